@@ -1,0 +1,28 @@
+#pragma once
+// The scene's clock: scaled frame time, game time, unscaled time and the device settings that the
+// game sets through it (screen sleep, quit request).
+
+#include <cstdint>
+
+namespace hk {
+
+enum class ScreenSleep { FollowSystem, KeepAwake };
+
+struct Clock {
+    /// Longest real frame time a frame may account for, so a stall never becomes a huge step.
+    static constexpr float kMaxFrameTime = 1.0f / 3.0f;
+
+    float timeScale = 1.0f;          // the game uses 1 and 0.0001, never 0
+    float deltaTime = 0.0f;          // scaled seconds since the last frame
+    float unscaledDeltaTime = 0.0f;  // real seconds since the last frame, capped
+    float time = 0.0f;               // game time: the sum of deltaTime
+    float unscaledTime = 0.0f;       // the sum of unscaledDeltaTime
+    uint64_t frameCount = 0;
+    ScreenSleep screenSleep = ScreenSleep::FollowSystem;
+    bool quitRequested = false;
+
+    /// Advances to the next frame after `realSeconds` of real time.
+    void Advance(float realSeconds);
+};
+
+}  // namespace hk

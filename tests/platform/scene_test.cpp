@@ -1,0 +1,227 @@
+// Lifetime, frame order and handle rules of the scene.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/fields.h"
+#include "platform/scene.h"
+
+namespace hk {
+namespace {
+
+// Records every call it receives into a shared log.
+class Probe : public Component {
+public:
+    HK_COMPONENT(Probe)
+    explicit Probe(std::vector<std::string>* log, std::string tagName = "p")
+        : log_(log), name_(std::move(tagName)) {}
+    void Start() override {
+        log_->push_back(name_ + ".start");
+        if (onStart) onStart();
+    }
+    void Update() override {
+        log_->push_back(name_ + ".update");
+        if (onUpdate) onUpdate();
+    }
+    void OnDestroy() override { log_->push_back(name_ + ".destroy"); }
+    void OnQuit() override { log_->push_back(name_ + ".quit"); }
+    std::function<void()> onStart, onUpdate;
+
+private:
+    std::vector<std::string>* log_;
+    std::string name_;
+};
+
+TEST(Scene, DestroyedNodeStaysUntilFrameEnd) {
+    Scene scene;
+    NodeHandle parent = scene.CreateNode("parent");
+    NodeHandle a = scene.CreateNode("a", parent);
+    NodeHandle b = scene.CreateNode("b", parent);
+    scene.Destroy(a);
+    EXPECT_TRUE(a);
+    EXPECT_EQ(parent->childCount(), 2);
+    EXPECT_EQ(parent->child(0), a);
+    scene.Frame(1 / 60.0f);
+    EXPECT_FALSE(a);
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(parent->childCount(), 1);
+    EXPECT_EQ(parent->child(0), b);
+    scene.Destroy(a);  // twice is harmless
+    scene.Frame(1 / 60.0f);
+}
+
+TEST(Scene, HandleToReusedSlotStaysNone) {
+    Scene scene;
+    NodeHandle a = scene.CreateNode("a");
+    scene.Destroy(a);
+    scene.Frame(0.01f);
+    NodeHandle c = scene.CreateNode("c");  // likely reuses a's slot
+    EXPECT_FALSE(a);
+    EXPECT_TRUE(c);
+    EXPECT_NE(a, c);
+}
+
+TEST(Scene, DestroyingParentTakesSubtreeAndComponents) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    NodeHandle p = scene.CreateNode("p");
+    NodeHandle c = scene.CreateNode("c", p);
+    Ref<Probe> probe = c->AddComponent<Probe>(&log, "c");
+    scene.Frame(0.01f);
+    scene.Destroy(p);
+    scene.Frame(0.01f);
+    EXPECT_FALSE(c);
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(log.back(), "c.destroy");
+}
+
+TEST(Scene, DelayedDestructionFollowsTimeScale) {
+    struct Case {
+        float timeScale;
+        int framesAlive;  // frames of 0.1 s real time before the node is gone
+    };
+    for (Case tc : {Case{1.0f, 4}, Case{0.5f, 8}}) {
+        Scene scene;
+        scene.clock().timeScale = tc.timeScale;
+        NodeHandle n = scene.CreateNode("n");
+        scene.Destroy(n, 0.42f);
+        int frames = 0;
+        while (n && frames < 100) {
+            scene.Frame(0.1f);
+            ++frames;
+        }
+        EXPECT_EQ(frames, tc.framesAlive + 1) << "time scale " << tc.timeScale;
+    }
+}
+
+TEST(Scene, SetUpTiming) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    NodeHandle n = scene.CreateNode("n");
+    Probe* first = n->AddComponent<Probe>(&log, "first");
+    // Created during set-up: set up in the same phase, updated this frame.
+    first->onStart = [&] { n->AddComponent<Probe>(&log, "fromStart"); };
+    // Created during a per-frame call: waits for the next frame.
+    bool made = false;
+    first->onUpdate = [&] {
+        if (!made) n->AddComponent<Probe>(&log, "fromUpdate");
+        made = true;
+    };
+    scene.Frame(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"first.start", "fromStart.start", "first.update",
+                                             "fromStart.update"}));
+    log.clear();
+    scene.Frame(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"fromUpdate.start", "first.update", "fromStart.update",
+                                             "fromUpdate.update"}));
+}
+
+TEST(Scene, InactiveNodeGetsNoCallsAndIsSetUpWhenActivated) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    NodeHandle parent = scene.CreateNode("parent");
+    NodeHandle n = scene.CreateNode("n", parent);
+    n->AddComponent<Probe>(&log, "n");
+    parent->SetActive(false);
+    EXPECT_TRUE(n->activeSelf());
+    EXPECT_FALSE(n->activeInHierarchy());
+    scene.Frame(0.01f);
+    EXPECT_TRUE(log.empty());
+    parent->SetActive(true);
+    scene.Frame(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"n.start", "n.update"}));
+}
+
+TEST(Scene, FindIsDepthFirstAndSkipsInactive) {
+    Scene scene;
+    NodeHandle a = scene.CreateNode("a");
+    NodeHandle deep = scene.CreateNode("target", scene.CreateNode("a1", a));
+    NodeHandle shallow = scene.CreateNode("target");
+    EXPECT_EQ(scene.Find("target"), deep);
+    deep->SetActive(false);
+    EXPECT_EQ(scene.Find("target"), shallow);
+    EXPECT_EQ(scene.Find("missing"), nullptr);
+    EXPECT_EQ(a->FindChild("a1"), a->child(0));
+    EXPECT_EQ(a->FindChild("target"), nullptr);  // direct children only
+}
+
+TEST(Scene, WorldPoseThroughParents) {
+    Scene scene;
+    NodeHandle p = scene.CreateNode("p");
+    p->localPosition = {10, 0, 0};
+    p->localRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    NodeHandle c = scene.CreateNode("c", p);
+    c->localPosition = {0, 0, 1};  // parent's forward is +x after a +90 turn about y
+    const glm::vec3 w = c->position();
+    EXPECT_NEAR(w.x, 11, 1e-5);
+    EXPECT_NEAR(w.z, 0, 1e-5);
+    c->SetPosition({10, 5, -2});
+    EXPECT_NEAR(glm::distance(c->position(), glm::vec3(10, 5, -2)), 0, 1e-5);
+    // Reparenting keeps the world pose.
+    c->SetParent({}, true);
+    EXPECT_NEAR(glm::distance(c->position(), glm::vec3(10, 5, -2)), 0, 1e-5);
+    EXPECT_NEAR(glm::dot(c->forward(), glm::vec3(1, 0, 0)), 1, 1e-5);
+}
+
+TEST(Scene, TemplateCopies) {
+    Scene scene;
+    TemplateRef t = MakeTemplate("Thing", [](Node& root) {
+        root.localPosition = {0, 1, 0};
+        root.scene().CreateNode("child", root.handle())->localPosition = {0, 0, 2};
+    });
+    NodeHandle parent = scene.CreateNode("parent");
+    parent->localPosition = {5, 0, 0};
+    // At a world pose, with a parent: the world pose is kept.
+    NodeHandle a = scene.Instantiate(t, {1, 2, 3}, glm::quat(1, 0, 0, 0), parent);
+    EXPECT_EQ(a->name, "Thing");
+    EXPECT_EQ(a->parent(), parent);
+    EXPECT_NEAR(glm::distance(a->position(), glm::vec3(1, 2, 3)), 0, 1e-5);
+    EXPECT_NEAR(glm::distance(a->child(0)->position(), glm::vec3(1, 2, 5)), 0, 1e-5);
+    // With only a parent: the template's local placement is kept.
+    NodeHandle b = scene.Instantiate(t, parent);
+    EXPECT_NEAR(glm::distance(b->position(), glm::vec3(5, 1, 0)), 0, 1e-5);
+    EXPECT_EQ(parent->childCount(), 2);
+}
+
+TEST(Scene, QuitCallReachesEveryComponentOnce) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    scene.CreateNode("n")->AddComponent<Probe>(&log, "n");
+    scene.Quit();
+    scene.Quit();
+    EXPECT_EQ(log, (std::vector<std::string>{"n.quit"}));
+}
+
+TEST(Scene, FrameTimeIsCappedAndScaled) {
+    struct Case {
+        float real, scale, expected;
+    };
+    for (Case tc : {Case{0.016f, 1, 0.016f}, Case{1.0f, 1, 1.0f / 3.0f},
+                    Case{1.0f, 0.0001f, 0.0001f / 3.0f}, Case{0.1f, 0.5f, 0.05f}}) {
+        Scene scene;
+        scene.clock().timeScale = tc.scale;
+        scene.Frame(tc.real);
+        EXPECT_FLOAT_EQ(scene.clock().deltaTime, tc.expected);
+        EXPECT_FLOAT_EQ(scene.clock().time, tc.expected);
+        EXPECT_FLOAT_EQ(scene.clock().unscaledDeltaTime, std::min(tc.real, 1.0f / 3.0f));
+    }
+}
+
+TEST(Scene, FieldsDescribeHandlesAsPaths) {
+    Scene scene;
+    NodeHandle p = scene.CreateNode("p");
+    NodeHandle c = scene.CreateNode("c", p);
+    nlohmann::json j;
+    Fields f(j);
+    f("node", c);
+    f("none", NodeHandle{});
+    f("tenth", 0.1f);
+    EXPECT_EQ(j["node"], "p/c");
+    EXPECT_TRUE(j["none"].is_null());
+    EXPECT_EQ(j["tenth"].dump(), "0.1");
+}
+
+}  // namespace
+}  // namespace hk
