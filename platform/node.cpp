@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/math.h"
 #include "platform/scene.h"
 
 namespace hk {
@@ -126,20 +127,7 @@ void Node::SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation) {
     SetRotation(worldRotation);
 }
 
-void Node::SetForward(glm::vec3 dir) {
-    const float len = glm::length(dir);
-    if (len <= 1e-5f) return;
-    const glm::vec3 f = dir / len;
-    glm::vec3 r = glm::cross(glm::vec3(0, 1, 0), f);
-    if (glm::length(r) < 1e-6f) {
-        // Straight up or down: the shortest arc from +z, about the x axis.
-        SetRotation(glm::angleAxis(glm::radians(f.y > 0 ? -90.0f : 90.0f), glm::vec3(1, 0, 0)));
-        return;
-    }
-    r = glm::normalize(r);
-    const glm::vec3 u = glm::cross(f, r);
-    SetRotation(glm::quat_cast(glm::mat3(r, u, f)));
-}
+void Node::SetForward(glm::vec3 dir) { SetRotation(LookRotation(dir, kWorldUp)); }
 
 void Node::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
     const glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));

@@ -65,7 +65,7 @@ public:
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
-    /// Turns the node so that its forward is `dir` (up hint world up).
+    /// Turns the node so that its forward is `dir` (look rotation, up hint world up).
     void SetForward(glm::vec3 dir);
     /// Moves by a world-space offset.
     void Translate(glm::vec3 worldOffset) { SetPosition(position() + worldOffset); }
