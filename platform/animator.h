@@ -162,7 +162,7 @@ public:
     const std::string& currentStateName() const { return currentState().name; }
     bool IsInState(std::string_view name) const { return currentStateName() == name; }
     /// Seconds played in the current state (grows past the clip length).
-    float stateTime() const { return time_; }
+    float stateTime() const { return static_cast<float>(time_); }
     /// stateTime / clip length (the integer part counts finished loops).
     float normalizedTime() const;
     /// Where the clip is: stateTime wrapped for looping clips, held at the end otherwise.
@@ -184,20 +184,21 @@ private:
     };
     int ParameterIndex(std::string_view name, ParameterType type, const char* use) const;
     bool ConditionsHold(const AnimatorTransition& t) const;
-    bool TryTransition(bool exitTimeOnly, float* exitPoint);
+    bool Leaves(const AnimatorTransition& t) const;
     void Enter(int state);
     void Take(const AnimatorTransition& t);
     float StateSpeed() const;
-    float NextExitPoint(const AnimatorTransition& t) const;
-    void FireEvents(float from, float to, bool includeFrom);
+    double NextExitPoint(const AnimatorTransition& t) const;
+    void FireEvents(double from, double to, bool includeFrom);
     void ApplyCurves();
     void ReportOnce(std::string message) const;
 
     AnimatorGraphRef graph_;
     std::vector<Value> values_;
     int state_ = 0;
-    float time_ = 0.0f;
-    bool fresh_ = true;  // entered and not yet advanced: events at time 0 are still due
+    double time_ = 0.0;     // seconds in the state; double so long loops keep their events exact
+    bool fresh_ = true;     // entered and not yet advanced: events at time 0 are still due
+    uint64_t entries_ = 0;  // counts state entries, to notice an event handler's Play
     mutable std::vector<std::string> reported_;
 };
 

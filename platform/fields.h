@@ -35,6 +35,7 @@ public:
     static nlohmann::json ToJson(float v);
     static nlohmann::json ToJson(double v) { return ToJson(static_cast<float>(v)); }
     static nlohmann::json ToJson(const std::string& v) { return v; }
+    static nlohmann::json ToJson(const nlohmann::json& v) { return v; }
     static nlohmann::json ToJson(const char* v) { return v ? nlohmann::json(v) : nullptr; }
     static nlohmann::json ToJson(const glm::vec2& v) { return {ToJson(v.x), ToJson(v.y)}; }
     static nlohmann::json ToJson(const glm::vec3& v);

@@ -142,6 +142,7 @@ private:
     void ApplyButton(bool down);
     bool FingerAccepts(const Event& e) const;
     void ApplyFinger(const Event& e);
+    int FingersDown() const;
 
     Screen screen_;
     std::deque<Event> queue_;

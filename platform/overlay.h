@@ -159,6 +159,7 @@ public:
     /// The tint for the current state.
     glm::vec4 tint() const;
 
+    void Start() override;
     void Describe(Fields& f) override;
 
 private:
@@ -182,6 +183,7 @@ public:
     std::function<void(float)> onValueChanged;  // called when the pointer changes the value
     /// value clamped to 0..1.
     float clampedValue() const;
+    void Start() override;
     void Describe(Fields& f) override;
 };
 
