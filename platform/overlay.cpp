@@ -278,7 +278,6 @@ bool Overlay::PressButtonByName(std::string_view name) {
                  "' is covered by another element; the press lands there");
     }
     Input& input = scene().Get<Input>();
-    input.PushFrameBreak();
     input.PushPointerMoved(at);
     input.PushMouseButton(true);
     input.PushFrameBreak();
