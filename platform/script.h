@@ -1,0 +1,105 @@
+#pragma once
+// Scripted input for headless runs: a JSON timeline of taps, drags, pinches, key holds and
+// overlay button presses, expanded frame by frame into the raw finger and key events a player's
+// device would produce. The format is described in the README ("Scripted input").
+
+#include <cstdint>
+#include <filesystem>
+#include <glm/glm.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hk {
+
+/// A screen point as written in a script: pixels from the bottom-left, or fractions of the screen.
+struct ScriptPoint {
+    glm::vec2 value{0.0f};
+    bool normalized = false;
+
+    /// The point in pixels on a screen of this size.
+    glm::vec2 ToPixels(glm::vec2 screenSize) const {
+        return normalized ? value * screenSize : value;
+    }
+};
+
+enum class ScriptEventKind { Tap, Drag, Pinch, Key, Press };
+
+/// One event of a script, as parsed; only the fields of its kind are meaningful.
+struct ScriptEvent {
+    ScriptEventKind kind = ScriptEventKind::Tap;
+    std::optional<double> at;       // seconds of real run time
+    std::optional<uint64_t> frame;  // the frame whose frameCount this is (the first frame is 1)
+    ScriptPoint from;               // tap: the point; drag: the start; pinch: the centre
+    ScriptPoint to;                 // drag: the end
+    double duration = 0.0;          // seconds held (tap, key) or taken (drag, pinch)
+    float startDistance = 0.0f;     // pinch: pixels between the two fingers at the start
+    float endDistance = 0.0f;       // pinch: ... and at the end
+    std::string name;               // key: the key's name; press: the button node's name
+    int index = 0;                  // position in the file's event list, for messages
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;
+};
+
+/// A parsed script, or the one-line reason it could not be read.
+struct ScriptParse {
+    std::optional<Script> script;
+    std::string error;
+    bool ok() const { return script.has_value(); }
+};
+
+/// Parses a script's JSON text; `source` names it in error messages (usually the file name).
+ScriptParse ParseScript(std::string_view text, std::string_view source = "script");
+
+/// Reads and parses a script file.
+ScriptParse LoadScript(const std::filesystem::path& file);
+
+/// A raw device event, in the order the device would report it within one frame.
+struct RawInputEvent {
+    enum class Kind { FingerDown, FingerMove, FingerUp, KeyDown, KeyUp, Press };
+    Kind kind = Kind::FingerDown;
+    int finger = 0;            // finger events: the finger's id
+    glm::vec2 position{0.0f};  // finger events: pixels from the bottom-left
+    std::string name;          // key events: the key's name; press: the button node's name
+    int scriptIndex = 0;       // the script event it came from, for messages
+    bool operator==(const RawInputEvent&) const = default;
+};
+
+/// Plays a script back frame by frame. Fingers get the lowest free ids, so a lone tap or drag is
+/// finger 0, which also drives the primary button and pointer.
+class ScriptTimeline {
+public:
+    ScriptTimeline() = default;
+    ScriptTimeline(Script script, glm::vec2 screenSize);
+
+    /// The raw events of the frame with this frameCount, which ends `realTime` seconds after the
+    /// run began. Call once per frame, in order.
+    std::vector<RawInputEvent> EventsForFrame(uint64_t frameCount, double realTime);
+
+    /// True when every event has started and ended.
+    bool finished() const;
+
+private:
+    struct Active {
+        size_t event = 0;  // index into the script's events
+        double startTime = 0.0;
+        int fingers[2] = {-1, -1};
+        bool ending = false;  // the final position was reached; fingers lift next frame
+    };
+    bool Due(const ScriptEvent& e, uint64_t frameCount, double realTime) const;
+    void Start(const ScriptEvent& e, double realTime, std::vector<RawInputEvent>& out);
+    bool Continue(Active& a, double realTime, std::vector<RawInputEvent>& out);
+    int TakeFinger();
+
+    Script script_;
+    glm::vec2 screen_{0.0f};
+    std::vector<bool> started_;
+    std::vector<Active> active_;
+    std::vector<bool> fingerBusy_;
+    std::vector<int> fingersToFree_;
+};
+
+}  // namespace hk
