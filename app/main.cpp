@@ -1,6 +1,25 @@
-#include <cstdio>
+// hexkeep: the game binary. Reads the command line and hands over to the application.
 
-int main() {
-    std::puts("hexkeep: engine not built yet");
-    return 0;
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "content/scene_registry.h"
+#include "platform/app.h"
+#include "platform/command_line.h"
+#include "platform/log.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const hk::SceneCatalog& scenes = hk::Scenes();
+    const hk::CommandLine cl = hk::ParseCommandLine(args, scenes);
+    if (cl.help) {
+        std::fputs(hk::HelpText(scenes).c_str(), stdout);
+        return 0;
+    }
+    if (!cl.ok()) {
+        hk::LogError(cl.error);
+        return 2;
+    }
+    return hk::RunApp(cl.options, scenes);
 }

@@ -1,6 +1,26 @@
 #include "content/scene_registry.h"
 
 namespace hk {
-bool BuildSceneByName(std::string_view, Scene&) { return false; }
-std::vector<std::string> SceneNames() { return {}; }
+
+const SceneCatalog& Scenes() {
+    // A new scene adds one line here; "siege" becomes the default as soon as it is listed.
+    static const SceneCatalog catalog = {
+        {"demo", BuildDemoScene, {}},
+    };
+    return catalog;
+}
+
+bool BuildSceneByName(std::string_view name, Scene& scene) {
+    const SceneEntry* entry = FindScene(Scenes(), name);
+    if (!entry) return false;
+    entry->build(scene);
+    return true;
+}
+
+std::vector<std::string> SceneNames() {
+    std::vector<std::string> names;
+    for (const SceneEntry& e : Scenes()) names.push_back(e.name);
+    return names;
+}
+
 }  // namespace hk
