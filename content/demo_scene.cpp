@@ -1,5 +1,6 @@
 #include "content/demo_scene.h"
 
+#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -15,6 +16,16 @@
 #include "platform/text_format.h"
 
 namespace hk {
+
+namespace {
+// Fixed decimals without the C library's locale.
+std::string FixedText(float v, int decimals) {
+    char buffer[64];
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    return ec == std::errc() ? std::string(buffer, end) : ShortestFloat(v);
+}
+}  // namespace
 
 // ---- Orbiter ----
 
@@ -146,11 +157,11 @@ void DemoDirector::Describe(Fields& f) {
 
 std::string DemoDirector::Summary() const {
     const Clock& c = scene().clock();
-    return "demo: " + std::to_string(c.frameCount) + " frames, " + ShortestFloat(c.time) +
+    return "demo: " + std::to_string(c.frameCount) + " frames, " + FixedText(c.time, 2) +
            " s game time, " + std::to_string(scene().nodeCount()) + " nodes, " +
            std::to_string(sparksSpawned_) + " sparks made, " + std::to_string(sparksGone_) +
            " gone, " + std::to_string(taps_) + " taps, " + std::to_string(buttonPresses_) +
-           " button presses, orbit speed x" + ShortestFloat(speedFactor_);
+           " button presses, orbit speed x" + FixedText(speedFactor_, 2);
 }
 
 // ---- Scene ----

@@ -42,6 +42,9 @@ public:
     /// NaN and infinities cannot be saved, so they are refused and the old value stays.
     void SetFloat(std::string_view key, float value);
 
+    /// Every stored key and value, in key order (snapshots list them).
+    const std::map<std::string, float, std::less<>>& values() const { return values_; }
+
     /// The file this store loads from and saves to.
     const std::filesystem::path& File() const { return file_; }
 

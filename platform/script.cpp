@@ -8,6 +8,8 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/input.h"
+
 namespace hk {
 
 // ---- Parsing ----
@@ -175,6 +177,12 @@ public:
                     return Fail(at, "\"name\" must be the key's name, a non-empty string");
                 }
                 out.name = name->get<std::string>();
+                Key key{};
+                if (!KeyFromName(out.name, &key)) {
+                    return Fail(at,
+                                "unknown key " + Quoted(out.name) +
+                                    " (keys are named as in KeypadPlus, KeypadMinus, Space, A)");
+                }
                 return Number(body, at, "duration", out.duration, 0.0);
             }
             case ScriptEventKind::Press:
@@ -263,13 +271,16 @@ ScriptParse LoadScript(const std::filesystem::path& file) {
 
 // ---- Playback ----
 
+namespace {
+// Frame n ends n × dt after the start; a tiny slack keeps 0.5 s due in frame 30 at 1/60 s even
+// when a sum of frame times comes out a hair short.
+constexpr double kSlack = 1e-6;
+}  // namespace
+
 ScriptTimeline::ScriptTimeline(Script script, glm::vec2 screenSize)
     : script_(std::move(script)), screen_(screenSize), started_(script_.events.size(), false) {}
 
 bool ScriptTimeline::Due(const ScriptEvent& e, uint64_t frameCount, double realTime) const {
-    // Frame n ends n × dt after the start; a tiny slack keeps 0.5 s due in frame 30 at 1/60 s
-    // even when n × dt comes out a hair short.
-    constexpr double kSlack = 1e-6;
     if (e.frame) return frameCount >= *e.frame;
     return *e.at <= realTime + kSlack;
 }
@@ -346,7 +357,7 @@ bool ScriptTimeline::Continue(Active& a, double realTime, std::vector<RawInputEv
     using K = RawInputEvent::Kind;
     const ScriptEvent& e = script_.events[a.event];
     const double elapsed = realTime - a.startTime;
-    const bool done = e.duration <= 0.0 || elapsed >= e.duration;
+    const bool done = e.duration <= 0.0 || elapsed >= e.duration - kSlack;
     const float t =
         e.duration <= 0.0 ? 1.0f : static_cast<float>(std::min(1.0, elapsed / e.duration));
 

@@ -5,6 +5,7 @@
 #include "platform/fields.h"
 #include "platform/layers.h"
 #include "platform/math.h"
+#include "platform/preferences.h"
 #include "platform/scene.h"
 
 namespace hk {
@@ -58,6 +59,9 @@ json Snapshot(const Scene& scene) {
     json nodes = json::array();
     scene.ForEachNode([&](Node& n) { nodes.push_back(NodeJson(scene, n)); });
     json preferences = json::object();
+    if (const Preferences* prefs = scene.preferences()) {
+        for (const auto& [key, value] : prefs->values()) preferences[key] = Fields::ToJson(value);
+    }
     return {
         {"scene", scene.name},
         {"clock", ClockJson(scene.clock())},

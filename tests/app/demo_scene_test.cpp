@@ -1,0 +1,105 @@
+// The demo scene through the host: reproducible runs, its randomness, its input and its summary.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "content/demo_scene.h"
+#include "content/scene_registry.h"
+#include "platform/host.h"
+#include "platform/scene.h"
+#include "platform/snapshot.h"
+
+namespace hk {
+namespace {
+
+constexpr const char* kScript = R"([
+    {"at": 0.5, "tap": {"nx": 0.3, "ny": 0.6}},
+    {"at": 1.0, "drag": {"from": {"x": 100, "y": 100}, "to": {"x": 900, "y": 500},
+                         "duration": 0.5}},
+    {"at": 2.0, "pinch": {"centre": {"nx": 0.5, "ny": 0.5}, "startDistance": 100,
+                          "endDistance": 400, "duration": 0.3}},
+    {"at": 2.5, "key": {"name": "KeypadPlus", "duration": 1.0}},
+    {"frame": 200, "press": "SpawnButton"}
+])";
+
+std::string ScriptFile() {
+    const auto file = std::filesystem::path(testing::TempDir()) / "demo_scene_test_script.json";
+    std::ofstream(file) << kScript;
+    return file.string();
+}
+
+struct Result {
+    uint64_t hash = 0;
+    std::string summary;
+    int exitCode = -1;
+    int taps = 0, presses = 0, sparks = 0, gone = 0;
+    float speed = 0.0f;
+};
+
+Result RunDemo(uint64_t seed, const std::string& script) {
+    HostOptions o;
+    o.scene = "demo";
+    o.seed = seed;
+    o.seconds = 5.0;
+    o.hash = true;
+    o.scriptPath = script;
+    std::string error;
+    auto host = Host::Open(o, Scenes(), &error);
+    EXPECT_TRUE(host) << error;
+    Result r;
+    if (!host) return r;
+    while (host->Frame(o.dt)) {
+    }
+    if (Node* demo = host->scene().Find("Demo").get()) {
+        const auto* d = demo->GetComponent<DemoDirector>();
+        r.taps = d->taps();
+        r.presses = d->buttonPresses();
+        r.sparks = d->sparksSpawned();
+        r.gone = d->sparksGone();
+        r.speed = d->speedFactor();
+    }
+    const HostReport report = host->Finish();
+    r.hash = report.hash.value_or(0);
+    r.summary = report.summary;
+    r.exitCode = report.exitCode;
+    return r;
+}
+
+TEST(DemoScene, SameSeedAndScriptGiveTheSameHash) {
+    const std::string script = ScriptFile();
+    const Result a = RunDemo(3, script);
+    const Result b = RunDemo(3, script);
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.summary, b.summary);
+
+    EXPECT_NE(a.hash, RunDemo(4, script).hash) << "the seed places the orbits";
+    EXPECT_NE(a.hash, RunDemo(3, "").hash) << "the script's input changes the run";
+}
+
+TEST(DemoScene, ScriptedInputReachesTheGame) {
+    const Result r = RunDemo(1, ScriptFile());
+    ASSERT_EQ(r.exitCode, 0);
+    // The tap, the drag's touch-down and the pinch's first finger press the primary button; the
+    // button press is on the overlay and counts as a press, not a tap.
+    EXPECT_EQ(r.taps, 3);
+    EXPECT_EQ(r.presses, 1);
+    EXPECT_NEAR(r.speed, 2.0f, 1e-4f) << "one second of KeypadPlus doubles the orbit speed";
+    // A spark every 0.5 s for 5 s, plus one per tap and press; each lives 1.5 s.
+    EXPECT_EQ(r.sparks, 10 + 3 + 1);
+    EXPECT_GT(r.gone, 0);
+    EXPECT_LT(r.gone, r.sparks);
+}
+
+TEST(DemoScene, SummaryLine) {
+    const Result r = RunDemo(1, "");
+    EXPECT_EQ(r.summary.rfind("demo: 300 frames, 5.00 s game time, ", 0), 0u) << r.summary;
+    EXPECT_NE(r.summary.find(" nodes, 10 sparks made, "), std::string::npos) << r.summary;
+    EXPECT_EQ(r.summary.find('\n'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hk

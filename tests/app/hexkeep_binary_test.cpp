@@ -1,0 +1,74 @@
+// The hexkeep binary end to end: exit codes and the one-line errors of bad flags and scripts.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;  // stdout and stderr together
+};
+
+Outcome RunHexkeep(const std::string& args) {
+    const std::string command = std::string(HEXKEEP_BINARY) + " " + args + " 2>&1";
+    Outcome o;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return o;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        o.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+TEST(HexkeepBinary, BadInputGivesOneLineAndCode2) {
+    const auto dir = std::filesystem::path(testing::TempDir()) / "hexkeep_binary_test";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "bad.json") << R"([{"at": -1, "tap": {"x": 0, "y": 0}}])";
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--headless --bogus", "hexkeep: unknown flag \"--bogus\""},
+        {"--headless --frames ten", "hexkeep: --frames: \"ten\" is not a whole number"},
+        {"--headless --scene nowhere", "hexkeep: --scene: no scene named \"nowhere\""},
+        {"--headless --seconds 1 --frames 2", "hexkeep: give --seconds or --frames, not both"},
+        {"--headless --script " + (dir / "missing.json").string(), "missing.json: no such file"},
+        {"--headless --script " + (dir / "bad.json").string(),
+         "bad.json: events[0]: \"at\" must not be negative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = RunHexkeep(c.args);
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << o.output;
+        EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << "one line: " << o.output;
+    }
+}
+
+TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
+    const Outcome a = RunHexkeep("--headless --scene demo --frames 120 --seed 9 --hash");
+    ASSERT_EQ(a.exitCode, 0) << a.output;
+    EXPECT_EQ(a.output.rfind("demo: 120 frames, 2.00 s game time, ", 0), 0u) << a.output;
+    const size_t hash = a.output.find("\nhash: ");
+    ASSERT_NE(hash, std::string::npos) << a.output;
+    EXPECT_EQ(a.output.size(), hash + 7 + 16 + 1) << "16 hex digits and a newline";
+    EXPECT_EQ(RunHexkeep("--headless --scene demo --frames 120 --seed 9 --hash").output, a.output);
+
+    const Outcome help = RunHexkeep("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Snapshots: the named fields are there, and the hash follows the content and nothing else.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fields.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/preferences.h"
+#include "platform/scene.h"
+#include "platform/snapshot.h"
+
+namespace hk {
+namespace {
+
+class Purse : public Component {
+public:
+    HK_COMPONENT(Purse)
+    int gold = 0;
+    float fear = 0.1f;
+    void Describe(Fields& f) override {
+        f("gold", gold);
+        f("fear", fear);
+        f("spent", spent_);
+    }
+
+private:
+    int spent_ = 3;
+};
+
+// A fresh preferences file for each fixture (tests may run in parallel processes).
+std::filesystem::path FreshPrefsFile() {
+    static int count = 0;
+    const auto dir = std::filesystem::path(testing::TempDir()) / "snapshot_test" /
+                     (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                      std::to_string(count++));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir / "prefs.json";
+}
+
+struct Fixture {
+    Preferences prefs{FreshPrefsFile()};
+    Scene scene{7};
+    NodeHandle root;
+    NodeHandle child;
+    Purse* purse = nullptr;
+
+    Fixture() {
+        prefs.SetFloat("BestTime", 12.5f);
+        scene.name = "test";
+        scene.SetPreferences(&prefs);
+        root = scene.CreateNode("Controller");
+        root->tag = "GameController";
+        root->layer = LayerIndex("Tower");
+        root->localPosition = {1, 2, 3};
+        root->localRotation = EulerToQuat({0, 90, 0});
+        child = scene.CreateNode("Purse", root);
+        child->SetActive(false);
+        purse = child->AddComponent<Purse>();
+        scene.clock().timeScale = 0.0001f;
+        scene.Frame(0.25f);
+    }
+};
+
+TEST(Snapshot, HasTheNamedFields) {
+    Fixture f;
+    const nlohmann::json s = Snapshot(f.scene);
+    EXPECT_EQ(s["scene"], "test");
+    EXPECT_EQ(s["clock"]["timeScale"], 0.0001);
+    EXPECT_EQ(s["clock"]["frameCount"], 1);
+    EXPECT_EQ(s["clock"]["unscaledTime"], 0.25);
+    EXPECT_EQ(s["clock"]["time"], 2.5e-05);
+    EXPECT_EQ(s["preferences"], (nlohmann::json{{"BestTime", 12.5}}));
+
+    ASSERT_EQ(s["nodes"].size(), 2u);
+    const nlohmann::json& root = s["nodes"][0];
+    EXPECT_EQ(root["path"], "Controller");
+    EXPECT_EQ(root["name"], "Controller");
+    EXPECT_EQ(root["tag"], "GameController");
+    EXPECT_EQ(root["layer"], "Tower");
+    EXPECT_EQ(root["activeSelf"], true);
+    EXPECT_EQ(root["position"], (nlohmann::json{1, 2, 3}));
+    EXPECT_NEAR(root["rotation"][1].get<double>(), 90.0, 1e-4);
+    EXPECT_TRUE(root["components"].empty());
+
+    const nlohmann::json& child = s["nodes"][1];
+    EXPECT_EQ(child["path"], "Controller/Purse");
+    EXPECT_EQ(child["activeSelf"], false);
+    EXPECT_EQ(child["activeInHierarchy"], false);
+    ASSERT_EQ(child["components"].size(), 1u);
+    EXPECT_EQ(child["components"][0]["type"], "Purse");
+    EXPECT_EQ(child["components"][0]["fields"],
+              (nlohmann::json{{"gold", 0}, {"fear", 0.1}, {"spent", 3}}));
+}
+
+TEST(Snapshot, HashFollowsContent) {
+    Fixture a, b;
+    const uint64_t h = SnapshotHash(Snapshot(a.scene));
+    EXPECT_EQ(h, SnapshotHash(Snapshot(b.scene)));
+    EXPECT_EQ(h, SnapshotHash(Snapshot(a.scene)));
+
+    b.purse->gold = 1;
+    EXPECT_NE(h, SnapshotHash(Snapshot(b.scene)));
+    b.purse->gold = 0;
+    EXPECT_EQ(h, SnapshotHash(Snapshot(b.scene)));
+    b.prefs.SetFloat("BestTime", 13.0f);
+    EXPECT_NE(h, SnapshotHash(Snapshot(b.scene)));
+}
+
+TEST(Snapshot, HashIsFnv1aOfTheCanonicalText) {
+    // Keys sorted, no spaces, shortest numbers: {"a":[1,0.1]}.
+    const nlohmann::json j = {{"a", {1, Fields::ToJson(0.1f)}}};
+    EXPECT_EQ(j.dump(), R"({"a":[1,0.1]})");
+    EXPECT_EQ(SnapshotHash(j), 0x27e0eb83f3777fe4ull);
+    EXPECT_EQ(HashText(0x27e0eb83f3777fe4ull), "27e0eb83f3777fe4");
+    EXPECT_EQ(HashText(0x1ull), "0000000000000001");
+}
+
+}  // namespace
+}  // namespace hk
