@@ -89,7 +89,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
         const bool isSwitch =
             flag == "--headless" || flag == "--hash" || flag == "--help" || flag == "-h";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
-        if (!seen.insert(std::string(flag)).second) {
+        // A switch said twice is still one switch; a value given twice is a contradiction.
+        if (takesValue && !seen.insert(std::string(flag)).second) {
             return fail(std::string(flag) + " is given more than once");
         }
 

@@ -65,6 +65,19 @@ Host::~Host() = default;
 
 // ---- Frames ----
 
+namespace {
+// The overlay's rule for a scripted press: an active node of that name carrying a button.
+bool HasActiveButton(const Scene& scene, std::string_view name) {
+    bool found = false;
+    scene.ForEachNode([&](Node& n) {
+        if (!found && n.name == name && n.activeInHierarchy() && !n.destroyPending()) {
+            found = n.GetComponent<UiButton>() != nullptr;
+        }
+    });
+    return found;
+}
+}  // namespace
+
 bool Host::Feed(const std::vector<RawInputEvent>& events) {
     using K = RawInputEvent::Kind;
     Input& input = scene_->Get<Input>();
@@ -87,7 +100,9 @@ bool Host::Feed(const std::vector<RawInputEvent>& events) {
                 break;
             }
             case K::Press:
-                if (!scene_->Get<Overlay>().PressButtonByName(e.name)) {
+                // Checked here first so that a missing button gives the script's line only.
+                if (!HasActiveButton(*scene_, e.name) ||
+                    !scene_->Get<Overlay>().PressButtonByName(e.name)) {
                     error_ = options_.scriptPath + ": events[" + std::to_string(e.scriptIndex) +
                              "].press: no active button named \"" + e.name + "\" at frame " +
                              std::to_string(scene_->clock().frameCount + 1);

@@ -88,16 +88,20 @@ TEST(DemoScene, ScriptedInputReachesTheGame) {
     EXPECT_EQ(r.taps, 3);
     EXPECT_EQ(r.presses, 1);
     EXPECT_NEAR(r.speed, 2.0f, 1e-4f) << "one second of KeypadPlus doubles the orbit speed";
-    // A spark every 0.5 s for 5 s, plus one per tap and press; each lives 1.5 s.
-    EXPECT_EQ(r.sparks, 10 + 3 + 1);
+    // The routine's first wait starts in frame 1 (game time 1/60 s), so its sparks come at
+    // 0.5 k + 1/60 s: 9 of them in 5 s. One more per tap and press.
+    EXPECT_EQ(r.sparks, 9 + 3 + 1);
     EXPECT_GT(r.gone, 0);
     EXPECT_LT(r.gone, r.sparks);
 }
 
 TEST(DemoScene, SummaryLine) {
     const Result r = RunDemo(1, "");
-    EXPECT_EQ(r.summary.rfind("demo: 300 frames, 5.00 s game time, ", 0), 0u) << r.summary;
-    EXPECT_NE(r.summary.find(" nodes, 10 sparks made, "), std::string::npos) << r.summary;
+    // 4 overlay and demo nodes, 5 orbiters and the 3 sparks of the last 1.5 s; the sparks of
+    // up to 3.5 s are gone.
+    EXPECT_EQ(r.summary,
+              "demo: 300 frames, 5.00 s game time, 12 nodes, 9 sparks made, 6 gone, 0 taps, "
+              "0 button presses, orbit speed x1.00");
     EXPECT_EQ(r.summary.find('\n'), std::string::npos);
 }
 
