@@ -1,0 +1,204 @@
+#include "siege/spiders/spider.h"
+
+#include <string_view>
+
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/fields.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/text_format.h"
+#include "siege/match/princess_game_controller.h"
+
+// The defenders land after the spiders. Their two call sites below switch on by themselves once
+// the headers exist; until then an arrow contact and a landed blow change nothing.
+#if __has_include("siege/defenders/arrow.h")
+#include "siege/defenders/arrow.h"
+#define HK_SPIDER_HAS_ARROWS 1
+#endif
+#if __has_include("siege/defenders/upgrade_zone.h")
+#include "siege/defenders/upgrade_zone.h"
+#define HK_SPIDER_HAS_UPGRADE_ZONES 1
+#endif
+
+namespace hk {
+
+namespace {
+bool Contains(std::string_view text, std::string_view part) {
+    return text.find(part) != std::string_view::npos;
+}
+}  // namespace
+
+Spider::Spider() {
+    // The attack clips raise this event at the frame where the blow lands.
+    Bind("InflictDamage", [this] { InflictDamage(); });
+}
+
+// ---- Set-up ----
+
+void Spider::Start() {
+    hasReachedPrincess = false;
+    Node& self = node();
+    animator = self.GetComponent<Animator>();
+    sphereCollider = self.GetComponent<SphereCollider>();
+    audioSource = self.GetComponent<AudioSource>();
+    rb = self.GetComponent<RigidBody>();
+    if (Node* deathSoundNode = self.child(2).get()) {
+        deathAudioSource = deathSoundNode->GetComponent<AudioSource>();
+    }
+    maxHealth = health;
+    isAlive = true;
+    targetWayPointIndex = 0;
+}
+
+// ---- Hits ----
+
+void Spider::OnContactBegan(const ContactReport& contact) {
+    Node* other = contact.other.get();
+    if (!other || !Contains(other->name, "Arrow")) return;
+#ifdef HK_SPIDER_HAS_ARROWS
+    const bool wasAlive = isAlive;
+    SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front());
+
+    // The arrow stays stuck where it hit and travels with the spider.
+    if (RigidBody* arrowBody = other->GetComponent<RigidBody>()) scene().Destroy(arrowBody->handle());
+    if (Collider* arrowShape = other->GetComponent<Collider>()) scene().Destroy(arrowShape->handle());
+    other->SetParent(nodeHandle(), true);
+    Arrow* arrow = other->GetComponent<Arrow>();
+    if (!arrow) return;
+    arrow->StopTrail();
+
+    if (wasAlive) {
+        ReceiveDamage(arrow->damage, true);
+        scene().Destroy(arrow->handle());
+        if (AudioSource* hit = audioSource.get()) {
+            hit->volume = scene().random().Range(0.5f, 1.0f);
+            hit->Play();
+        }
+    } else {
+        scene().Destroy(arrow->handle());
+    }
+#endif
+}
+
+void Spider::OnParticleHit(NodeHandle emitter) {
+    Node* e = emitter.get();
+    if (!e || !Contains(e->name, "BoilingOil")) return;
+    if (health > 0.0f) ReceiveDamage(0.5f, false);
+}
+
+void Spider::ReceiveDamage(float damageValue, bool emitBlood) {
+    if (!(health > 0.0f)) return;
+    if (emitBlood) SpawnBloodSplash(node().position());
+    health -= damageValue;
+    if (health <= 0.0f) SpiderDeath();
+}
+
+void Spider::KilledBySpear() {
+    if (!isAlive) return;
+    SpawnBloodSplash(node().position());
+    SpiderDeath();
+}
+
+// ---- Death ----
+
+void Spider::SpiderDeath() {
+    Node& self = node();
+    if (PrincessGameController* controller = gameController.get()) {
+        controller->RemoveSpiderFromTargets(nodeHandle(), side);
+    }
+
+    health = 0.0f;
+    isAlive = false;
+    if (Animator* a = animator.get()) a->SetBool("isDead", true);
+
+    // From the end of this frame the body collides with nothing.
+    if (CapsuleCollider* capsule = self.GetComponent<CapsuleCollider>()) {
+        scene().Destroy(capsule->handle());
+    }
+    if (SphereCollider* sphere = sphereCollider.get()) scene().Destroy(sphere->handle());
+
+    // Let go of the wall: a push along the spider's up tips it away and gravity takes it.
+    if (RigidBody* body = rb.get()) {
+        body->velocity = glm::vec3(0.0f);
+        body->isKinematic = false;
+        body->useGravity = true;
+        body->AddForceAtPosition(50.0f * self.up(), body->position() + 0.1f * kWorldUp);
+    }
+
+    Random& random = scene().random();
+    if (random.Value() > 0.5f) {
+        const float volume = random.Range(0.5f, 1.0f);
+        const float pitch = random.Range(0.4f, 0.6f);
+        if (AudioSource* death = deathAudioSource.get()) {
+            death->volume = volume;
+            death->pitch = pitch;
+            death->Play();
+        }
+    }
+
+    if (PrincessGameController* controller = gameController.get()) {
+        controller->SpiderDied(RoundHalfEven(maxHealth));
+    }
+}
+
+Routine Spider::DelayedDeath(float delay) {
+    co_await WaitSeconds{delay};
+    SpiderDeath();
+}
+
+// ---- Attack ----
+
+void Spider::Attack(NodeHandle t, int tIndex, Ref<UpgradeZone> uz) {
+    (void)t;  // the bowman's node is not needed once its zone and index are known
+    targetIndex = tIndex;
+    targetUpgradeZone = uz;
+    if (Animator* a = animator.get()) {
+        a->SetInteger("AttackType", scene().random().Range(1, 3));
+        a->SetTrigger("Attack");
+    }
+    canAttack = false;
+    normalSpeed = speed;
+    speed = 0.0f;
+}
+
+void Spider::InflictDamage() {
+#ifdef HK_SPIDER_HAS_UPGRADE_ZONES
+    if (UpgradeZone* zone = targetUpgradeZone.get()) zone->KillBowman(targetIndex);
+#endif
+    speed = normalSpeed;
+}
+
+// ---- Helpers ----
+
+void Spider::SpawnBloodSplash(glm::vec3 position) {
+    if (bloodSplashTemplate) scene().Instantiate(bloodSplashTemplate, position, kIdentity);
+}
+
+void Spider::Describe(Fields& f) {
+    f("speed", speed);
+    f("bloodSplashTemplate", bloodSplashTemplate);
+    f("health", health);
+    f("gameController", gameController);
+    f("isAlive", isAlive);
+    f("canAttack", canAttack);
+    f("side", side);
+    f("waypoints", waypoints);
+    f("toOutsideAndUp", toOutsideAndUp);
+    f("targetWayPointIndex", targetWayPointIndex);
+    f("maxHealth", maxHealth);
+    f("rb", rb);
+    f("hasReachedPrincess", hasReachedPrincess);
+    f("timeSinceAttack", timeSinceAttack);
+    f("sphereCollider", sphereCollider);
+    f("animator", animator);
+    f("targetIndex", targetIndex);
+    f("targetUpgradeZone", targetUpgradeZone);
+    f("normalSpeed", normalSpeed);
+    f("audioSource", audioSource);
+    f("deathAudioSource", deathAudioSource);
+}
+
+}  // namespace hk

@@ -1,0 +1,85 @@
+#pragma once
+// One spider of the siege: its health, the hits it takes (arrows, boiling oil, spear thrusts),
+// its attack on a bowman and its death. It never moves itself: the spiders manager steers every
+// live spider from one loop.
+
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/prefab.h"
+#include "platform/routine.h"
+
+namespace hk {
+
+class Animator;
+class AudioSource;
+class PrincessGameController;
+class RigidBody;
+class SphereCollider;
+class UpgradeZone;
+struct ContactReport;
+
+class Spider : public Component {
+public:
+    HK_COMPONENT(Spider)
+    Spider();
+
+    // ---- Fields (in the order the game lists them) ----
+    float speed = 0.0f;  // world units per second; 0 while an attack holds the spider still
+    TemplateRef bloodSplashTemplate;
+    float health = 0.0f;  // the template gives the kind's starting health; 0 once dead
+    Ref<PrincessGameController> gameController;
+    bool isAlive = false;
+    bool canAttack = true;  // the template's value is the first one
+    int side = 0;
+    std::vector<glm::vec3> waypoints;  // the last one follows the princess
+    glm::vec3 toOutsideAndUp{0.0f, 1.0f, 0.0f};
+    int targetWayPointIndex = 0;
+
+private:
+    float maxHealth = 0.0f;  // the gold the spider is worth
+
+public:
+    Ref<RigidBody> rb;
+    bool hasReachedPrincess = false;
+    float timeSinceAttack = 0.0f;
+    Ref<SphereCollider> sphereCollider;
+
+private:
+    Ref<Animator> animator;
+    int targetIndex = 0;
+    Ref<UpgradeZone> targetUpgradeZone;
+    float normalSpeed = 0.0f;
+    Ref<AudioSource> audioSource;
+    Ref<AudioSource> deathAudioSource;
+
+public:
+    // ---- Operations ----
+    /// Looks up the spider's parts and arms it.
+    void Start() override;
+    /// Arrow hits: the arrow sticks, a live spider takes its damage.
+    void OnContactBegan(const ContactReport& contact) override;
+    /// Boiling oil costs 0.5 health per frame of contact.
+    void OnParticleHit(NodeHandle emitter) override;
+    /// Takes damage (nothing once dead) and dies at 0.
+    void ReceiveDamage(float damageValue, bool emitBlood);
+    /// Kills the spider: it drops its marks, loses its shapes, falls and pays its starting health.
+    void SpiderDeath();
+    /// A spearman's thrust kills a live spider at once.
+    void KilledBySpear();
+    /// Starts an attack on bowman `tIndex` of zone `uz` (`t` is that bowman's node).
+    void Attack(NodeHandle t, int tIndex, Ref<UpgradeZone> uz);
+    /// The blow of the attack animation lands: the bowman dies and the spider walks on.
+    void InflictDamage();
+    /// Waits `delay` scaled seconds, then dies.
+    Routine DelayedDeath(float delay);
+
+    void Describe(Fields& f) override;
+
+private:
+    void SpawnBloodSplash(glm::vec3 position);
+};
+
+}  // namespace hk
