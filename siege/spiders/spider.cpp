@@ -60,7 +60,7 @@ void Spider::OnContactBegan(const ContactReport& contact) {
     if (!other || !Contains(other->name, "Arrow")) return;
 #ifdef HK_SPIDER_HAS_ARROWS
     const bool wasAlive = isAlive;
-    SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front());
+    SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front().point);
 
     // The arrow stays stuck where it hit and travels with the spider.
     if (RigidBody* arrowBody = other->GetComponent<RigidBody>()) scene().Destroy(arrowBody->handle());
@@ -73,8 +73,9 @@ void Spider::OnContactBegan(const ContactReport& contact) {
     if (wasAlive) {
         ReceiveDamage(arrow->damage, true);
         scene().Destroy(arrow->handle());
+        const float volume = scene().random().Range(0.5f, 1.0f);
         if (AudioSource* hit = audioSource.get()) {
-            hit->volume = scene().random().Range(0.5f, 1.0f);
+            hit->SetVolume(volume);
             hit->Play();
         }
     } else {
@@ -122,7 +123,7 @@ void Spider::SpiderDeath() {
 
     // Let go of the wall: a push along the spider's up tips it away and gravity takes it.
     if (RigidBody* body = rb.get()) {
-        body->velocity = glm::vec3(0.0f);
+        body->SetVelocity(glm::vec3(0.0f));
         body->isKinematic = false;
         body->useGravity = true;
         body->AddForceAtPosition(50.0f * self.up(), body->position() + 0.1f * kWorldUp);
@@ -133,8 +134,8 @@ void Spider::SpiderDeath() {
         const float volume = random.Range(0.5f, 1.0f);
         const float pitch = random.Range(0.4f, 0.6f);
         if (AudioSource* death = deathAudioSource.get()) {
-            death->volume = volume;
-            death->pitch = pitch;
+            death->SetVolume(volume);
+            death->SetPitch(pitch);
             death->Play();
         }
     }
@@ -155,8 +156,9 @@ void Spider::Attack(NodeHandle t, int tIndex, Ref<UpgradeZone> uz) {
     (void)t;  // the bowman's node is not needed once its zone and index are known
     targetIndex = tIndex;
     targetUpgradeZone = uz;
+    const int attackType = scene().random().Range(1, 3);  // 1 or 2
     if (Animator* a = animator.get()) {
-        a->SetInteger("AttackType", scene().random().Range(1, 3));
+        a->SetInteger("AttackType", attackType);
         a->SetTrigger("Attack");
     }
     canAttack = false;

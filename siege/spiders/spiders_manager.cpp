@@ -126,7 +126,7 @@ void SpidersManager::OnPrincessReached(const Spider& spider) {
     if (cr) return;  // only the first spider of a match ends it
 
     if (AudioSource* scream = princess->GetComponent<AudioSource>()) {
-        scream->pitch = scene().random().Range(0.9f, 1.1f);
+        scream->SetPitch(scene().random().Range(0.9f, 1.1f));
         scream->Play();
     }
     if (PrincessGameController* controller = gameController.get()) {

@@ -1,0 +1,209 @@
+#include "content/siege/spider_templates.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "content/siege/siege_tuning.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/layers.h"
+#include "platform/particle_emitter.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/renderable.h"
+#include "platform/scene.h"
+#include "siege/spiders/spider.h"
+
+namespace hk {
+
+namespace st = siege_tuning;
+
+namespace {
+
+// ---- Animations ----
+
+AnimatorGraphRef SpiderAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "Spider";
+        g.parameters = {
+            {"walkingSpeed", ParameterType::Float, 1.0f},
+            {"isDead", ParameterType::Bool},
+            {"AttackType", ParameterType::Int},
+            {"Attack", ParameterType::Trigger},
+        };
+        AnimatorState walk{"Walk", {"Walk", st::kSpiderWalkCycleSeconds, true}, 1.0f,
+                           "walkingSpeed"};
+        AnimatorState attack1{"Attack1",
+                              {"Attack1",
+                               st::kSpiderAttack1Seconds,
+                               false,
+                               {{st::kSpiderAttack1BlowSeconds, "InflictDamage"}}}};
+        AnimatorState attack2{"Attack2",
+                              {"Attack2",
+                               st::kSpiderAttack2Seconds,
+                               false,
+                               {{st::kSpiderAttack2BlowSeconds, "InflictDamage"}}}};
+        AnimatorState death{"Death", {"Death", st::kSpiderDeathSeconds, false}};
+        g.states = {walk, attack1, attack2, death};
+        g.defaultState = "Walk";
+        g.transitions = {
+            // Death first: it wins over an attack that was about to start.
+            {"", "Death", {{"isDead", ConditionMode::If}}},
+            {"Walk", "Attack1", {{"Attack", ConditionMode::If}, {"AttackType", ConditionMode::Equals, 1}}},
+            {"Walk", "Attack2", {{"Attack", ConditionMode::If}, {"AttackType", ConditionMode::Equals, 2}}},
+            {"Attack1", "Walk", {}, true, 1.0f},
+            {"Attack2", "Walk", {}, true, 1.0f},
+        };
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+// ---- Sounds ----
+
+constexpr int kSampleRate = 22050;
+
+/// A short dull thud of decaying noise: an arrow going into a spider.
+AudioClipRef ArrowHitClip() {
+    static const AudioClipRef clip = [] {
+        Random noise(11);
+        const int count = kSampleRate * 12 / 100;
+        std::vector<float> samples(static_cast<size_t>(count));
+        float low = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const float t = static_cast<float>(i) / kSampleRate;
+            low += 0.25f * (noise.Range(-1.0f, 1.0f) - low);  // darken the noise
+            const float thump = std::sin(2.0f * 3.14159265f * 90.0f * t);
+            samples[static_cast<size_t>(i)] = (0.7f * low + 0.5f * thump) * std::exp(-t * 30.0f);
+        }
+        return MakeAudioClip("spider_arrow_hit", kSampleRate, 1, std::move(samples));
+    }();
+    return clip;
+}
+
+/// A falling screech: a spider dying (played lower, at pitch 0.4 to 0.6).
+AudioClipRef DeathClip() {
+    static const AudioClipRef clip = [] {
+        Random noise(12);
+        const int count = kSampleRate * 45 / 100;
+        std::vector<float> samples(static_cast<size_t>(count));
+        float phase = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const float t = static_cast<float>(i) / kSampleRate;
+            const float frequency = 1800.0f - 2400.0f * t;
+            phase += 2.0f * 3.14159265f * frequency / kSampleRate;
+            const float rasp = 0.3f * noise.Range(-1.0f, 1.0f);
+            const float envelope = std::min(1.0f, t * 60.0f) * std::exp(-t * 5.0f);
+            samples[static_cast<size_t>(i)] = 0.6f * (std::sin(phase) + rasp) * envelope;
+        }
+        return MakeAudioClip("spider_death", kSampleRate, 1, std::move(samples));
+    }();
+    return clip;
+}
+
+// ---- Templates ----
+
+const st::SpiderKindTuning& TuningOf(SpiderKind kind) {
+    switch (kind) {
+        case SpiderKind::Fast: return st::kFastSpider;
+        case SpiderKind::Big: return st::kBigSpider;
+        case SpiderKind::Boss: return st::kBossSpider;
+        case SpiderKind::Normal: break;
+    }
+    return st::kNormalSpider;
+}
+
+const char* NameOf(SpiderKind kind) {
+    switch (kind) {
+        case SpiderKind::Fast: return "FastSpider";
+        case SpiderKind::Big: return "BigSpider";
+        case SpiderKind::Boss: return "BossSpider";
+        case SpiderKind::Normal: break;
+    }
+    return "Spider";
+}
+
+const char* MeshOf(SpiderKind kind) {
+    switch (kind) {
+        case SpiderKind::Fast: return "spider_fast";
+        case SpiderKind::Big: return "spider_big";
+        case SpiderKind::Boss: return "spider_boss";
+        case SpiderKind::Normal: break;
+    }
+    return "spider_normal";
+}
+
+TemplateRef BuildSpiderTemplate(SpiderKind kind) {
+    const st::SpiderKindTuning tuning = TuningOf(kind);
+    const std::string mesh = MeshOf(kind);
+    TemplateRef blood = MakeBloodSplashTemplate();
+    return MakeTemplate(NameOf(kind), [tuning, mesh, blood](Node& root) {
+        Scene& scene = root.scene();
+        root.localScale = glm::vec3(tuning.scale);
+        root.layer = LayerIndex("Spiders");
+
+        auto* spider = root.AddComponent<Spider>();
+        spider->speed = tuning.speed;
+        spider->health = tuning.health;
+        spider->bloodSplashTemplate = blood;
+        spider->canAttack = true;
+
+        // Placed by the manager every frame while alive; a free falling body once dead.
+        auto* body = root.AddComponent<RigidBody>();
+        body->isKinematic = true;
+        body->useGravity = false;
+        body->mass = st::kSpiderMass;
+        body->continuousCollision = false;
+        root.AddComponent<CapsuleCollider>(st::kSpiderCapsuleRadius, st::kSpiderCapsuleHeight, 2,
+                                           glm::vec3(0.0f, st::kSpiderCapsuleLift, 0.0f));
+        root.AddComponent<SphereCollider>(st::kSpiderSphereRadius);
+        root.AddComponent<Animator>(SpiderAnimations());
+        root.AddComponent<AudioSource>(ArrowHitClip());
+
+        // Child 0: the model, posed from the root's animator.
+        NodeHandle model = scene.CreateNode("Model", root.handle());
+        model->AddComponent<Renderable>(mesh);
+        // Child 1 -> 0 -> 0: the point on the back that bowmen aim at.
+        NodeHandle armature = scene.CreateNode("Armature", root.handle());
+        NodeHandle torso = scene.CreateNode("Torso", armature);
+        NodeHandle aim = scene.CreateNode("Aim", torso);
+        aim->localPosition = glm::vec3(0.0f, st::kSpiderAimLift, 0.0f);
+        // Child 2: the death sound.
+        NodeHandle voice = scene.CreateNode("DeathSound", root.handle());
+        voice->AddComponent<AudioSource>(DeathClip());
+    });
+}
+
+}  // namespace
+
+TemplateRef MakeSpiderTemplate(SpiderKind kind) {
+    static const TemplateRef templates[] = {
+        BuildSpiderTemplate(SpiderKind::Normal),
+        BuildSpiderTemplate(SpiderKind::Fast),
+        BuildSpiderTemplate(SpiderKind::Big),
+        BuildSpiderTemplate(SpiderKind::Boss),
+    };
+    return templates[static_cast<int>(kind)];
+}
+
+TemplateRef MakeBloodSplashTemplate() {
+    static const TemplateRef splash = MakeTemplate("BloodSplash", [](Node& root) {
+        auto* drops = root.AddComponent<ParticleEmitter>();
+        drops->duration = 0.05f;
+        drops->rateOverTime = 0.0f;
+        drops->bursts = {{0.0f, st::kBloodSplashDrops}};
+        drops->startLifetime = {0.5f * st::kBloodSplashSeconds, st::kBloodSplashSeconds};
+        drops->startSpeed = {0.4f * st::kBloodSplashSpeed, st::kBloodSplashSpeed};
+        drops->startSize = {0.06f, 0.16f};
+        drops->spreadAngle = 180.0f;  // every way
+        drops->gravityFactor = 1.0f;
+        drops->startColor = glm::vec4(0.45f, 0.02f, 0.02f, 1.0f);
+        drops->endColor = glm::vec4(0.25f, 0.0f, 0.0f, 0.0f);
+        drops->stopAction = StopAction::Destroy;
+    });
+    return splash;
+}
+
+}  // namespace hk
