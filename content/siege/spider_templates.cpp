@@ -23,38 +23,67 @@ namespace {
 
 // ---- Animations ----
 
+AnimatorState State(std::string name, float length, bool loop,
+                    std::vector<AnimationEvent> events = {}, std::string speedParameter = "") {
+    AnimatorState state;
+    state.name = name;
+    state.clip.name = std::move(name);
+    state.clip.length = length;
+    state.clip.loop = loop;
+    state.clip.events = std::move(events);
+    state.speedParameter = std::move(speedParameter);
+    return state;
+}
+
+AnimatorParameter Parameter(std::string name, ParameterType type, float defaultFloat = 0.0f) {
+    AnimatorParameter parameter;
+    parameter.name = std::move(name);
+    parameter.type = type;
+    parameter.defaultFloat = defaultFloat;
+    return parameter;
+}
+
+AnimatorTransition Transition(std::string from, std::string to,
+                              std::vector<AnimatorCondition> conditions, bool atClipEnd = false) {
+    AnimatorTransition transition;
+    transition.from = std::move(from);
+    transition.to = std::move(to);
+    transition.conditions = std::move(conditions);
+    transition.hasExitTime = atClipEnd;
+    transition.exitTime = 1.0f;
+    return transition;
+}
+
 AnimatorGraphRef SpiderAnimations() {
     static const AnimatorGraphRef graph = [] {
         AnimatorGraph g;
         g.name = "Spider";
         g.parameters = {
-            {"walkingSpeed", ParameterType::Float, 1.0f},
-            {"isDead", ParameterType::Bool},
-            {"AttackType", ParameterType::Int},
-            {"Attack", ParameterType::Trigger},
+            Parameter("walkingSpeed", ParameterType::Float, 1.0f),
+            Parameter("isDead", ParameterType::Bool),
+            Parameter("AttackType", ParameterType::Int),
+            Parameter("Attack", ParameterType::Trigger),
         };
-        AnimatorState walk{"Walk", {"Walk", st::kSpiderWalkCycleSeconds, true}, 1.0f,
-                           "walkingSpeed"};
-        AnimatorState attack1{"Attack1",
-                              {"Attack1",
-                               st::kSpiderAttack1Seconds,
-                               false,
-                               {{st::kSpiderAttack1BlowSeconds, "InflictDamage"}}}};
-        AnimatorState attack2{"Attack2",
-                              {"Attack2",
-                               st::kSpiderAttack2Seconds,
-                               false,
-                               {{st::kSpiderAttack2BlowSeconds, "InflictDamage"}}}};
-        AnimatorState death{"Death", {"Death", st::kSpiderDeathSeconds, false}};
-        g.states = {walk, attack1, attack2, death};
+        g.states = {
+            State("Walk", st::kSpiderWalkCycleSeconds, true, {}, "walkingSpeed"),
+            State("Attack1", st::kSpiderAttack1Seconds, false,
+                  {{st::kSpiderAttack1BlowSeconds, "InflictDamage"}}),
+            State("Attack2", st::kSpiderAttack2Seconds, false,
+                  {{st::kSpiderAttack2BlowSeconds, "InflictDamage"}}),
+            State("Death", st::kSpiderDeathSeconds, false),
+        };
         g.defaultState = "Walk";
         g.transitions = {
-            // Death first: it wins over an attack that was about to start.
-            {"", "Death", {{"isDead", ConditionMode::If}}},
-            {"Walk", "Attack1", {{"Attack", ConditionMode::If}, {"AttackType", ConditionMode::Equals, 1}}},
-            {"Walk", "Attack2", {{"Attack", ConditionMode::If}, {"AttackType", ConditionMode::Equals, 2}}},
-            {"Attack1", "Walk", {}, true, 1.0f},
-            {"Attack2", "Walk", {}, true, 1.0f},
+            // Death first: it wins over an attack about to start.
+            Transition("", "Death", {{"isDead", ConditionMode::If, 0.0f}}),
+            Transition(
+                "Walk", "Attack1",
+                {{"Attack", ConditionMode::If, 0.0f}, {"AttackType", ConditionMode::Equals, 1.0f}}),
+            Transition(
+                "Walk", "Attack2",
+                {{"Attack", ConditionMode::If, 0.0f}, {"AttackType", ConditionMode::Equals, 2.0f}}),
+            Transition("Attack1", "Walk", {}, true),
+            Transition("Attack2", "Walk", {}, true),
         };
         return MakeAnimatorGraph(std::move(g));
     }();
@@ -107,30 +136,42 @@ AudioClipRef DeathClip() {
 
 const st::SpiderKindTuning& TuningOf(SpiderKind kind) {
     switch (kind) {
-        case SpiderKind::Fast: return st::kFastSpider;
-        case SpiderKind::Big: return st::kBigSpider;
-        case SpiderKind::Boss: return st::kBossSpider;
-        case SpiderKind::Normal: break;
+        case SpiderKind::Fast:
+            return st::kFastSpider;
+        case SpiderKind::Big:
+            return st::kBigSpider;
+        case SpiderKind::Boss:
+            return st::kBossSpider;
+        case SpiderKind::Normal:
+            break;
     }
     return st::kNormalSpider;
 }
 
 const char* NameOf(SpiderKind kind) {
     switch (kind) {
-        case SpiderKind::Fast: return "FastSpider";
-        case SpiderKind::Big: return "BigSpider";
-        case SpiderKind::Boss: return "BossSpider";
-        case SpiderKind::Normal: break;
+        case SpiderKind::Fast:
+            return "FastSpider";
+        case SpiderKind::Big:
+            return "BigSpider";
+        case SpiderKind::Boss:
+            return "BossSpider";
+        case SpiderKind::Normal:
+            break;
     }
     return "Spider";
 }
 
 const char* MeshOf(SpiderKind kind) {
     switch (kind) {
-        case SpiderKind::Fast: return "spider_fast";
-        case SpiderKind::Big: return "spider_big";
-        case SpiderKind::Boss: return "spider_boss";
-        case SpiderKind::Normal: break;
+        case SpiderKind::Fast:
+            return "spider_fast";
+        case SpiderKind::Big:
+            return "spider_big";
+        case SpiderKind::Boss:
+            return "spider_boss";
+        case SpiderKind::Normal:
+            break;
     }
     return "spider_normal";
 }

@@ -10,10 +10,14 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/text_format.h"
-#include "siege/match/princess_game_controller.h"
 
-// The defenders land after the spiders. Their two call sites below switch on by themselves once
-// the headers exist; until then an arrow contact and a landed blow change nothing.
+// The match controller, the arrows and the upgrade zones land beside the spiders. Their call
+// sites below switch on by themselves once the headers exist; until then a death pays nothing,
+// an arrow contact and a landed blow change nothing.
+#if __has_include("siege/match/princess_game_controller.h")
+#include "siege/match/princess_game_controller.h"
+#define HK_SPIDER_HAS_CONTROLLER 1
+#endif
 #if __has_include("siege/defenders/arrow.h")
 #include "siege/defenders/arrow.h"
 #define HK_SPIDER_HAS_ARROWS 1
@@ -63,8 +67,10 @@ void Spider::OnContactBegan(const ContactReport& contact) {
     SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front().point);
 
     // The arrow stays stuck where it hit and travels with the spider.
-    if (RigidBody* arrowBody = other->GetComponent<RigidBody>()) scene().Destroy(arrowBody->handle());
-    if (Collider* arrowShape = other->GetComponent<Collider>()) scene().Destroy(arrowShape->handle());
+    if (RigidBody* arrowBody = other->GetComponent<RigidBody>())
+        scene().Destroy(arrowBody->handle());
+    if (Collider* arrowShape = other->GetComponent<Collider>())
+        scene().Destroy(arrowShape->handle());
     other->SetParent(nodeHandle(), true);
     Arrow* arrow = other->GetComponent<Arrow>();
     if (!arrow) return;
@@ -107,9 +113,11 @@ void Spider::KilledBySpear() {
 
 void Spider::SpiderDeath() {
     Node& self = node();
+#ifdef HK_SPIDER_HAS_CONTROLLER
     if (PrincessGameController* controller = gameController.get()) {
         controller->RemoveSpiderFromTargets(nodeHandle(), side);
     }
+#endif
 
     health = 0.0f;
     isAlive = false;
@@ -140,9 +148,11 @@ void Spider::SpiderDeath() {
         }
     }
 
+#ifdef HK_SPIDER_HAS_CONTROLLER
     if (PrincessGameController* controller = gameController.get()) {
         controller->SpiderDied(RoundHalfEven(maxHealth));
     }
+#endif
 }
 
 Routine Spider::DelayedDeath(float delay) {

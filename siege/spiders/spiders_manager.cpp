@@ -8,25 +8,33 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/scene.h"
+#include "siege/spiders/spider.h"
+
+// The match controller and the princess land beside the spiders; until their headers exist the
+// manager finds no controller and moves nothing.
+#if __has_include("siege/match/princess_game_controller.h")
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
-#include "siege/spiders/spider.h"
+#define HK_MANAGER_HAS_CONTROLLER 1
+#endif
 
 namespace hk {
 
 namespace {
 constexpr float kTurnDegreesPerSecond = 180.0f;
-constexpr float kReachDistance = 0.5f;         // this close to the last waypoint is on the princess
-constexpr float kFallenHeight = -45.0f;        // dead spiders below this are cleared away
-constexpr float kClearDelay = 1.0f;            // seconds after falling below kFallenHeight
-constexpr float kAttackCoolDown = 2.0f;        // seconds until a spider may attack again
-constexpr float kGameOverDelay = 5.0f;         // seconds from the princess's death to the game over
+constexpr float kReachDistance = 0.5f;   // this close to the last waypoint is on the princess
+constexpr float kFallenHeight = -45.0f;  // dead spiders below this are cleared away
+constexpr float kClearDelay = 1.0f;      // seconds after falling below kFallenHeight
+constexpr float kAttackCoolDown = 2.0f;  // seconds until a spider may attack again
+constexpr float kGameOverDelay = 5.0f;   // seconds from the princess's death to the game over
 }  // namespace
 
 // ---- Set-up ----
 
 void SpidersManager::Start() {
+#ifdef HK_MANAGER_HAS_CONTROLLER
     gameController = node().GetComponent<PrincessGameController>();
+#endif
     princessTransform = scene().Find("Princess");
     cr = {};
 }
@@ -42,8 +50,12 @@ void SpidersManager::Reset() {
 // ---- Movement pass ----
 
 void SpidersManager::Update() {
+#ifdef HK_MANAGER_HAS_CONTROLLER
     PrincessGameController* controller = gameController.get();
     if (!controller || controller->currentGameState != GameState::Playing) return;
+#else
+    return;
+#endif
 
     const float dt = DeltaTime();
     // Nothing in the pass moves the princess, so one read serves every spider.
@@ -108,7 +120,8 @@ void SpidersManager::MoveSpider(Spider& spider, float dt) {
         self.SetPosition(bodyPosition + direction * step);
         return;
     } else if (spider.targetWayPointIndex < last) {
-        const glm::vec3 next = spider.waypoints[static_cast<size_t>(spider.targetWayPointIndex + 1)];
+        const glm::vec3 next =
+            spider.waypoints[static_cast<size_t>(spider.targetWayPointIndex + 1)];
         self.SetPosition(waypoint + Normalized(next - waypoint) * (step - distance));
         ++spider.targetWayPointIndex;
         return;
@@ -120,6 +133,7 @@ void SpidersManager::MoveSpider(Spider& spider, float dt) {
 }
 
 void SpidersManager::OnPrincessReached(const Spider& spider) {
+#ifdef HK_MANAGER_HAS_CONTROLLER
     Node* princess = princessTransform.get();
     if (!princess) return;
     if (PrincessMovement* movement = princess->GetComponent<PrincessMovement>()) movement->Death();
@@ -132,6 +146,9 @@ void SpidersManager::OnPrincessReached(const Spider& spider) {
     if (PrincessGameController* controller = gameController.get()) {
         cr = StartRoutine(controller->DelayedGameOver(spider.side, kGameOverDelay));
     }
+#else
+    (void)spider;
+#endif
 }
 
 void SpidersManager::Describe(Fields& f) {
