@@ -143,6 +143,8 @@ Animator::Animator(AnimatorGraphRef graph) : graph_(std::move(graph)) {
         LogError("animator created without a graph; an empty one is used");
         AnimatorGraph none;
         none.name = "(none)";
+        none.states.emplace_back();
+        none.states.back().name = none.states.back().clip.name = "Empty";
         graph_ = MakeAnimatorGraph(std::move(none));
     }
     for (const AnimatorParameter& p : graph_->parameters) {
