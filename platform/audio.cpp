@@ -161,10 +161,7 @@ void AudioSource::SetLoop(bool loop) {
 
 void AudioSource::Play() {
     if (!clip_) return;
-    if (!node().activeInHierarchy()) {
-        LogError("sound source on '" + node().path() + "': Play on an inactive node; ignored");
-        return;
-    }
+    if (!node().activeInHierarchy()) return;  // a hidden object makes no sound
     Backend()->Play(EnsureVoice(), clip_, 0.0f);
 }
 

@@ -112,7 +112,8 @@ public:
     bool loop() const { return loop_; }
     void SetLoop(bool loop);
 
-    /// Plays the clip from the start (restarts when playing). Does nothing without a clip.
+    /// Plays the clip from the start (restarts when playing). Does nothing without a clip or on
+    /// an inactive node.
     void Play();
     void Stop();
     bool isPlaying() const;
