@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,7 +28,7 @@ constexpr const char* kScript = R"([
 ])";
 
 std::string ScriptFile() {
-    const auto file = std::filesystem::path(testing::TempDir()) / "demo_scene_test_script.json";
+    const auto file = ScratchDir() / "script.json";
     std::ofstream(file) << kScript;
     return file.string();
 }

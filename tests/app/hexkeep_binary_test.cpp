@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <sys/wait.h>
 
 #include <array>
@@ -32,8 +34,7 @@ Outcome RunHexkeep(const std::string& args) {
 }
 
 TEST(HexkeepBinary, BadInputGivesOneLineAndCode2) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "hexkeep_binary_test";
-    std::filesystem::create_directories(dir);
+    const auto dir = hk::ScratchDir();
     std::ofstream(dir / "bad.json") << R"([{"at": -1, "tap": {"x": 0, "y": 0}}])";
     struct Case {
         std::string args;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -84,11 +86,7 @@ protected:
     void SetUp() override { gRecord = Record{}; }
 
     std::string WriteScript(const std::string& text) {
-        const auto dir = std::filesystem::path(testing::TempDir()) / "host_test";
-        std::filesystem::create_directories(dir);
-        const auto file =
-            dir /
-            (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json");
+        const auto file = ScratchDir() / "script.json";
         std::ofstream(file) << text;
         return file.string();
     }
@@ -206,8 +204,7 @@ TEST_F(HostTest, OpenRefusesBadScriptsAndScenes) {
 }
 
 TEST_F(HostTest, SnapshotAndHashAtTheEnd) {
-    const auto dump = std::filesystem::path(testing::TempDir()) / "host_test_dump.json";
-    std::filesystem::remove(dump);
+    const auto dump = ScratchDir() / "dump.json";
     HostOptions o;
     o.frames = 3;
     o.hash = true;

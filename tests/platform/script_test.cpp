@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -117,8 +119,7 @@ TEST(ScriptParse, ReadsEveryKind) {
 }
 
 TEST(ScriptParse, FileProblems) {
-    const auto dir = std::filesystem::path(testing::TempDir()) / "script_test";
-    std::filesystem::create_directories(dir);
+    const auto dir = ScratchDir();
     const ScriptParse missing = LoadScript(dir / "absent.json");
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error.find("absent.json: no such file"), std::string::npos);

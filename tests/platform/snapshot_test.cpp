@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "scratch_dir.h"
+
 #include <filesystem>
 
 #include "platform/fields.h"
@@ -32,12 +34,7 @@ private:
 // A fresh preferences file for each fixture (tests may run in parallel processes).
 std::filesystem::path FreshPrefsFile() {
     static int count = 0;
-    const auto dir = std::filesystem::path(testing::TempDir()) / "snapshot_test" /
-                     (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
-                      std::to_string(count++));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return dir / "prefs.json";
+    return ScratchDir() / ("prefs" + std::to_string(count++) + ".json");
 }
 
 struct Fixture {
