@@ -1,0 +1,88 @@
+#pragma once
+// The siege mode's heads-up display: shows and hides the panels (every panel but the warning
+// frame also stops or restarts the clock through the match controller), writes the counters
+// (gold, survival clock, best time, fear, boiling-oil charge) and puts everything back for a new
+// match. It holds no rules: the numbers come from the match controller or the preferences store.
+
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/prefab.h"
+
+namespace hk {
+
+class PrincessGameController;
+class UiButton;
+class UiRect;
+class UiSlider;
+class UiText;
+
+class PrincessUIController : public Component {
+public:
+    HK_COMPONENT(PrincessUIController)
+    PrincessUIController();
+
+    // ---- Fields (in the order the game lists them) ----
+    Ref<UiButton> boilingOilButton;  // its first child carries the image that shows the charge
+    Ref<UiRect> upgradeButtonsTransform;
+    Ref<UiRect> instructionsPanel;
+    Ref<UiRect> gameOverPanel;
+    Ref<UiRect> upgradesPanel;
+    Ref<UiRect> gameMenuPanel;  // its animator has the triggers "CloseGates" and "OpenGates"
+    Ref<UiRect> pausePanel;
+    Ref<UiText> warningText;  // held for the scene; nothing reads or writes it
+    Ref<UiRect> warningBorder;
+    Ref<UiText> goldText;
+    Ref<UiText> timeText;
+    Ref<UiText> bestTimeText;
+    Ref<UiText> bestTimeNameText;  // shown and hidden with bestTimeText, never written
+    Ref<UiSlider> fearSlider;
+    TemplateRef uiTouchTemplate;
+    Ref<UiRect> informationPanel;  // parent of the crosshair markers
+    TemplateRef crosshairTemplate;
+    Ref<PrincessGameController> gameController;
+
+private:
+    std::vector<Ref<UiRect>> targets;  // crosshair markers on screen
+
+public:
+    // ---- Panels ----
+    /// Creates the empty marker list; every panel stays as the scene authors it.
+    void Start() override;
+    void ShowInstructions();
+    void HideInstructions();
+    void ShowGameOver();
+    void HideGameOver();
+    void ShowPause();
+    void HidePause();
+    void ShowUpgrades();
+    void HideUpgrades();
+    /// Closes the menu's gates and stops the clock.
+    void ShowGameMenu();
+    /// Opens the menu's gates and runs the clock.
+    void HideGameMenu();
+    /// Shows the warning frame (the clock is left alone).
+    void ShowWarning();
+    void HideWarning();
+
+    // ---- Counters ----
+    void UpdateGoldAmount(int goldAmount);
+    /// The survival clock as minutes and two-digit seconds, the fraction dropped.
+    void UpdateTimeAmount(float time);
+    /// The stored best time, or both best-time labels hidden when there is none (or it is 0).
+    void UpdateBestTimeAmount();
+    void UpdateFearSlider(float fearAmount);
+    /// Fills the oil button to timeElapsed / 10; usable again at 10, unusable at exactly 0.
+    void UpdateBoilingOilButton(float timeElapsed);
+    /// Back to the start of a match: full oil button, no fear, best time read again, game-over,
+    /// warning and pause panels hidden (clock running), markers removed.
+    void Reset();
+
+    void Describe(Fields& f) override;
+
+private:
+    void FireMenuTrigger(const char* trigger);
+};
+
+}  // namespace hk

@@ -1,0 +1,139 @@
+#pragma once
+// The siege match controller: the match from the menu to the game over. It keeps the survival
+// clock, the gold, the princess's fear and the three music layers; starts, restarts, pauses and
+// quits the game; runs the end sequence with the best time; and every frame spawns the spiders
+// and turns touches, drags, pinches and keys into camera moves and marked targets.
+//
+// Its node also carries the SpidersManager and has the music children "CalmMusic", "TenseMusic"
+// and "FranticMusic", each with a sound source. The main camera keeps the pitch the scene gives
+// it: the controller only turns it about the tower's axis and sets its distance and height.
+
+#include <array>
+#include <glm/glm.hpp>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/prefab.h"
+#include "platform/routine.h"
+#include "siege/match/game_state.h"
+
+namespace hk {
+
+class AdController;
+class AudioSource;
+class Camera;
+class PrincessTower;
+class PrincessUIController;
+class SpidersManager;
+
+class PrincessGameController : public Component {
+public:
+    HK_COMPONENT(PrincessGameController)
+    PrincessGameController();
+
+    // ---- Fields (in the order the game lists them) ----
+    TemplateRef spiderTemplate;
+    TemplateRef fastSpiderTemplate;
+    TemplateRef bigSpiderTemplate;
+    TemplateRef bossSpiderTemplate;
+    NodeHandle spidersContainer;  // six side containers, child index = side
+    TemplateRef boilingOilTemplate;
+    Ref<PrincessTower> towerScript;
+    Ref<PrincessUIController> uiController;
+
+private:
+    float timeSinceLastSpider = 0.0f;
+    float timeSinceBoilingOil = 0.0f;  // the oil charge, 0 to 10
+    bool dragging = false;
+    glm::vec2 startDragPosition{0.0f};
+    glm::vec2 endDragPosition{0.0f};
+    Ref<Camera> cam;
+    float timeBetweenSpiders = 0.0f;
+    float startTouchesDistance = 0.0f;
+    float usedTouchesDistance = 0.0f;
+    float zoom = 0.0f;  // camera distance from the axis minus 25, -7 to 0
+    std::array<int, 6> spidersPerSide{};
+    int selectedUpgradeZoneSide = -1;
+    int gold = 0;
+    float fear = 0.0f;
+
+public:
+    std::array<std::vector<NodeHandle>, 6> targets;  // marked spiders per side, in marking order
+    Ref<AudioSource> gameOverSound;
+    GameState currentGameState = GameState::Playing;
+
+private:
+    float camHeightOffset = 0.0f;  // camera height minus 40, -7 to 7
+    bool warningIsDisplayed = false;
+    Ref<SpidersManager> spiderManager;
+    float time = 0.0f;  // game seconds survived in this match
+    bool paused = false;
+    Ref<AudioSource> tenseAudioSource;
+    Ref<AudioSource> franticAudioSource;
+    Ref<AudioSource> calmAudioSource;
+
+public:
+    Ref<AudioSource> gameOverAudioSource;
+
+private:
+    float tenseToFrantic = 0.0f;  // cross-fade from tense (0) to frantic (1)
+    NodeHandle boilingOil;
+    Ref<AdController> adController;
+
+public:
+    // ---- Match flow ----
+    /// Initial state: clock stopped behind the menu, calm music.
+    void Start() override;
+    /// Clock, spawn interval, oil charge, fear, music, spawner, camera and touch control.
+    void Update() override;
+    /// A new match from the menu: restart, open the gates, show the instructions.
+    void StartGame();
+    /// Puts every part of the match back to its start, the clock running.
+    void Restart();
+    /// Back to the menu with the clock stopped; the match stays as it is.
+    void BackToMenu();
+    /// Ends the application.
+    void Quit();
+    /// Stops the clock (time scale 0.0001, never 0).
+    void PauseGame();
+    /// Runs the clock at full speed.
+    void UnpauseGame();
+
+    // ---- Economy, fear, warning ----
+    /// A spider died: adds the gold it was worth.
+    void SpiderDied(int earnedGold);
+    /// Raises fear, kept within 0 to 1.
+    void AddFear(float fearToAdd);
+    /// Shows the warning once per match and starts the cross-fade to the frantic music.
+    void DisplayWarning();
+    /// The princess panics.
+    void PrincessPanics();
+
+    // ---- End sequence ----
+    /// The camera climbs over the tower, then after `delay` scaled seconds the match ends.
+    Routine DelayedGameOver(int side, float delay);
+    /// Ends the match: princess hidden, game-over panel, best time stored.
+    void GameOver(int side);
+
+    // ---- Spiders and camera ----
+    /// Forgets a spider's mark (a spider that was never marked changes nothing).
+    void RemoveSpiderFromTargets(NodeHandle spider, int side);
+    /// Over `duration` scaled seconds the camera rises to height 45 and closes in to 18 units.
+    Routine MoveCameraToTop(float duration);
+
+    void Describe(Fields& f) override;
+
+private:
+    void SpawnSpiders(float dt);
+    void CreateSpider(const TemplateRef& kind, float walkingSpeed, int side, float offset);
+    void HandleInput(float dt);
+    void MarkSpiderAt(glm::vec2 screenPoint);
+    void TurnCamera(glm::vec2 dragStep);
+    void UpdateUpgradeButtons();
+    /// Places the camera at distance zoomValue + 25 from the axis on its bearing, at the height
+    /// camHeightOffset gives.
+    void PlaceCamera(float zoomValue);
+};
+
+}  // namespace hk

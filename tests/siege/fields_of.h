@@ -1,0 +1,18 @@
+#pragma once
+// Reads a component's fields, private ones included, through its snapshot listing.
+
+#include <nlohmann/json.hpp>
+
+#include "platform/component.h"
+#include "platform/fields.h"
+
+namespace hk {
+
+inline nlohmann::json FieldsOf(Component& component) {
+    nlohmann::json out = nlohmann::json::object();
+    Fields fields(out);
+    component.Describe(fields);
+    return out;
+}
+
+}  // namespace hk
