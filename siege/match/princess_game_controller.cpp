@@ -1,0 +1,566 @@
+#include "siege/match/princess_game_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/fields.h"
+#include "platform/input.h"
+#include "platform/layers.h"
+#include "platform/log.h"
+#include "platform/math.h"
+#include "platform/overlay.h"
+#include "platform/particle_emitter.h"
+#include "platform/physics.h"
+#include "platform/preferences.h"
+#include "platform/random.h"
+#include "platform/scene.h"
+#include "platform/text_format.h"
+#include "siege/hud/princess_ui_controller.h"
+#include "siege/match/princess_tower.h"
+#include "siege/spiders/spider.h"
+#include "siege/spiders/spiders_manager.h"
+
+#if __has_include("siege/defenders/upgrade_zone.h")
+#include "siege/defenders/upgrade_zone.h"
+#define HK_HAS_UPGRADE_ZONES 1
+#endif
+#if __has_include("ads/ad_controller.h")
+#include "ads/ad_controller.h"
+#define HK_HAS_AD_CONTROLLER 1
+#endif
+
+namespace hk {
+
+namespace {
+
+// ---- Rules' constants ----
+
+constexpr float kStoppedTimeScale = 0.0001f;  // never 0: timers keep crawling behind panels
+constexpr float kStartSpawnInterval = 2.0f;
+constexpr float kMinSpawnInterval = 0.1f;
+constexpr float kSpawnIntervalDecay = 0.005f;  // seconds of interval lost per second of game
+constexpr float kFullOilCharge = 10.0f;
+constexpr float kFearDecay = 0.01f;  // per second: a bowman's 0.2 is gone after 20 s
+constexpr float kMusicVolume = 0.5f;
+constexpr float kGameOverCameraSeconds = 2.0f;
+constexpr char kBestTimeKey[] = "BestTime";
+
+// Spawning: bursts of three fast spiders at every 20th spider, bosses at every 10th of a side,
+// big ones at every 3rd.
+constexpr int kBurstEvery = 20;
+constexpr int kBurstSize = 3;
+constexpr int kBossEvery = 10;
+constexpr int kBigEvery = 3;
+constexpr float kNormalSpread = 2.0f;
+constexpr float kBigSpread = 1.4f;
+constexpr float kFastSpread = 2.35f;
+constexpr float kNormalWalk = 1.0f;
+constexpr float kBigWalk = 0.75f;
+constexpr float kBossWalk = 0.5f;
+constexpr float kFastWalk = 1.75f;
+constexpr float kSpawnDistance = 40.0f;
+constexpr float kGroundHeight = -60.0f;
+
+// Camera: it orbits the axis 18 to 25 out, 33 to 47 up.
+constexpr float kFarDistance = 25.0f;
+constexpr float kMinZoom = -7.0f;
+constexpr float kBaseHeight = 40.0f;
+constexpr float kMinHeight = 33.0f;
+constexpr float kMaxHeight = 47.0f;
+constexpr float kMaxHeightOffset = 7.0f;
+constexpr float kTopHeight = 45.0f;
+constexpr float kDragThreshold = 5.0f;    // pixels on either axis before a press is a drag
+constexpr float kDegreesPerPixel = 0.5f;  // 720 pixels turn the camera once round the tower
+constexpr float kHeightPerPixel = 0.25f;
+constexpr float kPinchPixelsPerUnit = 50.0f;
+constexpr float kKeyZoomPerSecond = 5.0f;
+constexpr float kTapRayLength = 150.0f;
+
+float CameraHeight(float heightOffset) {
+    return Clamp(heightOffset + kBaseHeight, kMinHeight, kMaxHeight);
+}
+
+void PlayLayer(const Ref<AudioSource>& layer) {
+    if (AudioSource* s = layer.get()) s->Play();
+}
+
+void StopLayer(const Ref<AudioSource>& layer) {
+    if (AudioSource* s = layer.get()) s->Stop();
+}
+
+void SetLayerVolume(const Ref<AudioSource>& layer, float volume) {
+    if (AudioSource* s = layer.get()) s->SetVolume(volume);
+}
+
+Ref<AudioSource> MusicLayer(const Node& controllerNode, std::string_view childName) {
+    Node* child = controllerNode.FindChild(childName).get();
+    return child ? Ref<AudioSource>(child->GetComponent<AudioSource>()) : Ref<AudioSource>();
+}
+
+}  // namespace
+
+// ---- Match flow ----
+
+PrincessGameController::PrincessGameController() {
+    // The overlay's buttons call these by name.
+    Bind("StartGame", [this] { StartGame(); });
+    Bind("Restart", [this] { Restart(); });
+    Bind("BackToMenu", [this] { BackToMenu(); });
+    Bind("Quit", [this] { Quit(); });
+    Bind("PauseGame", [this] { PauseGame(); });
+    Bind("UnpauseGame", [this] { UnpauseGame(); });
+    // TODO(purchases): bind "SpawnBoilingOil", "AddBowman", "UpgradeBowmenFireRate" and
+    // "UpgradeBowmenDamage" once the purchases and the oil are built.
+}
+
+void PrincessGameController::Start() {
+    Node& self = node();
+    tenseAudioSource = MusicLayer(self, "TenseMusic");
+    franticAudioSource = MusicLayer(self, "FranticMusic");
+    calmAudioSource = MusicLayer(self, "CalmMusic");
+    PlayLayer(calmAudioSource);
+
+    tenseToFrantic = 0.0f;
+    spiderManager = self.GetComponent<SpidersManager>();
+    warningIsDisplayed = false;
+
+    targets = {};
+    selectedUpgradeZoneSide = -1;
+    zoom = 0.0f;
+    dragging = false;
+    cam = Camera::main(scene());
+    gold = 0;
+    fear = 0.0f;
+
+    spidersPerSide = {};
+    for (std::vector<NodeHandle>& list : targets) list.clear();
+
+    timeBetweenSpiders = kStartSpawnInterval;
+    timeSinceLastSpider = kStartSpawnInterval;
+    timeSinceBoilingOil = kFullOilCharge;
+    uiController->UpdateBoilingOilButton(kFullOilCharge);
+
+    PauseGame();
+
+    currentGameState = GameState::Playing;
+    camHeightOffset = kMaxHeightOffset;
+    time = 0.0f;
+
+#ifdef HK_HAS_AD_CONTROLLER
+    adController = self.GetComponent<AdController>();
+#endif
+}
+
+void PrincessGameController::Update() {
+    const float dt = DeltaTime();
+
+    time += dt;
+    uiController->UpdateTimeAmount(time);
+
+    timeBetweenSpiders = Clamp(timeBetweenSpiders - kSpawnIntervalDecay * dt, kMinSpawnInterval,
+                               kStartSpawnInterval);
+
+    timeSinceBoilingOil = Clamp(timeSinceBoilingOil + dt, 0.0f, kFullOilCharge);
+
+    fear = Clamp(fear - kFearDecay * dt, 0.0f, 1.0f);
+    uiController->fearSlider->value = fear;
+
+    if (warningIsDisplayed && tenseToFrantic < 1.0f) {
+        tenseToFrantic = Clamp(tenseToFrantic + dt, 0.0f, 1.0f);
+        SetLayerVolume(tenseAudioSource, (1.0f - tenseToFrantic) * kMusicVolume);
+        SetLayerVolume(franticAudioSource, tenseToFrantic * kMusicVolume);
+    }
+
+    if (timeSinceBoilingOil <= kFullOilCharge) {
+        uiController->UpdateBoilingOilButton(timeSinceBoilingOil);
+    }
+
+    SpawnSpiders(dt);
+    HandleInput(dt);
+    UpdateUpgradeButtons();
+
+    // TODO(markers): uiController->UpdateTargetsPositionsOnScreen(), the crosshairs over the
+    // marked spiders, once the HUD has its on-screen markers.
+    // TODO(purchases): place the boiling-oil button beside the face turned towards the camera
+    // (uiController->MoveBoilingOilButton) once the oil is built.
+}
+
+void PrincessGameController::StartGame() {
+    Restart();
+    uiController->HideGameMenu();
+    uiController->ShowInstructions();
+#ifdef HK_HAS_AD_CONTROLLER
+    adController->ShowBanner();
+#endif
+}
+
+void PrincessGameController::Restart() {
+    UnpauseGame();
+
+    tenseToFrantic = 0.0f;
+    warningIsDisplayed = false;
+
+    // The two match layers run together so that the cross-fade only moves volumes.
+    PlayLayer(tenseAudioSource);
+    PlayLayer(franticAudioSource);
+    SetLayerVolume(tenseAudioSource, (1.0f - tenseToFrantic) * kMusicVolume);
+    SetLayerVolume(franticAudioSource, tenseToFrantic * kMusicVolume);
+    StopLayer(calmAudioSource);
+
+    for (int side = 0; side < 6; ++side) {
+        spidersPerSide[side] = 0;
+        if (Node* container = spidersContainer->child(side).get()) {
+            for (int i = container->childCount() - 1; i >= 0; --i) {
+                scene().Destroy(container->child(i));
+            }
+        }
+        targets[side].clear();
+#ifdef HK_HAS_UPGRADE_ZONES
+        if (Node* zone = towerScript->GetUpgradeZone(side).get()) {
+            if (UpgradeZone* z = zone->GetComponent<UpgradeZone>()) z->Reset();
+        }
+#endif
+    }
+
+    towerScript->Reset();
+    spiderManager->Reset();
+
+    selectedUpgradeZoneSide = -1;
+    gold = 0;
+    fear = 0.0f;
+    timeBetweenSpiders = kStartSpawnInterval;
+    timeSinceLastSpider = kStartSpawnInterval;
+    timeSinceBoilingOil = kFullOilCharge;
+
+    uiController->Reset();
+    uiController->UpdateGoldAmount(gold);
+
+    currentGameState = GameState::Playing;
+    camHeightOffset = kMaxHeightOffset;
+    zoom = 0.0f;
+    PlaceCamera(zoom);
+
+    time = 0.0f;
+
+    if (Node* oil = boilingOil.get()) {
+        if (ParticleEmitter* emitter = oil->GetComponent<ParticleEmitter>()) emitter->Clear();
+        scene().Destroy(boilingOil);
+    }
+}
+
+void PrincessGameController::BackToMenu() {
+    PauseGame();
+    uiController->ShowGameMenu();
+    StopLayer(tenseAudioSource);
+    StopLayer(franticAudioSource);
+    PlayLayer(calmAudioSource);
+#ifdef HK_HAS_AD_CONTROLLER
+    adController->HideBanner();
+#endif
+}
+
+void PrincessGameController::Quit() {
+    Clock& clock = scene().clock();
+    clock.screenSleep = ScreenSleep::FollowSystem;
+    clock.quitRequested = true;
+}
+
+void PrincessGameController::PauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = kStoppedTimeScale;
+    paused = true;
+    clock.screenSleep = ScreenSleep::FollowSystem;
+}
+
+void PrincessGameController::UnpauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = 1.0f;
+    paused = false;
+    clock.screenSleep = ScreenSleep::KeepAwake;
+}
+
+// ---- Economy, fear, warning ----
+
+void PrincessGameController::SpiderDied(int earnedGold) {
+    gold += earnedGold;
+    uiController->UpdateGoldAmount(gold);
+}
+
+void PrincessGameController::AddFear(float fearToAdd) {
+    fear = Clamp(fear + fearToAdd, 0.0f, 1.0f);
+    uiController->fearSlider->value = fear;
+}
+
+void PrincessGameController::DisplayWarning() {
+    if (warningIsDisplayed) return;
+    warningIsDisplayed = true;
+    uiController->ShowWarning();
+}
+
+void PrincessGameController::PrincessPanics() {
+    towerScript->PrincessPanics();
+}
+
+// ---- End sequence ----
+
+Routine PrincessGameController::DelayedGameOver(int side, float delay) {
+    StartRoutine(MoveCameraToTop(kGameOverCameraSeconds));
+    co_await WaitSeconds{delay};
+    GameOver(side);
+}
+
+void PrincessGameController::GameOver(int /*side*/) {
+    PlayLayer(gameOverAudioSource);
+    towerScript->HidePrincess();
+    uiController->ShowGameOver();
+    StopLayer(tenseAudioSource);
+    StopLayer(franticAudioSource);
+    PlayLayer(gameOverSound);
+
+    // The stored best is never lowered, and an equal time leaves it as it is.
+    if (Preferences* prefs = scene().preferences()) {
+        if (!prefs->HasKey(kBestTimeKey) || time > prefs->GetFloat(kBestTimeKey)) {
+            prefs->SetFloat(kBestTimeKey, time);
+        }
+    }
+
+    currentGameState = GameState::Over;
+}
+
+// ---- Spawner ----
+
+void PrincessGameController::RemoveSpiderFromTargets(NodeHandle spider, int side) {
+    if (side < 0 || side >= 6) return;
+    std::vector<NodeHandle>& list = targets[side];
+    auto it = std::find(list.begin(), list.end(), spider);
+    if (it != list.end()) list.erase(it);
+}
+
+void PrincessGameController::SpawnSpiders(float dt) {
+    Random& random = scene().random();
+    timeSinceLastSpider += dt;
+    while (timeSinceLastSpider >= timeBetweenSpiders) {
+        const int side = random.Range(0, 6);
+        const float offset = random.Range(-kNormalSpread, kNormalSpread);
+        int total = 0;
+        for (int count : spidersPerSide) total += count;
+
+        if (total % kBurstEvery == 0) {
+            // The burst leaves the timer alone, so the next tick comes in this same frame.
+            for (int i = 0; i < kBurstSize; ++i) {
+                const int burstSide = random.Range(0, 6);
+                ++spidersPerSide[burstSide];
+                const float burstOffset = random.Range(-kFastSpread, kFastSpread);
+                CreateSpider(fastSpiderTemplate, kFastWalk, burstSide, burstOffset);
+            }
+            continue;
+        }
+
+        const int n = ++spidersPerSide[side];
+        if (n % kBossEvery == 0) {
+            CreateSpider(bossSpiderTemplate, kBossWalk, side, 0.0f);
+        } else if (n % kBigEvery == 0) {
+            CreateSpider(bigSpiderTemplate, kBigWalk, side, random.Range(-kBigSpread, kBigSpread));
+        } else {
+            CreateSpider(spiderTemplate, kNormalWalk, side, offset);
+        }
+        timeSinceLastSpider -= timeBetweenSpiders;
+    }
+}
+
+void PrincessGameController::CreateSpider(const TemplateRef& kind, float walkingSpeed, int side,
+                                          float offset) {
+    const glm::vec3 d = SideDirection(side);
+    const glm::vec3 l = SideLateral(side);
+    const glm::vec3 up = kWorldUp;
+    // Head up, back turned outwards.
+    NodeHandle copy =
+        scene().Instantiate(kind, kSpawnDistance * d + kGroundHeight * up + offset * l,
+                            LookRotation(up, d), spidersContainer->child(side));
+    if (Animator* animator = copy->GetComponent<Animator>()) {
+        animator->SetFloat("walkingSpeed", walkingSpeed);
+    }
+    Spider* spider = copy->GetComponent<Spider>();
+    if (!spider) return;
+    spider->gameController = this;
+    spider->side = side;
+    spider->toOutsideAndUp = Normalized(d + up);
+    spider->waypoints = {
+        30.0f * d - 60.0f * up + offset * l,  // on the ground, 30 out
+        8.0f * d - 50.0f * up + offset * l,   // at the foot of the face
+        8.0f * d + 24.5f * up + offset * l,   // up the face
+        6.0f * d + 24.5f * up,                // over the parapet, back on the middle line
+        5.76f * d + 28.18f * up,              // onto the tower top
+        27.5f * up,                           // the centre; follows the princess from now on
+    };
+    spiderManager->spiders.push_back(spider);
+}
+
+// ---- Camera and touch control ----
+
+void PrincessGameController::HandleInput(float dt) {
+    Input& input = scene().Get<Input>();
+    const int touchCount = input.touchCount();
+
+    if (touchCount < 2) {
+        if (input.GetMouseButtonDown(0)) {
+            startDragPosition = input.mousePosition();
+            if (!scene().Get<Overlay>().IsPointerOverOverlay()) MarkSpiderAt(startDragPosition);
+        } else if (input.GetMouseButton(0)) {
+            endDragPosition = input.mousePosition();
+            if (dragging) {
+                TurnCamera(endDragPosition - startDragPosition);
+                startDragPosition = endDragPosition;
+            } else if (std::abs(endDragPosition.x - startDragPosition.x) >= kDragThreshold ||
+                       std::abs(endDragPosition.y - startDragPosition.y) >= kDragThreshold) {
+                // The first step, next frame, is measured from where the press began.
+                dragging = true;
+            }
+        } else if (input.GetMouseButtonUp(0) && dragging) {
+            dragging = false;
+            startDragPosition = glm::vec2(0.0f);
+            endDragPosition = glm::vec2(0.0f);
+        }
+    } else if (touchCount == 2) {
+        const Touch a = input.GetTouch(0);
+        const Touch b = input.GetTouch(1);
+        if (a.phase == TouchPhase::Began || b.phase == TouchPhase::Began) {
+            startTouchesDistance = glm::distance(a.position, b.position);
+            usedTouchesDistance = 0.0f;
+        }
+        if (a.phase == TouchPhase::Moved || b.phase == TouchPhase::Moved) {
+            const float distance = glm::distance(a.position, b.position);
+            const float change = (startTouchesDistance - distance) - usedTouchesDistance;
+            usedTouchesDistance = startTouchesDistance - distance;
+            zoom = Clamp(zoom + change / kPinchPixelsPerUnit, kMinZoom, 0.0f);
+            PlaceCamera(zoom);
+        }
+    }
+
+    if (input.GetKey(Key::KeypadPlus)) {
+        zoom = Clamp(zoom - kKeyZoomPerSecond * dt, kMinZoom, 0.0f);
+        DevLog("Zoom : " + ShortestFloat(zoom));
+        PlaceCamera(zoom);
+    }
+    if (input.GetKey(Key::KeypadMinus)) {
+        zoom = Clamp(zoom + kKeyZoomPerSecond * dt, kMinZoom, 0.0f);
+        DevLog("Zoom : " + ShortestFloat(zoom));
+        PlaceCamera(zoom);
+    }
+}
+
+void PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
+    // Tower shapes only stop the ray: a spider behind the tower cannot be tapped.
+    const Ray ray = cam->ScreenPointToRay(screenPoint);
+    RaycastHit hit;
+    if (!scene().Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, kTapRayLength,
+                                             LayerMask({"Spiders", "Tower"}), true, &hit)) {
+        return;
+    }
+    Node* shapeNode = hit.node.get();
+    if (!shapeNode || shapeNode->name.find("Spider") == std::string::npos) return;
+    Node* bodyNode = hit.bodyNode.get();
+    Spider* spider = bodyNode ? bodyNode->GetComponent<Spider>() : nullptr;
+    if (!spider || !spider->isAlive || spider->side < 0 || spider->side >= 6) return;
+    std::vector<NodeHandle>& list = targets[spider->side];
+    if (std::find(list.begin(), list.end(), hit.bodyNode) == list.end()) {
+        list.push_back(hit.bodyNode);
+    }
+}
+
+void PrincessGameController::TurnCamera(glm::vec2 dragStep) {
+    Node& camera = cam->node();
+    // Positive angles turn from +z towards +x: clockwise seen from above.
+    camera.RotateAround(glm::vec3(0.0f), kWorldUp, dragStep.x * kDegreesPerPixel);
+    camHeightOffset =
+        Clamp(camHeightOffset - dragStep.y * kHeightPerPixel, -kMaxHeightOffset, kMaxHeightOffset);
+    glm::vec3 position = camera.position();
+    position.y = CameraHeight(camHeightOffset);
+    camera.SetPosition(position);
+}
+
+void PrincessGameController::UpdateUpgradeButtons() {
+    // No input of this mode selects a side, so the buttons stay hidden.
+    if (selectedUpgradeZoneSide >= 0) {
+        // TODO(markers): show the upgrade buttons beside the selected zone:
+        //   const glm::vec3 v = cam->WorldToViewportPoint(
+        //       towerScript->GetUpgradeZone(selectedUpgradeZoneSide)->position());
+        //   uiController->DisplayUpgradeButtonsAtCoordinates(glm::vec2(v.x, v.y));
+    } else {
+        // TODO(markers): uiController->HideUpgradeButtons();
+    }
+}
+
+void PrincessGameController::PlaceCamera(float zoomValue) {
+    Node& camera = cam->node();
+    const glm::vec3 position = camera.position();
+    const glm::vec3 bearing = Normalized(glm::vec3(position.x, 0.0f, position.z));
+    camera.SetPosition(bearing * (zoomValue + kFarDistance) +
+                       kWorldUp * CameraHeight(camHeightOffset));
+}
+
+Routine PrincessGameController::MoveCameraToTop(float duration) {
+    float remainingTime = duration;
+    const float startHeight = cam->node().position().y;
+    const float endHeight = kTopHeight;
+    const float startZoom = zoom;
+    const float endZoom = kMinZoom;
+    while (remainingTime > 0.0f) {
+        const float t = 1.0f - remainingTime / duration;
+        const float height = startHeight + (endHeight - startHeight) * t;
+        const float z = startZoom + (endZoom - startZoom) * t;
+        // Only the height offset changes: the next pinch or zoom key goes back to `zoom`.
+        camHeightOffset = height - kBaseHeight;
+        PlaceCamera(z);
+        remainingTime = Clamp(remainingTime - DeltaTime(), 0.0f, duration);
+        co_await WaitEndOfFrame{};
+    }
+}
+
+// ---- Snapshot ----
+
+void PrincessGameController::Describe(Fields& f) {
+    f("spiderTemplate", spiderTemplate);
+    f("fastSpiderTemplate", fastSpiderTemplate);
+    f("bigSpiderTemplate", bigSpiderTemplate);
+    f("bossSpiderTemplate", bossSpiderTemplate);
+    f("spidersContainer", spidersContainer);
+    f("boilingOilTemplate", boilingOilTemplate);
+    f("towerScript", towerScript);
+    f("uiController", uiController);
+    f("timeSinceLastSpider", timeSinceLastSpider);
+    f("timeSinceBoilingOil", timeSinceBoilingOil);
+    f("dragging", dragging);
+    f("startDragPosition", startDragPosition);
+    f("endDragPosition", endDragPosition);
+    f("cam", cam);
+    f("timeBetweenSpiders", timeBetweenSpiders);
+    f("startTouchesDistance", startTouchesDistance);
+    f("usedTouchesDistance", usedTouchesDistance);
+    f("zoom", zoom);
+    f("spidersPerSide", spidersPerSide);
+    f("selectedUpgradeZoneSide", selectedUpgradeZoneSide);
+    f("gold", gold);
+    f("fear", fear);
+    f("targets", targets);
+    f("gameOverSound", gameOverSound);
+    f("currentGameState", currentGameState);
+    f("camHeightOffset", camHeightOffset);
+    f("warningIsDisplayed", warningIsDisplayed);
+    f("spiderManager", spiderManager);
+    f("time", time);
+    f("paused", paused);
+    f("tenseAudioSource", tenseAudioSource);
+    f("franticAudioSource", franticAudioSource);
+    f("calmAudioSource", calmAudioSource);
+    f("gameOverAudioSource", gameOverAudioSource);
+    f("tenseToFrantic", tenseToFrantic);
+    f("boilingOil", boilingOil);
+    f("adController", adController);
+}
+
+}  // namespace hk
