@@ -7,8 +7,10 @@ namespace hk {
 void Clock::Advance(float realSeconds) {
     unscaledDeltaTime = std::clamp(realSeconds, 0.0f, kMaxFrameTime);
     deltaTime = unscaledDeltaTime * timeScale;
-    time += deltaTime;
-    unscaledTime += unscaledDeltaTime;
+    timeSum_ += deltaTime;
+    unscaledTimeSum_ += unscaledDeltaTime;
+    time = static_cast<float>(timeSum_);
+    unscaledTime = static_cast<float>(unscaledTimeSum_);
     ++frameCount;
 }
 

@@ -23,6 +23,11 @@ struct Clock {
 
     /// Advances to the next frame after `realSeconds` of real time.
     void Advance(float realSeconds);
+
+private:
+    // Sums kept in double so hours of 1/60 s frames do not drift; read through the floats above.
+    double timeSum_ = 0.0;
+    double unscaledTimeSum_ = 0.0;
 };
 
 }  // namespace hk
