@@ -1,0 +1,205 @@
+// A spider's hits, death and attack, on copies of the real spider template.
+
+#include "siege/spiders/spider.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "content/siege/spider_templates.h"
+#include "platform/animator.h"
+#include "platform/fields.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace hk {
+namespace {
+
+// ---- Fixture ----
+
+int CountNodes(Scene& scene, const std::string& name) {
+    int count = 0;
+    scene.ForEachNode([&](Node& n) { count += n.name == name && !n.destroyPending(); });
+    return count;
+}
+
+nlohmann::json FieldsOf(Component& c) {
+    nlohmann::json out;
+    Fields f(out);
+    c.Describe(f);
+    return out;
+}
+
+// One spider copied from the normal template onto a face, set up by one frame.
+struct SpiderOnWall : ::testing::Test {
+    Scene scene{7};
+    NodeHandle spiderNode;
+    Spider* spider = nullptr;
+
+    void SetUp() override {
+        spiderNode = scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal),
+                                       glm::vec3(8.0f, 0.0f, 0.0f), glm::quat(1, 0, 0, 0));
+        spider = spiderNode->GetComponent<Spider>();
+        scene.Frame(0.02f);
+    }
+    int Splashes() { return CountNodes(scene, "BloodSplash"); }
+};
+
+// ---- Set-up ----
+
+TEST_F(SpiderOnWall, SetUpFindsItsPartsAndArmsTheSpider) {
+    EXPECT_TRUE(spider->isAlive);
+    EXPECT_TRUE(spider->rb);
+    EXPECT_TRUE(spider->sphereCollider);
+    EXPECT_FALSE(spider->hasReachedPrincess);
+    EXPECT_EQ(spider->targetWayPointIndex, 0);
+    const nlohmann::json f = FieldsOf(*spider);
+    EXPECT_FLOAT_EQ(f["maxHealth"].get<float>(), spider->health);
+    EXPECT_FALSE(f["animator"].is_null());
+    EXPECT_FALSE(f["audioSource"].is_null());
+    EXPECT_FALSE(f["deathAudioSource"].is_null());
+}
+
+// ---- Damage ----
+
+struct DamageCase {
+    const char* name;
+    float health;
+    float damage;
+    bool emitBlood;
+    float healthAfter;
+    bool aliveAfter;
+    int splashes;
+};
+
+class SpiderDamage : public SpiderOnWall, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(SpiderDamage, TakesDamageAndDiesAtZero) {
+    const DamageCase& c = GetParam();
+    spider->health = c.health;
+    spider->ReceiveDamage(c.damage, c.emitBlood);
+    EXPECT_FLOAT_EQ(spider->health, c.healthAfter);
+    EXPECT_EQ(spider->isAlive, c.aliveAfter);
+    EXPECT_EQ(Splashes(), c.splashes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpiderDamage,
+    ::testing::Values(DamageCase{"PartialWithBlood", 3.0f, 1.0f, true, 2.0f, true, 1},
+                      DamageCase{"PartialQuiet", 3.0f, 0.5f, false, 2.5f, true, 0},
+                      DamageCase{"ExactlyTheRestKills", 2.0f, 2.0f, true, 0.0f, false, 1},
+                      DamageCase{"OverkillLeavesZero", 1.0f, 3.5f, false, 0.0f, false, 0},
+                      DamageCase{"NoHealthNothingAtAll", 0.0f, 1.0f, true, 0.0f, true, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(SpiderOnWall, DeadSpiderIgnoresDamageOilAndSpears) {
+    spider->SpiderDeath();
+    const int splashes = Splashes();
+    spider->ReceiveDamage(5.0f, true);
+    spider->KilledBySpear();
+    NodeHandle oil = scene.CreateNode("BoilingOil(Clone)");
+    spider->OnParticleHit(oil);
+    EXPECT_FLOAT_EQ(spider->health, 0.0f);
+    EXPECT_EQ(Splashes(), splashes);
+}
+
+// ---- Oil and spears ----
+
+struct OilCase {
+    const char* emitterName;
+    float healthAfter;
+};
+
+class SpiderOil : public SpiderOnWall, public ::testing::WithParamInterface<OilCase> {};
+
+TEST_P(SpiderOil, OnlyBoilingOilBurns) {
+    spider->health = 3.0f;
+    spider->OnParticleHit(scene.CreateNode(GetParam().emitterName));
+    EXPECT_FLOAT_EQ(spider->health, GetParam().healthAfter);
+    EXPECT_EQ(Splashes(), 0);  // oil draws no blood
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpiderOil,
+                         ::testing::Values(OilCase{"BoilingOil", 2.5f},
+                                           OilCase{"BoilingOil(Clone)", 2.5f},
+                                           OilCase{"boilingoil", 3.0f},
+                                           OilCase{"SplashOfWater", 3.0f}));
+
+TEST_F(SpiderOnWall, SpearKillsAtOnceWhateverTheHealth) {
+    spider->health = 100.0f;
+    spider->KilledBySpear();
+    EXPECT_FALSE(spider->isAlive);
+    EXPECT_FLOAT_EQ(spider->health, 0.0f);
+    EXPECT_EQ(Splashes(), 1);
+}
+
+// ---- Death ----
+
+TEST_F(SpiderOnWall, DeathDropsTheShapesAndFreesTheBody) {
+    spider->SpiderDeath();
+    Animator* animator = spiderNode->GetComponent<Animator>();
+    EXPECT_TRUE(animator->GetBool("isDead"));
+    RigidBody* body = spider->rb.get();
+    EXPECT_FALSE(body->isKinematic);
+    EXPECT_TRUE(body->useGravity);
+    EXPECT_EQ(body->velocity(), glm::vec3(0.0f));
+    // The shapes go at the end of the frame.
+    EXPECT_NE(spiderNode->GetComponent<CapsuleCollider>(), nullptr);
+    scene.Frame(0.02f);
+    EXPECT_EQ(spiderNode->GetComponent<CapsuleCollider>(), nullptr);
+    EXPECT_EQ(spiderNode->GetComponent<SphereCollider>(), nullptr);
+    EXPECT_FALSE(spider->sphereCollider);
+}
+
+TEST_F(SpiderOnWall, DeadSpiderEntersTheDeathAnimation) {
+    spider->SpiderDeath();
+    scene.Frame(0.02f);
+    EXPECT_TRUE(spiderNode->GetComponent<Animator>()->IsInState("Death"));
+}
+
+// ---- Contacts ----
+
+TEST_F(SpiderOnWall, ContactWithoutArrowInTheNameDoesNothing) {
+    spider->health = 3.0f;
+    for (const char* name : {"Tower", "FastSpider", "SpearTrap", "arrow"}) {
+        ContactReport contact;
+        contact.other = scene.CreateNode(name);
+        contact.points.push_back({glm::vec3(8.0f, 0.5f, 0.0f)});
+        spider->OnContactBegan(contact);
+    }
+    EXPECT_FLOAT_EQ(spider->health, 3.0f);
+    EXPECT_EQ(Splashes(), 0);
+}
+
+// ---- Attack ----
+
+TEST_F(SpiderOnWall, AttackHoldsTheSpiderUntilTheBlowLands) {
+    spider->speed = 2.5f;
+    spider->Attack(scene.CreateNode("Bowman"), 0, nullptr);
+    EXPECT_FLOAT_EQ(spider->speed, 0.0f);
+    EXPECT_FALSE(spider->canAttack);
+    Animator* animator = spiderNode->GetComponent<Animator>();
+    const int type = animator->GetInteger("AttackType");
+    EXPECT_TRUE(type == 1 || type == 2) << type;
+    EXPECT_TRUE(animator->GetTrigger("Attack"));
+
+    // The attack clip raises InflictDamage part-way, which lets the spider walk on.
+    for (int i = 0; i < 100 && spider->speed == 0.0f; ++i) scene.Frame(0.02f);
+    EXPECT_FLOAT_EQ(spider->speed, 2.5f);
+    EXPECT_FALSE(spider->canAttack);  // the cool-down is the manager's
+}
+
+TEST_F(SpiderOnWall, AttackTypeIsOnlyEverOneOrTwo) {
+    bool seen[3] = {};
+    for (int i = 0; i < 200; ++i) {
+        spider->Attack(NodeHandle(), 0, nullptr);
+        const int type = spiderNode->GetComponent<Animator>()->GetInteger("AttackType");
+        ASSERT_TRUE(type == 1 || type == 2) << type;
+        seen[type] = true;
+    }
+    EXPECT_TRUE(seen[1] && seen[2]);
+}
+
+}  // namespace
+}  // namespace hk
