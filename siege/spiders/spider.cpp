@@ -11,13 +11,11 @@
 #include "platform/scene.h"
 #include "platform/text_format.h"
 
-// The match controller, the arrows and the upgrade zones land beside the spiders. Their call
-// sites below switch on by themselves once the headers exist; until then a death pays nothing,
-// an arrow contact and a landed blow change nothing.
-#if __has_include("siege/match/princess_game_controller.h")
 #include "siege/match/princess_game_controller.h"
-#define HK_SPIDER_HAS_CONTROLLER 1
-#endif
+
+// The arrows and the upgrade zones land after the spiders. Their two call sites below switch on
+// by themselves once the headers exist; until then an arrow contact and a landed blow change
+// nothing.
 #if __has_include("siege/defenders/arrow.h")
 #include "siege/defenders/arrow.h"
 #define HK_SPIDER_HAS_ARROWS 1
@@ -113,11 +111,9 @@ void Spider::KilledBySpear() {
 
 void Spider::SpiderDeath() {
     Node& self = node();
-#ifdef HK_SPIDER_HAS_CONTROLLER
     if (PrincessGameController* controller = gameController.get()) {
         controller->RemoveSpiderFromTargets(nodeHandle(), side);
     }
-#endif
 
     health = 0.0f;
     isAlive = false;
@@ -148,11 +144,9 @@ void Spider::SpiderDeath() {
         }
     }
 
-#ifdef HK_SPIDER_HAS_CONTROLLER
     if (PrincessGameController* controller = gameController.get()) {
         controller->SpiderDied(RoundHalfEven(maxHealth));
     }
-#endif
 }
 
 Routine Spider::DelayedDeath(float delay) {

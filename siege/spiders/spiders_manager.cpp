@@ -8,15 +8,9 @@
 #include "platform/physics.h"
 #include "platform/random.h"
 #include "platform/scene.h"
-#include "siege/spiders/spider.h"
-
-// The match controller and the princess land beside the spiders; until their headers exist the
-// manager finds no controller and moves nothing.
-#if __has_include("siege/match/princess_game_controller.h")
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
-#define HK_MANAGER_HAS_CONTROLLER 1
-#endif
+#include "siege/spiders/spider.h"
 
 namespace hk {
 
@@ -32,9 +26,7 @@ constexpr float kGameOverDelay = 5.0f;   // seconds from the princess's death to
 // ---- Set-up ----
 
 void SpidersManager::Start() {
-#ifdef HK_MANAGER_HAS_CONTROLLER
     gameController = node().GetComponent<PrincessGameController>();
-#endif
     princessTransform = scene().Find("Princess");
     cr = {};
 }
@@ -50,12 +42,8 @@ void SpidersManager::Reset() {
 // ---- Movement pass ----
 
 void SpidersManager::Update() {
-#ifdef HK_MANAGER_HAS_CONTROLLER
     PrincessGameController* controller = gameController.get();
     if (!controller || controller->currentGameState != GameState::Playing) return;
-#else
-    return;
-#endif
 
     const float dt = DeltaTime();
     // Nothing in the pass moves the princess, so one read serves every spider.
@@ -133,7 +121,6 @@ void SpidersManager::MoveSpider(Spider& spider, float dt) {
 }
 
 void SpidersManager::OnPrincessReached(const Spider& spider) {
-#ifdef HK_MANAGER_HAS_CONTROLLER
     Node* princess = princessTransform.get();
     if (!princess) return;
     if (PrincessMovement* movement = princess->GetComponent<PrincessMovement>()) movement->Death();
@@ -146,9 +133,6 @@ void SpidersManager::OnPrincessReached(const Spider& spider) {
     if (PrincessGameController* controller = gameController.get()) {
         cr = StartRoutine(controller->DelayedGameOver(spider.side, kGameOverDelay));
     }
-#else
-    (void)spider;
-#endif
 }
 
 void SpidersManager::Describe(Fields& f) {

@@ -12,6 +12,8 @@
 #include "platform/fields.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "siege/fields_of.h"
+#include "siege/spiders/siege_match_fixture.h"
 
 namespace hk {
 namespace {
@@ -22,13 +24,6 @@ int CountNodes(Scene& scene, const std::string& name) {
     int count = 0;
     scene.ForEachNode([&](Node& n) { count += n.name == name && !n.destroyPending(); });
     return count;
-}
-
-nlohmann::json FieldsOf(Component& c) {
-    nlohmann::json out;
-    Fields f(out);
-    c.Describe(f);
-    return out;
 }
 
 // One spider copied from the normal template onto a face, set up by one frame.
@@ -199,6 +194,48 @@ TEST_F(SpiderOnWall, AttackTypeIsOnlyEverOneOrTwo) {
         seen[type] = true;
     }
     EXPECT_TRUE(seen[1] && seen[2]);
+}
+
+// ---- Gold and marks, in a real match ----
+
+struct GoldCase {
+    float startingHealth;
+    int gold;
+};
+
+class SpiderGold : public ::testing::TestWithParam<GoldCase> {};
+
+TEST_P(SpiderGold, DeathPaysTheStartingHealthRoundedHalvesToEven) {
+    SiegeMatch match;
+    NodeHandle node =
+        match.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Big), glm::vec3(0, -10, 8),
+                                glm::quat(1, 0, 0, 0), match.spidersContainer->child(2));
+    Spider* spider = node->GetComponent<Spider>();
+    spider->health = GetParam().startingHealth;
+    spider->gameController = match.controller;
+    spider->side = 2;
+    match.scene.Frame(kStepFrame);  // set-up: the starting health is what it is worth
+    const int goldBefore = FieldsOf(*match.controller)["gold"].get<int>();
+
+    spider->ReceiveDamage(1.0f, true);  // the remaining health does not matter
+    spider->ReceiveDamage(100.0f, true);
+    spider->KilledBySpear();  // already dead: pays nothing more
+    EXPECT_EQ(FieldsOf(*match.controller)["gold"].get<int>() - goldBefore, GetParam().gold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Healths, SpiderGold,
+                         ::testing::Values(GoldCase{2.5f, 2}, GoldCase{3.5f, 4}, GoldCase{3.0f, 3},
+                                           GoldCase{2.4f, 2}, GoldCase{2.6f, 3},
+                                           GoldCase{25.0f, 25}));
+
+TEST(SpiderMarks, DeathTakesTheSpiderOffItsSidesTargetsOnly) {
+    SiegeMatch match;
+    Spider* marked = match.MakeSpider({0, -10, 8}, {{0, 0, 8}, {0, 0, 0}}, 0, 4);
+    Spider* other = match.MakeSpider({0, -12, 8}, {{0, 0, 8}, {0, 0, 0}}, 0, 4);
+    std::vector<NodeHandle>& targets = match.controller->targets[4];
+    targets = {other->nodeHandle(), marked->nodeHandle()};
+    marked->SpiderDeath();
+    EXPECT_EQ(targets, std::vector<NodeHandle>{other->nodeHandle()});
 }
 
 }  // namespace
