@@ -1,11 +1,14 @@
 #include "content/scene_registry.h"
 
+#include "content/siege/siege_scene.h"
+
 namespace hk {
 
 const SceneCatalog& Scenes() {
     // A new scene adds one line here; "siege" becomes the default as soon as it is listed.
     static const SceneCatalog catalog = {
         {"demo", BuildDemoScene, {}},
+        {"siege", BuildSiegeScene, {"idle", "play"}},
     };
     return catalog;
 }

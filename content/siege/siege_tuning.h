@@ -2,9 +2,29 @@
 // Every designer-chosen value of the siege scene in one place: the scene and its templates read
 // them from here; the rules (siege/) take them through the fields the scene sets.
 
+#include <glm/glm.hpp>
+
 namespace hk::siege_tuning {
 
 // ---- Match and scene ----
+
+// The tower as its model is drawn: the shaft the spiders climb, the ledge the platforms stand on,
+// the upper storey with its parapet, and the top floor where the princess walks.
+inline constexpr float kGroundHeight = -60.0f;
+inline constexpr float kShaftApothem = 8.0f;
+inline constexpr float kShaftFoot = -52.0f;  // the plinth sinks into the mound
+inline constexpr float kLedgeHeight = 24.5f;
+inline constexpr float kLedgeApothem = 8.55f;
+inline constexpr float kLedgeDepth = 0.9f;
+inline constexpr float kCrownApothem = 6.0f;
+inline constexpr float kTopFloorHeight = 27.5f;
+inline constexpr float kParapetInnerApothem = 5.45f;
+inline constexpr float kParapetTop = 29.15f;  // the merlons' tops
+
+// Music: the calm menu theme, and the two match layers at one tempo so they stay in step.
+inline constexpr float kCalmMusicBpm = 76.0f;
+inline constexpr float kMatchMusicBpm = 132.0f;
+inline constexpr float kGameOverVolume = 0.8f;
 
 // ---- Spiders (per kind) ----
 
@@ -50,8 +70,44 @@ inline constexpr float kBloodSplashSpeed = 4.0f;
 
 // ---- Princess ----
 
+// She starts calm on the centre of the top floor; the rules set her speed from then on.
+inline constexpr float kPrincessStartSpeed = 1.0f;
+inline constexpr float kPrincessWalkCycleSeconds = 1.1f;
+inline constexpr float kPrincessPanicCycleSeconds = 0.55f;
+inline constexpr float kPrincessScreamVolume = 0.9f;
+
 // ---- Camera ----
 
+// The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets
+// here for good: aimed at the middle of the tower top.
+inline constexpr glm::vec3 kCameraStart{0.0f, 47.0f, -25.0f};
+inline constexpr glm::vec3 kCameraAim{0.0f, 27.5f, 0.0f};
+inline constexpr float kCameraFieldOfView = 60.0f;
+inline constexpr float kCameraFar = 400.0f;
+
 // ---- HUD ----
+
+// Type and colours of the overlay, in pixels of a 1080-pixel-high screen.
+inline constexpr int kCounterFontSize = 48;
+inline constexpr int kCaptionFontSize = 30;
+inline constexpr int kBodyFontSize = 38;
+inline constexpr int kTitleFontSize = 110;
+inline constexpr int kButtonFontSize = 46;
+inline constexpr glm::vec4 kTextColor{0.98f, 0.95f, 0.86f, 1.0f};
+inline constexpr glm::vec4 kGoldColor{1.0f, 0.82f, 0.3f, 1.0f};
+inline constexpr glm::vec4 kPanelColor{0.06f, 0.05f, 0.08f, 0.78f};
+inline constexpr glm::vec4 kButtonColor{0.55f, 0.33f, 0.16f, 1.0f};
+inline constexpr glm::vec4 kWarningColor{0.9f, 0.1f, 0.05f, 0.85f};
+inline constexpr glm::vec4 kFearColor{0.75f, 0.15f, 0.35f, 1.0f};
+inline constexpr glm::vec4 kOilColor{1.0f, 0.55f, 0.1f, 1.0f};
+inline constexpr glm::vec4 kCrosshairColor{1.0f, 0.0f, 0.0f, 1.0f};
+inline constexpr glm::vec2 kButtonSize{420.0f, 110.0f};
+inline constexpr float kOilButtonSize = 150.0f;
+inline constexpr float kCrosshairSize = 64.0f;
+inline constexpr float kTouchMarkSize = 90.0f;
+// The menu's gates slide apart in real time, so they move behind a stopped clock.
+inline constexpr float kGatesOpenSeconds = 1.1f;
+inline constexpr float kGatesCloseSeconds = 0.8f;
+inline constexpr float kGateTravel = 3000.0f;  // pixels: off any screen
 
 }  // namespace hk::siege_tuning

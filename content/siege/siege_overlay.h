@@ -1,0 +1,20 @@
+#pragma once
+// The siege's overlay: the HUD counters, the oil button, the panels (instructions, pause,
+// upgrades, game over) and the game menu with its gates, wired to the match's operations.
+//
+// Buttons the bots and scripts press by name: "StartButton", "QuitButton" (menu),
+// "InstructionsPanel" (a tap anywhere dismisses it), "PauseButton", "ResumeButton",
+// "PauseMenuButton", "UpgradesButton", "CloseUpgradesButton", "RestartButton",
+// "GameOverMenuButton", "BoilingOilButton".
+
+namespace hk {
+
+class PrincessGameController;
+class PrincessUIController;
+class Scene;
+
+/// Builds the overlay under a new canvas node "Overlay" and returns its HUD component, whose
+/// references are all set.
+PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& controller);
+
+}  // namespace hk

@@ -1,0 +1,208 @@
+#include "content/siege/siege_scene.h"
+
+#include <string>
+#include <vector>
+
+#include "content/siege/siege_autoplay.h"
+#include "content/siege/siege_overlay.h"
+#include "content/siege/siege_sounds.h"
+#include "content/siege/siege_summary.h"
+#include "content/siege/siege_tuning.h"
+#include "content/siege/spider_templates.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/renderable.h"
+#include "platform/scene.h"
+#include "platform/scene_run.h"
+#include "siege/hud/princess_ui_controller.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_movement.h"
+#include "siege/match/princess_tower.h"
+#include "siege/spiders/spiders_manager.h"
+
+namespace hk {
+
+namespace st = siege_tuning;
+
+namespace {
+
+// ---- Tower ----
+
+/// A solid hexagonal prism round the axis, its faces at `apothem`, from y0 up to y1.
+void HexPrism(Scene& scene, NodeHandle parent, const char* name, float apothem, float y0,
+              float y1) {
+    const float corner = apothem / 0.8660254f;  // corners at 60 s degrees, faces between
+    std::vector<glm::vec3> vertices;
+    for (float y : {y0, y1}) {
+        for (int s = 0; s < 6; ++s) {
+            vertices.push_back(HorizontalDirection(60.0f * static_cast<float>(s)) * corner +
+                               glm::vec3(0.0f, y, 0.0f));
+        }
+    }
+    std::vector<uint32_t> indices;
+    for (uint32_t s = 0; s < 6; ++s) {
+        const uint32_t n = (s + 1) % 6;
+        indices.insert(indices.end(), {s, n, 6 + n, s, 6 + n, 6 + s});  // the face
+        if (s >= 1 && s <= 4) {
+            indices.insert(indices.end(), {0, s + 1, s});          // bottom fan
+            indices.insert(indices.end(), {6, 6 + s, 6 + s + 1});  // top fan
+        }
+    }
+    NodeHandle n = scene.CreateNode(name, parent);
+    n->layer = LayerIndex("Tower");
+    n->AddComponent<MeshCollider>(std::move(vertices), std::move(indices), true);
+}
+
+/// The stone tower: its model, and shapes that stop taps on spiders behind it.
+void BuildStoneTower(Scene& scene, NodeHandle tower) {
+    NodeHandle stone = scene.CreateNode("StoneTower", tower);
+    stone->layer = LayerIndex("Tower");
+    stone->AddComponent<Renderable>("tower");
+    HexPrism(scene, stone, "Shaft", st::kShaftApothem, st::kShaftFoot,
+             st::kLedgeHeight - st::kLedgeDepth);
+    HexPrism(scene, stone, "Ledge", st::kLedgeApothem, st::kLedgeHeight - st::kLedgeDepth,
+             st::kLedgeHeight);
+    HexPrism(scene, stone, "Crown", st::kCrownApothem, st::kLedgeHeight, st::kTopFloorHeight);
+    // The parapet round the top floor, one wall per side.
+    const float depth = st::kCrownApothem - st::kParapetInnerApothem;
+    const float width = 2.0f * st::kCrownApothem * 0.57735f;
+    const float height = st::kParapetTop - st::kTopFloorHeight;
+    for (int side = 0; side < 6; ++side) {
+        NodeHandle wall = scene.CreateNode("Parapet" + std::to_string(side), stone);
+        wall->layer = LayerIndex("Tower");
+        const glm::vec3 out = SideDirection(side);
+        wall->localPosition = out * (st::kParapetInnerApothem + 0.5f * depth) +
+                              glm::vec3(0.0f, st::kTopFloorHeight + 0.5f * height, 0.0f);
+        wall->localRotation = LookRotation(out, kWorldUp);
+        wall->AddComponent<BoxCollider>(glm::vec3(width, height, depth));
+    }
+}
+
+AnimatorGraphRef PrincessAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "Princess";
+        AnimatorParameter panicked;
+        panicked.name = "Panicked";
+        panicked.type = ParameterType::Bool;
+        g.parameters.push_back(panicked);
+        AnimatorState walk;
+        walk.name = walk.clip.name = "Walk";
+        walk.clip.length = st::kPrincessWalkCycleSeconds;
+        walk.clip.loop = true;
+        AnimatorState panic;
+        panic.name = panic.clip.name = "Panic";
+        panic.clip.length = st::kPrincessPanicCycleSeconds;
+        panic.clip.loop = true;
+        g.states = {walk, panic};
+        g.defaultState = "Walk";
+        AnimatorCondition on;
+        on.parameter = "Panicked";
+        on.mode = ConditionMode::If;
+        AnimatorCondition off = on;
+        off.mode = ConditionMode::IfNot;
+        AnimatorTransition toPanic;
+        toPanic.from = "Walk";
+        toPanic.to = "Panic";
+        toPanic.conditions = {on};
+        AnimatorTransition toWalk;
+        toWalk.from = "Panic";
+        toWalk.to = "Walk";
+        toWalk.conditions = {off};
+        g.transitions = {toPanic, toWalk};
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+void BuildPrincess(Scene& scene, NodeHandle tower) {
+    NodeHandle princess = scene.CreateNode("Princess", tower);
+    princess->localPosition = glm::vec3(0.0f, st::kTopFloorHeight, 0.0f);
+    princess->AddComponent<Renderable>("princess");
+    auto* movement = princess->AddComponent<PrincessMovement>();
+    movement->speed = st::kPrincessStartSpeed;
+    movement->bloodTemplate = MakeBloodSplashTemplate();
+    princess->AddComponent<Animator>(PrincessAnimations());
+    princess->AddComponent<AudioSource>(MakePrincessScreamClip())
+        ->SetVolume(st::kPrincessScreamVolume);
+}
+
+// ---- Camera and controller ----
+
+void BuildCamera(Scene& scene) {
+    NodeHandle node = scene.CreateNode("Main Camera");
+    node->tag = "MainCamera";
+    node->localPosition = st::kCameraStart;
+    node->localRotation = LookRotation(st::kCameraAim - st::kCameraStart, kWorldUp);
+    auto* camera = node->AddComponent<Camera>();
+    camera->fieldOfView = st::kCameraFieldOfView;
+    camera->farClipPlane = st::kCameraFar;
+}
+
+Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,
+                       bool loop, float volume) {
+    NodeHandle node = scene.CreateNode(name, parent);
+    auto* source = node->AddComponent<AudioSource>(std::move(clip), loop);
+    source->SetVolume(volume);
+    return source;
+}
+
+}  // namespace
+
+// ---- Scene ----
+
+void BuildSiegeScene(Scene& scene) {
+    LayerIndex("Tower");
+    LayerIndex("Spiders");
+
+    NodeHandle ground = scene.CreateNode("Ground");
+    ground->AddComponent<Renderable>("ground")->castShadow = false;
+
+    NodeHandle spiders = scene.CreateNode("Spiders");
+    for (int side = 0; side < 6; ++side) scene.CreateNode("Side" + std::to_string(side), spiders);
+
+    NodeHandle towerNode = scene.CreateNode("Tower");
+    BuildStoneTower(scene, towerNode);
+    scene.CreateNode("UpgradeZones", towerNode);
+    BuildPrincess(scene, towerNode);
+    auto* tower = towerNode->AddComponent<PrincessTower>();
+    // TODO(defenders): tower->upgradeZoneTemplate = the platform with its bowmen and spearmen;
+    // until it exists the tower stands without platforms.
+    tower->spidersContainer = spiders;
+
+    BuildCamera(scene);
+
+    NodeHandle controllerNode = scene.CreateNode("GameController");
+    auto* controller = controllerNode->AddComponent<PrincessGameController>();
+    controllerNode->AddComponent<SpidersManager>();
+    // TODO(ads): controllerNode->AddComponent<AdController>() once the banner exists.
+    Sound(scene, controllerNode, "CalmMusic", MakeSiegeMusic(SiegeMusic::Calm), true, 0.5f);
+    Sound(scene, controllerNode, "TenseMusic", MakeSiegeMusic(SiegeMusic::Tense), true, 0.5f);
+    Sound(scene, controllerNode, "FranticMusic", MakeSiegeMusic(SiegeMusic::Frantic), true, 0.0f);
+    controller->gameOverSound = Sound(scene, controllerNode, "GameOverToll", MakeGameOverTollClip(),
+                                      false, st::kGameOverVolume);
+    controller->gameOverAudioSource = Sound(scene, controllerNode, "GameOverSting",
+                                            MakeGameOverStingClip(), false, st::kGameOverVolume);
+
+    SiegeTally* tally = InstallSiegeTally(scene, *controller);
+    controller->spiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Normal));
+    controller->fastSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Fast));
+    controller->bigSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Big));
+    controller->bossSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Boss));
+    controller->spidersContainer = spiders;
+    // TODO(purchases): controller->boilingOilTemplate = the oil poured down a face.
+    controller->towerScript = tower;
+    tower->gameController = controller;
+
+    controller->uiController = BuildSiegeOverlay(scene, *controller);
+    tally->WatchNewMatches();
+
+    const std::string& mode = scene.Get<SceneRun>().autoplay;
+    if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);
+}
+
+}  // namespace hk

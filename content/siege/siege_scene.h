@@ -1,0 +1,26 @@
+#pragma once
+// The siege scene, authored in code: the ground, the stone tower with its princess, the spiders
+// container with its six sides, the main camera on its orbit, the match controller with its
+// music, and the overlay. The run's summary line and, when asked, its bots come with it.
+//
+// Scene graph:
+//   Ground
+//   Spiders             Side0 .. Side5: every spider lives under the container of its side
+//   Tower               PrincessTower
+//     StoneTower        the model and its shapes on layer "Tower"
+//     UpgradeZones      the platforms, child s = side s
+//     Princess          PrincessMovement, Animator ("Panicked"), her scream
+//   Main Camera         tagged "MainCamera"
+//   GameController      PrincessGameController, SpidersManager
+//     CalmMusic, TenseMusic, FranticMusic, GameOverSting, GameOverToll
+//   Overlay             PrincessUIController and its panels (see siege_overlay.h)
+//   SiegeRun            the summary's tally, and the bots when a run asks for them
+
+namespace hk {
+
+class Scene;
+
+/// Fills an empty scene with the siege. The autoplay mode is read from the scene's run settings.
+void BuildSiegeScene(Scene& scene);
+
+}  // namespace hk
