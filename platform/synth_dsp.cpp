@@ -53,18 +53,6 @@ const Wavetable& Wavetable::Saw() {
 
 // ---- Envelopes ----
 
-float Envelope::At(float t) const {
-    if (t < 0.0f) return 0.0f;
-    auto beforeRelease = [this](float u) {
-        if (u < attackSeconds) return u / attackSeconds;
-        if (u < attackSeconds + holdSeconds) return 1.0f;
-        const float d = u - attackSeconds - holdSeconds;
-        return sustainLevel + (1.0f - sustainLevel) * std::exp(-d / decaySeconds);
-    };
-    if (t < releaseAt) return beforeRelease(t);
-    return beforeRelease(releaseAt) * std::exp(-(t - releaseAt) / releaseSeconds);
-}
-
 EnvelopeRunner::EnvelopeRunner(const Envelope& e)
     : e_(e),
       attackEnd_(Samples(e.attackSeconds)),

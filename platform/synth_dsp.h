@@ -109,8 +109,6 @@ struct Noise {
     float Next() {
         return static_cast<float>(static_cast<int32_t>(NextBits())) * (1.0f / 2147483648.0f);
     }
-    /// Uniform in [0, 1).
-    float Unit() { return static_cast<float>(NextBits() >> 8) * (1.0f / 16777216.0f); }
 };
 
 // ---- Envelopes ----
@@ -123,9 +121,6 @@ struct Envelope {
     float sustainLevel = 0.0f;    // level the decay heads towards
     float releaseAt = 1e9f;       // seconds from the start at which the release begins
     float releaseSeconds = 0.1f;  // 1/e time of the release
-
-    /// Level at `t` seconds from the note start (closed form, for sparse use).
-    float At(float t) const;
 };
 
 /// Incremental version of an Envelope: one multiply and a branch per sample.

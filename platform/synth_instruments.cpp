@@ -20,7 +20,8 @@ const Wavetable& BassTable() {
     return table;
 }
 
-/// A sustained chord on detuned pairs of table oscillators.
+// ---- Tuned notes ----
+
 void Pad(MixBuffer& out, const Wavetable& table, size_t start, float seconds,
          const std::array<float, 3>& tones, float amp, float detuneCents, float attack,
          float release) {
@@ -46,7 +47,6 @@ void Pad(MixBuffer& out, const Wavetable& table, size_t start, float seconds,
     });
 }
 
-/// The match strings: the pad's chord on sawtooths through a low-pass.
 void Strings(MixBuffer& out, size_t start, float seconds, const std::array<float, 3>& tones,
              float amp) {
     MixBuffer chord(Samples(seconds + 2.0f), false);
@@ -111,7 +111,6 @@ void Flute(MixBuffer& out, size_t start, float seconds, float midi, float amp, u
     });
 }
 
-/// Two-operator FM brass: the brightness follows the loudness.
 void Brass(MixBuffer& out, size_t start, float seconds, float midi, float amp, float attack,
            float release) {
     Envelope env;
@@ -134,7 +133,6 @@ void Brass(MixBuffer& out, size_t start, float seconds, float midi, float amp, f
     });
 }
 
-/// Sawtooth bass through a low-pass whose cutoff snaps shut after each pluck.
 void PluckBass(MixBuffer& out, size_t start, float midi, float amp) {
     Oscillator saw;
     saw.table = &Wavetable::Saw();
@@ -157,6 +155,8 @@ void PluckBass(MixBuffer& out, size_t start, float midi, float amp) {
         return n < 64 ? s * static_cast<float>(n) / 64.0f : s;
     });
 }
+
+// ---- Drums ----
 
 void Timpani(MixBuffer& out, size_t start, float midi, float amp, uint32_t seed) {
     const double hz = MidiToHz(midi);
@@ -183,7 +183,6 @@ void Timpani(MixBuffer& out, size_t start, float midi, float amp, uint32_t seed)
     });
 }
 
-/// A filtered-noise hit: shaker, hats and the snare's wires.
 void NoiseHit(MixBuffer& out, size_t start, float cutoffHz, bool highPass, float decay, float amp,
               uint32_t seed) {
     Noise noise(seed);

@@ -40,8 +40,11 @@ void Timpani(MixBuffer& out, size_t start, float midi, float amp, uint32_t seed)
 /// A decaying filtered-noise hit (band- or high-passed): shakers, hats, snare wires.
 void NoiseHit(MixBuffer& out, size_t start, float cutoffHz, bool highPass, float decay, float amp,
               uint32_t seed);
+/// A kick drum: a sine falling onto 45 Hz with a click on top.
 void Kick(MixBuffer& out, size_t start, float amp, uint32_t seed);
+/// A snare: band-passed noise over a short low tone.
 void Snare(MixBuffer& out, size_t start, float amp, uint32_t seed);
+/// A tom of the fills, bending down onto `hz`.
 void Tom(MixBuffer& out, size_t start, float hz, float amp);
 /// A short, bright plucked note for driving sixteenths.
 void DrivePluck(MixBuffer& out, size_t start, float midi, float amp, uint32_t seed);

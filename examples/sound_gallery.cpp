@@ -1,0 +1,97 @@
+// Listen to the game's synthesised sounds: plays them through the sound device one after the
+// other, or writes them as 16-bit wave files to listen to elsewhere.
+//
+//   example_sound_gallery                    every sound, on the default device
+//   example_sound_gallery calm ui-click      only the named ones (it lists them all)
+//   example_sound_gallery --write DIR        every sound as DIR/<name>.wav
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_openal.h"
+#include "platform/sound_synth.h"
+
+namespace {
+
+std::vector<hk::AudioClipRef> Everything(const hk::SoundBank& bank) {
+    std::vector<hk::AudioClipRef> clips;
+    for (int i = 0; i < hk::kMusicLayerCount; ++i) clips.push_back(bank.music(hk::MusicLayer(i)));
+    for (int i = 0; i < hk::kEffectCount; ++i) clips.push_back(bank.effect(hk::Effect(i)));
+    return clips;
+}
+
+void Put(std::ofstream& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(value >> (8 * i) & 0xFF));
+}
+
+bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
+    std::ofstream out(path, std::ios::binary);
+    const auto data = static_cast<uint32_t>(clip.samples.size() * 2);
+    const auto rate = static_cast<uint32_t>(clip.sampleRate);
+    const auto channels = static_cast<uint32_t>(clip.channels);
+    out << "RIFF";
+    Put(out, 36 + data, 4);
+    out << "WAVEfmt ";
+    Put(out, 16, 4);
+    Put(out, 1, 2);  // PCM
+    Put(out, channels, 2);
+    Put(out, rate, 4);
+    Put(out, rate * channels * 2, 4);
+    Put(out, channels * 2, 2);
+    Put(out, 16, 2);
+    out << "data";
+    Put(out, data, 4);
+    for (float s : clip.samples)
+        Put(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0f))), 2);
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const hk::SoundBank& bank = hk::SoundBank::Shared();
+    std::printf("synthesised in %.3f s:", bank.synthesisSeconds());
+    for (const auto& clip : Everything(bank)) std::printf(" %s", clip->name.c_str());
+    std::printf("\n");
+
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 2 && args[0] == "--write") {
+        std::filesystem::create_directories(args[1]);
+        for (const auto& clip : Everything(bank)) {
+            const auto path = std::filesystem::path(args[1]) / (clip->name + ".wav");
+            if (!WriteWave(path, *clip)) {
+                std::fprintf(stderr, "could not write %s\n", path.c_str());
+                return 1;
+            }
+            std::printf("wrote %s\n", path.c_str());
+        }
+        return 0;
+    }
+
+    std::vector<hk::AudioClipRef> playlist;
+    for (const std::string& name : args)
+        if (hk::AudioClipRef clip = bank.Find(name)) playlist.push_back(clip);
+    if (args.empty()) playlist = Everything(bank);
+
+    std::unique_ptr<hk::OpenAlBackend> speaker = hk::OpenAlBackend::Open();
+    if (!speaker) return 1;
+    const auto voice = speaker->CreateVoice();
+    for (const auto& clip : playlist) {
+        std::printf("playing %s (%.2f s)\n", clip->name.c_str(), clip->length);
+        speaker->Play(voice, clip, 0.0f);
+        speaker->FlushPlays();
+        while (speaker->IsPlaying(voice)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            speaker->Advance(0.02f);
+        }
+    }
+    return 0;
+}
