@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/animator.h"
 #include "platform/fields.h"
 #include "platform/scene.h"
 
@@ -43,13 +44,92 @@ TEST(Scene, DestroyedNodeStaysUntilFrameEnd) {
     EXPECT_TRUE(a);
     EXPECT_EQ(parent->childCount(), 2);
     EXPECT_EQ(parent->child(0), a);
+    EXPECT_EQ(scene.nodeCount(), 3);
     scene.Frame(1 / 60.0f);
     EXPECT_FALSE(a);
     EXPECT_EQ(a, nullptr);
     EXPECT_EQ(parent->childCount(), 1);
+    EXPECT_EQ(scene.nodeCount(), 2);
     EXPECT_EQ(parent->child(0), b);
     scene.Destroy(a);  // twice is harmless
     scene.Frame(1 / 60.0f);
+}
+
+// A scene system that notes the phases it is called in.
+class PhaseRecorder : public SceneSystem {
+public:
+    std::vector<std::string>* log = nullptr;
+    void BeginFrame() override { log->push_back("input"); }
+    void PhysicsPhase(float) override { log->push_back("physics"); }
+    void EndOfFrame() override { log->push_back("systems' end of frame"); }
+};
+
+// Notes a resumed wait, and whether the node destroyed earlier in the frame is still a child.
+Routine NoteAfter(std::vector<std::string>* log, NodeHandle parent, float seconds, bool endOfFrame,
+                  std::string what) {
+    if (endOfFrame) {
+        co_await WaitEndOfFrame{};  // the end of the frame it is started in
+        co_await WaitEndOfFrame{};
+    } else {
+        co_await WaitSeconds{seconds};
+    }
+    log->push_back(what + (parent->childCount() == 1 ? " (still a child)" : " (gone)"));
+}
+
+TEST(Scene, FrameRunsItsPhasesInOrder) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    scene.Get<PhaseRecorder>().log = &log;
+    NodeHandle parent = scene.CreateNode("parent");
+    NodeHandle n = scene.CreateNode("n", parent);
+    Probe* probe = n->AddComponent<Probe>(&log, "p");
+    probe->Bind("Strike", [&] { log.push_back("animation event"); });
+    AnimatorGraph graph;
+    graph.states.emplace_back();
+    graph.states[0].name = graph.states[0].clip.name = "Strike";
+    graph.states[0].clip.events = {{0.15f, "Strike"}};
+    n->AddComponent<Animator>(MakeAnimatorGraph(std::move(graph)));
+    probe->onStart = [&] {
+        // Started in this order, resumed the other way round: time waits come first.
+        probe->StartRoutine(NoteAfter(&log, parent, 0, true, "routine: end of frame"));
+        probe->StartRoutine(NoteAfter(&log, parent, 0.05f, false, "routine: time"));
+        n->AddComponent<Probe>(&log, "made in set-up");
+    };
+    int frame = 0;
+    probe->onUpdate = [&] {
+        if (++frame == 1) n->AddComponent<Probe>(&log, "made per frame");
+        if (frame == 2) scene.Destroy(n);
+    };
+
+    scene.Frame(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"input", "p.start", "made in set-up.start", "physics",
+                                             "p.update", "made in set-up.update",
+                                             "systems' end of frame"}));
+    log.clear();
+    scene.Frame(0.1f);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  "input", "made per frame.start", "physics", "p.update", "made in set-up.update",
+                  "made per frame.update", "animation event", "routine: time (still a child)",
+                  "routine: end of frame (still a child)", "p.destroy", "made in set-up.destroy",
+                  "made per frame.destroy", "systems' end of frame"}));
+    EXPECT_EQ(parent->childCount(), 0);
+    EXPECT_EQ(n, nullptr);
+}
+
+TEST(Scene, RemovedComponentStaysUntilFrameEnd) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    NodeHandle n = scene.CreateNode("n");
+    Ref<Probe> probe = n->AddComponent<Probe>(&log, "p");
+    scene.Frame(0.01f);
+    scene.Destroy(probe.handle());
+    EXPECT_EQ(n->GetComponent<Probe>(), probe.get());
+    scene.Frame(0.01f);  // still updated in the frame it is removed in
+    EXPECT_EQ(log, (std::vector<std::string>{"p.start", "p.update", "p.update", "p.destroy"}));
+    EXPECT_EQ(probe, nullptr);
+    EXPECT_EQ(n->GetComponent<Probe>(), nullptr);
+    EXPECT_TRUE(n);
 }
 
 TEST(Scene, HandleToReusedSlotStaysNone) {
