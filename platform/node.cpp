@@ -127,7 +127,9 @@ void Node::SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation) {
     SetRotation(worldRotation);
 }
 
-void Node::SetForward(glm::vec3 dir) { SetRotation(LookRotation(dir, kWorldUp)); }
+void Node::SetForward(glm::vec3 dir) {
+    SetRotation(LookRotation(dir, kWorldUp));
+}
 
 void Node::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
     const glm::quat q = glm::angleAxis(glm::radians(degrees), glm::normalize(axis));
