@@ -21,18 +21,20 @@ void Node::SetActive(bool active) {
     if (active_ == active) return;
     const bool wasActive = activeInHierarchy();
     active_ = active;
-    if (wasActive && !activeInHierarchy()) {
-        // Everything below stops its routines; they do not come back on reactivation.
-        std::vector<Node*> stack{this};
-        while (!stack.empty()) {
-            Node* n = stack.back();
-            stack.pop_back();
-            for (SlotId id : n->components_) {
-                if (Component* c = scene_->ResolveComponent(id)) c->StopAllRoutines();
-            }
-            for (SlotId id : n->children_) {
-                if (Node* c = scene_->ResolveNode(id)) stack.push_back(c);
-            }
+    if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
+}
+
+void Node::StopRoutinesBelow() {
+    // They do not come back on reactivation.
+    std::vector<Node*> stack{this};
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        for (SlotId id : n->components_) {
+            if (Component* c = scene_->ResolveComponent(id)) c->StopAllRoutines();
+        }
+        for (SlotId id : n->children_) {
+            if (Node* c = scene_->ResolveNode(id)) stack.push_back(c);
         }
     }
 }
@@ -59,6 +61,7 @@ void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
     const glm::vec3 worldPos = position();
     const glm::quat worldRot = rotation();
     const glm::vec3 worldScale = lossyScale();
+    const bool wasActive = activeInHierarchy();
 
     auto& oldList = parent_.generation ? scene_->ResolveNode(parent_)->children_ : scene_->roots_;
     oldList.erase(std::remove(oldList.begin(), oldList.end(), id_), oldList.end());
@@ -71,6 +74,8 @@ void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
         const glm::vec3 parentScale = target ? target->lossyScale() : glm::vec3(1.0f);
         localScale = worldScale / parentScale;
     }
+    // Moving under an inactive parent deactivates the node just as SetActive(false) would.
+    if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
 }
 
 int Node::siblingIndex() const {

@@ -44,6 +44,7 @@ public:
     /// First direct child with this name, or none.
     NodeHandle FindChild(std::string_view childName) const;
     /// Reparents (a new child goes last). keepWorldPose keeps the world pose, else the local one.
+    /// Under an inactive parent the node's routines stop, as with SetActive(false).
     void SetParent(NodeHandle newParent, bool keepWorldPose = true);
     /// Position among the parent's children (or among the roots).
     int siblingIndex() const;
@@ -97,6 +98,7 @@ private:
     Node() = default;
     Component* AttachComponent(std::unique_ptr<Component> component);
     Component* ComponentAt(SlotId id) const;
+    void StopRoutinesBelow();
 
     Scene* scene_ = nullptr;
     SlotId id_;

@@ -78,22 +78,45 @@ TEST(Routine, StopByHandleAndTwiceIsHarmless) {
 }
 
 TEST(Routine, StopsWithDeactivationAndDestruction) {
-    for (bool destroy : {false, true}) {
+    enum class Way { Deactivate, DeactivateParent, MoveUnderInactiveParent, Destroy };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    const Case cases[] = {{"own node deactivated", Way::Deactivate},
+                          {"parent deactivated", Way::DeactivateParent},
+                          {"moved under an inactive parent", Way::MoveUnderInactiveParent},
+                          {"node destroyed", Way::Destroy}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Fixture f;
+        NodeHandle parent = f.scene.CreateNode("parent");
+        if (c.way == Way::DeactivateParent) f.node->SetParent(parent);
         f.host->StartRoutine(f.host->Forever());
-        if (destroy) {
-            f.scene.Destroy(f.node);
-        } else {
-            f.node->SetActive(false);
+        switch (c.way) {
+            case Way::Deactivate:
+                f.node->SetActive(false);
+                break;
+            case Way::DeactivateParent:
+                parent->SetActive(false);
+                break;
+            case Way::MoveUnderInactiveParent:
+                parent->SetActive(false);
+                f.node->SetParent(parent);
+                break;
+            case Way::Destroy:
+                f.scene.Destroy(f.node);
+                break;
         }
         const size_t before = f.host->log.size();
         f.scene.Frame(0.01f);
-        if (!destroy) {
+        if (c.way != Way::Destroy) {
+            parent->SetActive(true);
             f.node->SetActive(true);  // not resumed on reactivation
             f.scene.Frame(0.01f);
             EXPECT_EQ(f.host->log.size(), before);
         }
-        EXPECT_EQ(f.scene.routines().liveCount(), 0u) << (destroy ? "destroy" : "deactivate");
+        EXPECT_EQ(f.scene.routines().liveCount(), 0u);
     }
 }
 
