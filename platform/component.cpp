@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/log.h"
 #include "platform/routine_scheduler.h"
 #include "platform/scene.h"
 
@@ -16,6 +17,12 @@ void DieOnNullRef(const char* what) {
 Component::~Component() = default;
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+    // An inactive node's components get no calls, and a routine step is one.
+    if (!node().activeInHierarchy()) {
+        LogError(std::string(TypeName()) + " on '" + node().path() +
+                 "': a routine cannot start while the node is inactive; activate it first");
+        return {};
+    }
     return scene_->routines().Start(*this, std::move(routine));
 }
 

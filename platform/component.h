@@ -57,7 +57,8 @@ public:
     ComponentHandle handle() const { return ComponentHandle(scene_, id_); }
     bool started() const { return started_; }
 
-    /// Starts a routine owned by this component; its first step runs before this returns.
+    /// Starts a routine owned by this component; its first step runs before this returns. On an
+    /// inactive node nothing starts (one error line) and the handle is none.
     RoutineHandle StartRoutine(Routine routine);
     /// Stops one routine; harmless for a finished, stopped or empty handle.
     void StopRoutine(RoutineHandle handle);

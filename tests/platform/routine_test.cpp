@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,23 @@ TEST(Routine, StopsWithDeactivationAndDestruction) {
         }
         EXPECT_EQ(f.scene.routines().liveCount(), 0u);
     }
+}
+
+TEST(Routine, DoesNotStartOnAnInactiveNode) {
+    Fixture f;
+    NodeHandle parent = f.scene.CreateNode("parent");
+    f.node->SetParent(parent);
+    parent->SetActive(false);
+    testing::internal::CaptureStderr();
+    const RoutineHandle h = f.host->StartRoutine(f.host->Forever());
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(h);
+    EXPECT_TRUE(f.host->log.empty()) << "not even the first step";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_NE(errors.find("parent/n"), std::string::npos) << errors;
+    parent->SetActive(true);
+    f.scene.Frame(0.01f);
+    EXPECT_EQ(f.scene.routines().liveCount(), 0u);
 }
 
 TEST(Routine, MethodOfOneComponentOwnedByAnother) {
