@@ -1,5 +1,6 @@
 #include "platform/preferences.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -341,13 +343,14 @@ TEST_F(PreferencesTest, FolderInPlaceOfTheFileIsMovedAsideOnSave) {
 
 // ---- Unwritable places ----
 
-// A read-only folder blocks writes only for users the permissions apply to: not for root.
-bool ReadOnlyFolderBlocksWrites(const fs::path& folder) {
-    const fs::path probe = folder / "probe";
-    std::ofstream out(probe);
-    if (!out) return true;
-    out.close();
-    fs::remove(probe);
+// Whether the save's temporary file can be made. A read-only folder blocks it only for users the
+// permissions apply to: not for root.
+bool TempFileBlocked(const fs::path& file) {
+    const std::string temp = file.string() + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return true;
+    ::close(fd);
+    ::unlink(temp.c_str());
     return false;
 }
 
@@ -365,25 +368,54 @@ TEST_F(PreferencesTest, DataFolderUnderARegularFileFailsOnceAndKeepsValues) {
     EXPECT_EQ(prefs.GetFloat("BestTime"), 3.0f) << "the session goes on with the value";
 }
 
-TEST_F(PreferencesTest, ReadOnlyFolderFailsOnceKeepsTheOldFileAndRecovers) {
-    WriteBytes(file_, "{\"BestTime\": 75.5}");
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-    if (!ReadOnlyFolderBlocksWrites(folder_))
-        GTEST_SKIP() << "permissions do not bind this user (root)";
+TEST_F(PreferencesTest, BlockedSaveFailsOnceKeepsTheOldFileAndRecovers) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&folder, const fs::path&file)> block, unblock;
+    };
+    const Case cases[] = {
+        {"read-only folder",
+         [](const fs::path& folder, const fs::path&) {
+             fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+         },
+         [](const fs::path& folder, const fs::path&) {
+             fs::permissions(folder, fs::perms::owner_all);
+         }},
+        // Blocks every user, root included.
+        {"folder where the temporary file goes",
+         [](const fs::path&, const fs::path& file) {
+             fs::create_directory(file.string() + ".tmp");
+             WriteBytes(fs::path(file.string() + ".tmp") / "inside", "x");
+         },
+         [](const fs::path&, const fs::path& file) { fs::remove_all(file.string() + ".tmp"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folder_ / c.name;
+        const fs::path file = folder / Preferences::kFileName;
+        fs::create_directory(folder);
+        WriteBytes(file, "{\"BestTime\": 75.5}");
+        c.block(folder, file);
+        if (!TempFileBlocked(file)) {
+            c.unblock(folder, file);
+            continue;  // permissions do not bind this user (root)
+        }
 
-    Preferences prefs(file_);
-    testing::internal::CaptureStderr();
-    for (float value : {80.0f, 90.0f}) prefs.SetFloat("BestTime", value);
-    const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LineCount(errors), 1u) << errors;
-    EXPECT_EQ(prefs.GetFloat("BestTime"), 90.0f);
-    EXPECT_EQ(ReadBytes(file_), "{\"BestTime\": 75.5}");
+        Preferences prefs(file);
+        testing::internal::CaptureStderr();
+        for (float value : {80.0f, 90.0f}) prefs.SetFloat("BestTime", value);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(LineCount(errors), 1u) << errors;
+        EXPECT_EQ(prefs.GetFloat("BestTime"), 90.0f);
+        EXPECT_EQ(ReadBytes(file), "{\"BestTime\": 75.5}") << "the last good file is untouched";
 
-    fs::permissions(folder_, fs::perms::owner_all);
-    prefs.SetFloat("Volume", 1.0f);
-    const Preferences reopened(file_);
-    EXPECT_EQ(reopened.GetFloat("BestTime"), 90.0f) << "values kept in memory reach the next save";
-    EXPECT_EQ(reopened.GetFloat("Volume"), 1.0f);
+        c.unblock(folder, file);
+        prefs.SetFloat("Volume", 1.0f);
+        const Preferences reopened(file);
+        EXPECT_EQ(reopened.GetFloat("BestTime"), 90.0f)
+            << "values kept in memory reach the next save";
+        EXPECT_EQ(reopened.GetFloat("Volume"), 1.0f);
+    }
 }
 
 // ---- Location ----
