@@ -106,6 +106,9 @@ public:
     // ---- Stepping ----
     /// Advances by `scaledDt`: fixed steps with their reports, then the particle emitters.
     void PhysicsPhase(float scaledDt) override;
+    void OnAttach() override;
+    void BeginFrame() override;
+    void AnimationPhase(float scaledDt, float unscaledDt) override;
     void EndOfFrame() override;
     const PhysicsStats& stats() const { return stats_; }
     /// Runs the simulation library's own step once on the world as it stands, with no node sync
