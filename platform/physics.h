@@ -66,11 +66,13 @@ inline constexpr float kUnlimited = std::numeric_limits<float>::infinity();
 
 /// Counters of the last physics phase, for tests and the benchmark.
 struct PhysicsStats {
-    int steps = 0;          // fixed steps taken in the last phase
-    int bodies = 0;         // registered bodies
-    int shapes = 0;         // registered shapes (in the world or not)
-    int touchingPairs = 0;  // pairs in contact after the last step
-    int triggerPairs = 0;   // trigger overlaps after the last step
+    int steps = 0;                   // fixed steps taken in the last phase
+    int bodies = 0;                  // registered bodies
+    int shapes = 0;                  // registered shapes (in the world or not)
+    int touchingPairs = 0;           // pairs in contact after the last step
+    int triggerPairs = 0;            // trigger overlaps after the last step
+    int reports = 0;                 // contact and trigger reports handed out in the last phase
+    double simulationSeconds = 0.0;  // spent inside the simulation library's own step
 };
 
 class PhysicsWorld final : public SceneSystem {
@@ -110,10 +112,8 @@ public:
     void BeginFrame() override;
     void AnimationPhase(float scaledDt, float unscaledDt) override;
     void EndOfFrame() override;
+    /// Counters and timings of the last phase.
     const PhysicsStats& stats() const { return stats_; }
-    /// Runs the simulation library's own step once on the world as it stands, with no node sync
-    /// and no reports: the yardstick the benchmark measures the whole phase against.
-    void StepSimulationOnly();
 
     // ---- Registration (called by the components themselves) ----
     void Register(RigidBody& body);

@@ -12,6 +12,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <glm/gtx/norm.hpp>
@@ -99,10 +100,12 @@ struct LocalSignature {
         return {n.localPosition, n.localRotation, n.localScale,
                 n.parent().id(), n.layer,         n.activeSelf()};
     }
+    // Bit for bit: any write that changed a value counts.
     bool Matches(const Node& n) const {
-        return position == n.localPosition && rotation == n.localRotation &&
-               scale == n.localScale && parent == n.parent().id() && layer == n.layer &&
-               active == n.activeSelf();
+        return std::memcmp(&position, &n.localPosition, sizeof position) == 0 &&
+               std::memcmp(&rotation, &n.localRotation, sizeof rotation) == 0 &&
+               std::memcmp(&scale, &n.localScale, sizeof scale) == 0 && parent == n.parent().id() &&
+               layer == n.layer && active == n.activeSelf();
     }
 };
 
@@ -186,8 +189,11 @@ struct BodySlot {
     float drag = 0.0f;
     float angularDrag = 0.05f;
 
-    glm::vec3 offset{0.0f};        // Bullet's body origin in the node's frame
-    Pose nodePose;                 // the node's pose at the last sync (or write-back)
+    glm::vec3 offset{0.0f};           // Bullet's body origin in the node's frame
+    Pose nodePose;                    // the node's pose at the last sync (or write-back)
+    glm::vec3 appliedPosition{0.0f};  // the node pose Bullet's body was last placed from
+    glm::quat appliedRotation{0.0f, 0.0f, 0.0f, 0.0f};
+    int layer = 0;                 // its node's layer at the last sync
     int watchIndex = -1;           // its node's entry in the watch list, when it has one
     glm::vec3 stepPosition{0.0f};  // node-origin pose as of the last step
     glm::quat stepRotation{1.0f, 0.0f, 0.0f, 0.0f};
@@ -226,13 +232,31 @@ struct PendingReport {
     TriggerReport entered;
 };
 
+/// Bullet's world with continuous collision done by motion clamping only: a fast body stops at
+/// its first impact along the step. (The speculative contacts Bullet adds on top sweep every
+/// fast body a second time, which costs more than the rest of their step.)
+class SiegeDynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void createPredictiveContacts(btScalar) override {}
+};
+
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 16384;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
-    // Bullet
-    btDefaultCollisionConfiguration configuration;
+    // Bullet, with pools large enough for a full siege (no allocation while stepping).
+    btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    SiegeDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btSphereShape placeholder{0.5f};  // stands in for the shapes of a body that has none
 
     // Tables
@@ -252,7 +276,7 @@ struct PhysicsWorld::Impl {
     // Every node whose pose the last full sync read (shapes' and bodies' nodes and their
     // ancestors, once each), with its own placement then: a query compares these to notice
     // cheaply whether anything moved since.
-    std::vector<std::pair<NodeHandle, LocalSignature>> watched;
+    std::vector<std::pair<SlotId, LocalSignature>> watched;
     uint32_t poseStamp = 1;   // node cache validity
     uint32_t phaseStamp = 1;  // bumps at every frame phase boundary
     uint32_t syncedPhase = 0;
@@ -270,6 +294,9 @@ struct PhysicsWorld::Impl {
     Scene* scene = nullptr;
 
     Impl() {
+        // Fatter broadphase boxes: a spider climbing 0.04 units a step re-files itself in the
+        // tree every few steps instead of every step. (Bullet keeps this one value per process.)
+        gDbvtMargin = 0.2f;
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         world.setForceUpdateAllAabbs(false);
     }
@@ -290,7 +317,7 @@ struct PhysicsWorld::Impl {
         const Pose pose = Combine(parent ? NodePose(*parent) : Pose{}, n);
         if (id.index >= nodeCache.size()) nodeCache.resize(id.index + 64);
         nodeCache[id.index] = {id.generation, poseStamp, pose};
-        watched.emplace_back(n.handle(), LocalSignature::Of(n));
+        watched.emplace_back(id, LocalSignature::Of(n));
         return pose;
     }
     /// The pose computed fresh for this node (after it was written), ancestors from the cache.
@@ -352,7 +379,9 @@ struct PhysicsWorld::Impl {
     void SyncForQuery();
     void RecomputeOwner(int s);
     bool ChainChanged(const ShapeSlot& s) const;
-    void SyncShape(int s);
+    void SyncShape(int s, bool forStep);
+    bool QuickSync(ShapeSlot& s, const Collider& c, bool forStep);
+    void SetSphereRadius(ShapeSlot& s, float radius, bool forStep);
     void SyncBody(int b, bool forStep);
     void BuildGeometry(ShapeSlot& s, const Collider& c, glm::vec3 scale, bool asHull);
     void Place(int s, Placement desired);
@@ -579,8 +608,9 @@ void PhysicsWorld::Impl::PlaceStandalone(int si) {
     const bool trigger = s.placement == Placement::Trigger;
     obj->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                            (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-    // Triggers stay awake so resting bodies still find them.
-    if (trigger) obj->forceActivationState(DISABLE_DEACTIVATION);
+    // Triggers stay awake so resting bodies still find them; scenery sleeps, so the step never
+    // recomputes its bounds (it is moved by hand).
+    obj->forceActivationState(trigger ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     obj->setWorldTransform(MakeTransform(s.pose.pos + s.pose.rot * s.offset, s.pose.rot));
     o.shapes.push_back(si);
     s.object = oi;
@@ -724,6 +754,8 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
     const btTransform t = MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
     body->setWorldTransform(t);
     body->setInterpolationWorldTransform(t);
+    b.appliedPosition = b.nodePose.pos;
+    b.appliedRotation = b.nodePose.rot;
     const int group = o.shapes.empty() ? 0 : (b.kinematic ? kGroupKinematic : kGroupDynamic);
     const int mask = o.shapes.empty() ? 0 : (b.kinematic ? kMaskKinematic : kMaskDynamic);
     AddToWorld(o, group, mask);
@@ -733,11 +765,61 @@ void PhysicsWorld::Impl::RebuildBody(int bi) {
 
 // ---- Sync ----
 
-void PhysicsWorld::Impl::SyncShape(int si) {
+bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep) {
+    // The common case, checked first: a shape on its body's own node, in the body, fields as
+    // they were (a sphere's radius may have changed).
+    if (s.ownerDirty || s.owner < 0 || !s.chain.empty() || s.placement != Placement::Body ||
+        s.placedOwner != s.owner || !s.built) {
+        return false;
+    }
+    const BodySlot& owner = bodies[static_cast<size_t>(s.owner)];
+    if (!owner.active || !c.enabled || c.isTrigger || c.friction != s.friction ||
+        c.bounciness != s.bounciness || owner.layer != s.layer ||
+        c.geometryVersion_ != s.key.version || owner.nodePose.scale != s.key.scale) {
+        return false;
+    }
+    switch (s.kind) {
+        case ShapeKind::Sphere: {
+            const auto& sphere = static_cast<const SphereCollider&>(c);
+            if (sphere.center != s.key.center) return false;
+            if (sphere.radius != s.key.size.x) SetSphereRadius(s, sphere.radius, forStep);
+            return true;
+        }
+        case ShapeKind::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            return capsule.radius == s.key.size.x && capsule.height == s.key.size.y &&
+                   static_cast<float>(capsule.direction) == s.key.size.z &&
+                   capsule.center == s.key.center;
+        }
+        case ShapeKind::Box: {
+            const auto& box = static_cast<const BoxCollider&>(c);
+            return box.size == s.key.size && box.center == s.key.center;
+        }
+        case ShapeKind::Mesh:
+            return false;
+    }
+    return false;
+}
+
+void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forStep) {
+    // A sphere that only grows or shrinks keeps its Bullet shape (spiders do it every frame);
+    // its object's bounds follow.
+    s.key.size.x = radius;
+    s.radius = std::max(std::abs(radius) * MaxAbs(s.key.scale), kMinSize);
+    static_cast<btSphereShape*>(s.bt.get())->setUnscaledRadius(s.radius);
+    if (s.object < 0) return;
+    ObjectSlot& o = objects[static_cast<size_t>(s.object)];
+    if (o.compound) o.compound->recalculateLocalAabb();
+    // Before a step Bullet refreshes the bounds of everything awake itself.
+    if (o.inWorld && !(forStep && o.object->isActive())) world.updateSingleAabb(o.object.get());
+}
+
+void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
     ShapeSlot& s = shapes[static_cast<size_t>(si)];
     Collider* c = s.ref.get();
+    if (!c || QuickSync(s, *c, forStep)) return;
     Node* n = s.node.get();
-    if (!c || !n) return;
+    if (!n) return;
     if (s.ownerDirty || ChainChanged(s)) RecomputeOwner(si);
 
     const BodySlot* owner = s.owner >= 0 ? &bodies[static_cast<size_t>(s.owner)] : nullptr;
@@ -780,15 +862,7 @@ void PhysicsWorld::Impl::SyncShape(int si) {
         const bool radiusOnly = s.bt && s.kind == ShapeKind::Sphere && key.center == s.key.center &&
                                 key.scale == s.key.scale;
         if (radiusOnly) {
-            // A sphere that only grows or shrinks keeps its Bullet shape (spiders do it every
-            // frame); its object's bounds follow.
-            s.radius = std::max(std::abs(key.size.x) * MaxAbs(key.scale), kMinSize);
-            static_cast<btSphereShape*>(s.bt.get())->setUnscaledRadius(s.radius);
-            if (s.object >= 0) {
-                ObjectSlot& o = objects[static_cast<size_t>(s.object)];
-                if (o.compound) o.compound->recalculateLocalAabb();
-                if (o.inWorld) world.updateSingleAabb(o.object.get());
-            }
+            SetSphereRadius(s, key.size.x, forStep);
         } else {
             if (s.placement == Placement::Body && s.placedOwner >= 0) {
                 DetachBodyShapes(s.placedOwner);
@@ -840,7 +914,9 @@ void PhysicsWorld::Impl::SyncShape(int si) {
                 const auto& list = o.shapes;
                 const auto it = std::find(list.begin(), list.end(), si);
                 o.compound->updateChildTransform(static_cast<int>(it - list.begin()), local, true);
-                if (o.inWorld) world.updateSingleAabb(o.object.get());
+                if (o.inWorld && !(forStep && o.object->isActive())) {
+                    world.updateSingleAabb(o.object.get());
+                }
             }
         }
     }
@@ -862,14 +938,18 @@ void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     auto* body = static_cast<btRigidBody*>(o.object.get());
 
     // Pose: a kinematic body follows its node; a dynamic one is teleported when the game moved it.
-    const btTransform t = MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
-    if (!(t == body->getWorldTransform())) {
+    if (std::memcmp(&b.nodePose.pos, &b.appliedPosition, sizeof(glm::vec3)) != 0 ||
+        std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0) {
+        const btTransform t =
+            MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
         body->setWorldTransform(t);
         if (!b.kinematic) {
             body->setInterpolationWorldTransform(t);
             body->activate(true);
         }
         if (!forStep) world.updateSingleAabb(body);
+        b.appliedPosition = b.nodePose.pos;
+        b.appliedRotation = b.nodePose.rot;
     }
     if (forStep && b.kinematic) {
         b.stepPosition = b.nodePose.pos;
@@ -910,6 +990,7 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
         const size_t before = watched.size();
         b.nodePose = NodePose(*n);
         b.watchIndex = watched.size() > before ? static_cast<int>(watched.size() - 1) : -1;
+        b.layer = n->layer;
         const bool wasActive = b.active;
         b.active = b.nodePose.active;
         if (!b.active && wasActive && b.object >= 0) {
@@ -920,7 +1001,7 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
         }
     }
     for (size_t si = 0; si < shapes.size(); ++si) {
-        if (shapes[si].live) SyncShape(static_cast<int>(si));
+        if (shapes[si].live) SyncShape(static_cast<int>(si), forStep);
     }
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         if (bodies[bi].live && bodies[bi].active) SyncBody(static_cast<int>(bi), forStep);
@@ -930,9 +1011,17 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
 }
 
 bool PhysicsWorld::Impl::MovedSinceSync() {
-    for (const auto& [handle, signature] : watched) {
-        const Node* n = handle.get();
-        if (!n || !signature.Matches(*n)) return true;
+    // Memory bound: nodes live apart from each other, so fetch a few ahead.
+    constexpr size_t kAhead = 8;
+    const size_t count = watched.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count) {
+            if (const Node* ahead = scene->ResolveNode(watched[i + kAhead].first)) {
+                __builtin_prefetch(&ahead->localPosition);
+            }
+        }
+        const Node* n = scene->ResolveNode(watched[i].first);
+        if (!n || !watched[i].second.Matches(*n)) return true;
     }
     return false;
 }
@@ -970,6 +1059,8 @@ void PhysicsWorld::Impl::WriteBack() {
         const btTransform back =
             MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
         const_cast<btRigidBody*>(body)->setWorldTransform(back);
+        b.appliedPosition = b.nodePose.pos;
+        b.appliedRotation = b.nodePose.rot;
     }
 }
 
@@ -1157,14 +1248,20 @@ void PhysicsWorld::PhysicsPhase(float scaledDt) {
     const double step = std::max(fixedTimeStep, 1e-4f);
     im.accumulator += std::max(scaledDt, 0.0f);
     stats_.steps = 0;
+    stats_.reports = 0;
+    stats_.simulationSeconds = 0.0;
     while (im.accumulator >= step && stats_.steps < maxStepsPerFrame) {
         im.accumulator -= step;
         ++im.phaseStamp;
         im.SyncAll(true);
+        const auto started = std::chrono::steady_clock::now();
         im.world.stepSimulation(static_cast<btScalar>(step), 0, static_cast<btScalar>(step));
+        stats_.simulationSeconds +=
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         im.WriteBack();
         im.CollectPairs();
         ++stats_.steps;
+        stats_.reports += static_cast<int>(im.reports.size());
         im.DeliverReports();
     }
     if (im.accumulator >= step) im.accumulator = std::fmod(im.accumulator, step);
@@ -1183,10 +1280,6 @@ void PhysicsWorld::PhysicsPhase(float scaledDt) {
 
 void PhysicsWorld::SyncTransforms() {
     impl_->SyncAll(false);
-}
-
-void PhysicsWorld::StepSimulationOnly() {
-    impl_->world.stepSimulation(fixedTimeStep, 0, fixedTimeStep);
 }
 
 // ---- Registration ----
