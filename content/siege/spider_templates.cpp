@@ -1,6 +1,5 @@
 #include "content/siege/spider_templates.h"
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -10,9 +9,9 @@
 #include "platform/layers.h"
 #include "platform/particle_emitter.h"
 #include "platform/physics.h"
-#include "platform/random.h"
 #include "platform/renderable.h"
 #include "platform/scene.h"
+#include "platform/sound_synth.h"
 #include "siege/spiders/spider.h"
 
 namespace hk {
@@ -92,43 +91,13 @@ AnimatorGraphRef SpiderAnimations() {
 
 // ---- Sounds ----
 
-constexpr int kSampleRate = 22050;
-
-/// A short dull thud of decaying noise: an arrow going into a spider.
 AudioClipRef ArrowHitClip() {
-    static const AudioClipRef clip = [] {
-        Random noise(11);
-        const int count = kSampleRate * 12 / 100;
-        std::vector<float> samples(static_cast<size_t>(count));
-        float low = 0.0f;
-        for (int i = 0; i < count; ++i) {
-            const float t = static_cast<float>(i) / kSampleRate;
-            low += 0.25f * (noise.Range(-1.0f, 1.0f) - low);  // darken the noise
-            const float thump = std::sin(2.0f * 3.14159265f * 90.0f * t);
-            samples[static_cast<size_t>(i)] = (0.7f * low + 0.5f * thump) * std::exp(-t * 30.0f);
-        }
-        return MakeAudioClip("spider_arrow_hit", kSampleRate, 1, std::move(samples));
-    }();
+    static const AudioClipRef clip = MakeEffectClip(Effect::ArrowHit);
     return clip;
 }
 
-/// A falling screech: a spider dying (played lower, at pitch 0.4 to 0.6).
 AudioClipRef DeathClip() {
-    static const AudioClipRef clip = [] {
-        Random noise(12);
-        const int count = kSampleRate * 45 / 100;
-        std::vector<float> samples(static_cast<size_t>(count));
-        float phase = 0.0f;
-        for (int i = 0; i < count; ++i) {
-            const float t = static_cast<float>(i) / kSampleRate;
-            const float frequency = 1800.0f - 2400.0f * t;
-            phase += 2.0f * 3.14159265f * frequency / kSampleRate;
-            const float rasp = 0.3f * noise.Range(-1.0f, 1.0f);
-            const float envelope = std::min(1.0f, t * 60.0f) * std::exp(-t * 5.0f);
-            samples[static_cast<size_t>(i)] = 0.6f * (std::sin(phase) + rasp) * envelope;
-        }
-        return MakeAudioClip("spider_death", kSampleRate, 1, std::move(samples));
-    }();
+    static const AudioClipRef clip = MakeEffectClip(Effect::SpiderDeath);
     return clip;
 }
 
