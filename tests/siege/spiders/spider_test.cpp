@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "content/siege/siege_tuning.h"
 #include "content/siege/spider_templates.h"
 #include "platform/animator.h"
 #include "platform/fields.h"
@@ -236,6 +237,44 @@ TEST(SpiderMarks, DeathTakesTheSpiderOffItsSidesTargetsOnly) {
     targets = {other->nodeHandle(), marked->nodeHandle()};
     marked->SpiderDeath();
     EXPECT_EQ(targets, std::vector<NodeHandle>{other->nodeHandle()});
+}
+
+}  // namespace
+}  // namespace hk
+
+namespace hk {
+namespace {
+
+// ---- Falling, with the physics world stepping ----
+
+TEST(SpiderFall, DeathTipsItOffTheWallAndItFallsUnderGravity) {
+    SiegeMatch match;
+    // Side 1's face looks along +z: the spider's back points out of the wall.
+    const glm::vec3 d = SideDirection(1);
+    Spider* spider =
+        match.AddSpider(8.0f * d, {8.0f * d + 24.5f * kWorldUp, glm::vec3(0.0f)}, 0, 1);
+    spider->node().SetRotation(LookRotation(kWorldUp, d));
+    match.scene.Frame(kStepFrame);  // the body takes the new pose
+    spider->SpiderDeath();
+    match.scene.Frame(kStepFrame);  // one step under the push of 50 along its up
+    const glm::vec3 v = spider->rb->velocity();
+    // A push of 50 for one 0.02 s step on a body of mass 1 leaves 1 unit per second outwards.
+    EXPECT_NEAR(glm::dot(v, d), 50.0f * kStepFrame / siege_tuning::kSpiderMass, 0.05f);
+    EXPECT_LT(v.y, 0.0f);
+    const float heightAfterDeath = spider->node().position().y;
+    match.Run(1.0f);
+    EXPECT_LT(spider->node().position().y, heightAfterDeath - 3.0f);
+}
+
+TEST(SpiderFall, KilledNearTheGroundItFallsOutOfTheWorldAndIsCleared) {
+    SiegeMatch match;
+    Spider* spider = match.AddSpider({0, -40, 30}, {{0, -60, 20}, {0, 0, 0}});
+    NodeHandle node = spider->nodeHandle();
+    spider->SpiderDeath();
+    match.Run(3.0f);  // about 1 s to fall 5 units, then the 1 s delay
+    EXPECT_FALSE(node);
+    match.scene.Frame(kStepFrame);
+    EXPECT_FALSE(match.Listed(spider));
 }
 
 }  // namespace
