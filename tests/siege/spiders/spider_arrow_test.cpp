@@ -1,0 +1,118 @@
+// Arrows in spiders: an arrow sticks where it hit and a live spider takes its damage once; a dead
+// one takes nothing. These run once the arrows are part of the game.
+
+#if __has_include("siege/defenders/arrow.h")
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/physics.h"
+#include "platform/renderable.h"
+#include "siege/defenders/arrow.h"
+#include "siege/fields_of.h"
+#include "siege/spiders/siege_match_fixture.h"
+
+namespace hk {
+namespace {
+
+int Splashes(Scene& scene) {
+    int count = 0;
+    scene.ForEachNode([&](Node& n) { count += n.name == "BloodSplash" && !n.destroyPending(); });
+    return count;
+}
+
+// An arrow as the bowmen launch it: a fast dynamic body with a small shape, a trail, its damage.
+Arrow* MakeArrow(SiegeMatch& match, glm::vec3 at, float damage) {
+    NodeHandle node = match.scene.CreateNode("Arrow(Clone)");
+    node->localPosition = at;
+    auto* body = node->AddComponent<RigidBody>();
+    body->useGravity = false;
+    node->AddComponent<CapsuleCollider>(0.05f, 0.8f, 2);
+    auto* arrow = node->AddComponent<Arrow>();
+    arrow->tr = node->AddComponent<Trail>();
+    arrow->damage = damage;
+    return arrow;
+}
+
+struct HitCase {
+    const char* name;
+    bool alive;
+    float health;
+    float damage;
+    float healthAfter;
+    int splashes;  // at the contact point, and at the centre of a live spider
+    bool sound;
+    int gold;
+};
+
+class ArrowHit : public ::testing::TestWithParam<HitCase> {};
+
+TEST_P(ArrowHit, StickOnceAndHurtOnlyTheLiving) {
+    const HitCase& c = GetParam();
+    SiegeMatch match;
+    Spider* spider = match.AddSpider({0, -10, 8}, {{0, 0, 8}, {0, 0, 0}});
+    spider->speed = 0.0f;
+    spider->health = c.health;
+    if (!c.alive) spider->SpiderDeath();
+    // Set up away from the spider, so that only the report below touches it.
+    Arrow* arrow = MakeArrow(match, {0.1f, -9.8f, 20.0f}, c.damage);
+    match.scene.Frame(kStepFrame);
+    NodeHandle arrowNode = arrow->nodeHandle();
+    const glm::vec3 stuckAt = arrowNode->position();
+    const int splashes = Splashes(match.scene);
+    const int gold = FieldsOf(*match.controller)["gold"].get<int>();
+
+    ContactReport contact;
+    contact.other = arrowNode;
+    contact.points.push_back({glm::vec3(0.1f, -9.8f, 8.2f)});
+    spider->OnContactBegan(contact);
+
+    EXPECT_FLOAT_EQ(spider->health, c.healthAfter);
+    EXPECT_EQ(Splashes(match.scene) - splashes, c.splashes);
+    EXPECT_EQ(spider->node().GetComponent<AudioSource>()->isPlaying(), c.sound);
+    EXPECT_EQ(FieldsOf(*match.controller)["gold"].get<int>() - gold, c.gold);
+    EXPECT_EQ(arrowNode->parent(), spider->nodeHandle());
+    EXPECT_NEAR(glm::length(arrowNode->position() - stuckAt), 0.0f, 1e-4f);
+    EXPECT_FALSE(arrowNode->GetComponent<Trail>()->emitting);
+
+    match.scene.Frame(kStepFrame);
+    EXPECT_EQ(arrowNode->GetComponent<Arrow>(), nullptr);
+    EXPECT_EQ(arrowNode->GetComponent<RigidBody>(), nullptr);
+    EXPECT_EQ(arrowNode->GetComponent<Collider>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArrowHit,
+    ::testing::Values(HitCase{"LiveSpiderTakesTheDamage", true, 3.0f, 1.25f, 1.75f, 2, true, 0},
+                      HitCase{"DamageEqualToTheRestKills", true, 2.0f, 2.0f, 0.0f, 2, true, 3},
+                      HitCase{"DeadSpiderOnlyGetsStuck", false, 3.0f, 5.0f, 0.0f, 1, false, 0}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(ArrowHit, AFlyingArrowHurtsOnceThenTravelsWithTheSpider) {
+    SiegeMatch match;
+    Spider* spider = match.AddSpider({0, -10, 8}, {{0, 30, 8}, {0, 0, 0}});
+    spider->speed = 0.0f;
+    spider->health = 3.0f;
+    Arrow* arrow = MakeArrow(match, {0, -10, 20}, 1.0f);
+    NodeHandle arrowNode = arrow->nodeHandle();
+    arrowNode->SetRotation(LookRotation(glm::vec3(0, 0, -1)));
+    arrow->node().GetComponent<RigidBody>()->SetVelocity(glm::vec3(0, 0, -200));
+    match.Run(0.2f);
+    EXPECT_FLOAT_EQ(spider->health, 2.0f);
+    ASSERT_TRUE(arrowNode);
+    EXPECT_EQ(arrowNode->parent(), spider->nodeHandle());
+
+    spider->speed = 5.0f;
+    const glm::vec3 offset = arrowNode->position() - spider->node().position();
+    match.Run(0.5f);
+    EXPECT_NEAR(glm::length(arrowNode->position() - spider->node().position()), glm::length(offset),
+                1e-3f);
+    EXPECT_FLOAT_EQ(spider->health, 2.0f);
+}
+
+}  // namespace
+}  // namespace hk
+
+#endif
