@@ -1,6 +1,7 @@
 #include "content/scene_registry.h"
 
 #include "content/siege/siege_scene.h"
+#include "content/zombies/zombie_scene.h"
 
 namespace hk {
 
@@ -9,6 +10,7 @@ const SceneCatalog& Scenes() {
     static const SceneCatalog catalog = {
         {"demo", BuildDemoScene, {}},
         {"siege", BuildSiegeScene, {"idle", "play"}},
+        {"zombies", BuildZombiesScene, {"play"}},
     };
     return catalog;
 }

@@ -1,0 +1,149 @@
+#include "content/zombies/zombie_scene.h"
+
+#include <cmath>
+
+#include "content/zombies/zombie_bot.h"
+#include "content/zombies/zombie_overlay.h"
+#include "content/zombies/zombie_scenery.h"
+#include "content/zombies/zombie_tally.h"
+#include "content/zombies/zombie_templates.h"
+#include "content/zombies/zombies_tuning.h"
+#include "platform/camera.h"
+#include "platform/host.h"
+#include "platform/math.h"
+#include "platform/physics.h"
+#include "platform/renderable.h"
+#include "platform/scene.h"
+#include "platform/scene_run.h"
+#include "zombies/game_controller.h"
+#include "zombies/turret.h"
+#include "zombies/turrets_controller.h"
+#include "zombies/ui_controller.h"
+#include "zombies/zombies_controller.h"
+
+namespace hk {
+
+namespace zt = zombies_tuning;
+
+namespace {
+
+/// Turned so that its forward runs along the ramp the way it climbs at `degrees`.
+glm::quat AlongRamp(float degrees) {
+    const float a = glm::radians(degrees);
+    return LookRotation(glm::vec3(std::cos(a), 0.0f, std::sin(a)));
+}
+
+/// A door frame across the ramp at `degrees`; its opening is where zombies come out.
+NodeHandle Door(Scene& scene, const char* name, NodeHandle tower, float degrees) {
+    NodeHandle door = scene.CreateNode(name, tower);
+    door->SetPositionAndRotation(
+        AroundTower(degrees, zt::kDoorRadius, RampHeight(degrees) + zt::kSpawnLift),
+        AlongRamp(degrees));
+    door->AddComponent<Renderable>("door");
+    return door;
+}
+
+void BuildScenery(Scene& scene, NodeHandle tower) {
+    tower->AddComponent<Renderable>("zombie_tower");
+    tower->AddComponent<MeshCollider>(TowerHull(), std::vector<uint32_t>{}, true);
+    scene.CreateNode("Placements", tower);
+
+    NodeHandle ramp = scene.CreateNode("Ramp", tower);
+    ramp->AddComponent<Renderable>("ramp");
+    SceneryMesh rampMesh = RampMesh();
+    ramp->AddComponent<MeshCollider>(std::move(rampMesh.vertices), std::move(rampMesh.indices));
+
+    for (float degrees : zt::kSpawnDoorAngles) Door(scene, "Door", tower, degrees);
+
+    // The tower's own door has a child, so it never spawns; its trigger notes the first zombie.
+    NodeHandle entrance = Door(scene, "EntranceDoor", tower, zt::kEntranceDoorAngle);
+    NodeHandle trigger = scene.CreateNode("DoorTrigger", entrance);
+    trigger->tag = "Door";
+    trigger->localPosition = glm::vec3(0.0f, 0.5f * zt::kDoorTriggerSize.y, 0.0f);
+    trigger->AddComponent<BoxCollider>(zt::kDoorTriggerSize)->isTrigger = true;
+
+    NodeHandle ground = scene.CreateNode("Ground");
+    ground->AddComponent<BoxCollider>(glm::vec3(zt::kGroundSize, 1.0f, zt::kGroundSize),
+                                      glm::vec3(0.0f, -0.5f, 0.0f));
+}
+
+}  // namespace
+
+void BuildZombiesScene(Scene& scene) {
+    NodeHandle tower = scene.CreateNode("Tower");
+    BuildScenery(scene, tower);
+
+    NodeHandle view = scene.CreateNode("MainCamera");
+    view->tag = "MainCamera";
+    view->AddComponent<Camera>()->fieldOfView = zt::kCameraFieldOfView;
+    view->SetPositionAndRotation(AroundTower(0.0f, 26.0f, 8.0f), LookRotation(kForward));
+
+    NodeHandle zombies = scene.CreateNode("Zombies");
+
+    NodeHandle controllers = scene.CreateNode("ZombieDefence");
+    auto* match = controllers->AddComponent<GameController>();
+    auto* walkers = controllers->AddComponent<ZombiesController>();
+    auto* turrets = controllers->AddComponent<TurretsController>();
+    UIController* ui = BuildZombieOverlay(scene, match->handle());
+
+    match->tower = tower;
+    match->trapPlacementTemplate = MakeTrapPlacementTemplate();
+    match->turretPlacementTemplate = MakeTurretPlacementTemplate();
+    match->machineGunTemplate = MakeTurretTemplate(TurretKind::MachineGun);
+    match->cannonTemplate = MakeTurretTemplate(TurretKind::Cannon);
+    match->railgunTemplate = MakeTurretTemplate(TurretKind::Railgun);
+    match->upgradeTextures = MakeUpgradeTextures();
+    match->zombieTemplate = MakeZombieTemplate();
+    match->zombiesController = walkers;
+    match->uiController = ui;
+    match->turretsController = turrets;
+    match->spawnZombies = zt::kSpawnZombies;
+    match->zombies = zombies;
+    match->waveNumber = zt::kFirstWave;
+    match->startCredits = zt::kStartCredits;
+
+    walkers->bloodExplosionTemplate = MakeZombieBloodBurstTemplate();
+    turrets->explosionTemplate = MakeBlastTemplate();
+    turrets->bloodSplashTemplate = MakeZombieBloodSplashTemplate();
+    turrets->gameController = match;
+
+    if (scene.Get<SceneRun>().autoplay == "play") {
+        NodeHandle botNode = scene.CreateNode("ZombiesBot");
+        auto* bot = botNode->AddComponent<ZombiesBot>();
+        bot->gameController = match;
+        bot->uiController = ui;
+        bot->thinkSeconds = zt::kBotThinkSeconds;
+        bot->turretsBeforeUpgrades = zt::kBotTurretsBeforeUpgrades;
+        bot->dragSeconds = zt::kBotDragSeconds;
+    }
+
+    scene.Get<SceneRun>().summary = [&scene] { return ZombiesSummary(scene); };
+}
+
+std::string ZombiesSummary(Scene& scene) {
+    GameController* match = nullptr;
+    ZombiesController* walkers = nullptr;
+    int standing = 0;
+    int levels = 0;
+    scene.ForEachNode([&](Node& n) {
+        if (!match) match = n.GetComponent<GameController>();
+        if (!walkers) walkers = n.GetComponent<ZombiesController>();
+        if (const Turret* t = n.GetComponent<Turret>(); t && !n.destroyPending()) {
+            ++standing;
+            levels += t->upgradeLevel;
+        }
+    });
+    if (!match || !walkers) return PlainSummary(scene);
+    const ZombieTally& tally = scene.Get<ZombieTally>();
+    const int alive = static_cast<int>(walkers->GetZombies().size());
+    const int fallen = tally.zombiesSpawned - tally.zombiesKilled - alive;
+    return "zombies: wave " + std::to_string(match->waveNumber) + ", " +
+           std::to_string(match->currentCredits()) + " credits, " +
+           std::to_string(tally.zombiesSpawned) + " zombies spawned, " +
+           std::to_string(tally.zombiesKilled) + " killed, " + std::to_string(fallen) +
+           " fallen, " + std::to_string(alive) + " alive, " + std::to_string(tally.turretsBuilt) +
+           " turrets built, " + std::to_string(standing) + " standing, " + std::to_string(levels) +
+           " upgrade levels";
+}
+
+}  // namespace hk

@@ -1,0 +1,237 @@
+#include "content/zombies/zombie_templates.h"
+
+#include <string>
+#include <utility>
+
+#include "content/zombies/zombie_tally.h"
+#include "content/zombies/zombies_tuning.h"
+#include "platform/animator.h"
+#include "platform/layers.h"
+#include "platform/particle_emitter.h"
+#include "platform/physics.h"
+#include "platform/scene.h"
+#include "zombies/turret.h"
+#include "zombies/zombie.h"
+
+namespace hk {
+
+namespace zt = zombies_tuning;
+
+namespace {
+
+// ---- Zombie ----
+
+AnimatorGraphRef ZombieAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "Zombie";
+        AnimatorParameter walkStyle;
+        walkStyle.name = "WalkStyle";
+        walkStyle.type = ParameterType::Int;
+        g.parameters = {walkStyle};
+        auto walk = [](std::string name, float seconds) {
+            AnimatorState s;
+            s.name = name;
+            s.clip.name = std::move(name);
+            s.clip.length = seconds;
+            s.clip.loop = true;
+            return s;
+        };
+        g.states = {walk("Shamble", zt::kShambleCycleSeconds), walk("Limp", zt::kLimpCycleSeconds)};
+        g.defaultState = "Shamble";
+        auto when = [](std::string to, float style) {
+            AnimatorTransition t;
+            t.to = std::move(to);
+            t.conditions = {{"WalkStyle", ConditionMode::Equals, style}};
+            return t;
+        };
+        g.transitions = {when("Shamble", 0.0f), when("Limp", 1.0f)};
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+// ---- Turrets ----
+
+struct KindLook {
+    const char* name;
+    const char* head;
+    const char* barrel;
+    const zt::TurretKindTuning* tuning;
+};
+
+KindLook LookOf(TurretKind kind) {
+    switch (kind) {
+        case TurretKind::Cannon:
+            return {"Cannon", "turret_head_cannon", "turret_barrel_cannon", &zt::kCannon};
+        case TurretKind::Railgun:
+            return {"Railgun", "turret_head_railgun", "turret_barrel_railgun", &zt::kRailgun};
+        case TurretKind::MachineGun:
+        case TurretKind::None:
+            break;
+    }
+    return {"MachineGun", "turret_head_machinegun", "turret_barrel_machinegun", &zt::kMachineGun};
+}
+
+TemplateRef BuildTurretTemplate(TurretKind kind) {
+    const KindLook look = LookOf(kind);
+    const TextureRef unlit = MakeUpgradeTextures().front();
+    return MakeTemplate(look.name, [look, unlit](Node& root) {
+        Scene& scene = root.scene();
+        ++scene.Get<ZombieTally>().turretsBuilt;
+        const zt::TurretKindTuning& tuning = *look.tuning;
+
+        auto* turret = root.AddComponent<Turret>();
+        turret->fireRate = tuning.fireRate;
+        turret->damage = tuning.damage;
+        turret->explosion = tuning.explosion;
+        turret->punchThrough = tuning.punchThrough;
+
+        auto* base = root.AddComponent<Renderable>("turret_base");
+        base->material.shininess = 0.6f;
+        base->material.SetTexture(kEmissionTexture, unlit);
+
+        auto* beam = root.AddComponent<LineStrip>();
+        beam->startWidth = tuning.beamWidth;
+        beam->endWidth = tuning.beamWidth * 0.5f;
+        beam->startColor = tuning.beamColor;
+        beam->endColor = glm::vec4(glm::vec3(tuning.beamColor), 0.4f);
+
+        NodeHandle head = scene.CreateNode("Head", root.handle());
+        head->localPosition = glm::vec3(0.0f, zt::kTurretHeadLift, 0.0f);
+        head->AddComponent<Renderable>(look.head)->material.shininess = 0.5f;
+        NodeHandle barrel = scene.CreateNode("Barrel", head);
+        barrel->localPosition = glm::vec3(0.0f, zt::kTurretBarrelLift, 0.0f);
+        barrel->AddComponent<Renderable>(look.barrel)->material.shininess = 0.8f;
+    });
+}
+
+// ---- Effects ----
+
+/// One burst of particles that dies out and takes its node with it.
+ParticleEmitter& Burst(Node& root, int count, float seconds, float speed) {
+    auto* e = root.AddComponent<ParticleEmitter>();
+    e->duration = 0.05f;
+    e->rateOverTime = 0.0f;
+    e->bursts = {{0.0f, count}};
+    e->startLifetime = {0.5f * seconds, seconds};
+    e->startSpeed = {0.4f * speed, speed};
+    e->spreadAngle = 180.0f;  // every way
+    e->stopAction = StopAction::Destroy;
+    return *e;
+}
+
+}  // namespace
+
+TemplateRef MakeZombieTemplate() {
+    static const TemplateRef zombie = MakeTemplate("Zombie", [](Node& root) {
+        Scene& scene = root.scene();
+        ++scene.Get<ZombieTally>().zombiesSpawned;
+        root.layer = LayerIndex("Zombies");
+        root.AddComponent<Zombie>();
+        // Gravity keeps it on the ramp and blasts can throw it; it never tips over.
+        auto* body = root.AddComponent<RigidBody>();
+        body->mass = zt::kZombieMass;
+        body->freezeRotation = true;
+        auto* shape = root.AddComponent<CapsuleCollider>(
+            zt::kZombieCapsuleRadius, zt::kZombieCapsuleHeight, 1,
+            glm::vec3(0.0f, 0.5f * zt::kZombieCapsuleHeight, 0.0f));
+        shape->friction = zt::kZombieFriction;
+        root.AddComponent<Animator>(ZombieAnimations());
+        NodeHandle model = scene.CreateNode("Model", root.handle());
+        model->AddComponent<Renderable>("zombie");
+    });
+    return zombie;
+}
+
+TemplateRef MakeTurretTemplate(TurretKind kind) {
+    static const TemplateRef turrets[] = {
+        BuildTurretTemplate(TurretKind::MachineGun),
+        BuildTurretTemplate(TurretKind::Cannon),
+        BuildTurretTemplate(TurretKind::Railgun),
+    };
+    switch (kind) {
+        case TurretKind::Cannon:
+            return turrets[1];
+        case TurretKind::Railgun:
+            return turrets[2];
+        case TurretKind::MachineGun:
+        case TurretKind::None:
+            break;
+    }
+    return turrets[0];
+}
+
+TemplateRef MakeTurretPlacementTemplate() {
+    static const TemplateRef placement = MakeTemplate("TurretPlacement", [](Node& root) {
+        // The placement's forward points at the tower's axis: out from the wall is -z.
+        root.AddComponent<BoxCollider>(zt::kPlacementBoxSize,
+                                       glm::vec3(0.0f, 0.0f, -zt::kPlacementBoxOut));
+        NodeHandle pad = root.scene().CreateNode("Pad", root.handle());
+        pad->AddComponent<Renderable>("placement");
+    });
+    return placement;
+}
+
+TemplateRef MakeTrapPlacementTemplate() {
+    static const TemplateRef trap = MakeTemplate("TrapPlacement", [](Node& root) {
+        NodeHandle plate = root.scene().CreateNode("Plate", root.handle());
+        plate->localPosition = glm::vec3(0.0f, 0.03f, 0.0f);
+        plate->localScale = glm::vec3(1.2f, 0.06f, 1.2f);
+        auto* look =
+            plate->AddComponent<Renderable>("cylinder", glm::vec4(0.35f, 0.12f, 0.1f, 1.0f));
+        look->castShadow = false;
+    });
+    return trap;
+}
+
+TemplateRef MakeZombieBloodSplashTemplate() {
+    static const TemplateRef splash = MakeTemplate("ZombieBloodSplash", [](Node& root) {
+        ParticleEmitter& drops =
+            Burst(root, zt::kBloodSplashDrops, zt::kBloodSplashSeconds, zt::kBloodSplashSpeed);
+        drops.startSize = {0.05f, 0.12f};
+        drops.gravityFactor = 1.0f;
+        drops.startColor = glm::vec4(0.35f, 0.05f, 0.02f, 1.0f);
+        drops.endColor = glm::vec4(0.2f, 0.02f, 0.0f, 0.0f);
+    });
+    return splash;
+}
+
+TemplateRef MakeZombieBloodBurstTemplate() {
+    static const TemplateRef burst = MakeTemplate("ZombieBloodBurst", [](Node& root) {
+        ++root.scene().Get<ZombieTally>().zombiesKilled;
+        ParticleEmitter& drops = Burst(root, zt::kBloodExplosionDrops, zt::kBloodExplosionSeconds,
+                                       zt::kBloodExplosionSpeed);
+        drops.startSize = {0.08f, 0.22f};
+        drops.gravityFactor = 1.0f;
+        drops.startColor = glm::vec4(0.4f, 0.06f, 0.03f, 1.0f);
+        drops.endColor = glm::vec4(0.22f, 0.03f, 0.0f, 0.0f);
+    });
+    return burst;
+}
+
+TemplateRef MakeBlastTemplate() {
+    static const TemplateRef blast = MakeTemplate("Blast", [](Node& root) {
+        ParticleEmitter& sparks =
+            Burst(root, zt::kExplosionSparks, zt::kExplosionSeconds, zt::kExplosionSpeed);
+        sparks.startSize = {0.15f, 0.45f};
+        sparks.gravityFactor = 0.3f;
+        sparks.startColor = glm::vec4(1.0f, 0.75f, 0.3f, 1.0f);
+        sparks.endColor = glm::vec4(0.35f, 0.3f, 0.3f, 0.0f);
+    });
+    return blast;
+}
+
+std::vector<TextureRef> MakeUpgradeTextures() {
+    static const std::vector<TextureRef> textures = [] {
+        std::vector<TextureRef> out;
+        for (int level = 0; level < zt::kUpgradeTextureCount; ++level) {
+            out.push_back(MakeBandTexture("upgrade_level_" + std::to_string(level),
+                                          zt::kUpgradeGlowOff, zt::kUpgradeGlowOn, level));
+        }
+        return out;
+    }();
+    return textures;
+}
+
+}  // namespace hk

@@ -1,0 +1,133 @@
+#pragma once
+// Every designer-chosen value of the zombie-defence scene in one place: the scene and its
+// templates read them from here; the rules (zombies/) take them through the fields the scene sets.
+//
+// Measures the rules fix themselves (placements at radius 15, zombies walking radius 16, turrets
+// reaching 10 units, the camera 26 out) are not repeated here; the scenery is laid out round them.
+
+#include <array>
+#include <glm/glm.hpp>
+
+namespace hk::zombies_tuning {
+
+// ---- Match ----
+
+inline constexpr int kFirstWave = 1;
+// Enough for three machine guns, or a railgun and a machine gun, before the first zombie comes.
+inline constexpr int kStartCredits = 150;
+inline constexpr bool kSpawnZombies = true;
+
+// ---- Tower and ramp ----
+
+// The round tower and the ramp winding up round it, as the scenery's meshes draw them: the ramp's
+// surface at angle a (degrees, 0 on the -z side, 90 on +x) lies at kRampBaseHeight +
+// kRampRisePerDegree · a, 7.2 up per turn like the placement spirals, from the ground at
+// a = -360 to its top end at a = 1800.
+inline constexpr float kTowerRadius = 14.8f;
+inline constexpr float kTowerHeight = 52.0f;
+inline constexpr int kTowerSides = 40;
+inline constexpr float kRampOuterRadius = 18.5f;
+inline constexpr float kRampBaseHeight = 7.2f;
+inline constexpr float kRampRisePerDegree = 0.02f;
+inline constexpr float kRampStartAngle = -360.0f;
+inline constexpr float kRampEndAngle = 1800.0f;
+inline constexpr float kRampStepDegrees = 5.0f;
+inline constexpr float kRampThickness = 0.6f;
+// The ground round the tower, a slab this wide whose top is at height 0.
+inline constexpr float kGroundSize = 600.0f;
+
+// ---- Doors ----
+
+// Two doors on the first turn of the ramp, half a turn apart, standing just off the wall so that
+// every zombie of the 1 by 1 spawn square lands outside the tower; the ones that land within
+// 15.2 of the axis step away from the wall first.
+inline constexpr std::array<float, 2> kSpawnDoorAngles{-340.0f, -160.0f};
+inline constexpr float kDoorRadius = 15.6f;
+inline constexpr float kSpawnLift = 0.1f;  // zombies drop this far onto the ramp
+// The tower's own door near the top of the ramp, with its trigger across the ramp.
+inline constexpr float kEntranceDoorAngle = 1785.0f;
+inline constexpr glm::vec3 kDoorTriggerSize{3.0f, 3.0f, 3.8f};  // across, up, out from the wall
+
+// ---- Zombies ----
+
+// A zombie is about 1.8 tall on its feet (the node's origin); mass 1 makes a blast of 400 for
+// one 0.02 s step throw it at 8 units per second.
+inline constexpr float kZombieCapsuleRadius = 0.35f;
+inline constexpr float kZombieCapsuleHeight = 1.8f;
+inline constexpr float kZombieMass = 1.0f;
+inline constexpr float kZombieFriction = 0.6f;
+// Two walks: a shamble and a slower limp, as "WalkStyle" 0 and 1.
+inline constexpr float kShambleCycleSeconds = 1.1f;
+inline constexpr float kLimpCycleSeconds = 1.4f;
+
+// ---- Turrets (per kind) ----
+
+/// One turret kind: what the kind's template gives its `Turret`, and its beam.
+struct TurretKindTuning {
+    float fireRate;  // shots per second
+    float damage;    // per hit at level 0 (a first-wave zombie has 5 health)
+    bool explosion;
+    bool punchThrough;
+    float beamWidth;
+    glm::vec4 beamColor;
+};
+// The machine gun kills a first-wave zombie in five quick shots; the cannon's blast takes most
+// of a group at once; the railgun's slow shot goes through two zombies in a row.
+inline constexpr TurretKindTuning kMachineGun{4.0f,  1.0f,  false,
+                                              false, 0.04f, {1.0f, 0.9f, 0.4f, 1.0f}};
+inline constexpr TurretKindTuning kCannon{0.7f,  6.0f,  true,
+                                          false, 0.12f, {1.0f, 0.55f, 0.15f, 1.0f}};
+inline constexpr TurretKindTuning kRailgun{0.5f, 9.0f,  false,
+                                           true, 0.07f, {0.45f, 0.9f, 1.0f, 1.0f}};
+// Where the head sits on the base and the barrel on the head, out from the wall.
+inline constexpr float kTurretHeadLift = 0.6f;
+inline constexpr float kTurretBarrelLift = 0.35f;
+// The glowing bands of the upgrade levels.
+inline constexpr glm::vec4 kUpgradeGlowOff{0.0f, 0.0f, 0.0f, 1.0f};
+inline constexpr glm::vec4 kUpgradeGlowOn{1.0f, 0.75f, 0.2f, 1.0f};
+inline constexpr int kUpgradeTextureCount = 7;  // levels 0 to 6
+
+// ---- Placements ----
+
+// The tap shape of a turret placement: it covers the pad and the turret standing on it, from
+// the wall out to radius 16 (zombies walk below it, their heads 0.5 under its bottom).
+inline constexpr glm::vec3 kPlacementBoxSize{1.5f, 1.5f, 1.1f};
+inline constexpr float kPlacementBoxOut = 0.45f;  // its centre this far out from the placement
+
+// ---- Effects ----
+
+inline constexpr int kBloodSplashDrops = 12;
+inline constexpr float kBloodSplashSeconds = 0.5f;
+inline constexpr float kBloodSplashSpeed = 3.0f;
+inline constexpr int kBloodExplosionDrops = 40;
+inline constexpr float kBloodExplosionSeconds = 0.9f;
+inline constexpr float kBloodExplosionSpeed = 5.0f;
+inline constexpr int kExplosionSparks = 60;
+inline constexpr float kExplosionSeconds = 0.6f;
+inline constexpr float kExplosionSpeed = 9.0f;
+
+// ---- Camera ----
+
+inline constexpr float kCameraFieldOfView = 60.0f;
+
+// ---- Overlay ----
+
+inline constexpr glm::vec2 kBuildPanelSize{340.0f, 300.0f};
+inline constexpr glm::vec2 kUpgradePanelSize{340.0f, 210.0f};
+// The panels' pivot lies left of their middle: they float beside the selection, not over it.
+inline constexpr glm::vec2 kPanelPivot{-0.2f, 0.5f};
+inline constexpr glm::vec2 kPanelButtonSize{310.0f, 80.0f};
+inline constexpr float kPanelGap = 12.0f;
+inline constexpr glm::vec4 kPanelColor{0.92f, 0.92f, 0.88f, 0.94f};
+inline constexpr glm::vec4 kButtonColor{0.78f, 0.82f, 0.86f, 1.0f};
+inline constexpr int kLabelFontSize = 40;
+inline constexpr int kButtonFontSize = 28;
+
+// ---- Autoplay ----
+
+// The bot thinks twice a second, keeps building until this many turrets stand, then upgrades.
+inline constexpr float kBotThinkSeconds = 0.5f;
+inline constexpr int kBotTurretsBeforeUpgrades = 10;
+inline constexpr float kBotDragSeconds = 0.4f;
+
+}  // namespace hk::zombies_tuning
