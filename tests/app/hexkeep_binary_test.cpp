@@ -48,6 +48,8 @@ TEST(HexkeepBinary, BadInputGivesOneLineAndCode2) {
         {"--headless --script " + (dir / "missing.json").string(), "missing.json: no such file"},
         {"--headless --script " + (dir / "bad.json").string(),
          "bad.json: events[0]: \"at\" must not be negative"},
+        {"--script " + (dir / "bad.json").string(),
+         "bad.json: events[0]: \"at\" must not be negative"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
