@@ -4,11 +4,14 @@
 
 #include "scratch_dir.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "platform/fields.h"
 #include "platform/layers.h"
 #include "platform/math.h"
+#include "platform/overlay.h"
 #include "platform/preferences.h"
 #include "platform/scene.h"
 #include "platform/snapshot.h"
@@ -90,6 +93,41 @@ TEST(Snapshot, HasTheNamedFields) {
     EXPECT_EQ(child["components"][0]["type"], "Purse");
     EXPECT_EQ(child["components"][0]["fields"],
               (nlohmann::json{{"gold", 0}, {"fear", 0.1}, {"spent", 3}}));
+}
+
+TEST(Snapshot, OverlayElementsShowTheirFields) {
+    Scene scene;
+    NodeHandle n = scene.CreateNode("Time");
+    UiText* text = n->AddComponent<UiText>();
+    text->text = "1:05";
+    text->color = {1, 0.5f, 0, 1};
+    text->enabled = false;
+    UiImage* image = n->AddComponent<UiImage>();
+    image->fillAmount = 0.25f;
+    image->color = {0, 0, 1, 0.5f};
+    UiButton* button = n->AddComponent<UiButton>();
+    button->interactable = false;
+    n->AddComponent<UiSlider>()->value = 0.75f;
+
+    const nlohmann::json components = Snapshot(scene)["nodes"][0]["components"];
+    struct Case {
+        const char* type;
+        const char* field;
+        nlohmann::json value;
+    };
+    const Case cases[] = {
+        {"UiText", "text", "1:05"},           {"UiText", "color", {1, 0.5, 0, 1}},
+        {"UiText", "enabled", false},         {"UiImage", "fillAmount", 0.25},
+        {"UiImage", "color", {0, 0, 1, 0.5}}, {"UiButton", "interactable", false},
+        {"UiSlider", "value", 0.75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + "." + c.field);
+        const auto it = std::find_if(components.begin(), components.end(),
+                                     [&](const nlohmann::json& j) { return j["type"] == c.type; });
+        ASSERT_NE(it, components.end());
+        EXPECT_EQ((*it)["fields"][c.field], c.value);
+    }
 }
 
 TEST(Snapshot, HashFollowsContent) {
