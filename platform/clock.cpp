@@ -1,11 +1,14 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace hk {
 
 void Clock::Advance(float realSeconds) {
-    unscaledDeltaTime = std::clamp(realSeconds, 0.0f, kMaxFrameTime);
+    // NaN from a broken timer would stick in every sum from here on; count it as no time.
+    unscaledDeltaTime =
+        std::isnan(realSeconds) ? 0.0f : std::clamp(realSeconds, 0.0f, kMaxFrameTime);
     deltaTime = unscaledDeltaTime * timeScale;
     timeSum_ += deltaTime;
     unscaledTimeSum_ += unscaledDeltaTime;

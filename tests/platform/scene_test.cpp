@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -276,16 +277,22 @@ TEST(Scene, QuitCallReachesEveryComponentOnce) {
 
 TEST(Scene, FrameTimeIsCappedAndScaled) {
     struct Case {
-        float real, scale, expected;
+        float real, scale, scaled, unscaled;
     };
-    for (Case tc : {Case{0.016f, 1, 0.016f}, Case{1.0f, 1, 1.0f / 3.0f},
-                    Case{1.0f, 0.0001f, 0.0001f / 3.0f}, Case{0.1f, 0.5f, 0.05f}}) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (Case tc : {Case{0.016f, 1, 0.016f, 0.016f}, Case{1.0f, 1, 1.0f / 3, 1.0f / 3},
+                    Case{1.0f, 0.0001f, 0.0001f / 3, 1.0f / 3}, Case{0.1f, 0.5f, 0.05f, 0.1f},
+                    // A broken timer never stops or poisons the clock.
+                    Case{-1.0f, 1, 0, 0}, Case{nan, 1, 0, 0}, Case{inf, 1, 1.0f / 3, 1.0f / 3}}) {
+        SCOPED_TRACE(tc.real);
         Scene scene;
         scene.clock().timeScale = tc.scale;
         scene.Frame(tc.real);
-        EXPECT_FLOAT_EQ(scene.clock().deltaTime, tc.expected);
-        EXPECT_FLOAT_EQ(scene.clock().time, tc.expected);
-        EXPECT_FLOAT_EQ(scene.clock().unscaledDeltaTime, std::min(tc.real, 1.0f / 3.0f));
+        EXPECT_FLOAT_EQ(scene.clock().deltaTime, tc.scaled);
+        EXPECT_FLOAT_EQ(scene.clock().time, tc.scaled);
+        EXPECT_FLOAT_EQ(scene.clock().unscaledDeltaTime, tc.unscaled);
+        EXPECT_FLOAT_EQ(scene.clock().unscaledTime, tc.unscaled);
     }
 }
 
