@@ -23,6 +23,9 @@ float Draw(Random& random, const FloatRange& range) {
 // ---- Control ----
 
 void ParticleEmitter::Play() {
+    std::stable_sort(
+        bursts.begin(), bursts.end(),
+        [](const ParticleBurst& a, const ParticleBurst& b) { return a.time < b.time; });
     emitting_ = true;
     cycleTime_ = 0.0f;
     emitCarry_ = 0.0f;

@@ -51,12 +51,12 @@ public:
     HK_COMPONENT(ParticleEmitter)
 
     // ---- Emission ----
-    float duration = 1.0f;       // seconds of one emission cycle
-    bool looping = false;        // cycles again and again (never stops by itself)
-    bool playOnStart = true;     // starts emitting with its set-up call
-    float rateOverTime = 10.0f;  // particles per second while emitting
-    std::vector<ParticleBurst> bursts;
-    int maxParticles = 1000;  // births beyond this many live particles are skipped
+    float duration = 1.0f;              // seconds of one emission cycle
+    bool looping = false;               // cycles again and again (never stops by itself)
+    bool playOnStart = true;            // starts emitting with its set-up call
+    float rateOverTime = 10.0f;         // particles per second while emitting
+    std::vector<ParticleBurst> bursts;  // put in time order by Play
+    int maxParticles = 1000;            // births beyond this many live particles are skipped
     StopAction stopAction = StopAction::None;
 
     // ---- Each particle at birth, and over its life ----
@@ -111,7 +111,6 @@ private:
     size_t nextBurst_ = 0;              // first burst of this cycle not fired yet
     bool emitting_ = false;
     bool registered_ = false;
-    bool stopRequested_ = false;
 };
 
 }  // namespace hk

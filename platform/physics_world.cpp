@@ -281,6 +281,7 @@ struct PhysicsWorld::Impl {
     uint32_t phaseStamp = 1;  // bumps at every frame phase boundary
     uint32_t syncedPhase = 0;
     bool structureDirty = true;
+    bool trusted = false;  // queries skip the move check (the particle pass)
     double accumulator = 0.0;
 
     // Contacts
@@ -1027,6 +1028,7 @@ bool PhysicsWorld::Impl::MovedSinceSync() {
 }
 
 void PhysicsWorld::Impl::SyncForQuery() {
+    if (trusted) return;
     // Once per frame phase everything is brought up to date; in between, a quick look at the
     // nodes' own placements catches what the game moved since.
     if (structureDirty || syncedPhase != phaseStamp || MovedSinceSync()) SyncAll(false);
@@ -1266,9 +1268,16 @@ void PhysicsWorld::PhysicsPhase(float scaledDt) {
     }
     if (im.accumulator >= step) im.accumulator = std::fmod(im.accumulator, step);
 
-    for (size_t i = 0; i < im.emitters.size(); ++i) {
-        ParticleEmitter* e = im.emitters[i].get();
-        if (e && e->started() && e->node().activeInHierarchy()) e->Simulate(scaledDt);
+    // Particles test against the world as the steps left it: brought up to date once, then
+    // trusted for the whole emitter pass.
+    if (!im.emitters.empty()) {
+        im.SyncForQuery();
+        im.trusted = true;
+        for (size_t i = 0; i < im.emitters.size(); ++i) {
+            ParticleEmitter* e = im.emitters[i].get();
+            if (e && e->started() && e->node().activeInHierarchy()) e->Simulate(scaledDt);
+        }
+        im.trusted = false;
     }
     ++im.phaseStamp;
 
