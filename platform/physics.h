@@ -10,6 +10,12 @@
 //                    once; after separating it reports again on its next touch.
 //   OnTriggerEntered a shape of a body starts overlapping a trigger shape; the body's node gets it.
 //   OnParticleHit    see ParticleEmitter.
+// Reports go to components that have had their set-up call.
+//
+// Queries see every node where it stands now: a node moved, turned, reparented, switched off or
+// put on another layer since the last step is brought up to date before the query answers.
+// Changed shape fields (radius, enabled, ...) are picked up at the next frame phase, at the next
+// step, or at once with SyncTransforms().
 
 #include <cstdint>
 #include <glm/glm.hpp>
