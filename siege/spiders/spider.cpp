@@ -64,11 +64,16 @@ void Spider::OnContactBegan(const ContactReport& contact) {
     const bool wasAlive = isAlive;
     SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front().point);
 
-    // The arrow stays stuck where it hit and travels with the spider.
-    if (RigidBody* arrowBody = other->GetComponent<RigidBody>())
+    // The arrow stays stuck where it hit and travels with the spider. Body and shape go at the
+    // frame's end; until then they hold still and touch nothing, should more steps follow.
+    if (RigidBody* arrowBody = other->GetComponent<RigidBody>()) {
+        arrowBody->isKinematic = true;
         scene().Destroy(arrowBody->handle());
-    if (Collider* arrowShape = other->GetComponent<Collider>())
+    }
+    if (Collider* arrowShape = other->GetComponent<Collider>()) {
+        arrowShape->enabled = false;
         scene().Destroy(arrowShape->handle());
+    }
     other->SetParent(nodeHandle(), true);
     Arrow* arrow = other->GetComponent<Arrow>();
     if (!arrow) return;

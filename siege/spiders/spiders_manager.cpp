@@ -49,8 +49,9 @@ void SpidersManager::Update() {
     // Nothing in the pass moves the princess, so one read serves every spider.
     Node* princess = princessTransform.get();
     const glm::vec3 princessPosition = princess ? princess->position() : glm::vec3(0.0f);
-    for (const Ref<Spider>& entry : spiders) {
-        Spider* spider = entry.get();
+    // By index: the calls made on the princess must never be able to invalidate the walk.
+    for (size_t i = 0; i < spiders.size(); ++i) {
+        Spider* spider = spiders[i].get();
         if (!spider) continue;
         if (princess && !spider->waypoints.empty()) spider->waypoints.back() = princessPosition;
         MoveSpider(*spider, dt);

@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{"DeadSpiderOnlyGetsStuck", false, 3.0f, 5.0f, 0.0f, 1, false, 0}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(ArrowHit, AFlyingArrowHurtsOnceThenTravelsWithTheSpider) {
+class FlyingArrow : public ::testing::TestWithParam<float> {};  // the frame's length
+
+TEST_P(FlyingArrow, HurtsOnceThenTravelsWithTheSpider) {
+    const float frame = GetParam();
     SiegeMatch match;
     Spider* spider = match.AddSpider({0, -10, 8}, {{0, 30, 8}, {0, 0, 0}});
     spider->speed = 0.0f;
@@ -99,18 +102,22 @@ TEST(ArrowHit, AFlyingArrowHurtsOnceThenTravelsWithTheSpider) {
     NodeHandle arrowNode = arrow->nodeHandle();
     arrowNode->SetRotation(LookRotation(glm::vec3(0, 0, -1)));
     arrow->node().GetComponent<RigidBody>()->SetVelocity(glm::vec3(0, 0, -200));
-    match.Run(0.2f);
+    match.Run(0.2f, frame);
     EXPECT_FLOAT_EQ(spider->health, 2.0f);
     ASSERT_TRUE(arrowNode);
     EXPECT_EQ(arrowNode->parent(), spider->nodeHandle());
+    // Stuck in the body, even when more steps followed the hit within the frame.
+    EXPECT_LT(glm::length(arrowNode->position() - spider->node().position()), 2.0f);
 
     spider->speed = 5.0f;
     const glm::vec3 offset = arrowNode->position() - spider->node().position();
-    match.Run(0.5f);
+    match.Run(0.5f, frame);
     EXPECT_NEAR(glm::length(arrowNode->position() - spider->node().position()), glm::length(offset),
                 1e-3f);
     EXPECT_FLOAT_EQ(spider->health, 2.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, FlyingArrow, ::testing::Values(0.02f, 0.1f));
 
 }  // namespace
 }  // namespace hk
