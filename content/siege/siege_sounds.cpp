@@ -132,12 +132,11 @@ std::vector<Chord> Progression(SiegeMusic layer) {
     return {kAm, kAm, kF, kF, kDm, kDm, kE, kE};
 }
 
-std::vector<float> Compose(SiegeMusic layer, float* seconds) {
+std::vector<float> Compose(SiegeMusic layer) {
     const float bpm = layer == SiegeMusic::Calm ? st::kCalmMusicBpm : st::kMatchMusicBpm;
     const float beat = 60.0f / bpm;
     const std::vector<Chord> bars = Progression(layer);
-    *seconds = beat * 4.0f * static_cast<float>(bars.size());
-    Track track(*seconds);
+    Track track(beat * 4.0f * static_cast<float>(bars.size()));
     for (size_t bar = 0; bar < bars.size(); ++bar) {
         const Chord& chord = bars[bar];
         const float start = beat * 4.0f * static_cast<float>(bar);
@@ -183,46 +182,58 @@ std::vector<float> Compose(SiegeMusic layer, float* seconds) {
 }  // namespace
 
 AudioClipRef MakeSiegeMusic(SiegeMusic layer) {
-    float seconds = 0.0f;
-    std::vector<float> samples = Compose(layer, &seconds);
-    static const char* const kNames[] = {"calm_music", "tense_music", "frantic_music"};
-    return MakeAudioClip(kNames[static_cast<int>(layer)], kRate, 1, std::move(samples));
+    // Composed once per run and shared by every scene built in it.
+    static const AudioClipRef clips[] = {
+        MakeAudioClip("calm_music", kRate, 1, Compose(SiegeMusic::Calm)),
+        MakeAudioClip("tense_music", kRate, 1, Compose(SiegeMusic::Tense)),
+        MakeAudioClip("frantic_music", kRate, 1, Compose(SiegeMusic::Frantic)),
+    };
+    return clips[static_cast<int>(layer)];
 }
 
 AudioClipRef MakeGameOverStingClip() {
-    Track track(3.5f);
-    const int phrase[] = {-5, -9, -12, -16, -21};  // E C A F, then low A: falling to the tonic
-    for (int i = 0; i < 5; ++i) {
-        const float at = 0.28f * static_cast<float>(i);
-        track.Note(at, i == 4 ? 1.4f : 0.26f, phrase[i], 0.5f, Timbre::Pluck);
-        track.Note(at, i == 4 ? 1.4f : 0.26f, phrase[i] - 12, 0.25f, Timbre::Pad);
-    }
-    return MakeAudioClip("game_over_sting", kRate, 1, std::move(track).Finish(0.8f));
+    static const AudioClipRef clip = [] {
+        Track track(3.5f);
+        const int phrase[] = {-5, -9, -12, -16, -21};  // E C A F, then low A: falling to the tonic
+        for (int i = 0; i < 5; ++i) {
+            const float at = 0.28f * static_cast<float>(i);
+            track.Note(at, i == 4 ? 1.4f : 0.26f, phrase[i], 0.5f, Timbre::Pluck);
+            track.Note(at, i == 4 ? 1.4f : 0.26f, phrase[i] - 12, 0.25f, Timbre::Pad);
+        }
+        return MakeAudioClip("game_over_sting", kRate, 1, std::move(track).Finish(0.8f));
+    }();
+    return clip;
 }
 
 AudioClipRef MakeGameOverTollClip() {
-    Track track(4.5f);
-    track.Note(0.0f, 1.0f, -33, 0.8f, Timbre::Bell);  // A1
-    return MakeAudioClip("game_over_toll", kRate, 1, std::move(track).Finish(0.7f));
+    static const AudioClipRef clip = [] {
+        Track track(4.5f);
+        track.Note(0.0f, 1.0f, -33, 0.8f, Timbre::Bell);  // A1
+        return MakeAudioClip("game_over_toll", kRate, 1, std::move(track).Finish(0.7f));
+    }();
+    return clip;
 }
 
 AudioClipRef MakePrincessScreamClip() {
-    const int count = kRate * 6 / 5;
-    std::vector<float> samples(static_cast<size_t>(count));
-    Random noise(92);
-    float phase = 0.0f;
-    for (int i = 0; i < count; ++i) {
-        const float t = static_cast<float>(i) / kRate;
-        // A cry that leaps up, wavers and falls away.
-        const float f = 700.0f + 500.0f * std::min(1.0f, t * 8.0f) - 300.0f * t +
-                        25.0f * std::sin(kTwoPi * 6.5f * t);
-        phase += kTwoPi * f / kRate;
-        const float voice = std::sin(phase) + 0.4f * std::sin(2.0f * phase) +
-                            0.2f * std::sin(3.0f * phase) + 0.15f * noise.Range(-1.0f, 1.0f);
-        const float envelope = std::min(1.0f, t * 30.0f) * std::exp(-t * 1.8f);
-        samples[static_cast<size_t>(i)] = 0.45f * voice * envelope;
-    }
-    return MakeAudioClip("princess_scream", kRate, 1, std::move(samples));
+    static const AudioClipRef clip = [] {
+        const int count = kRate * 6 / 5;
+        std::vector<float> samples(static_cast<size_t>(count));
+        Random noise(92);
+        float phase = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const float t = static_cast<float>(i) / kRate;
+            // A cry that leaps up, wavers and falls away.
+            const float f = 700.0f + 500.0f * std::min(1.0f, t * 8.0f) - 300.0f * t +
+                            25.0f * std::sin(kTwoPi * 6.5f * t);
+            phase += kTwoPi * f / kRate;
+            const float voice = std::sin(phase) + 0.4f * std::sin(2.0f * phase) +
+                                0.2f * std::sin(3.0f * phase) + 0.15f * noise.Range(-1.0f, 1.0f);
+            const float envelope = std::min(1.0f, t * 30.0f) * std::exp(-t * 1.8f);
+            samples[static_cast<size_t>(i)] = 0.45f * voice * envelope;
+        }
+        return MakeAudioClip("princess_scream", kRate, 1, std::move(samples));
+    }();
+    return clip;
 }
 
 }  // namespace hk

@@ -1,5 +1,5 @@
 #pragma once
-// The siege's music and voices, synthesised at start-up: no sound files are read.
+// The siege's music and voices, synthesised once per run: no sound files are read.
 
 #include "platform/audio.h"
 
