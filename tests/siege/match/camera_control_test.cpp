@@ -1,0 +1,251 @@
+// Camera and touch control: the drag threshold, turning and raising the camera, its height and
+// distance limits, the pinch and the zoom keys, the placement rule and the climb over the tower
+// at the end of a match.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/math.h"
+#include "platform/text_format.h"
+#include "siege/siege_scene_fixture.h"
+
+namespace hk {
+namespace {
+
+class CameraControlTest : public ::testing::Test {
+protected:
+    CameraControlTest() { s.BeginMatch(); }
+
+    void Finger(TouchPhase phase, glm::vec2 at, int finger = 0) {
+        input.PushTouch(finger, phase, at);
+    }
+    void Press(glm::vec2 at) {
+        Finger(TouchPhase::Began, at);
+        s.Frames(1);
+    }
+    void MoveTo(glm::vec2 at) {
+        Finger(TouchPhase::Moved, at);
+        s.Frames(1);
+    }
+    void Release(glm::vec2 at) {
+        Finger(TouchPhase::Ended, at);
+        s.Frames(1);
+    }
+    bool Dragging() { return s.Fields()["dragging"].get<bool>(); }
+    float Bearing() {
+        const glm::vec3 p = s.CameraPosition();
+        return glm::degrees(std::atan2(p.x, p.z));
+    }
+
+    SiegeScene s;
+    Input& input = s.scene.Get<Input>();
+    const glm::vec2 centre{960.0f, 540.0f};  // clear of every overlay element
+};
+
+TEST_F(CameraControlTest, APressBecomesADragOnceItMovesFivePixelsOnEitherAxis) {
+    struct Case {
+        glm::vec2 move;
+        bool drags;
+    };
+    for (const Case& c :
+         {Case{{4, 4}, false}, Case{{-4, -4}, false}, Case{{4.9f, -4.9f}, false},
+          Case{{5, 0}, true}, Case{{0, 5}, true}, Case{{-5, 0}, true}, Case{{0, -5}, true}}) {
+        SCOPED_TRACE(testing::Message() << c.move.x << "," << c.move.y);
+        const float bearing = Bearing();
+        Press(centre);
+        MoveTo(centre + c.move);
+        EXPECT_EQ(Dragging(), c.drags);
+        EXPECT_NEAR(Bearing(), bearing, 1e-3f);  // the step that starts a drag turns nothing
+        Release(centre + c.move);
+        EXPECT_FALSE(Dragging());
+    }
+}
+
+TEST_F(CameraControlTest, DraggingTurnsTheCameraRoundTheTowerAndRaisesOrLowersIt) {
+    const float bearing = Bearing();
+    const glm::quat rotation = s.camera->rotation();
+    Press(centre);
+    MoveTo(centre + glm::vec2(10, 0));
+    // From the press point: 100 pixels right turn 50 degrees clockwise seen from above, 40
+    // pixels up lower the camera by 10.
+    MoveTo(centre + glm::vec2(100, 40));
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 50.0f, 1e-2f);
+    EXPECT_NEAR(s.CameraPosition().y, 37.0f, 1e-3f);
+    EXPECT_NEAR(s.CameraDistance(), 25.0f, 1e-3f);
+    EXPECT_NEAR(AngleBetween(s.camera->rotation(), AngleAxis(50.0f, kWorldUp) * rotation), 0.0f,
+                0.05f);  // turned with its position; pitch as the scene gave it
+    // Each step counts only the movement since the last one.
+    MoveTo(centre + glm::vec2(60, 40));
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 30.0f, 1e-2f);
+    EXPECT_NEAR(s.CameraPosition().y, 37.0f, 1e-3f);
+
+    Release(centre + glm::vec2(60, 40));
+    const auto f = s.Fields();
+    EXPECT_FALSE(f["dragging"].get<bool>());
+    EXPECT_EQ(f["startDragPosition"], nlohmann::json::array({0.0, 0.0}));
+    EXPECT_EQ(f["endDragPosition"], nlohmann::json::array({0.0, 0.0}));
+}
+
+TEST_F(CameraControlTest, TheHeightStaysBetween33And47) {
+    struct Case {
+        float dy;  // pixels, up is positive
+        float offset, height;
+    };
+    for (const Case& c : {Case{400, -7, 33}, Case{-1000, 7, 47}, Case{20, 2, 42}}) {
+        SCOPED_TRACE(c.dy);
+        Press(centre);
+        MoveTo(centre + glm::vec2(0, c.dy > 0 ? 6 : -6));
+        MoveTo(centre + glm::vec2(0, c.dy));
+        EXPECT_FLOAT_EQ(s.Float("camHeightOffset"), c.offset);
+        EXPECT_NEAR(s.CameraPosition().y, c.height, 1e-3f);
+        Release(centre + glm::vec2(0, c.dy));
+        s.controller->Restart();  // back to 7
+    }
+}
+
+TEST_F(CameraControlTest, APressOnTheOverlayStillStartsADrag) {
+    const glm::vec2 upgradesButton(260.0f, 90.0f);
+    ASSERT_TRUE(s.scene.Get<Overlay>().IsPointOverOverlay(upgradesButton));
+    const float bearing = Bearing();
+    Press(upgradesButton);
+    EXPECT_EQ(s.Fields()["startDragPosition"], nlohmann::json::array({260.0, 90.0}));
+    MoveTo(upgradesButton + glm::vec2(20, 0));
+    MoveTo(upgradesButton + glm::vec2(300, 0));
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 150.0f, 1e-2f);
+    Release(upgradesButton + glm::vec2(300, 0));
+    EXPECT_FALSE(s.Find("UpgradesPanel")->activeSelf());  // released off the button: no click
+}
+
+TEST_F(CameraControlTest, PinchingZoomsByOneUnitPerFiftyPixelsWithinEighteenAndTwentyFive) {
+    const glm::vec2 a(700, 540);
+    Finger(TouchPhase::Began, a, 0);
+    Finger(TouchPhase::Began, a + glm::vec2(100, 0), 1);
+    s.Frames(1);
+    struct Step {
+        float spread;  // distance between the fingers
+        float zoom;
+    };
+    for (const Step& step :
+         {Step{200, -2}, Step{150, -1}, Step{500, -7}, Step{450, -6}, Step{100, 0}, Step{50, 0}}) {
+        SCOPED_TRACE(step.spread);
+        Finger(TouchPhase::Moved, a + glm::vec2(step.spread, 0), 1);
+        s.Frames(1);
+        EXPECT_NEAR(s.Float("zoom"), step.zoom, 1e-4f);
+        EXPECT_NEAR(s.CameraDistance(), 25.0f + step.zoom, 1e-3f);
+    }
+}
+
+TEST_F(CameraControlTest, ASpreadOf400PixelsFrom25UnitsStopsAt18) {
+    const glm::vec2 a(700, 540);
+    Finger(TouchPhase::Began, a, 0);
+    Finger(TouchPhase::Began, a + glm::vec2(100, 0), 1);
+    s.Frames(1);
+    Finger(TouchPhase::Moved, a + glm::vec2(500, 0), 1);
+    s.Frames(1);
+    EXPECT_FLOAT_EQ(s.Float("zoom"), -7.0f);
+    EXPECT_NEAR(s.CameraDistance(), 18.0f, 1e-3f);
+    EXPECT_NEAR(s.CameraPosition().y, 47.0f, 1e-3f);
+}
+
+TEST_F(CameraControlTest, ThreeFingersDoNothing) {
+    const glm::vec3 before = s.CameraPosition();
+    for (int finger = 0; finger < 3; ++finger) {
+        Finger(TouchPhase::Began, centre + glm::vec2(100.0f * static_cast<float>(finger), 0),
+               finger);
+    }
+    s.Frames(1);
+    Finger(TouchPhase::Moved, centre + glm::vec2(600, 0), 2);
+    Finger(TouchPhase::Moved, centre + glm::vec2(-400, 200), 0);
+    s.Frames(1);
+    EXPECT_EQ(s.CameraPosition(), before);
+    EXPECT_FLOAT_EQ(s.Float("zoom"), 0.0f);
+}
+
+TEST_F(CameraControlTest, ZoomKeysMoveFiveUnitsPerSecondAndLogTheZoom) {
+    SetDevLogEnabled(true);
+    struct Case {
+        bool plus, minus;
+        float zoom;
+    };
+    for (const Case& c :
+         {Case{true, false, -5}, Case{false, true, 0}, Case{true, true, 0}, Case{false, true, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.plus << c.minus);
+        s.controller->Restart();
+        if (c.plus) input.PushKey(Key::KeypadPlus, true);
+        if (c.minus) input.PushKey(Key::KeypadMinus, true);
+        testing::internal::CaptureStderr();
+        s.Frames(60);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.plus) input.PushKey(Key::KeypadPlus, false);
+        if (c.minus) input.PushKey(Key::KeypadMinus, false);
+        s.Frames(1);
+        EXPECT_NEAR(s.Float("zoom"), c.zoom, 1e-3f);
+        EXPECT_NEAR(s.CameraDistance(), 25.0f + c.zoom, 1e-3f);
+        const int lines = (c.plus ? 60 : 0) + (c.minus ? 60 : 0);
+        int logged = 0;
+        for (size_t at = log.find("Zoom : "); at != std::string::npos;
+             at = log.find("Zoom : ", at + 1)) {
+            ++logged;
+        }
+        EXPECT_EQ(logged, lines);
+    }
+    s.controller->Restart();
+    input.PushKey(Key::KeypadPlus, true);
+    testing::internal::CaptureStderr();
+    s.Frames(1);
+    const std::string first = testing::internal::GetCapturedStderr();
+    EXPECT_NE(first.find("Zoom : " + ShortestFloat(s.Float("zoom"))), std::string::npos) << first;
+    SetDevLogEnabled(false);
+}
+
+TEST_F(CameraControlTest, PlacingTheCameraOnTheAxisKeepsItThere) {
+    s.camera->SetPosition(glm::vec3(0.0f, 40.0f, 0.0f));
+    s.controller->Restart();
+    EXPECT_LT(glm::distance(s.CameraPosition(), glm::vec3(0.0f, 47.0f, 0.0f)), 1e-5f);
+}
+
+TEST_F(CameraControlTest, MoveCameraToTopClimbsOverTheTowerAndKeepsTheZoom) {
+    // Somewhere mid-orbit first: 3 units in, 5 lower.
+    const glm::vec2 a(700, 540);
+    Finger(TouchPhase::Began, a, 0);
+    Finger(TouchPhase::Began, a + glm::vec2(100, 0), 1);
+    s.Frames(1);
+    Finger(TouchPhase::Moved, a + glm::vec2(250, 0), 1);
+    s.Frames(1);
+    Finger(TouchPhase::Ended, a, 0);
+    Finger(TouchPhase::Ended, a + glm::vec2(250, 0), 1);
+    s.Frames(2);
+    Press(centre);
+    MoveTo(centre + glm::vec2(0, 10));
+    MoveTo(centre + glm::vec2(0, 20));
+    Release(centre + glm::vec2(0, 20));
+    ASSERT_NEAR(s.CameraPosition().y, 42.0f, 1e-3f);
+    ASSERT_NEAR(s.CameraDistance(), 22.0f, 1e-3f);
+
+    const glm::vec3 before = s.CameraPosition();
+    s.controller->StartRoutine(s.controller->MoveCameraToTop(2.0f));
+    EXPECT_LT(glm::distance(s.CameraPosition(), before), 1e-4f);  // its first step is t = 0
+    float lastHeight = before.y;
+    for (int frame = 0; frame < 125; ++frame) {
+        s.Frames(1);
+        EXPECT_GE(s.CameraPosition().y, lastHeight - 1e-4f);
+        lastHeight = s.CameraPosition().y;
+    }
+    // Within one frame's movement of the top: 3 units up and 4 in over 2 s.
+    EXPECT_NEAR(s.CameraPosition().y, 45.0f, 3.0f / 120.0f + 1e-3f);
+    EXPECT_NEAR(s.CameraDistance(), 18.0f, 4.0f / 120.0f + 1e-3f);
+    EXPECT_FLOAT_EQ(s.Float("zoom"), -3.0f);
+    EXPECT_NEAR(s.Float("camHeightOffset"), s.CameraPosition().y - 40.0f, 1e-4f);
+
+    // The next zoom key puts the distance back to what the zoom says.
+    input.PushKey(Key::KeypadMinus, true);
+    s.Frames(1);
+    input.PushKey(Key::KeypadMinus, false);
+    EXPECT_NEAR(s.CameraDistance(), 25.0f + s.Float("zoom"), 1e-3f);
+}
+
+}  // namespace
+}  // namespace hk

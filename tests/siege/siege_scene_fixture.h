@@ -1,0 +1,151 @@
+#pragma once
+// The real siege scene for the match's and the HUD's tests, with its preferences in the test's
+// own folder. Spiders can be swapped for light ones (a Spider with no body, which the manager
+// leaves where it is) when a test is about the spawner and not about the climb.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "content/siege/siege_scene.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/input.h"
+#include "platform/overlay.h"
+#include "platform/preferences.h"
+#include "platform/scene.h"
+#include "scratch_dir.h"
+#include "siege/fields_of.h"
+#include "siege/hud/princess_ui_controller.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_movement.h"
+#include "siege/match/princess_tower.h"
+#include "siege/spiders/spider.h"
+#include "siege/spiders/spiders_manager.h"
+
+namespace hk {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+struct SiegeScene {
+    Preferences prefs;
+    Scene scene;
+    PrincessGameController* controller = nullptr;
+    PrincessUIController* hud = nullptr;
+    SpidersManager* manager = nullptr;
+    PrincessTower* tower = nullptr;
+    NodeHandle spiders;
+    NodeHandle camera;
+    NodeHandle princess;
+    std::vector<NodeHandle> spawned;  // light spiders in the order they were made
+
+    /// The scene of this seed, its preferences in a file of that name in the test's folder.
+    explicit SiegeScene(uint64_t seed = 7, const std::string& prefsFile = "preferences.json")
+        : prefs(ScratchDir() / prefsFile), scene(seed) {
+        scene.SetPreferences(&prefs);
+        scene.Get<Input>().SetScreen(Screen{1920, 1080, 1.0f});
+        BuildSiegeScene(scene);
+        controller = Find("GameController")->GetComponent<PrincessGameController>();
+        manager = Find("GameController")->GetComponent<SpidersManager>();
+        hud = Find("Overlay")->GetComponent<PrincessUIController>();
+        tower = Find("Tower")->GetComponent<PrincessTower>();
+        spiders = Find("Spiders")->handle();
+        camera = Find("Main Camera")->handle();
+        princess = Find("Princess")->handle();
+        scene.Frame(kFrame);  // the set-up calls, behind the menu
+    }
+
+    /// A node by name, active or not (the first in scene order).
+    Node* Find(const std::string& name) const {
+        Node* found = nullptr;
+        scene.ForEachNode([&](Node& n) {
+            if (!found && n.name == name) found = &n;
+        });
+        return found;
+    }
+    template <class T>
+    T* Get(const std::string& nodeName) const {
+        Node* n = Find(nodeName);
+        return n ? n->GetComponent<T>() : nullptr;
+    }
+
+    /// The controller's fields, private ones included.
+    nlohmann::json Fields() const { return FieldsOf(*controller); }
+    float Float(const char* field) const { return Fields()[field].get<float>(); }
+
+    void Frames(int count, float dt = kFrame) {
+        for (int i = 0; i < count; ++i) scene.Frame(dt);
+    }
+    /// Frames of `dt` until `seconds` of game time have passed.
+    void Run(float seconds, float dt = kFrame) {
+        const double end = scene.clock().time + seconds - 1e-4;
+        while (scene.clock().time < end) scene.Frame(dt);
+    }
+
+    /// From the menu to a running match: Start, the gates open, the instructions dismissed.
+    void BeginMatch() {
+        controller->StartGame();
+        Frames(90);  // the gates open in real time
+        hud->HideInstructions();
+    }
+
+    /// Spiders without bodies: they stay where the spawner puts them. Their names are the real
+    /// kinds' names.
+    void UseLightSpiders() {
+        auto light = [this](const char* name) {
+            return MakeTemplate(name, [this](Node& root) {
+                root.AddComponent<Spider>();
+                root.AddComponent<Animator>(WalkGraph());
+                spawned.push_back(root.handle());
+            });
+        };
+        controller->spiderTemplate = light("Spider");
+        controller->fastSpiderTemplate = light("FastSpider");
+        controller->bigSpiderTemplate = light("BigSpider");
+        controller->bossSpiderTemplate = light("BossSpider");
+    }
+    static AnimatorGraphRef WalkGraph() {
+        static const AnimatorGraphRef graph = [] {
+            AnimatorGraph g;
+            AnimatorParameter speed;
+            speed.name = "walkingSpeed";
+            speed.type = ParameterType::Float;
+            g.parameters.push_back(speed);
+            AnimatorState walk;
+            walk.name = walk.clip.name = "Walk";
+            walk.clip.loop = true;
+            g.states.push_back(walk);
+            return MakeAnimatorGraph(std::move(g));
+        }();
+        return graph;
+    }
+
+    /// Names of the spiders of a side, in the order they came (those being destroyed left out).
+    std::vector<std::string> SideNames(int side) const {
+        std::vector<std::string> names;
+        Node* container = spiders->child(side).get();
+        for (int i = 0; i < container->childCount(); ++i) {
+            Node* n = container->child(i).get();
+            if (n && !n->destroyPending()) names.push_back(n->name);
+        }
+        return names;
+    }
+    int SpiderCount() const {
+        int count = 0;
+        for (int side = 0; side < 6; ++side) count += static_cast<int>(SideNames(side).size());
+        return count;
+    }
+
+    AudioSource* Music(const char* name) const { return Get<AudioSource>(name); }
+    glm::vec3 CameraPosition() const { return camera->position(); }
+    float CameraDistance() const {
+        const glm::vec3 p = camera->position();
+        return glm::length(glm::vec2(p.x, p.z));
+    }
+};
+
+}  // namespace hk
