@@ -9,7 +9,6 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
 #include <chrono>
@@ -129,6 +128,8 @@ struct GeometryKey {
 
 // ---- Tables ----
 
+namespace {
+
 struct ShapeSlot {
     bool live = false;
     Ref<Collider> ref;
@@ -235,7 +236,7 @@ struct PendingReport {
 /// Bullet's world with continuous collision done by motion clamping only: a fast body stops at
 /// its first impact along the step. (The speculative contacts Bullet adds on top sweep every
 /// fast body a second time, which costs more than the rest of their step.)
-class SiegeDynamicsWorld final : public btDiscreteDynamicsWorld {
+class ClampingDynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
@@ -250,13 +251,15 @@ btDefaultCollisionConstructionInfo PoolSizes() {
     return info;
 }
 
+}  // namespace
+
 struct PhysicsWorld::Impl {
     // Bullet, with pools large enough for a full siege (no allocation while stepping).
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    SiegeDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btSphereShape placeholder{0.5f};  // stands in for the shapes of a body that has none
 
     // Tables
@@ -828,8 +831,8 @@ void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
     s.layer = n->layer;
 
     // Geometry.
-    const bool asHull = s.kind == ShapeKind::Mesh && owner && !owner->ref->isKinematic &&
-                        !static_cast<const MeshCollider*>(c)->convex;
+    const bool asHull = s.kind == ShapeKind::Mesh && owner && owner->ref &&
+                        !owner->ref->isKinematic && !static_cast<const MeshCollider*>(c)->convex;
     GeometryKey key;
     key.scale = s.pose.scale;
     key.version = c->geometryVersion_;
