@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/siege/spider_templates.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/text_format.h"
@@ -245,6 +246,80 @@ TEST_F(CameraControlTest, MoveCameraToTopClimbsOverTheTowerAndKeepsTheZoom) {
     s.Frames(1);
     input.PushKey(Key::KeypadMinus, false);
     EXPECT_NEAR(s.CameraDistance(), 25.0f + s.Float("zoom"), 1e-3f);
+}
+
+// ---- Marking spiders ----
+
+class MarkingTest : public CameraControlTest {
+protected:
+    /// A real spider standing still on `side`, at `height`, just off the face.
+    Spider* PlaceSpider(int side, float height) {
+        const glm::vec3 out = SideDirection(side);
+        NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal),
+                                              8.6f * out + glm::vec3(0.0f, height, 0.0f),
+                                              LookRotation(kWorldUp, out), s.spiders->child(side));
+        Spider* spider = node->GetComponent<Spider>();
+        spider->side = side;
+        spider->gameController = s.controller;
+        s.Frames(1);  // its set-up call puts its shapes in the world
+        return spider;
+    }
+    /// A tap where the spider's centre shows on screen.
+    void TapOn(const Spider& spider) {
+        const glm::vec3 v = Camera::main(s.scene)->WorldToScreenPoint(spider.node().position());
+        Press(glm::vec2(v.x, v.y));
+        Release(glm::vec2(v.x, v.y));
+    }
+    const std::vector<NodeHandle>& Marked(int side) { return s.controller->targets[side]; }
+};
+
+TEST_F(MarkingTest, ATapMarksALiveSpiderOnceForItsSide) {
+    Spider* spider = PlaceSpider(4, 12.0f);  // on the face turned towards the camera
+    TapOn(*spider);
+    ASSERT_EQ(Marked(4).size(), 1u);
+    EXPECT_EQ(Marked(4)[0], spider->nodeHandle());
+    TapOn(*spider);
+    EXPECT_EQ(Marked(4).size(), 1u);
+    for (int side : {0, 1, 2, 3, 5}) EXPECT_TRUE(Marked(side).empty());
+}
+
+TEST_F(MarkingTest, ADeadSpiderTheTowerAndASpiderBehindItMarkNothing) {
+    Spider* dead = PlaceSpider(4, 12.0f);
+    dead->isAlive = false;
+    TapOn(*dead);
+    EXPECT_TRUE(Marked(4).empty());
+
+    // Straight across the tower from the camera, low enough that the shaft hides it.
+    Spider* hidden = PlaceSpider(1, 5.0f);
+    const glm::vec3 v = Camera::main(s.scene)->WorldToViewportPoint(hidden->node().position());
+    ASSERT_GT(v.x, 0.0f);
+    ASSERT_LT(v.x, 1.0f);
+    ASSERT_GT(v.y, 0.0f);  // on screen, behind the stone
+    TapOn(*hidden);
+    EXPECT_TRUE(Marked(1).empty());
+
+    const glm::vec3 wall = Camera::main(s.scene)->WorldToScreenPoint(glm::vec3(0, 15, -8));
+    Press(glm::vec2(wall.x, wall.y));
+    Release(glm::vec2(wall.x, wall.y));
+    for (int side = 0; side < 6; ++side) EXPECT_TRUE(Marked(side).empty());
+}
+
+TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {
+    Spider* spider = PlaceSpider(4, 12.0f);
+    s.hud->ShowPause();  // the panel covers the whole screen
+    TapOn(*spider);
+    EXPECT_TRUE(Marked(4).empty());
+    s.hud->HidePause();
+    TapOn(*spider);
+    EXPECT_EQ(Marked(4).size(), 1u);
+}
+
+TEST_F(MarkingTest, AMarkLastsUntilTheSpiderDies) {
+    Spider* spider = PlaceSpider(4, 12.0f);
+    TapOn(*spider);
+    ASSERT_EQ(Marked(4).size(), 1u);
+    spider->KilledBySpear();
+    EXPECT_TRUE(Marked(4).empty());
 }
 
 }  // namespace
