@@ -26,8 +26,9 @@ constexpr float kHeightPerPixel = 0.25f;  // what an upward drag lowers it by
 constexpr float kWantedHeight = 41.0f;    // low enough to see well down the faces
 constexpr float kTurnWorthIt = 20.0f;     // degrees: smaller turns are not worth a drag
 
-bool IsShown(Scene& scene, const char* name) {
-    return static_cast<bool>(scene.Find(name));
+bool IsShown(const NodeHandle& node) {
+    Node* n = node.get();
+    return n && n->activeInHierarchy();
 }
 
 /// The point of a spider a player aims a tap at: its back (child 1, 0, 0), else its centre.
@@ -77,6 +78,17 @@ Camera* SiegeAutoplay::MainCamera() {
     return camera_.get();
 }
 
+void SiegeAutoplay::Start() {
+    // What the bot looks at, found once, shown or not.
+    scene().ForEachNode([this](Node& n) {
+        if (n.name == "StartButton") startButton_ = n.handle();
+        if (n.name == "InstructionsPanel") instructions_ = n.handle();
+        if (n.name == "GameOverPanel") gameOver_ = n.handle();
+        if (n.name == "PausePanel") pause_ = n.handle();
+        if (n.name == "UpgradesPanel") upgrades_ = n.handle();
+    });
+}
+
 void SiegeAutoplay::Update() {
     Scene& s = scene();
     const float now = s.clock().unscaledTime;
@@ -88,13 +100,13 @@ void SiegeAutoplay::Update() {
     Overlay& overlay = s.Get<Overlay>();
     switch (step_) {
         case Step::PressStart:
-            if (IsShown(s, "StartButton") && overlay.PressButtonByName("StartButton")) {
+            if (IsShown(startButton_) && overlay.PressButtonByName("StartButton")) {
                 step_ = Step::DismissInstructions;
                 waitUntil_ = now + 1.2f;  // the gates open meanwhile
             }
             break;
         case Step::DismissInstructions:
-            if (IsShown(s, "InstructionsPanel") && overlay.PressButtonByName("InstructionsPanel")) {
+            if (IsShown(instructions_) && overlay.PressButtonByName("InstructionsPanel")) {
                 step_ = mode_ == Mode::Play ? Step::Play : Step::Idle;
                 waitUntil_ = now + 0.5f;
             }
@@ -109,7 +121,7 @@ void SiegeAutoplay::Update() {
 
 void SiegeAutoplay::PlayStep(float now) {
     Scene& s = scene();
-    if (IsShown(s, "GameOverPanel")) {
+    if (IsShown(gameOver_)) {
         // A moment to take in the result, then another round.
         if (gameOverSince_ < 0.0f) gameOverSince_ = now;
         if (now - gameOverSince_ >= 2.0f && s.Get<Overlay>().PressButtonByName("RestartButton")) {
@@ -119,8 +131,7 @@ void SiegeAutoplay::PlayStep(float now) {
         }
         return;
     }
-    if (IsShown(s, "InstructionsPanel") || IsShown(s, "PausePanel") ||
-        IsShown(s, "UpgradesPanel")) {
+    if (IsShown(instructions_) || IsShown(pause_) || IsShown(upgrades_)) {
         return;
     }
     if (TapASpider()) {

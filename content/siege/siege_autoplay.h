@@ -29,6 +29,8 @@ public:
     enum class Mode { Idle, Play };
     SiegeAutoplay(Mode mode, uint64_t seed, Ref<PrincessGameController> controller);
 
+    /// Finds the buttons and panels it watches.
+    void Start() override;
     /// One decision per frame, in real time: the bots act the same behind a stopped clock.
     void Update() override;
 
@@ -51,6 +53,7 @@ private:
     Random random_;
     Ref<PrincessGameController> controller_;
     Ref<Camera> camera_;
+    NodeHandle startButton_, instructions_, gameOver_, pause_, upgrades_;
     Step step_ = Step::PressStart;
     float waitUntil_ = 0.5f;  // real seconds
     float gameOverSince_ = -1.0f;

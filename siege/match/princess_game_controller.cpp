@@ -194,7 +194,7 @@ void PrincessGameController::StartGame() {
     uiController->HideGameMenu();
     uiController->ShowInstructions();
 #ifdef HK_HAS_AD_CONTROLLER
-    adController->ShowBanner();
+    if (AdController* ads = adController.get()) ads->ShowBanner();
 #endif
 }
 
@@ -259,7 +259,7 @@ void PrincessGameController::BackToMenu() {
     StopLayer(franticAudioSource);
     PlayLayer(calmAudioSource);
 #ifdef HK_HAS_AD_CONTROLLER
-    adController->HideBanner();
+    if (AdController* ads = adController.get()) ads->HideBanner();
 #endif
 }
 
