@@ -10,7 +10,6 @@ namespace hk::siege_tuning {
 
 // The tower as its model is drawn: the shaft the spiders climb, the ledge the platforms stand on,
 // the upper storey with its parapet, and the top floor where the princess walks.
-inline constexpr float kGroundHeight = -60.0f;
 inline constexpr float kShaftApothem = 8.0f;
 inline constexpr float kShaftFoot = -52.0f;  // the plinth sinks into the mound
 inline constexpr float kLedgeHeight = 24.5f;
