@@ -1,7 +1,8 @@
 // The physics world under the siege mode's load: a static hexagonal tower mesh, 1,000 climbing
 // spiders (kinematic, a capsule and a sphere each, placed by their nodes every step, the sphere's
-// radius following the height), 200 dynamic bodies (arrows at 200 units per second and falling
-// dead spiders, relaunched when done), 100 ray casts and 20 sphere queries per step.
+// radius following the height), 200 dynamic bodies (100 arrows at 200 units per second, launched
+// again once they hit or after 0.4 s, and 100 falling bodies with a sphere each, dropped again
+// below -45), 100 ray casts and 20 sphere queries per step.
 //
 // Each step times the whole physics phase (node sync, step, write-back, reports) from outside and
 // the simulation library's own stepSimulation from inside the same phase, on the same world.
@@ -33,12 +34,17 @@ constexpr float kStep = 0.02f;
 constexpr float kTowerRadius = 8.0f;
 constexpr float kApothem = kTowerRadius * 0.8660254f;
 
-// Counts arrow hits, so that reports are really handed out.
+// Counts arrow hits. A hit arrow is spent, as in the game (the spider takes its body away);
+// here it is launched again instead.
 class HitCounter : public Component {
 public:
     HK_COMPONENT(HitCounter)
-    void OnContactBegan(const ContactReport&) override { ++hits; }
+    void OnContactBegan(const ContactReport&) override {
+        ++hits;
+        spent = true;
+    }
     int hits = 0;
+    bool spent = false;
 };
 
 struct Spider {
@@ -53,6 +59,8 @@ struct Projectile {
     NodeHandle node;
     RigidBody* body = nullptr;
     float age = 0.0f;
+    int side = 0;  // arrows: the bowman's side and place on its platform
+    float slot = 0.0f;
 };
 
 class SiegeLoad {
@@ -76,7 +84,11 @@ public:
         for (size_t i = 0; i < arrows_.size(); ++i) {
             Projectile& a = arrows_[i];
             a.age += kStep;
-            if (a.age > 0.4f) LaunchArrow(a);
+            auto* counter = a.node->GetComponent<HitCounter>();
+            if (a.age > 0.4f || counter->spent) {
+                counter->spent = false;
+                LaunchArrow(a);
+            }
         }
         for (Projectile& f : falling_) {
             if (f.node->position().y < -45.0f) DropSpider(f);
@@ -180,8 +192,10 @@ private:
             a.body->mass = 0.1f;
             a.node->AddComponent<CapsuleCollider>(0.03f, 0.8f, 2);
             a.node->AddComponent<HitCounter>();
-            a.age = random_.Range(0.0f, 0.4f);
+            a.side = i % 6;
+            a.slot = static_cast<float>(i / 6) * 0.5f - 4.0f;
             LaunchArrow(a);
+            a.age = random_.Range(0.0f, 0.4f);
             arrows_.push_back(a);
         }
         for (int i = 0; i < kFalling; ++i) {
@@ -196,8 +210,11 @@ private:
     }
 
     void LaunchArrow(Projectile& a) {
-        const Spider& target = spiders_[static_cast<size_t>(random_.Range(0, kSpiders))];
-        const glm::vec3 from = SideDirection(target.side) * 12.0f + glm::vec3(0, 24.5f, 0);
+        // Each arrow has its own bowman, so arrows never start inside one another.
+        const int index = 6 * random_.Range(0, kSpiders / 6) + a.side;
+        const Spider& target = spiders_[static_cast<size_t>(index)];
+        const glm::vec3 from =
+            SideDirection(a.side) * 12.0f + SideLateral(a.side) * a.slot + glm::vec3(0, 24.5f, 0);
         const glm::vec3 aim = SpiderPosition(target);
         const glm::vec3 dir = Normalized(aim - from);
         a.node->SetPositionAndRotation(from, LookRotation(dir, glm::vec3(0, 0, 1)));
