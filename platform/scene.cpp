@@ -212,7 +212,9 @@ void Scene::RunUpdatePhase() {
 void Scene::Quit() {
     if (quitDelivered_) return;
     quitDelivered_ = true;
-    for (Component* c : Components()) c->OnQuit();
+    for (Component* c : Components()) {
+        if (c->node().activeInHierarchy()) c->OnQuit();
+    }
 }
 
 // ---- Destruction ----

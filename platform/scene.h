@@ -82,7 +82,7 @@ public:
     // ---- Frame ----
     /// Runs one frame after `realSeconds` of real time (capped at Clock::kMaxFrameTime).
     void Frame(float realSeconds);
-    /// Delivers the quit call to every component (once).
+    /// Delivers the quit call to every component on an active node (once).
     void Quit();
 
     // ---- Services ----

@@ -266,10 +266,13 @@ TEST(Scene, TemplateCopies) {
     EXPECT_EQ(parent->childCount(), 2);
 }
 
-TEST(Scene, QuitCallReachesEveryComponentOnce) {
+TEST(Scene, QuitCallReachesActiveComponentsOnce) {
     std::vector<std::string> log;  // outlives the scene, which reports destruction to it
     Scene scene;
     scene.CreateNode("n")->AddComponent<Probe>(&log, "n");
+    NodeHandle hidden = scene.CreateNode("hidden");
+    scene.CreateNode("below", hidden)->AddComponent<Probe>(&log, "below");
+    hidden->SetActive(false);  // an inactive node's components get no calls
     scene.Quit();
     scene.Quit();
     EXPECT_EQ(log, (std::vector<std::string>{"n.quit"}));
