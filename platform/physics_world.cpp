@@ -1270,6 +1270,17 @@ void PhysicsWorld::PhysicsPhase(float scaledDt) {
         im.DeliverReports();
     }
     if (im.accumulator >= step) im.accumulator = std::fmod(im.accumulator, step);
+    if (stats_.steps == 0) {
+        // A kinematic body follows its node in every physics phase, stepped or not, so a walker
+        // whose move starts from its body's position advances at any frame rate.
+        for (BodySlot& b : im.bodies) {
+            if (!b.live || !b.kinematic) continue;
+            if (const Node* n = b.node.get()) {
+                b.stepPosition = n->position();
+                b.stepRotation = n->rotation();
+            }
+        }
+    }
 
     // Particles test against the world as the steps left it: brought up to date once, then
     // trusted for the whole emitter pass.

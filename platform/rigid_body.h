@@ -34,7 +34,8 @@ public:
     glm::vec3 angularVelocity() const;
     void SetAngularVelocity(glm::vec3 w);
 
-    /// The body's pose as of the last physics step (the node's pose before it registered).
+    /// The body's pose as of the last physics step; a kinematic body's as of this frame's physics
+    /// phase (the node's pose before it registered).
     glm::vec3 position() const;
     glm::quat rotation() const;
 

@@ -403,6 +403,24 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsNodeCarriesItsShapes) {
     EXPECT_EQ(hit.node, child);
 }
 
+TEST_F(PhysicsTest, KinematicBodyReadsItsNodesPoseInFramesWithoutAStep) {
+    // A walker moves from its body's position each frame; at 60 or 120 frames a second many
+    // frames run no fixed step, and it must still advance every frame.
+    for (float dt : {1.0f / 60.0f, 1.0f / 120.0f}) {
+        NodeHandle n = Node("Walker", glm::vec3(0));
+        RigidBody* rb = Body(n, true);
+        n->AddComponent<SphereCollider>(0.5f);
+        Frames(1, dt);
+        for (int i = 0; i < 30; ++i) {
+            n->SetPosition(rb->position() + glm::vec3(0, 0, 1));
+            Frames(1, dt);
+        }
+        EXPECT_NEAR(rb->position().z, 30.0f, 1e-4f) << "dt " << dt;
+        scene.Destroy(n);
+        Frames(1, dt);
+    }
+}
+
 TEST_F(PhysicsTest, KinematicBodyPushesDynamicBody) {
     NodeHandle pusher = Node("Pusher", glm::vec3(-2, 0, 0));
     Body(pusher, true);
