@@ -1,7 +1,11 @@
 #include "siege/hud/princess_ui_controller.h"
 
+#include <algorithm>
+
 #include "platform/animator.h"
+#include "platform/camera.h"
 #include "platform/fields.h"
+#include "platform/log.h"
 #include "platform/math.h"
 #include "platform/overlay.h"
 #include "platform/preferences.h"
@@ -14,10 +18,24 @@ namespace hk {
 namespace {
 constexpr float kFullOilCharge = 10.0f;
 constexpr char kBestTimeKey[] = "BestTime";
+constexpr float kTouchMarkSeconds = 0.2f;
+// A marker's alpha runs from 1 on the face towards the camera down to 0.25 behind the tower.
+constexpr float kMarkerFade = 0.375f;
 
 template <class T>
 void SetActiveOf(const Ref<T>& element, bool active) {
     if (T* e = element.get()) e->node().SetActive(active);
+}
+
+/// The point a crosshair follows: the spider's aim node (child 1, then 0, then 0), or the spider
+/// itself when a template lacks it.
+glm::vec3 AimPoint(const Node& spider) {
+    if (Node* a = spider.child(1).get()) {
+        if (Node* b = a->child(0).get()) {
+            if (Node* c = b->child(0).get()) return c->position();
+        }
+    }
+    return spider.position();
 }
 }  // namespace
 
@@ -159,6 +177,92 @@ void PrincessUIController::Reset() {
         if (UiRect* rect = marker.get()) scene().Destroy(rect->nodeHandle());
     }
     targets.clear();
+}
+
+// ---- On-screen markers ----
+
+void PrincessUIController::UpdateTargetsPositionsOnScreen() {
+    Camera* cam = Camera::main(scene());
+    if (!cam) return;
+    const Node& camNode = cam->node();
+    const glm::vec3 look = Normalized(camNode.forward() * glm::vec3(1.0f, 0.0f, 1.0f));
+
+    // Markers are reused from the front, so a marker stands for a place in this order, not for
+    // one spider. A spider node already gone has no place to mark.
+    std::vector<Node*> spiders;
+    if (PrincessGameController* controller = gameController.get()) {
+        for (const std::vector<NodeHandle>& side : controller->targets) {
+            for (const NodeHandle& spider : side) {
+                if (Node* n = spider.get()) spiders.push_back(n);
+            }
+        }
+    }
+    const size_t n = spiders.size();
+    const size_t m = targets.size();
+
+    auto place = [&](UiRect& marker, const Node& spider) {
+        const glm::vec3 p = AimPoint(spider);
+        const glm::vec3 v = cam->WorldToViewportPoint(p);
+        marker.AnchorAt(glm::vec2(v.x, v.y));
+        const glm::vec3 out = Normalized(glm::vec3(p.x, 0.0f, p.z));
+        const float d = glm::dot(out, look);
+        if (UiImage* image = marker.node().GetComponent<UiImage>()) {
+            image->color = glm::vec4(1.0f, 0.0f, 0.0f, 1.0f - kMarkerFade * (d + 1.0f));
+        }
+    };
+
+    for (size_t i = 0; i < std::min(n, m); ++i) {
+        if (UiRect* marker = targets[i].get()) place(*marker, *spiders[i]);
+    }
+    if (m > n) {
+        for (size_t i = n; i < m; ++i) {
+            if (UiRect* marker = targets[i].get()) scene().Destroy(marker->nodeHandle());
+        }
+        targets.resize(n);
+    }
+    if (n > m && crosshairTemplate && informationPanel) {
+        for (size_t i = m; i < n; ++i) {
+            NodeHandle copy =
+                scene().Instantiate(crosshairTemplate, informationPanel->nodeHandle());
+            UiRect* marker = copy->GetComponent<UiRect>();
+            if (!marker) {
+                LogError("crosshair template \"" + crosshairTemplate->name +
+                         "\" has no UiRect on its root; add one so markers can be placed");
+                scene().Destroy(copy);
+                return;
+            }
+            targets.emplace_back(marker);
+            place(*marker, *spiders[i]);
+        }
+    }
+}
+
+void PrincessUIController::DisplayUpgradeButtonsAtCoordinates(glm::vec2 coordinates) {
+    if (UiRect* group = upgradeButtonsTransform.get()) {
+        group->AnchorAt(coordinates);
+        group->node().SetActive(true);
+    }
+}
+
+void PrincessUIController::HideUpgradeButtons() {
+    if (UiRect* group = upgradeButtonsTransform.get()) {
+        group->AnchorAt(glm::vec2(0.0f));
+        group->node().SetActive(false);
+    }
+}
+
+void PrincessUIController::MoveBoilingOilButton(glm::vec3 newPosition) {
+    UiButton* button = boilingOilButton.get();
+    UiRect* rect = button ? button->node().GetComponent<UiRect>() : nullptr;
+    if (rect) rect->SetWorldPosition(newPosition);
+}
+
+void PrincessUIController::AddTouchAtCoordinates(glm::vec2 coordinates) {
+    if (!uiTouchTemplate) return;
+    NodeHandle mark = scene().Instantiate(uiTouchTemplate, glm::vec3(0.0f),
+                                          glm::quat(1.0f, 0.0f, 0.0f, 0.0f), nodeHandle());
+    if (UiRect* rect = mark->GetComponent<UiRect>()) rect->AnchorAt(coordinates);
+    scene().Destroy(mark, kTouchMarkSeconds);
 }
 
 void PrincessUIController::Describe(Fields& f) {

@@ -3,7 +3,11 @@
 // frame also stops or restarts the clock through the match controller), writes the counters
 // (gold, survival clock, best time, fear, boiling-oil charge) and puts everything back for a new
 // match. It holds no rules: the numbers come from the match controller or the preferences store.
+// It also pins overlay elements to the scene: a red crosshair over every marked spider, fading as
+// the spider goes round behind the tower; the upgrade buttons beside the selected side; the oil
+// button beside the face in view; and short-lived touch marks.
 
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "platform/component.h"
@@ -78,6 +82,19 @@ public:
     /// Back to the start of a match: full oil button, no fear, best time read again, game-over,
     /// warning and pause panels hidden (clock running), markers removed.
     void Reset();
+
+    // ---- On-screen markers ----
+    /// One crosshair per marked spider (sides 0 to 5, each in marking order), over the spider's
+    /// aim point and more transparent the further round the tower it is.
+    void UpdateTargetsPositionsOnScreen();
+    /// Shows the upgrade buttons with their pivot on a viewport point (0 to 1 from bottom-left).
+    void DisplayUpgradeButtonsAtCoordinates(glm::vec2 coordinates);
+    /// Hides the upgrade buttons, their anchors back at (0, 0).
+    void HideUpgradeButtons();
+    /// Puts the oil button's pivot on a screen point in pixels; z is kept as the element's depth.
+    void MoveBoilingOilButton(glm::vec3 newPosition);
+    /// A touch mark at a viewport point for 0.2 scaled seconds.
+    void AddTouchAtCoordinates(glm::vec2 coordinates);
 
     void Describe(Fields& f) override;
 

@@ -183,8 +183,7 @@ void PrincessGameController::Update() {
     HandleInput(dt);
     UpdateUpgradeButtons();
 
-    // TODO(markers): uiController->UpdateTargetsPositionsOnScreen(), the crosshairs over the
-    // marked spiders, once the HUD has its on-screen markers.
+    uiController->UpdateTargetsPositionsOnScreen();
     // TODO(purchases): place the boiling-oil button beside the face turned towards the camera
     // (uiController->MoveBoilingOilButton) once the oil is built.
 }
@@ -486,12 +485,12 @@ void PrincessGameController::TurnCamera(glm::vec2 dragStep) {
 void PrincessGameController::UpdateUpgradeButtons() {
     // No input of this mode selects a side, so the buttons stay hidden.
     if (selectedUpgradeZoneSide >= 0) {
-        // TODO(markers): show the upgrade buttons beside the selected zone:
-        //   const glm::vec3 v = cam->WorldToViewportPoint(
-        //       towerScript->GetUpgradeZone(selectedUpgradeZoneSide)->position());
-        //   uiController->DisplayUpgradeButtonsAtCoordinates(glm::vec2(v.x, v.y));
+        if (Node* zone = towerScript->GetUpgradeZone(selectedUpgradeZoneSide).get()) {
+            const glm::vec3 v = cam->WorldToViewportPoint(zone->position());
+            uiController->DisplayUpgradeButtonsAtCoordinates(glm::vec2(v.x, v.y));
+        }
     } else {
-        // TODO(markers): uiController->HideUpgradeButtons();
+        uiController->HideUpgradeButtons();
     }
 }
 
