@@ -1,0 +1,123 @@
+// Renderer benchmark: draws the siege tower with 30, 300 and 1000 spiders at 1280x720 into an
+// offscreen GL context and prints, per spider count, the median frames per second of whole
+// frames (scene step, render, finish) and the draw calls of the 3D scene:
+//
+//     spiders=300 fps=87.2 draw_calls=41
+//
+// Options: --width W --height H --frames N (timed frames per count, default 120)
+//          --spiders a,b,c   --screenshot FILE (writes the last count's last frame)
+//          --shadow-map SIZE (0 = no shadows)   --no-hud
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/log.h"
+#include "platform/renderer.h"
+#include "platform/scene.h"
+#include "platform/scene_renderer.h"
+#include "platform/showcase_scene.h"
+#include "platform/window.h"
+
+namespace {
+
+struct Options {
+    int width = 1280, height = 720, frames = 120, warmup = 20;
+    std::vector<int> spiders = {30, 300, 1000};
+    std::string screenshot;
+    int shadowMap = 2048;
+    bool hud = true;
+};
+
+bool Parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* v = nullptr;
+        if (a == "--width" && (v = value())) {
+            o.width = std::atoi(v);
+        } else if (a == "--height" && (v = value())) {
+            o.height = std::atoi(v);
+        } else if (a == "--frames" && (v = value())) {
+            o.frames = std::max(1, std::atoi(v));
+        } else if (a == "--shadow-map" && (v = value())) {
+            o.shadowMap = std::atoi(v);
+        } else if (a == "--no-hud") {
+            o.hud = false;
+        } else if (a == "--screenshot" && (v = value())) {
+            o.screenshot = v;
+        } else if (a == "--spiders" && (v = value())) {
+            o.spiders.clear();
+            std::stringstream ss(v);
+            for (std::string part; std::getline(ss, part, ',');)
+                o.spiders.push_back(std::atoi(part.c_str()));
+        } else {
+            std::fprintf(stderr, "bench_render: unknown or incomplete option %s\n", a.c_str());
+            return false;
+        }
+    }
+    return o.width > 0 && o.height > 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!Parse(argc, argv, o)) return 2;
+    hk::SetDevLogEnabled(false);
+    std::string error;
+    hk::WindowOptions wo;
+    wo.offscreen = true;
+    wo.width = o.width;
+    wo.height = o.height;
+    wo.vsync = false;
+    auto window = hk::Window::Open(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+        return 1;
+    }
+    hk::Renderer renderer;
+    renderer.presentToWindow = false;
+    if (!renderer.Initialize(&error)) {
+        std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+        return 1;
+    }
+    renderer.sceneRenderer().lighting.shadowMapSize = o.shadowMap;
+    for (int count : o.spiders) {
+        hk::Scene scene(7);
+        hk::ShowcaseOptions so;
+        so.spiders = count;
+        so.width = o.width;
+        so.height = o.height;
+        so.hud = o.hud;
+        hk::BuildShowcaseScene(scene, so);
+        std::vector<double> seconds;
+        int drawCalls = 0;
+        for (int f = 0; f < o.warmup + o.frames; ++f) {
+            const auto t0 = std::chrono::steady_clock::now();
+            scene.Frame(1.0f / 60.0f);
+            renderer.RenderFrame(scene, {o.width, o.height});
+            glFinish();
+            const auto t1 = std::chrono::steady_clock::now();
+            if (f >= o.warmup) seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+            drawCalls = renderer.stats().sceneDrawCalls;
+        }
+        std::sort(seconds.begin(), seconds.end());
+        const double median = seconds[seconds.size() / 2];
+        std::printf("spiders=%d fps=%.1f draw_calls=%d\n", count, 1.0 / median, drawCalls);
+        std::fflush(stdout);
+        if (!o.screenshot.empty() && count == o.spiders.back() &&
+            !renderer.SavePng(o.screenshot, &error)) {
+            std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
