@@ -7,8 +7,10 @@
 // Options: --width W --height H --frames N (timed frames per count, default 120)
 //          --spiders a,b,c   --screenshot FILE (writes the last count's last frame)
 //          --shadow-map SIZE (0 = no shadows)   --no-hud
+//          --profile (also prints the median milliseconds of each stage; slows the frames)
 
 #include <GLES3/gl3.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,8 +34,9 @@ struct Options {
     int width = 1280, height = 720, frames = 120, warmup = 20;
     std::vector<int> spiders = {30, 300, 1000};
     std::string screenshot;
-    int shadowMap = 2048;
+    int shadowMap = 1024;
     bool hud = true;
+    bool profile = false;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -49,6 +52,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.frames = std::max(1, std::atoi(v));
         } else if (a == "--shadow-map" && (v = value())) {
             o.shadowMap = std::atoi(v);
+        } else if (a == "--profile") {
+            o.profile = true;
         } else if (a == "--no-hud") {
             o.hud = false;
         } else if (a == "--screenshot" && (v = value())) {
@@ -90,6 +95,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer.sceneRenderer().lighting.shadowMapSize = o.shadowMap;
+    renderer.profile = o.profile;
     for (int count : o.spiders) {
         hk::Scene scene(7);
         hk::ShowcaseOptions so;
@@ -99,19 +105,48 @@ int main(int argc, char** argv) {
         so.hud = o.hud;
         hk::BuildShowcaseScene(scene, so);
         std::vector<double> seconds;
+        std::vector<hk::FrameStats> stages;
+        auto cpuSeconds = [] {
+            rusage u{};
+            getrusage(RUSAGE_SELF, &u);
+            return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                   static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+        };
+        double cpuStart = 0.0;
         int drawCalls = 0;
         for (int f = 0; f < o.warmup + o.frames; ++f) {
+            if (f == o.warmup) cpuStart = cpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame(1.0f / 60.0f);
             renderer.RenderFrame(scene, {o.width, o.height});
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
-            if (f >= o.warmup) seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+            if (f >= o.warmup) {
+                seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+                stages.push_back(renderer.stats());
+            }
             drawCalls = renderer.stats().sceneDrawCalls;
         }
         std::sort(seconds.begin(), seconds.end());
         const double median = seconds[seconds.size() / 2];
         std::printf("spiders=%d fps=%.1f draw_calls=%d\n", count, 1.0 / median, drawCalls);
+        if (o.profile) {
+            auto stage = [&](double hk::FrameStats::*field) {
+                std::vector<double> v;
+                for (const hk::FrameStats& st : stages) v.push_back(st.*field);
+                std::sort(v.begin(), v.end());
+                return v[v.size() / 2];
+            };
+            std::printf("  cpu %.1f ms per frame (all threads)\n",
+                        (cpuSeconds() - cpuStart) * 1e3 / o.frames);
+            std::printf(
+                "  ms: gather %.2f shadow %.2f meshes %.2f sky %.2f effects %.2f overlay %.2f; %d "
+                "triangles\n",
+                stage(&hk::FrameStats::gatherMs), stage(&hk::FrameStats::shadowMs),
+                stage(&hk::FrameStats::meshesMs), stage(&hk::FrameStats::skyMs),
+                stage(&hk::FrameStats::effectsMs), stage(&hk::FrameStats::overlayMs),
+                renderer.stats().triangles);
+        }
         std::fflush(stdout);
         if (!o.screenshot.empty() && count == o.spiders.back() &&
             !renderer.SavePng(o.screenshot, &error)) {

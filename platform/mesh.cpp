@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
 
 namespace hk {
 
@@ -50,6 +51,36 @@ void MeshData::Bounds(glm::vec3& lo, glm::vec3& hi) const {
     }
 }
 
+void MeshData::Weld() {
+    struct KeyHash {
+        std::size_t operator()(const Vertex& v) const {
+            auto h = [](float f) { return std::hash<float>()(f); };
+            std::size_t k = h(v.position.x);
+            for (float f : {v.position.y, v.position.z, v.color.r, v.color.g, v.color.b, v.color.a,
+                            v.uv.x, v.uv.y, v.pattern}) {
+                k = k * 1000003u ^ h(f);
+            }
+            return k;
+        }
+    };
+    struct KeyEqual {
+        bool operator()(const Vertex& a, const Vertex& b) const {
+            return a.position == b.position && a.color == b.color && a.uv == b.uv &&
+                   a.pattern == b.pattern;
+        }
+    };
+    std::unordered_map<Vertex, uint32_t, KeyHash, KeyEqual> seen;
+    std::vector<Vertex> kept;
+    std::vector<uint32_t> remap(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        auto [it, added] = seen.emplace(vertices[i], static_cast<uint32_t>(kept.size()));
+        if (added) kept.push_back(vertices[i]);
+        remap[i] = it->second;
+    }
+    for (uint32_t& index : indices) index = remap[index];
+    vertices = std::move(kept);
+}
+
 // ---- Transform helpers ----
 
 glm::mat4 Translate(glm::vec3 t) {
@@ -81,6 +112,7 @@ uint32_t MeshBuilder::Emit(glm::vec3 p, glm::vec3 n, glm::vec2 uv) {
     v.position = p;
     v.normal = n;
     v.color = glm::vec4(glm::vec3(color), occlusion);
+    v.pattern = static_cast<float>(pattern);
     v.uv = projectUv
                ? glm::vec2(glm::dot(uvU, glm::vec4(p, 1.0f)), glm::dot(uvV, glm::vec4(p, 1.0f)))
                : uv;
@@ -139,7 +171,7 @@ void MeshBuilder::Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::
 
 // ---- MeshBuilder: solids ----
 
-void MeshBuilder::Box(glm::vec3 center, glm::vec3 size) {
+void MeshBuilder::Box(glm::vec3 center, glm::vec3 size, bool bottom) {
     const glm::vec3 h = size * 0.5f;
     const glm::vec3 lo = center - h, hi = center + h;
     // x faces
@@ -148,8 +180,10 @@ void MeshBuilder::Box(glm::vec3 center, glm::vec3 size) {
          {-1, 0, 0});
     // y faces
     Quad({lo.x, hi.y, lo.z}, {hi.x, hi.y, lo.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}, {0, 1, 0});
-    Quad({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z},
-         {0, -1, 0});
+    if (bottom) {
+        Quad({lo.x, lo.y, lo.z}, {lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, lo.y, lo.z},
+             {0, -1, 0});
+    }
     // z faces
     Quad({lo.x, lo.y, hi.z}, {lo.x, hi.y, hi.z}, {hi.x, hi.y, hi.z}, {hi.x, lo.y, hi.z}, {0, 0, 1});
     Quad({lo.x, lo.y, lo.z}, {hi.x, lo.y, lo.z}, {hi.x, hi.y, lo.z}, {lo.x, hi.y, lo.z},
@@ -212,7 +246,7 @@ void MeshBuilder::Sphere(glm::vec3 center, glm::vec3 radii, int level) {
     }
 }
 
-void MeshBuilder::Limb(glm::vec3 a, glm::vec3 b, float ra, float rb, int sides) {
+void MeshBuilder::Limb(glm::vec3 a, glm::vec3 b, float ra, float rb, int sides, bool caps) {
     const glm::vec3 axis = b - a;
     const float len = glm::length(axis);
     if (len < 1e-6f) return;
@@ -226,7 +260,7 @@ void MeshBuilder::Limb(glm::vec3 a, glm::vec3 b, float ra, float rb, int sides) 
     m[2] = glm::vec4(z, 0);
     m[3] = glm::vec4(a, 1);
     Push(m);
-    Prism(sides, ra, rb, 0.0f, len, 0.0f, true, true);
+    Prism(sides, ra, rb, 0.0f, len, 0.0f, caps, caps);
     Pop();
 }
 

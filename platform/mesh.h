@@ -15,7 +15,12 @@ struct Vertex {
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
     glm::vec4 color{1.0f};  // rgb, a = ambient occlusion (1 = open sky)
     glm::vec2 uv{0.0f};
+    float pattern = 0.0f;  // a SurfacePattern the fragment shader draws (uv are its coordinates)
 };
+
+/// Surface detail drawn per pixel instead of with triangles, so big walls cost a few triangles.
+/// Their coordinates are the vertex uv, in world units.
+enum class SurfacePattern { None = 0, Bricks = 1, Flagstones = 2, Planks = 3, Grass = 4 };
 
 struct MeshData {
     std::vector<Vertex> vertices;
@@ -26,6 +31,10 @@ struct MeshData {
     void Append(const MeshData& other, const glm::mat4& transform = glm::mat4(1.0f));
     /// Smallest box holding every vertex (zero box when empty).
     void Bounds(glm::vec3& lo, glm::vec3& hi) const;
+    /// Merges vertices that agree in everything the renderer draws (position, colour,
+    /// coordinates, pattern), so each is shaded once. Normals only decide the winding when a
+    /// mesh is built; the renderer lights faces by their own plane.
+    void Weld();
 };
 
 /// Adds shapes to a mesh under a transform stack, each in one colour.
@@ -41,6 +50,7 @@ public:
     bool projectUv = false;
     glm::vec4 uvU{0.0f};
     glm::vec4 uvV{0.0f};
+    SurfacePattern pattern = SurfacePattern::None;
     /// Shapes added after this are moved by `m` (on top of the current transform).
     void Push(const glm::mat4& m);
     void Pop();
@@ -59,8 +69,8 @@ public:
               glm::vec2 uvB, glm::vec2 uvC, glm::vec2 uvD);
 
     // ---- Solids (all centred on the origin of the current transform) ----
-    /// Axis-aligned box of the given full size.
-    void Box(glm::vec3 center, glm::vec3 size);
+    /// Axis-aligned box of the given full size (without its bottom face when `bottom` is false).
+    void Box(glm::vec3 center, glm::vec3 size, bool bottom = true);
     /// Prism along y from y0 to y1 with `sides` flat sides; radii are to the corners at the
     /// bottom and top (a cone when one is 0). `phase` turns it about y (degrees).
     void Prism(int sides, float r0, float r1, float y0, float y1, float phaseDegrees = 0.0f,
@@ -68,7 +78,7 @@ public:
     /// Low-poly sphere (a subdivided octahedron, `level` 0 to 2) scaled by `radii`.
     void Sphere(glm::vec3 center, glm::vec3 radii, int level = 1);
     /// Prism from point a to point b with radii ra and rb (limbs, shafts, legs).
-    void Limb(glm::vec3 a, glm::vec3 b, float ra, float rb, int sides = 6);
+    void Limb(glm::vec3 a, glm::vec3 b, float ra, float rb, int sides = 6, bool caps = true);
 
 private:
     uint32_t Emit(glm::vec3 p, glm::vec3 n, glm::vec2 uv);

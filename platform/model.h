@@ -9,6 +9,7 @@
 // feet rest on the node's y = 0 plane (the wall) with the back towards +y and the head towards +z;
 // give a spider template a scale of about 0.12 (normal) to 0.3 (boss).
 
+#include <array>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <string>
@@ -33,6 +34,11 @@ struct ModelPart {
     glm::vec3 scale{1.0f};           // applied to this part's mesh only, not to children
     glm::vec4 tint{1.0f};            // multiplies the vertex colours of a shared mesh
     int role = 0;                    // which joint the rig drives (rig-specific numbering)
+    /// Simpler meshes for far away (levels 1 and 2 of detail); -1 keeps `mesh`.
+    std::array<int, 2> lodMesh{-1, -1};
+    /// A simpler outline for the shadow map; -1 casts `mesh` (scenery) or an ellipsoid.
+    int shadowMesh = -1;
+    bool castsShadow = true;  // off for parts whose shadow another part's outline already casts
 };
 
 /// One spider leg: where it joins the body, where its foot rests, its two segment lengths.
@@ -53,11 +59,16 @@ struct Model {
     std::vector<LegRig> legs;   // for Rig::Spider, indexed like the leg parts
     glm::vec3 boundsMin{0.0f};  // of the rest pose, for culling and shadow proxies
     glm::vec3 boundsMax{0.0f};
+    float detailRadius = 0.0f;  // model units; above 0, far copies use their parts' lodMesh
+    /// A vertical cylinder inside the model that hides what is behind it (radius, bottom, top in
+    /// model units; radius 0 for none): creatures behind the tower are not drawn.
+    glm::vec3 occluder{0.0f};
 };
 
 struct LibraryMesh {
     std::string name;  // "tower", "spider_normal/body", "limb", ...
     MeshData data;
+    SurfacePattern pattern = SurfacePattern::None;  // of all its faces
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
 };

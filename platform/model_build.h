@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the model builders: repeatable colour variation and a one-part model.
 
+#include <algorithm>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string>
@@ -32,14 +33,34 @@ inline glm::vec4 Rgb(int r, int g, int b) {
                      static_cast<float>(b) / 255.0f, 1.0f);
 }
 
-/// A static model of one mesh.
+/// A static model of one mesh, split into one part per surface pattern (each pattern is its own
+/// shader, so a mesh drawn in one call has one).
 inline Model SinglePartModel(std::vector<LibraryMesh>& meshes, const std::string& name,
                              MeshData data) {
     Model m;
     m.name = name;
-    ModelPart p;
-    p.mesh = AddLibraryMesh(meshes, name, std::move(data));
-    m.parts.push_back(p);
+    std::vector<MeshData> byPattern(5);
+    for (std::size_t i = 0; i + 2 < data.indices.size(); i += 3) {
+        const int pattern = static_cast<int>(data.vertices[data.indices[i]].pattern);
+        MeshData& target = byPattern[static_cast<std::size_t>(std::clamp(pattern, 0, 4))];
+        for (int k = 0; k < 3; ++k) {
+            target.vertices.push_back(data.vertices[data.indices[i + static_cast<std::size_t>(k)]]);
+            target.indices.push_back(static_cast<uint32_t>(target.vertices.size() - 1));
+        }
+    }
+    for (std::size_t k = 0; k < byPattern.size(); ++k) {
+        if (byPattern[k].indices.empty()) continue;
+        ModelPart p;
+        p.mesh =
+            AddLibraryMesh(meshes, m.parts.empty() ? name : name + "/pattern" + std::to_string(k),
+                           std::move(byPattern[k]));
+        m.parts.push_back(p);
+    }
+    if (m.parts.empty()) {
+        ModelPart p;
+        p.mesh = AddLibraryMesh(meshes, name, MeshData{});
+        m.parts.push_back(p);
+    }
     return m;
 }
 

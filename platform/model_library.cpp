@@ -64,8 +64,13 @@ const Library& TheLibrary() {
 }  // namespace
 
 int AddLibraryMesh(std::vector<LibraryMesh>& meshes, std::string name, MeshData data) {
-    LibraryMesh m{std::move(name), std::move(data), glm::vec3(0.0f), glm::vec3(0.0f)};
+    data.Weld();
+    LibraryMesh m;
+    m.name = std::move(name);
+    m.data = std::move(data);
     m.data.Bounds(m.boundsMin, m.boundsMax);
+    if (!m.data.vertices.empty())
+        m.pattern = static_cast<SurfacePattern>(static_cast<int>(m.data.vertices[0].pattern));
     meshes.push_back(std::move(m));
     return static_cast<int>(meshes.size() - 1);
 }

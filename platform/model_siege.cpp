@@ -2,6 +2,7 @@
 // weapons and the small effects' meshes.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/model.h"
@@ -58,100 +59,99 @@ float Saturate(float v) {
 
 // ---- Stone walls ----
 
-struct Opening {
-    int face;
-    float u, y, halfWidth, halfHeight;
-};
+/// A quad whose corners have their own occlusion (faces that darken towards a corner or a foot).
+void ShadedQuad(MeshData& d, const std::array<glm::vec3, 4>& p, const std::array<glm::vec2, 4>& uv,
+                glm::vec4 color, const std::array<float, 4>& occlusion, SurfacePattern pattern,
+                glm::vec3 outward) {
+    MeshData q;
+    MeshBuilder qb(q);
+    qb.color = color;
+    qb.pattern = pattern;
+    qb.Quad(p[0], p[1], p[2], p[3], outward, uv[0], uv[1], uv[2], uv[3]);
+    // Quad emits its corners in order, so occlusion i belongs to vertex i.
+    for (std::size_t i = 0; i < q.vertices.size() && i < 4; ++i)
+        q.vertices[i].color.a = occlusion[i];
+    d.Append(q);
+}
 
-/// A dressed-stone face: raised blocks with bevelled edges over dark mortar. Blocks that would
-/// cover an opening are left out, so slits stay clear.
-void StoneFace(MeshBuilder& b, int s, float apothem, float y0, float y1, float rowHeight,
-               float blockWidth, uint32_t seed, const std::vector<Opening>& openings,
-               float (*occlusionAt)(float y)) {
+/// A dressed-stone face from y0 to y1, in bands so its occlusion can follow the height; blocks
+/// and mortar are drawn per pixel (SurfacePattern::Bricks).
+void StoneFace(MeshData& d, int s, float apothem, float y0, float y1,
+               const std::vector<float>& cuts, float (*occlusionAt)(float y), glm::vec4 color) {
     const float w = apothem * kTan30;
-    const glm::vec3 out = FaceDir(s);
-    b.color = kMortar;
-    b.occlusion = 0.8f;
-    b.Quad(OnFace(s, apothem, -w, y0, 0), OnFace(s, apothem, w, y0, 0),
-           OnFace(s, apothem, w, y1, 0), OnFace(s, apothem, -w, y1, 0), out);
-    const float gap = 0.05f, bevel = 0.09f, raise = 0.07f;
-    int row = 0;
-    for (float y = y0; y < y1 - 1e-3f; y += rowHeight, ++row) {
-        const float top = std::min(y + rowHeight, y1);
-        const float shift = (row % 2 == 0) ? 0.0f : blockWidth * 0.5f;
-        for (float u = -w - shift; u < w - 1e-3f; u += blockWidth) {
-            const uint32_t id = seed * 7919u + static_cast<uint32_t>(row) * 131u +
-                                static_cast<uint32_t>((u + w + 20.0f) * 10.0f);
-            // Blocks vary a little in width so the courses do not look ruled.
-            const float u0 = std::max(u, -w), u1 = std::min(u + blockWidth, w);
-            if (u1 - u0 < 0.2f) continue;
-            bool blocked = false;
-            for (const Opening& o : openings) {
-                if (o.face == s && u1 > o.u - o.halfWidth - 0.1f && u0 < o.u + o.halfWidth + 0.1f &&
-                    top > o.y - o.halfHeight - 0.1f && y < o.y + o.halfHeight + 0.1f) {
-                    blocked = true;
-                }
-            }
-            if (blocked) continue;
-            b.color = Jitter(Hash01(id + 3) < 0.12f ? kStoneDark : kStone, id, 0.09f);
-            b.occlusion = occlusionAt ? occlusionAt((y + top) * 0.5f) : 1.0f;
-            const float a0 = u0 + gap, a1 = u1 - gap, c0 = y + gap, c1 = top - gap;
-            const float f0 = a0 + bevel, f1 = a1 - bevel, g0 = c0 + bevel, g1 = c1 - bevel;
-            auto P = [&](float uu, float yy, float ww) { return OnFace(s, apothem, uu, yy, ww); };
-            b.Quad(P(f0, g0, raise), P(f1, g0, raise), P(f1, g1, raise), P(f0, g1, raise), out);
-            const glm::vec3 up(0, 1, 0), t = FaceTangent(s);
-            b.Quad(P(a0, c1, 0), P(a1, c1, 0), P(f1, g1, raise), P(f0, g1, raise),
-                   glm::normalize(out + up));
-            b.Quad(P(a0, c0, 0), P(f0, g0, raise), P(f1, g0, raise), P(a1, c0, 0),
-                   glm::normalize(out - up));
-            b.Quad(P(a0, c0, 0), P(a0, c1, 0), P(f0, g1, raise), P(f0, g0, raise),
-                   glm::normalize(out - t));
-            b.Quad(P(a1, c0, 0), P(f1, g0, raise), P(f1, g1, raise), P(a1, c1, 0),
-                   glm::normalize(out + t));
-        }
+    std::vector<float> ys{y0};
+    for (float c : cuts) {
+        if (c > y0 && c < y1) ys.push_back(c);
+    }
+    ys.push_back(y1);
+    const float u0 = static_cast<float>(s) * 11.3f;  // each face's courses start elsewhere
+    for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
+        const float a = ys[i], c = ys[i + 1];
+        const float oa = occlusionAt ? occlusionAt(a) : 1.0f,
+                    oc = occlusionAt ? occlusionAt(c) : 1.0f;
+        ShadedQuad(d,
+                   {OnFace(s, apothem, -w, a, 0), OnFace(s, apothem, w, a, 0),
+                    OnFace(s, apothem, w, c, 0), OnFace(s, apothem, -w, c, 0)},
+                   {glm::vec2(u0 - w, a), glm::vec2(u0 + w, a), glm::vec2(u0 + w, c),
+                    glm::vec2(u0 - w, c)},
+                   color, {oa, oa, oc, oc}, SurfacePattern::Bricks, FaceDir(s));
     }
 }
 
 float ShaftOcclusion(float y) {
     // Darker at the foot and in the shadow of the ledge's overhang.
-    const float foot = 0.72f + 0.28f * Saturate((y - kShaftBottom) / 12.0f);
-    const float ledge = 1.0f - 0.3f * Saturate((y - (kLedgeTop - 3.5f)) / 3.0f);
+    const float foot = 0.7f + 0.3f * Saturate((y - kShaftBottom) / 10.0f);
+    const float ledge = 1.0f - 0.35f * Saturate((y - (kLedgeTop - 3.5f)) / 2.6f);
     return foot * ledge;
 }
 
 float CrownOcclusion(float y) {
-    return 0.78f + 0.22f * Saturate((y - kLedgeTop) / 1.5f);
+    return 0.72f + 0.28f * Saturate((y - kLedgeTop) / 1.4f);
 }
 
-/// Flat hexagonal ring between two apothems at height y (floors and ledges), in stone slabs.
-void HexRing(MeshBuilder& b, float inner, float outer, float y, glm::vec4 color, uint32_t seed,
-             int slabsPerFace) {
+/// Flat hexagonal ring between two apothems at height y (floors and ledges), flagstones drawn
+/// per pixel.
+void HexRing(MeshData& d, float inner, float outer, float y, glm::vec4 color, float innerOcclusion,
+             float outerOcclusion, SurfacePattern pattern = SurfacePattern::Flagstones) {
     for (int s = 0; s < 6; ++s) {
         const float wi = inner * kTan30, wo = outer * kTan30;
-        for (int k = 0; k < slabsPerFace; ++k) {
-            const float t0 = static_cast<float>(k) / static_cast<float>(slabsPerFace);
-            const float t1 = static_cast<float>(k + 1) / static_cast<float>(slabsPerFace);
-            b.color = Jitter(color, seed + static_cast<uint32_t>(s * 97 + k), 0.07f);
-            b.Quad(OnFace(s, inner, -wi + 2 * wi * t0, y, 0),
-                   OnFace(s, inner, -wi + 2 * wi * t1, y, 0),
-                   OnFace(s, outer, -wo + 2 * wo * t1, y, 0),
-                   OnFace(s, outer, -wo + 2 * wo * t0, y, 0), {0, 1, 0});
+        const std::array<glm::vec3, 4> p = {OnFace(s, inner, -wi, y, 0), OnFace(s, inner, wi, y, 0),
+                                            OnFace(s, outer, wo, y, 0),
+                                            OnFace(s, outer, -wo, y, 0)};
+        std::array<glm::vec2, 4> uv;
+        for (int i = 0; i < 4; ++i) uv[i] = glm::vec2(p[i].x, p[i].z);
+        if (inner <= 1e-4f) {
+            MeshBuilder b(d);
+            b.color = color;
+            b.pattern = pattern;
+            b.occlusion = outerOcclusion;
+            b.projectUv = true;
+            b.uvU = glm::vec4(1, 0, 0, 0);
+            b.uvV = glm::vec4(0, 0, 1, 0);
+            b.Triangle(glm::vec3(0, y, 0), p[2], p[3], {0, 1, 0});
+            continue;
         }
+        ShadedQuad(d, p, uv, color,
+                   {innerOcclusion, innerOcclusion, outerOcclusion, outerOcclusion}, pattern,
+                   {0, 1, 0});
     }
 }
 
 /// Plain vertical band of a hexagon (ledge edges, plinths).
-void HexBand(MeshBuilder& b, float apothem, float y0, float y1, glm::vec4 color, uint32_t seed) {
+void HexBand(MeshBuilder& b, float apothem, float y0, float y1, glm::vec4 color) {
     const float w = apothem * kTan30;
     for (int s = 0; s < 6; ++s) {
-        b.color = Jitter(color, seed + static_cast<uint32_t>(s), 0.05f);
+        b.color = color;
         b.Quad(OnFace(s, apothem, -w, y0, 0), OnFace(s, apothem, w, y0, 0),
-               OnFace(s, apothem, w, y1, 0), OnFace(s, apothem, -w, y1, 0), FaceDir(s));
+               OnFace(s, apothem, w, y1, 0), OnFace(s, apothem, -w, y1, 0), FaceDir(s),
+               {static_cast<float>(s) * 9.0f - w, y0}, {static_cast<float>(s) * 9.0f + w, y0},
+               {static_cast<float>(s) * 9.0f + w, y1}, {static_cast<float>(s) * 9.0f - w, y1});
     }
 }
 
 /// A box standing on face s: u along the face, y up, w out from the plane at `apothem`.
-void FaceBox(MeshBuilder& b, int s, float apothem, glm::vec3 center, glm::vec3 size) {
+void FaceBox(MeshBuilder& b, int s, float apothem, glm::vec3 center, glm::vec3 size,
+             bool bottom = true) {
     const glm::vec3 d = FaceDir(s), t = FaceTangent(s);
     glm::mat4 m(1.0f);
     m[0] = glm::vec4(t, 0);
@@ -159,9 +159,14 @@ void FaceBox(MeshBuilder& b, int s, float apothem, glm::vec3 center, glm::vec3 s
     m[2] = glm::vec4(d, 0);
     m[3] = glm::vec4(d * apothem, 1);
     b.Push(m);
-    b.Box(center, size);
+    b.Box(center, size, bottom);
     b.Pop();
 }
+
+struct Opening {
+    int face;
+    float u, y, halfWidth, halfHeight;
+};
 
 /// The arrow slits: one per spear of the trap walls, where the spear's line meets the faces.
 std::vector<Opening> ArrowSlitOpenings() {
@@ -190,8 +195,8 @@ std::vector<Opening> ArrowSlitOpenings() {
                 }
                 const glm::vec3 hit = p + outDir * std::max(best, 0.0f);
                 const float w = kApothem * kTan30;
-                const float u = std::clamp(glm::dot(hit, FaceTangent(face)), -w + 0.5f, w - 0.5f);
-                slits.push_back({face, u, heights[row], 0.16f, 0.62f});
+                const float u = std::clamp(glm::dot(hit, FaceTangent(face)), -w + 0.45f, w - 0.45f);
+                slits.push_back({face, u, heights[row], 0.13f, 0.55f});
             }
         }
     }
@@ -203,39 +208,37 @@ std::vector<Opening> ArrowSlitOpenings() {
 MeshData BuildTower() {
     MeshData d;
     MeshBuilder b(d);
-    const std::vector<Opening> slits = ArrowSlitOpenings();
 
     // Plinth at the foot.
-    b.occlusion = 0.7f;
-    HexBand(b, 8.7f, kShaftBottom - 2.0f, kShaftBottom + 0.6f, kStoneDark, 11);
-    HexRing(b, kApothem, 8.7f, kShaftBottom + 0.6f, kStoneDark, 13, 2);
+    b.occlusion = 0.65f;
+    b.pattern = SurfacePattern::Bricks;
+    HexBand(b, 8.7f, kShaftBottom - 2.0f, kShaftBottom + 0.6f, kStoneDark);
+    b.pattern = SurfacePattern::None;
+    HexRing(d, kApothem, 8.7f, kShaftBottom + 0.6f, kStoneDark, 0.6f, 0.75f);
 
     // The shaft the spiders climb, with its arrow slits.
-    for (int s = 0; s < 6; ++s) {
-        StoneFace(b, s, kApothem, kShaftBottom + 0.6f, kLedgeTop - 0.9f, 1.05f, 1.54f,
-                  static_cast<uint32_t>(100 + s), slits, ShaftOcclusion);
-    }
-    for (const Opening& o : slits) {
-        b.occlusion = ShaftOcclusion(o.y);
+    const std::vector<float> shaftCuts = {kShaftBottom + 3.0f,  kShaftBottom + 6.0f,
+                                          kShaftBottom + 10.0f, kLedgeTop - 3.5f,
+                                          kLedgeTop - 2.3f,     kLedgeTop - 1.5f};
+    for (int s = 0; s < 6; ++s)
+        StoneFace(d, s, kApothem, kShaftBottom + 0.6f, kLedgeTop - 0.9f, shaftCuts, ShaftOcclusion,
+                  kStone);
+    for (const Opening& o : ArrowSlitOpenings()) {
+        const float ao = ShaftOcclusion(o.y);
+        auto P = [&](float du, float dy, float w) {
+            return OnFace(o.face, kApothem, o.u + du, o.y + dy, w);
+        };
+        const float fw = o.halfWidth + 0.12f, fh = o.halfHeight + 0.12f;
+        b.occlusion = ao;
+        b.color = Jitter(kStone, static_cast<uint32_t>(o.y * 13 + o.u * 7 + 500), 0.04f) * 1.1f;
+        b.color.a = 1.0f;
+        b.Quad(P(-fw, -fh, 0.015f), P(fw, -fh, 0.015f), P(fw, fh, 0.015f), P(-fw, fh, 0.015f),
+               FaceDir(o.face));
         b.color = kSlit;
-        b.occlusion = 0.3f;
-        const glm::vec3 out = FaceDir(o.face);
-        b.Quad(OnFace(o.face, kApothem, o.u - o.halfWidth, o.y - o.halfHeight, 0.01f),
-               OnFace(o.face, kApothem, o.u + o.halfWidth, o.y - o.halfHeight, 0.01f),
-               OnFace(o.face, kApothem, o.u + o.halfWidth, o.y + o.halfHeight, 0.01f),
-               OnFace(o.face, kApothem, o.u - o.halfWidth, o.y + o.halfHeight, 0.01f), out);
-        // Dressed frame: sill, lintel and jambs stand proud of the wall.
-        b.occlusion = ShaftOcclusion(o.y);
-        b.color = Jitter(kStone, static_cast<uint32_t>(o.y * 13 + o.u * 7 + 500), 0.05f) * 1.08f;
-        const float fw = o.halfWidth + 0.14f;
-        FaceBox(b, o.face, kApothem, {o.u, o.y - o.halfHeight - 0.09f, 0.05f},
-                {2 * fw + 0.1f, 0.18f, 0.18f});
-        FaceBox(b, o.face, kApothem, {o.u, o.y + o.halfHeight + 0.09f, 0.05f},
-                {2 * fw + 0.1f, 0.18f, 0.18f});
-        FaceBox(b, o.face, kApothem, {o.u - fw + 0.07f, o.y, 0.04f},
-                {0.14f, 2 * o.halfHeight, 0.14f});
-        FaceBox(b, o.face, kApothem, {o.u + fw - 0.07f, o.y, 0.04f},
-                {0.14f, 2 * o.halfHeight, 0.14f});
+        b.occlusion = 0.35f;
+        b.Quad(P(-o.halfWidth, -o.halfHeight, 0.03f), P(o.halfWidth, -o.halfHeight, 0.03f),
+               P(o.halfWidth, o.halfHeight, 0.03f), P(-o.halfWidth, o.halfHeight, 0.03f),
+               FaceDir(o.face));
     }
 
     // Corbels under the ledge's overhang.
@@ -243,42 +246,45 @@ MeshData BuildTower() {
         const float w = kApothem * kTan30;
         for (float u = -w + 0.7f; u < w - 0.5f; u += 1.3f) {
             b.color = Jitter(kStoneDark,
-                             static_cast<uint32_t>(s * 31 + static_cast<int>(u * 10) + 900), 0.06f);
-            b.occlusion = 0.75f;
-            FaceBox(b, s, kApothem, {u, kLedgeTop - 1.25f, 0.25f}, {0.5f, 0.7f, 0.5f});
-            FaceBox(b, s, kApothem, {u, kLedgeTop - 0.75f, 0.35f}, {0.55f, 0.4f, 0.7f});
+                             static_cast<uint32_t>(s * 31 + static_cast<int>(u * 10) + 900), 0.05f);
+            b.occlusion = 0.7f;
+            FaceBox(b, s, kApothem, {u, kLedgeTop - 1.2f, 0.3f}, {0.5f, 0.6f, 0.6f});
         }
     }
-    // The ledge: a band round the shaft's top, the floor the defenders stand on, a low lip.
-    b.occlusion = 0.85f;
-    HexBand(b, kLedgeOuter, kLedgeTop - 0.9f, kLedgeTop, kStone, 21);
+    // The ledge: a band round the shaft's top and the floor the defenders stand on.
+    b.occlusion = 0.9f;
+    b.pattern = SurfacePattern::Bricks;
+    HexBand(b, kLedgeOuter, kLedgeTop - 0.9f, kLedgeTop, kStone);
+    b.pattern = SurfacePattern::None;
     {
         const float w0 = kApothem * kTan30, w1 = kLedgeOuter * kTan30;
         for (int s = 0; s < 6; ++s) {
             b.color = kStoneDark;
+            b.occlusion = 0.55f;
             b.Quad(OnFace(s, kApothem, -w0, kLedgeTop - 0.9f, 0),
                    OnFace(s, kApothem, w0, kLedgeTop - 0.9f, 0),
                    OnFace(s, kLedgeOuter, w1, kLedgeTop - 0.9f, 0),
                    OnFace(s, kLedgeOuter, -w1, kLedgeTop - 0.9f, 0), {0, -1, 0});
         }
     }
-    b.occlusion = 1.0f;
-    HexRing(b, kCrownApothem, kLedgeOuter, kLedgeTop, Rgb(150, 140, 126), 31, 4);
+    HexRing(d, kCrownApothem, kLedgeOuter, kLedgeTop, Rgb(156, 146, 132), 0.62f, 1.0f);
 
     // The upper storey and its parapet with crenellations.
     for (int s = 0; s < 6; ++s) {
-        StoneFace(b, s, kCrownApothem, kLedgeTop, kParapetTop, 0.94f, 1.2f,
-                  static_cast<uint32_t>(200 + s), {}, CrownOcclusion);
+        StoneFace(d, s, kCrownApothem, kLedgeTop, kParapetTop, {kLedgeTop + 0.7f, kLedgeTop + 1.4f},
+                  CrownOcclusion, kStone);
     }
-    b.occlusion = 1.0f;
-    HexRing(b, kParapetInner, kCrownApothem, kParapetTop, Rgb(176, 168, 154), 41, 3);
-    b.occlusion = 0.8f;
+    HexRing(d, kParapetInner, kCrownApothem, kParapetTop, Rgb(180, 172, 158), 1.0f, 1.0f,
+            SurfacePattern::None);
     for (int s = 0; s < 6; ++s) {
         const float w = kParapetInner * kTan30;
-        b.color = Jitter(kStone, static_cast<uint32_t>(300 + s), 0.05f);
-        b.Quad(OnFace(s, kParapetInner, -w, kFloor, 0), OnFace(s, kParapetInner, w, kFloor, 0),
-               OnFace(s, kParapetInner, w, kParapetTop, 0),
-               OnFace(s, kParapetInner, -w, kParapetTop, 0), -FaceDir(s));
+        ShadedQuad(d,
+                   {OnFace(s, kParapetInner, -w, kFloor, 0), OnFace(s, kParapetInner, w, kFloor, 0),
+                    OnFace(s, kParapetInner, w, kParapetTop, 0),
+                    OnFace(s, kParapetInner, -w, kParapetTop, 0)},
+                   {glm::vec2(-w, kFloor), glm::vec2(w, kFloor), glm::vec2(w, kParapetTop),
+                    glm::vec2(-w, kParapetTop)},
+                   kStone, {0.6f, 0.6f, 0.9f, 0.9f}, SurfacePattern::Bricks, -FaceDir(s));
     }
     for (int s = 0; s < 6; ++s) {
         const float w = kCrownApothem * kTan30;
@@ -286,13 +292,10 @@ MeshData BuildTower() {
         const float step = 2.0f * w / static_cast<float>(merlons);
         for (int k = 0; k < merlons; ++k) {
             const float u = -w + step * (static_cast<float>(k) + 0.5f);
-            b.color = Jitter(kStone, static_cast<uint32_t>(400 + s * 10 + k), 0.08f);
+            b.color = Jitter(kStone, static_cast<uint32_t>(400 + s * 10 + k), 0.07f);
             b.occlusion = 1.0f;
             FaceBox(b, s, kCrownApothem, {u, (kParapetTop + kMerlonTop) * 0.5f, -0.27f},
-                    {step * 0.52f, kMerlonTop - kParapetTop, 0.56f});
-            b.color = Jitter(Rgb(190, 182, 168), static_cast<uint32_t>(450 + s * 10 + k), 0.05f);
-            FaceBox(b, s, kCrownApothem, {u, kMerlonTop + 0.06f, -0.27f},
-                    {step * 0.6f, 0.12f, 0.66f});
+                    {step * 0.52f, kMerlonTop - kParapetTop, 0.56f}, false);
         }
         // Corner turrets of the crown catch the eye from afar.
         const float a = glm::radians(60.0f * static_cast<float>(s));
@@ -300,24 +303,30 @@ MeshData BuildTower() {
             glm::vec3(std::cos(a), 0, std::sin(a)) * (kCrownApothem / 0.8660254f);
         b.Push(Translate(corner * 0.97f));
         b.color = Jitter(kStone, static_cast<uint32_t>(480 + s), 0.05f);
-        b.occlusion = 0.9f;
-        b.Prism(8, 0.75f, 0.75f, kLedgeTop, kMerlonTop + 0.3f, 22.5f, false, true);
-        b.color = Rgb(150, 54, 44);
+        b.occlusion = 0.85f;
+        b.Prism(8, 0.75f, 0.75f, kLedgeTop, kMerlonTop + 0.3f, 22.5f, false, false);
+        b.color = Rgb(158, 56, 44);
         b.occlusion = 1.0f;
-        b.Prism(8, 0.9f, 0.0f, kMerlonTop + 0.3f, kMerlonTop + 1.9f, 22.5f, true, false);
+        b.Prism(8, 0.95f, 0.0f, kMerlonTop + 0.3f, kMerlonTop + 2.0f, 22.5f, true, false);
         b.Pop();
     }
 
-    // The top floor: flagstones in rings, a darker centre.
-    b.occlusion = 1.0f;
-    for (int ring = 0; ring < 4; ++ring) {
-        const float r0 = kParapetInner * static_cast<float>(ring) / 4.0f;
-        const float r1 = kParapetInner * static_cast<float>(ring + 1) / 4.0f;
-        HexRing(b, r0, r1, kFloor, ring == 0 ? Rgb(150, 120, 96) : Rgb(166, 150, 128),
-                static_cast<uint32_t>(600 + ring * 17), ring + 1);
-    }
-    b.occlusion = 0.7f;
-    HexRing(b, kParapetInner - 0.35f, kParapetInner, kFloor + 0.005f, Rgb(120, 110, 98), 650, 3);
+    // The top floor: flagstones, darker at the parapet's foot.
+    HexRing(d, 0.0f, kParapetInner, kFloor, Rgb(170, 152, 130), 1.0f, 0.7f);
+    return d;
+}
+
+/// What the tower's shadow needs: its outline without slits, corbels or turrets.
+MeshData BuildTowerShadow() {
+    MeshData d;
+    MeshBuilder b(d);
+    b.Prism(6, kApothem / 0.8660254f, kApothem / 0.8660254f, kShaftBottom - 2.0f, kLedgeTop, 30.0f,
+            true, false);
+    b.Prism(6, kLedgeOuter / 0.8660254f, kLedgeOuter / 0.8660254f, kLedgeTop - 0.9f, kLedgeTop,
+            30.0f, true, true);
+    // The crown stops at the floor, so the top is not in its own shadow.
+    b.Prism(6, kCrownApothem / 0.8660254f, kCrownApothem / 0.8660254f, kLedgeTop, kFloor, 30.0f,
+            false, true);
     return d;
 }
 
@@ -326,15 +335,17 @@ MeshData BuildTower() {
 MeshData BuildGround() {
     MeshData d;
     MeshBuilder b(d);
-    const glm::vec4 grass = Rgb(104, 142, 70), grassDark = Rgb(78, 116, 56),
-                    earth = Rgb(126, 104, 74), rock = Rgb(120, 112, 100);
+    const glm::vec4 grass = Rgb(112, 150, 74), earth = Rgb(128, 108, 78), rock = Rgb(118, 110, 98);
     auto noise = [](float x, float z) {
         return 0.5f * std::sin(x * 0.21f + 1.3f) * std::cos(z * 0.17f - 0.4f) +
                0.3f * std::sin(x * 0.05f - z * 0.07f + 2.0f);
     };
+    b.projectUv = true;
+    b.uvU = glm::vec4(1, 0, 0, 0);
+    b.uvV = glm::vec4(0, 0, 1, 0);
     // The mound at the tower's foot: the spiders walk its slope from 30 out at -60 to the foot.
     const int segments = 24;
-    const float radii[] = {9.2f, 13.0f, 18.0f, 24.0f, 30.5f, 36.0f};
+    const float radii[] = {8.6f, 13.0f, 18.0f, 24.0f, 30.5f, 36.0f};
     auto moundY = [](float r) {
         if (r >= 30.5f) return kGround + std::max(0.0f, (36.0f - r) / 5.5f) * 0.3f;
         return kGround + (30.5f - r) / 21.3f * 10.0f - 0.35f;
@@ -343,74 +354,73 @@ MeshData BuildGround() {
         for (int k = 0; k < segments; ++k) {
             const float a0 = 2 * kPi * static_cast<float>(k) / segments;
             const float a1 = 2 * kPi * static_cast<float>(k + 1) / segments;
-            auto P = [&](float r, float a) {
-                const float j = 1.0f + 0.05f * std::sin(a * 5.0f + r);
-                const float rr = r * (ring == 0 && r < 9.5f ? 1.0f : j);
-                return glm::vec3(rr * std::cos(a), moundY(r), rr * std::sin(a));
+            auto P = [&](int r, float a) {
+                // Inner and outer rims stay round so they meet the plinth and the fields.
+                const bool rim = r == 0 || r == 5;
+                const float j = rim ? 1.0f : 1.0f + 0.05f * std::sin(a * 5.0f + radii[r]);
+                const float rr = radii[r] * j;
+                return glm::vec3(rr * std::cos(a),
+                                 moundY(radii[r]) + (rim ? 0.0f : 0.25f * std::sin(a * 7.0f)),
+                                 rr * std::sin(a));
             };
-            const glm::vec3 p00 = P(radii[ring], a0), p01 = P(radii[ring], a1);
-            const glm::vec3 p10 = P(radii[ring + 1], a0), p11 = P(radii[ring + 1], a1);
-            const float tGrass = Saturate((radii[ring] - 12.0f) / 14.0f);
+            const glm::vec3 p00 = P(ring, a0), p01 = P(ring, a1);
+            const glm::vec3 p10 = P(ring + 1, a0), p11 = P(ring + 1, a1);
+            const float tGrass = Saturate((radii[ring] - 10.0f) / 16.0f);
             const uint32_t id = static_cast<uint32_t>(ring * 100 + k);
-            b.color = Jitter(glm::mix(rock, glm::mix(earth, grass, 0.6f), tGrass), id, 0.1f);
-            b.occlusion = ring == 0 ? 0.75f : 1.0f;
+            b.pattern = tGrass > 0.5f ? SurfacePattern::Grass : SurfacePattern::None;
+            b.color = Jitter(glm::mix(rock, glm::mix(earth, grass, 0.7f), tGrass), id, 0.05f);
+            b.occlusion = ring == 0 ? 0.7f : 1.0f;
             b.Triangle(p00, p01, p11, {0, 1, 0});
-            b.color =
-                Jitter(glm::mix(rock, glm::mix(earth, grassDark, 0.6f), tGrass), id + 7, 0.1f);
             b.Triangle(p00, p11, p10, {0, 1, 0});
         }
     }
     // Fields round it, in rings that grow with distance.
-    float r = 36.0f;
-    const int ringCount = 12;
-    for (int ring = 0; ring < ringCount; ++ring) {
-        const float r2 = r * 1.35f;
-        const int segs = 36;
+    b.pattern = SurfacePattern::Grass;
+    float r = 35.0f;  // starts under the mound's rim, so no crack shows between them
+    for (int ring = 0; ring < 11; ++ring) {
+        const float r2 = r * 1.45f;
+        const int segs = 28;
         for (int k = 0; k < segs; ++k) {
             const float a0 = 2 * kPi * static_cast<float>(k) / segs;
             const float a1 = 2 * kPi * static_cast<float>(k + 1) / segs;
             auto P = [&](float rr, float a) {
                 const float x = rr * std::cos(a), z = rr * std::sin(a);
-                return glm::vec3(x, kGround + (rr > 40.0f ? noise(x, z) * 1.5f : 0.0f), z);
+                return glm::vec3(x, kGround - 0.05f + (rr > 40.0f ? noise(x, z) * 1.5f : 0.0f), z);
             };
-            const glm::vec3 p00 = P(r, a0), p01 = P(r, a1), p10 = P(r2, a0), p11 = P(r2, a1);
-            const uint32_t id = static_cast<uint32_t>(5000 + ring * 100 + k);
-            const float patch = 0.5f + 0.5f * std::sin(static_cast<float>(k) * 0.9f +
-                                                       static_cast<float>(ring) * 1.7f);
-            b.color = Jitter(glm::mix(grass, grassDark, patch), id, 0.12f);
+            b.color = grass;
             b.occlusion = 1.0f;
-            b.Triangle(p00, p01, p11, {0, 1, 0});
-            b.color = Jitter(glm::mix(grassDark, grass, patch), id + 3, 0.12f);
-            b.Triangle(p00, p11, p10, {0, 1, 0});
+            b.Triangle(P(r, a0), P(r, a1), P(r2, a1), {0, 1, 0});
+            b.Triangle(P(r, a0), P(r2, a1), P(r2, a0), {0, 1, 0});
         }
         r = r2;
     }
+    b.pattern = SurfacePattern::None;
+    b.projectUv = false;
     // Woods and rocks, kept clear of the spiders' approach rings.
-    for (int i = 0; i < 140; ++i) {
+    for (int i = 0; i < 70; ++i) {
         const float a = 2 * kPi * Hash01(static_cast<uint32_t>(i * 3 + 1));
-        const float rr = 48.0f + 160.0f * Hash01(static_cast<uint32_t>(i * 3 + 2));
-        const glm::vec3 base(rr * std::cos(a), 0.0f, rr * std::sin(a));
-        const float h = 5.0f + 6.0f * Hash01(static_cast<uint32_t>(i * 5 + 9));
-        const glm::vec3 at(base.x, kGround + noise(base.x, base.z) * 1.5f - 0.2f, base.z);
-        b.Push(Translate(at));
-        if (Hash01(static_cast<uint32_t>(i * 11 + 4)) < 0.8f) {
+        const float rr = 48.0f + 150.0f * Hash01(static_cast<uint32_t>(i * 3 + 2));
+        const float h = 6.0f + 7.0f * Hash01(static_cast<uint32_t>(i * 5 + 9));
+        const glm::vec3 at(rr * std::cos(a), 0.0f, rr * std::sin(a));
+        b.Push(Translate(glm::vec3(at.x, kGround + noise(at.x, at.z) * 1.5f - 0.2f, at.z)));
+        if (Hash01(static_cast<uint32_t>(i * 11 + 4)) < 0.85f) {
             b.color = kWoodDark;
             b.occlusion = 0.7f;
-            b.Prism(5, 0.35f, 0.25f, 0.0f, h * 0.35f, 0.0f, false, false);
-            const glm::vec4 leaf = Jitter(Rgb(52, 96, 48), static_cast<uint32_t>(i), 0.2f);
-            for (int layer = 0; layer < 3; ++layer) {
-                const float y0 = h * (0.25f + 0.22f * static_cast<float>(layer));
-                const float rad = h * (0.36f - 0.08f * static_cast<float>(layer));
-                b.color = Jitter(leaf, static_cast<uint32_t>(i * 7 + layer), 0.08f);
-                b.occlusion = 0.8f + 0.07f * static_cast<float>(layer);
-                b.Prism(7, rad, 0.0f, y0, y0 + h * 0.42f, static_cast<float>(i * 37 % 60), true,
+            b.Prism(4, 0.4f, 0.3f, 0.0f, h * 0.3f, 0.0f, false, false);
+            const glm::vec4 leaf = Jitter(Rgb(56, 100, 50), static_cast<uint32_t>(i), 0.18f);
+            for (int layer = 0; layer < 2; ++layer) {
+                const float y0 = h * (0.22f + 0.3f * static_cast<float>(layer));
+                const float rad = h * (0.36f - 0.1f * static_cast<float>(layer));
+                b.color = Jitter(leaf, static_cast<uint32_t>(i * 7 + layer), 0.06f);
+                b.occlusion = 0.8f + 0.12f * static_cast<float>(layer);
+                b.Prism(6, rad, 0.0f, y0, y0 + h * 0.5f, static_cast<float>(i * 37 % 60), true,
                         false);
             }
         } else {
-            b.color = Jitter(rock, static_cast<uint32_t>(i), 0.15f);
+            b.color = Jitter(rock, static_cast<uint32_t>(i), 0.12f);
             b.occlusion = 0.9f;
             b.Sphere({0, 0.3f, 0},
-                     glm::vec3(1.6f, 1.1f, 1.3f) * (0.6f + Hash01(static_cast<uint32_t>(i))), 0);
+                     glm::vec3(1.6f, 1.1f, 1.3f) * (0.7f + Hash01(static_cast<uint32_t>(i))), 0);
         }
         b.Pop();
     }
@@ -424,32 +434,33 @@ MeshData BuildUpgradeZone() {
     MeshBuilder b(d);
     // Local frame: +z out from the tower, +x along the face, y = 0 the ledge floor.
     const float x0 = -2.55f, x1 = 2.55f, z0 = -1.95f, z1 = 1.15f;
-    const int planks = 9;
-    for (int i = 0; i < planks; ++i) {
-        const float a = x0 + (x1 - x0) * static_cast<float>(i) / planks;
-        const float c = x0 + (x1 - x0) * static_cast<float>(i + 1) / planks;
-        b.color = Jitter(kWood, static_cast<uint32_t>(i + 40), 0.12f);
-        b.occlusion = 1.0f;
-        b.Box({(a + c) * 0.5f, 0.07f, (z0 + z1) * 0.5f}, {c - a - 0.04f, 0.1f, z1 - z0});
-    }
+    b.color = kWood;
+    b.occlusion = 1.0f;
+    b.pattern = SurfacePattern::Planks;
+    b.projectUv = true;
+    b.uvU = glm::vec4(1, 0, 0, 0);
+    b.uvV = glm::vec4(0, 0, 1, 0);
+    b.Box({0, 0.07f, (z0 + z1) * 0.5f}, {x1 - x0, 0.1f, z1 - z0}, false);
+    b.pattern = SurfacePattern::None;
+    b.projectUv = false;
     b.color = kWoodDark;
     b.occlusion = 0.8f;
     b.Box({0, 0.0f, z1 - 0.1f}, {x1 - x0 + 0.1f, 0.12f, 0.2f});
     b.Box({0, 0.0f, z0 + 0.1f}, {x1 - x0 + 0.1f, 0.12f, 0.2f});
     // Braces down to the wall beneath the ledge.
-    for (float x : {x0 + 0.3f, 0.0f, x1 - 0.3f}) {
-        b.Limb({x, -1.9f, 0.45f}, {x, -0.02f, z1 - 0.1f}, 0.09f, 0.09f, 4);
+    for (float x : {x0 + 0.3f, x1 - 0.3f}) {
+        b.Limb({x, -1.9f, 0.45f}, {x, -0.02f, z1 - 0.1f}, 0.09f, 0.09f, 4, false);
     }
     // A low rail at the outer edge and pennants at the corners.
-    for (float x : {x0 + 0.08f, x0 + 1.3f, 0.0f, x1 - 1.3f, x1 - 0.08f}) {
+    for (float x : {x0 + 0.08f, 0.0f, x1 - 0.08f}) {
         b.color = kWoodDark;
-        b.Box({x, 0.35f, z1 - 0.08f}, {0.1f, 0.6f, 0.1f});
+        b.Box({x, 0.35f, z1 - 0.08f}, {0.1f, 0.6f, 0.1f}, false);
     }
     b.color = kWood;
     b.Box({0, 0.62f, z1 - 0.08f}, {x1 - x0, 0.08f, 0.1f});
     for (float x : {x0 + 0.08f, x1 - 0.08f}) {
         b.color = kWoodDark;
-        b.Limb({x, 0.1f, z1 - 0.08f}, {x, 2.6f, z1 - 0.08f}, 0.04f, 0.035f, 4);
+        b.Limb({x, 0.1f, z1 - 0.08f}, {x, 2.6f, z1 - 0.08f}, 0.04f, 0.035f, 3, false);
         b.color = Rgb(40, 84, 170);
         b.occlusion = 1.0f;
         const float dir = x < 0 ? 1.0f : -1.0f;
@@ -621,7 +632,11 @@ Model Gate(std::vector<LibraryMesh>& meshes, const std::string& name, bool left)
 }  // namespace
 
 void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models) {
-    models.push_back(SinglePartModel(meshes, "tower", BuildTower()));
+    Model tower = SinglePartModel(meshes, "tower", BuildTower());
+    tower.parts[0].shadowMesh = AddLibraryMesh(meshes, "tower/shadow", BuildTowerShadow());
+    for (std::size_t i = 1; i < tower.parts.size(); ++i) tower.parts[i].castsShadow = false;
+    tower.occluder = glm::vec3(kApothem - 0.3f, kShaftBottom, kLedgeTop - 1.0f);
+    models.push_back(std::move(tower));
     models.push_back(SinglePartModel(meshes, "ground", BuildGround()));
     models.push_back(SinglePartModel(meshes, "upgrade_zone", BuildUpgradeZone()));
     Model indicator = SinglePartModel(meshes, "side_indicator", BuildSideIndicator());

@@ -84,7 +84,9 @@ const SpriteInfo* FindSprite(std::string_view name) {
 
 // ---- Shaders ----
 
-const char* kUiVertex = R"(#version 300 es
+// Both shaders are compiled once per sprite kind (KIND is #defined in front): llvmpipe runs every
+// side of a branch, so each kind's program holds only its own code.
+const char* kUiVertex = R"(
 precision highp float;
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aLocal;
@@ -105,7 +107,7 @@ void main() {
 }
 )";
 
-const char* kUiFragment = R"(#version 300 es
+const char* kUiFragment = R"(
 precision highp float;
 in vec2 vLocal;
 in vec4 vColor;
@@ -245,7 +247,7 @@ float RadialMask(vec2 p) {
 }
 
 void main() {
-    int kind = int(vShape.x + 0.5);
+    const int kind = KIND;
     vec2 p = vLocal;
     vec2 h = vShape.yz;
     float state = vExtra.x;  // 0 normal, 1 pressed, 2 disabled
@@ -546,8 +548,21 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
 
 OverlayRenderer::OverlayRenderer() = default;
 
+GLuint OverlayRenderer::ProgramFor(int kind) {
+    for (const auto& [k, program] : programs_) {
+        if (k == kind) return program;
+    }
+    const std::string defines = "#version 300 es\n#define KIND " + std::to_string(kind) + "\n";
+    const std::string vs = defines + kUiVertex, fs = defines + kUiFragment;
+    const GLuint program = gl::BuildProgram("overlay", vs.c_str(), fs.c_str());
+    programs_.emplace_back(kind, program);
+    return program;
+}
+
 OverlayRenderer::~OverlayRenderer() {
-    if (program_) glDeleteProgram(program_);
+    for (const auto& [kind, program] : programs_) {
+        if (program) glDeleteProgram(program);
+    }
     if (vbo_) glDeleteBuffers(1, &vbo_);
     if (vao_) glDeleteVertexArrays(1, &vao_);
     if (atlas_) glDeleteTextures(1, &atlas_);
@@ -557,8 +572,7 @@ bool OverlayRenderer::Initialize() {
     if (!font_.Load()) {
         LogError("the embedded font cannot be read; the overlay draws no text");
     }
-    program_ = gl::BuildProgram("overlay", kUiVertex, kUiFragment);
-    if (!program_) return false;
+    if (!ProgramFor(kRounded)) return false;
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
     glGenBuffers(1, &vbo_);
@@ -600,26 +614,38 @@ bool OverlayRenderer::Initialize() {
 void OverlayRenderer::Draw(Scene& scene, glm::ivec2 size) {
     drawCalls_ = 0;
     geometry_.Build(scene, vertices_);
-    if (vertices_.empty() || !program_) return;
+    if (vertices_.empty()) return;
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program_);
-    glUniform2f(gl::Uniform(program_, "uScreen"), static_cast<float>(size.x),
-                static_cast<float>(size.y));
-    glUniform1f(gl::Uniform(program_, "uTime"), scene.clock().unscaledTime);
-    glUniform1i(gl::Uniform(program_, "uAtlas"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UiVertex)),
                  vertices_.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
-    ++drawCalls_;
+    // One call per run of the same kind, in drawing order.
+    std::size_t first = 0;
+    while (first < vertices_.size()) {
+        const float kind = vertices_[first].shape.x;
+        std::size_t end = first;
+        while (end < vertices_.size() && vertices_[end].shape.x == kind) end += 6;
+        const GLuint program = ProgramFor(static_cast<int>(kind));
+        if (program) {
+            glUseProgram(program);
+            glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(size.x),
+                        static_cast<float>(size.y));
+            glUniform1f(gl::Uniform(program, "uTime"), scene.clock().unscaledTime);
+            glUniform1i(gl::Uniform(program, "uAtlas"), 0);
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first),
+                         static_cast<GLsizei>(end - first));
+            ++drawCalls_;
+        }
+        first = end;
+    }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/font.h"
@@ -76,10 +77,13 @@ public:
     const Font& font() const { return font_; }
 
 private:
+    GLuint ProgramFor(int kind);
+
     Font font_;
     OverlayGeometry geometry_{font_};
     std::vector<UiVertex> vertices_;
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, atlas_ = 0;
+    std::vector<std::pair<int, GLuint>> programs_;  // by sprite kind, built on first use
+    GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
     int drawCalls_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/render_list.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
 
@@ -16,6 +17,26 @@
 namespace hk {
 
 namespace {
+
+// Shares of the screen's height above which a model is drawn at full detail, and at level 1.
+constexpr float kDetailNear = 0.09f;
+constexpr float kDetailFar = 0.03f;
+
+int DrawOrder(int mesh) {
+    static const std::vector<int> order = [] {
+        std::vector<int> o;
+        for (const LibraryMesh& m : LibraryMeshes()) {
+            const bool ground = m.name.rfind("ground", 0) == 0;
+            const bool tower =
+                m.name.rfind("tower", 0) == 0 || m.name.rfind("zombie_tower", 0) == 0;
+            o.push_back(ground ? 2 : (tower ? 0 : 1));
+        }
+        return o;
+    }();
+    return mesh >= 0 && static_cast<std::size_t>(mesh) < order.size()
+               ? order[static_cast<std::size_t>(mesh)]
+               : 1;
+}
 
 uint64_t Key(const Node& node) {
     const SlotId id = node.handle().id();
@@ -63,6 +84,21 @@ void Ribbon(const std::vector<glm::vec3>& points, const std::vector<float>& widt
     }
 }
 
+/// Appends a mesh moved into the world, its colours multiplied, to a batch drawn as it is.
+void AppendMoved(const MeshData& mesh, const glm::mat4& m, glm::vec4 color, glm::vec4 emission,
+                 MovedMeshes& out) {
+    if (m[3][3] == 0.0f) return;  // hidden part
+    const auto base = static_cast<uint32_t>(out.vertices.size() / MovedMeshes::kFloats);
+    for (const Vertex& v : mesh.vertices) {
+        const glm::vec3 p = glm::vec3(m * glm::vec4(v.position, 1.0f));
+        out.vertices.insert(
+            out.vertices.end(),
+            {p.x, p.y, p.z, v.color.r * color.r, v.color.g * color.g, v.color.b * color.b,
+             v.color.a, v.uv.x, v.uv.y, v.pattern, emission.r, emission.g, emission.b, emission.a});
+    }
+    for (uint32_t i : mesh.indices) out.indices.push_back(base + i);
+}
+
 }  // namespace
 
 // ---- RenderList ----
@@ -84,6 +120,7 @@ int RenderList::drawCalls() const {
         }
         calls += static_cast<int>(scenery.size());
         calls += static_cast<int>(batches.size());
+        calls += moved.indices.empty() ? 0 : 1;
         calls += ribbons.empty() ? 0 : 1;
         calls += particles.empty() ? 0 : 1;
     }
@@ -100,6 +137,8 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
     out.shadows.sceneryMeshes.clear();
     out.ribbons.clear();
     out.particles.clear();
+    out.moved.vertices.clear();
+    out.moved.indices.clear();
     batchIndex_.clear();
     out.time = scene.clock().time;
 
@@ -110,16 +149,25 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
         out.projection = camera->ProjectionMatrix();
         out.cameraPosition = camera->node().position();
         out.cameraForward = camera->node().forward();
+        out.tanHalfFov = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
         out.background = camera->backgroundColor;
     }
+    nextOccluders_.clear();
     for (SlotId id : scene.roots()) {
         if (Node* n = scene.ResolveNode(id)) Visit(scene, *n, glm::mat4(1.0f), out);
     }
+    // Occluders found this frame hide things from the next one (scenery does not move).
+    occluders_.swap(nextOccluders_);
     // Forget nodes not seen for a while, so the map does not grow with every spider ever made.
     if (frame_ % 120 == 0) {
         std::erase_if(seen_, [&](const auto& e) { return e.second.frame + 60 < frame_; });
     }
     std::erase_if(out.batches, [](const MeshBatch& b) { return b.instances.empty(); });
+    // Big occluders first and the ground last, so hidden pixels fail the depth test early.
+    std::stable_sort(out.batches.begin(), out.batches.end(),
+                     [](const MeshBatch& a, const MeshBatch& b) {
+                         return DrawOrder(a.mesh) < DrawOrder(b.mesh);
+                     });
 }
 
 void RenderListBuilder::Visit(Scene& scene, Node& node, const glm::mat4& parentWorld,
@@ -168,6 +216,30 @@ void RenderListBuilder::Visit(Scene& scene, Node& node, const glm::mat4& parentW
     }
 }
 
+bool RenderListBuilder::Hidden(glm::vec3 center, float radius, const RenderList& list) const {
+    const glm::vec3 eye = list.cameraPosition;
+    for (const Occluder& o : occluders_) {
+        // In the horizontal plane: how near the sight line from the eye to the ball passes the
+        // occluder's axis, and at what height; hidden when it passes inside with room to spare
+        // for the ball and the ball lies beyond.
+        const glm::vec2 e(eye.x - o.base.x, eye.z - o.base.z),
+            c(center.x - o.base.x, center.z - o.base.z);
+        const glm::vec2 d = c - e;
+        const float len2 = glm::dot(d, d);
+        if (len2 < 1e-6f) continue;
+        const float t = std::clamp(-glm::dot(e, d) / len2, 0.0f, 1.0f);
+        if (t >= 1.0f) continue;  // the ball is nearer than the axis
+        const glm::vec2 closest = e + d * t;
+        const float spare = o.radius - glm::length(closest);
+        // The ball's shadow on the sight line shrinks towards the eye: scale its radius.
+        if (spare <= radius * t) continue;
+        const float y = glm::mix(eye.y, center.y, t) - o.base.y;
+        if (y < 0.0f || y > o.height) continue;
+        return true;
+    }
+    return false;
+}
+
 MeshBatch& RenderListBuilder::BatchFor(RenderList& out, int mesh, const TextureRef& texture) {
     const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(mesh)) << 40) ^
                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(texture.get()));
@@ -188,6 +260,16 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
             LogError("Renderable on \"" + node.path() + "\" names the mesh \"" + r.mesh +
                      "\", which the library does not have; see MeshNames() in renderable.h");
         }
+        return;
+    }
+    if (model->occluder.x > 0.0f) {
+        const float scale = glm::length(glm::vec3(world[0]));
+        nextOccluders_.push_back(Occluder{glm::vec3(world * glm::vec4(0, model->occluder.y, 0, 1)),
+                                          model->occluder.x * scale,
+                                          (model->occluder.z - model->occluder.y) * scale});
+    }
+    if (model->detailRadius > 0.0f && out.hasCamera &&
+        Hidden(glm::vec3(world[3]), model->detailRadius * glm::length(glm::vec3(world[0])), out)) {
         return;
     }
     PoseInput input;
@@ -212,6 +294,14 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
     }
     PoseModel(*model, input, pose_);
 
+    // Level of detail from the share of the screen's height the model covers.
+    int lod = 0;
+    if (model->detailRadius > 0.0f && out.hasCamera) {
+        const float scale = glm::length(glm::vec3(world[0]));
+        const float dist = std::max(glm::distance(glm::vec3(world[3]), out.cameraPosition), 1e-3f);
+        const float share = model->detailRadius * scale / (dist * out.tanHalfFov);
+        lod = share > kDetailNear ? 0 : (share > kDetailFar ? 1 : 2);
+    }
     const TextureRef emitTex = r.material.GetTexture(kEmissionTexture);
     const glm::vec4 emission(glm::vec3(r.material.emission) * r.material.emission.a,
                              r.unlit ? 1.0f : 0.0f);
@@ -221,11 +311,21 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
         const ModelPart& part = model->parts[i];
         if (part.mesh < 0) continue;
         const glm::mat4 m = world * pose_[i];
-        MeshBatch& batch = BatchFor(out, part.mesh, emitTex);
-        batch.instances.push_back(MeshInstance{m, r.material.color * part.tint, emission});
-        if (!r.castShadow || r.unlit || m[3][3] == 0.0f) continue;
+        const int mesh = lod > 0 && part.lodMesh[static_cast<std::size_t>(lod - 1)] >= 0
+                             ? part.lodMesh[static_cast<std::size_t>(lod - 1)]
+                             : part.mesh;
+        if (lod > 0 && !emitTex) {
+            // Far creatures are many and small: one draw for all of them, moved here.
+            AppendMoved(meshes[static_cast<std::size_t>(mesh)].data, m,
+                        r.material.color * part.tint, emission, out.moved);
+        } else {
+            MeshBatch& batch = BatchFor(out, mesh, emitTex);
+            batch.instances.push_back(MeshInstance{m, r.material.color * part.tint, emission});
+        }
+        if (!r.castShadow || !part.castsShadow || r.unlit || m[3][3] == 0.0f) continue;
         if (realShadow) {
-            out.shadows.sceneryMeshes.emplace_back(part.mesh, m);
+            out.shadows.sceneryMeshes.emplace_back(
+                part.shadowMesh >= 0 ? part.shadowMesh : part.mesh, m);
         } else if (model->rig != Rig::Spider || part.role == spider_joint::kBody) {
             // Spider legs are too thin to shadow well at a distance: the body stands for them.
             const LibraryMesh& lm = meshes[static_cast<std::size_t>(part.mesh)];

@@ -35,6 +35,14 @@ struct ShadowCasters {
     std::vector<std::pair<int, glm::mat4>> sceneryMeshes;  // meshes cast as they are
 };
 
+/// Meshes already moved into the world and coloured (far creatures), drawn in one call: per
+/// vertex position, colour with occlusion, uv, pattern, emission (14 floats).
+struct MovedMeshes {
+    static constexpr int kFloats = 14;
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+};
+
 struct RibbonVertex {
     glm::vec3 position{0.0f};
     glm::vec4 color{1.0f};
@@ -52,10 +60,12 @@ struct RenderList {
     glm::mat4 projection{1.0f};
     glm::vec3 cameraPosition{0.0f};
     glm::vec3 cameraForward{0.0f, 0.0f, 1.0f};
+    float tanHalfFov = 0.577f;  // of the vertical field of view, for levels of detail
     glm::vec4 background{0.5f, 0.7f, 0.9f, 1.0f};
     float time = 0.0f;
 
     std::vector<MeshBatch> batches;  // only those with instances
+    MovedMeshes moved;
     ShadowCasters shadows;
     std::vector<RibbonVertex> ribbons;  // triangles
     std::vector<ParticleSprite> particles;
@@ -82,6 +92,14 @@ private:
                        RenderList& out);
     MeshBatch& BatchFor(RenderList& out, int mesh, const TextureRef& texture);
 
+    struct Occluder {
+        glm::vec3 base{0.0f};  // world point on the axis at the bottom
+        float radius = 0.0f, height = 0.0f;
+    };
+    /// True when the ball is hidden from the camera behind one of last frame's occluders.
+    bool Hidden(glm::vec3 center, float radius, const RenderList& list) const;
+
+    std::vector<Occluder> occluders_, nextOccluders_;
     std::unordered_map<uint64_t, Seen> seen_;
     std::unordered_map<uint64_t, std::size_t> batchIndex_;
     std::vector<glm::mat4> pose_;

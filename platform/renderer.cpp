@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/gl.h"
 #include "platform/overlay_renderer.h"
@@ -66,10 +67,26 @@ void Renderer::EnsureTarget(glm::ivec2 size) {
 void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
     EnsureTarget(size);
+    using Steady = std::chrono::steady_clock;
+    const auto t0 = Steady::now();
     builder_.Build(scene, list_);
+    const auto t1 = Steady::now();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    scene_->profile = profile;
     scene_->Draw(list_, size);
+    const auto t2 = Steady::now();
     overlay_->Draw(scene, size);
+    if (profile) glFinish();
+    const auto t3 = Steady::now();
+    auto ms = [](Steady::time_point a, Steady::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    stats_.gatherMs = ms(t0, t1);
+    stats_.overlayMs = ms(t2, t3);
+    stats_.shadowMs = scene_->stats().shadowMs;
+    stats_.meshesMs = scene_->stats().meshesMs;
+    stats_.skyMs = scene_->stats().skyMs;
+    stats_.effectsMs = scene_->stats().effectsMs;
     stats_.sceneDrawCalls = scene_->stats().drawCalls;
     stats_.instances = scene_->stats().instances;
     stats_.triangles = scene_->stats().triangles;

@@ -26,6 +26,9 @@ struct FrameStats {
     int overlayDrawCalls = 0;  // the HUD
     int instances = 0;
     int triangles = 0;
+    // Milliseconds per stage when Renderer::profile is on.
+    double gatherMs = 0.0, shadowMs = 0.0, meshesMs = 0.0, skyMs = 0.0, effectsMs = 0.0,
+           overlayMs = 0.0;
 };
 
 class Renderer {
@@ -39,6 +42,8 @@ public:
     int samples = 1;
     /// Copy each frame to the default framebuffer (off for offscreen-only runs).
     bool presentToWindow = true;
+    /// Times each stage (waiting for the GPU in between); see FrameStats.
+    bool profile = false;
 
     /// Builds shaders and uploads the mesh library and font; false with `*error` set on failure.
     bool Initialize(std::string* error);

@@ -1,9 +1,12 @@
 #include "platform/scene_renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <string>
 
 #include "platform/log.h"
 #include "platform/model.h"
@@ -14,12 +17,13 @@ namespace {
 
 // ---- Shaders ----
 
-const char* kLitVertex = R"(#version 300 es
+// The lit shader comes in variants, one per surface pattern and emission map (set by #defines
+// before compiling): llvmpipe runs both sides of a branch, so unused paths are compiled out.
+const char* kLitVertex = R"(
 precision highp float;
 layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec2 aUv;
+layout(location = 3) in vec3 aUvPattern;
 layout(location = 4) in vec4 iM0;
 layout(location = 5) in vec4 iM1;
 layout(location = 6) in vec4 iM2;
@@ -28,81 +32,94 @@ layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iEmission;
 uniform mat4 uViewProj;
 uniform mat4 uShadow;
-out vec3 vNormal;
+uniform vec3 uEye;
+uniform float uFogDensity;
 out vec4 vColor;
 out vec3 vWorld;
 out vec2 vUv;
-out vec4 vShadowPos;
-out vec4 vEmission;
-out float vAo;
+out vec3 vShadowPos;
+out float vFog;
+flat out vec4 vEmission;
 void main() {
-    mat4 m = mat4(iM0, iM1, iM2, iM3);
-    vec4 w = m * vec4(aPos, 1.0);
-    // Cofactor matrix: normals stay perpendicular under non-uniform scale.
-    mat3 c = mat3(cross(m[1].xyz, m[2].xyz), cross(m[2].xyz, m[0].xyz), cross(m[0].xyz, m[1].xyz));
-    vNormal = c * aNormal;
-    vColor = vec4(aColor.rgb * iColor.rgb, iColor.a);
-    vAo = aColor.a;
+    vec4 w = mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0);
+    vColor = vec4(aColor.rgb * iColor.rgb, aColor.a);
     vWorld = w.xyz;
-    vUv = aUv;
-    vShadowPos = uShadow * w;
+    vUv = aUvPattern.xy;
+    vShadowPos = (uShadow * w).xyz;
+    vFog = 1.0 - exp(-length(w.xyz - uEye) * uFogDensity);
     vEmission = iEmission;
     gl_Position = uViewProj * w;
 }
 )";
 
-const char* kLitFragment = R"(#version 300 es
+const char* kLitFragment = R"(
 precision highp float;
 precision mediump sampler2DShadow;
-in vec3 vNormal;
 in vec4 vColor;
 in vec3 vWorld;
 in vec2 vUv;
-in vec4 vShadowPos;
-in vec4 vEmission;
-in float vAo;
+in vec3 vShadowPos;
+in float vFog;
+flat in vec4 vEmission;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform vec3 uEye;
-uniform float uFogDensity;
 uniform float uShadowTexel;
-uniform float uShadowsOn;
 uniform sampler2D uEmitTex;
 uniform sampler2DShadow uShadowMap;
+uniform sampler2D uNoise;  // r: smooth tiling noise, g: a random value per texel
 out vec4 outColor;
-float Shadow() {
-    vec3 p = vShadowPos.xyz / vShadowPos.w;
-    if (uShadowsOn < 0.5 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float o = uShadowTexel * 0.75;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-o, -o), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(o, -o), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-o, o), p.z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(o, o), p.z));
-    return s * 0.25;
+
+#if PATTERN == 1 || PATTERN == 2 || PATTERN == 3
+// Blocks in courses with mortar, fading to their average where they would shimmer.
+vec3 Blocks(vec3 base, vec2 uv, vec2 size, float stagger) {
+    vec2 cell = uv / size;
+    cell.x += stagger * mod(floor(cell.y), 2.0);
+    vec2 id = floor(cell), f = fract(cell);
+    vec2 h = texelFetch(uNoise, ivec2(id) & 255, 0).gr;
+    float tone = (0.9 + 0.18 * h.x) * (h.y < 0.3 ? 0.9 : 1.0);
+    vec2 e = min(f, 1.0 - f) * size;
+    float edge = min(e.x, e.y);
+    float px = max(fwidth(uv.x), fwidth(uv.y));
+    float mortar = 1.0 - smoothstep(0.035, 0.035 + px * 1.5, edge);
+    float fade = smoothstep(0.05, 0.25, px);
+    vec3 stone = base * mix(tone, 1.0, fade);
+    return mix(stone, base * 0.5, mortar * (1.0 - fade) * 0.85);
 }
+#endif
+
 void main() {
     vec3 base = vColor.rgb;
-    vec3 c;
-    if (vEmission.a > 0.5 || vAo > 1.5) {
-        c = base;
-    } else {
-        vec3 n = normalize(vNormal);
-        if (!gl_FrontFacing) n = -n;
-        float ao = clamp(vAo, 0.0, 1.0);
-        float ndl = max(dot(n, uToSun), 0.0);
-        float sun = ndl * Shadow();
-        vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * ao;
-        vec3 toEye = normalize(uEye - vWorld);
-        float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
-        c = base * (ambient + uSunColor * sun * (0.55 + 0.45 * ao)) + rim * uSkyAmbient * ao;
+#if PATTERN == 1
+    base = Blocks(base, vUv, vec2(1.45, 0.95), 0.5);
+#elif PATTERN == 2
+    base = Blocks(base, vUv, vec2(1.3, 1.1), 0.35);
+#elif PATTERN == 3
+    base = Blocks(base, vUv.yx, vec2(3.0, 0.5), 0.33);
+#elif PATTERN == 4
+    base *= 0.8 + 0.3 * texture(uNoise, vUv * 0.004).r + 0.1 * texture(uNoise, vUv * 0.05).r;
+#endif
+    // Faces are flat: their normal comes from the surface itself, turned to face the eye.
+    vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
+    if (dot(n, uEye - vWorld) < 0.0) n = -n;
+    float ao = clamp(vColor.a, 0.0, 1.0);
+    float sun = max(dot(n, uToSun), 0.0);
+    vec3 p = vShadowPos;
+    if (uShadowTexel > 0.0 && p.x > 0.0 && p.x < 1.0 && p.y > 0.0 && p.y < 1.0 && p.z < 1.0) {
+        sun *= texture(uShadowMap, p);
     }
-    c += vEmission.rgb + texture(uEmitTex, vUv).rgb;
-    float d = length(vWorld - uEye);
-    float fog = 1.0 - exp(-d * uFogDensity);
-    outColor = vec4(mix(c, uFogColor, fog), 1.0);
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * ao;
+    vec3 lit = base * (ambient + uSunColor * sun * (0.55 + 0.45 * ao));
+    // Self-lit vertices (occlusion above 1.5) and unlit instances keep their colour.
+    float glow = max(step(1.5, vColor.a), vEmission.a);
+    vec3 c = mix(lit, base, glow) + vEmission.rgb;
+#if EMIT
+    c += texture(uEmitTex, vUv).rgb;
+#endif
+    outColor = vec4(mix(c, uFogColor, vFog), 1.0);
 }
 )";
 
@@ -134,7 +151,7 @@ void main() {
     vec4 far = uInverseViewProj * vec4(p, 1.0, 1.0);
     vec4 near = uInverseViewProj * vec4(p, -1.0, 1.0);
     vDir = far.xyz / far.w - near.xyz / near.w;
-    gl_Position = vec4(p, 1.0, 1.0);
+    gl_Position = vec4(p, 1.0, 1.0);  // on the far plane: drawn only where nothing else is
 }
 )";
 
@@ -208,6 +225,7 @@ void main() {
 )";
 
 constexpr int kInstanceFloats = 24;  // mat4, colour, emission
+constexpr int kVertexFloats = 10;    // position, colour with occlusion, uv, pattern
 
 }  // namespace
 
@@ -221,37 +239,41 @@ SceneRenderer::~SceneRenderer() {
                               shadowInstanceVbo_, sphereVbo_,   sphereIbo_,
                               ribbonVbo_,         particleVbo_, quadVbo_};
     glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
-    const GLuint vaos[] = {meshVao_, shadowVao_, ribbonVao_, particleVao_, skyVao_};
+    const GLuint vaos[] = {meshVao_, shadowVao_, ribbonVao_, particleVao_, skyVao_, movedVao_};
     glDeleteVertexArrays(static_cast<GLsizei>(std::size(vaos)), vaos);
-    for (GLuint p : {litProgram_, depthProgram_, skyProgram_, ribbonProgram_, particleProgram_})
+    for (GLuint p : litPrograms_) {
+        if (p) glDeleteProgram(p);
+    }
+    for (GLuint p : {depthProgram_, skyProgram_, ribbonProgram_, particleProgram_})
         glDeleteProgram(p);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
     glDeleteTextures(1, &blackTexture_);
+    glDeleteTextures(1, &noiseTexture_);
     for (auto& [key, entry] : textures_) glDeleteTextures(1, &entry.second);
 }
 
 bool SceneRenderer::Initialize() {
-    litProgram_ = gl::BuildProgram("lit", kLitVertex, kLitFragment);
     depthProgram_ = gl::BuildProgram("depth", kDepthVertex, kDepthFragment);
     skyProgram_ = gl::BuildProgram("sky", kSkyVertex, kSkyFragment);
     ribbonProgram_ = gl::BuildProgram("ribbon", kRibbonVertex, kRibbonFragment);
     particleProgram_ = gl::BuildProgram("particle", kParticleVertex, kParticleFragment);
-    if (!litProgram_ || !depthProgram_ || !skyProgram_ || !ribbonProgram_ || !particleProgram_)
+    if (!LitProgram(0, false) || !depthProgram_ || !skyProgram_ || !ribbonProgram_ ||
+        !particleProgram_)
         return false;
 
     // All library meshes in one vertex and one index buffer.
     std::vector<float> vertices;
     std::vector<uint32_t> indices;
     for (const LibraryMesh& m : LibraryMeshes()) {
-        const auto base = static_cast<uint32_t>(vertices.size() / 12);
+        const auto base = static_cast<uint32_t>(vertices.size() / kVertexFloats);
         ranges_.push_back(MeshRange{static_cast<GLsizei>(indices.size()),
                                     static_cast<GLsizei>(m.data.indices.size())});
         meshTriangles_.push_back(m.data.triangleCount());
         for (const Vertex& v : m.data.vertices) {
-            vertices.insert(vertices.end(), {v.position.x, v.position.y, v.position.z, v.normal.x,
-                                             v.normal.y, v.normal.z, v.color.r, v.color.g,
-                                             v.color.b, v.color.a, v.uv.x, v.uv.y});
+            vertices.insert(vertices.end(),
+                            {v.position.x, v.position.y, v.position.z, v.color.r, v.color.g,
+                             v.color.b, v.color.a, v.uv.x, v.uv.y, v.pattern});
         }
         for (uint32_t i : m.data.indices) indices.push_back(base + i);
     }
@@ -266,18 +288,16 @@ bool SceneRenderer::Initialize() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
                  GL_STATIC_DRAW);
-    const GLsizei stride = 12 * sizeof(float);
+    const GLsizei stride = kVertexFloats * sizeof(float);
     auto at = [](std::size_t floats) {
         return reinterpret_cast<const void*>(floats * sizeof(float));
     };
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(3));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(6));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(3));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride, at(10));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(7));
     glGenBuffers(1, &instanceVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint a = 4; a <= 9; ++a) {
@@ -289,7 +309,7 @@ bool SceneRenderer::Initialize() {
     {
         MeshData ball;
         MeshBuilder b(ball);
-        b.Sphere(glm::vec3(0.0f), glm::vec3(1.0f), 1);
+        b.Sphere(glm::vec3(0.0f), glm::vec3(1.0f), 0);
         std::vector<float> v;
         for (const Vertex& x : ball.vertices)
             v.insert(v.end(), {x.position.x, x.position.y, x.position.z});
@@ -346,6 +366,28 @@ bool SceneRenderer::Initialize() {
                           reinterpret_cast<const void*>(offsetof(ParticleSprite, color)));
     glVertexAttribDivisor(2, 1);
 
+    // Meshes moved on the CPU: per-vertex position, colour, uv and pattern, emission.
+    glGenVertexArrays(1, &movedVao_);
+    glBindVertexArray(movedVao_);
+    glGenBuffers(1, &movedVbo_);
+    glGenBuffers(1, &movedIbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, movedVbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, movedIbo_);
+    {
+        const GLsizei movedStride = MovedMeshes::kFloats * sizeof(float);
+        auto off = [](std::size_t floats) {
+            return reinterpret_cast<const void*>(floats * sizeof(float));
+        };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, movedStride, off(0));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, movedStride, off(3));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, movedStride, off(7));
+        glEnableVertexAttribArray(9);
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, movedStride, off(10));
+    }
+
     glGenVertexArrays(1, &skyVao_);
     glBindVertexArray(0);
 
@@ -355,6 +397,53 @@ bool SceneRenderer::Initialize() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // Noise for the surface patterns: smooth tiling value noise, and white noise.
+    {
+        const int n = 256;
+        std::vector<unsigned char> texels(static_cast<std::size_t>(n * n * 4));
+        auto white = [](uint32_t x) {
+            x ^= x >> 16;
+            x *= 0x7feb352dU;
+            x ^= x >> 15;
+            x *= 0x846ca68bU;
+            x ^= x >> 16;
+            return static_cast<float>(x & 0xffffU) / 65535.0f;
+        };
+        auto lattice = [&](int x, int y, int period) {
+            return white(static_cast<uint32_t>(((x % period + period) % period) * 7919 +
+                                               ((y % period + period) % period) * 104729 + period));
+        };
+        auto smooth = [&](float x, float y, int period) {
+            const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+            float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+            fx = fx * fx * (3.0f - 2.0f * fx);
+            fy = fy * fy * (3.0f - 2.0f * fy);
+            const float a = lattice(ix, iy, period), b = lattice(ix + 1, iy, period);
+            const float c = lattice(ix, iy + 1, period), d = lattice(ix + 1, iy + 1, period);
+            return (a + (b - a) * fx) * (1.0f - fy) + (c + (d - c) * fx) * fy;
+        };
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const float u = static_cast<float>(x) / static_cast<float>(n),
+                            v = static_cast<float>(y) / static_cast<float>(n);
+                const float value =
+                    0.6f * smooth(u * 8.0f, v * 8.0f, 8) + 0.4f * smooth(u * 32.0f, v * 32.0f, 32);
+                const std::size_t i = static_cast<std::size_t>((y * n + x) * 4);
+                texels[i + 0] = static_cast<unsigned char>(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+                texels[i + 1] = static_cast<unsigned char>(
+                    white(static_cast<uint32_t>(y * n + x + 1)) * 255.0f);
+                texels[i + 2] = 0;
+                texels[i + 3] = 255;
+            }
+        }
+        glGenTextures(1, &noiseTexture_);
+        glBindTexture(GL_TEXTURE_2D, noiseTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
     ready_ = gl::CheckErrors("SceneRenderer::Initialize");
     return ready_;
 }
@@ -420,18 +509,34 @@ void SceneRenderer::Draw(const RenderList& list, glm::ivec2 size) {
     stats_ = SceneRenderStats{};
     if (!ready_) return;
     glm::mat4 shadowMatrix(0.0f);
+    auto clock = std::chrono::steady_clock::now();
+    auto lap = [&](double& ms) {
+        if (!profile) return;
+        glFinish();
+        const auto now = std::chrono::steady_clock::now();
+        ms = std::chrono::duration<double, std::milli>(now - clock).count();
+        clock = now;
+    };
     if (list.hasCamera) DrawShadowMap(list, shadowMatrix);
+    lap(stats_.shadowMs);
 
     glViewport(0, 0, size.x, size.y);
     glClearColor(lighting.horizon.r, lighting.horizon.g, lighting.horizon.b, 1.0f);
     glClearDepthf(1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (list.hasCamera) DrawBatches(list, shadowMatrix);
+    lap(stats_.meshesMs);
+    // The sky last, behind everything: only pixels nothing covers pay for it.
     DrawSky(list);
-    if (!list.hasCamera) return;
-    DrawBatches(list, shadowMatrix);
+    lap(stats_.skyMs);
+    if (!list.hasCamera) {
+        glBindVertexArray(0);
+        return;
+    }
     DrawRibbons(list);
     DrawParticles(list);
+    lap(stats_.effectsMs);
     glBindVertexArray(0);
     gl::CheckErrors("SceneRenderer::Draw");
 }
@@ -535,8 +640,10 @@ void SceneRenderer::DrawShadowMap(const RenderList& list, glm::mat4& shadowMatri
 }
 
 void SceneRenderer::DrawSky(const RenderList& list) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glUseProgram(skyProgram_);
     const glm::mat4 inv = glm::inverse(list.projection * list.view);
@@ -551,6 +658,18 @@ void SceneRenderer::DrawSky(const RenderList& list) {
     ++stats_.drawCalls;
 }
 
+GLuint SceneRenderer::LitProgram(int pattern, bool emission) {
+    const std::size_t key =
+        static_cast<std::size_t>(std::clamp(pattern, 0, 4) * 2 + (emission ? 1 : 0));
+    if (litPrograms_[key]) return litPrograms_[key];
+    const std::string defines = "#version 300 es\n#define PATTERN " + std::to_string(key / 2) +
+                                "\n#define EMIT " + std::to_string(key % 2) + "\n";
+    const std::string vs = defines + kLitVertex, fs = defines + kLitFragment;
+    litPrograms_[key] = gl::BuildProgram("lit", vs.c_str(), fs.c_str());
+    litUniformsSet_[key] = false;
+    return litPrograms_[key];
+}
+
 void SceneRenderer::DrawBatches(const RenderList& list, const glm::mat4& shadowMatrix) {
     UploadInstances(list);
     glEnable(GL_DEPTH_TEST);
@@ -560,36 +679,50 @@ void SceneRenderer::DrawBatches(const RenderList& list, const glm::mat4& shadowM
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
     glDisable(GL_BLEND);
-    glUseProgram(litProgram_);
     const glm::mat4 viewProj = list.projection * list.view;
-    glUniformMatrix4fv(gl::Uniform(litProgram_, "uViewProj"), 1, GL_FALSE,
-                       glm::value_ptr(viewProj));
-    glUniformMatrix4fv(gl::Uniform(litProgram_, "uShadow"), 1, GL_FALSE,
-                       glm::value_ptr(shadowMatrix));
-    glUniform3fv(gl::Uniform(litProgram_, "uToSun"), 1, glm::value_ptr(lighting.toSun));
-    glUniform3fv(gl::Uniform(litProgram_, "uSunColor"), 1, glm::value_ptr(lighting.sunColor));
-    glUniform3fv(gl::Uniform(litProgram_, "uSkyAmbient"), 1, glm::value_ptr(lighting.skyAmbient));
-    glUniform3fv(gl::Uniform(litProgram_, "uGroundAmbient"), 1,
-                 glm::value_ptr(lighting.groundAmbient));
-    glUniform3fv(gl::Uniform(litProgram_, "uFogColor"), 1, glm::value_ptr(lighting.horizon));
-    glUniform3fv(gl::Uniform(litProgram_, "uEye"), 1, glm::value_ptr(list.cameraPosition));
-    glUniform1f(gl::Uniform(litProgram_, "uFogDensity"), lighting.fogDensity);
     const bool shadows = lighting.shadowMapSize > 0 && shadowTexture_;
-    glUniform1f(gl::Uniform(litProgram_, "uShadowsOn"), shadows ? 1.0f : 0.0f);
-    glUniform1f(gl::Uniform(litProgram_, "uShadowTexel"),
-                shadows ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
-    glUniform1i(gl::Uniform(litProgram_, "uEmitTex"), 0);
-    glUniform1i(gl::Uniform(litProgram_, "uShadowMap"), 1);
+    litUniformsSet_.fill(false);
+    std::function<void(GLuint, std::size_t)> use = [&](GLuint program, std::size_t key) {
+        glUseProgram(program);
+        if (litUniformsSet_[key]) return;
+        litUniformsSet_[key] = true;
+        glUniformMatrix4fv(gl::Uniform(program, "uViewProj"), 1, GL_FALSE,
+                           glm::value_ptr(viewProj));
+        glUniformMatrix4fv(gl::Uniform(program, "uShadow"), 1, GL_FALSE,
+                           glm::value_ptr(shadowMatrix));
+        glUniform3fv(gl::Uniform(program, "uToSun"), 1, glm::value_ptr(lighting.toSun));
+        glUniform3fv(gl::Uniform(program, "uSunColor"), 1, glm::value_ptr(lighting.sunColor));
+        glUniform3fv(gl::Uniform(program, "uSkyAmbient"), 1, glm::value_ptr(lighting.skyAmbient));
+        glUniform3fv(gl::Uniform(program, "uGroundAmbient"), 1,
+                     glm::value_ptr(lighting.groundAmbient));
+        glUniform3fv(gl::Uniform(program, "uFogColor"), 1, glm::value_ptr(lighting.horizon));
+        glUniform3fv(gl::Uniform(program, "uEye"), 1, glm::value_ptr(list.cameraPosition));
+        glUniform1f(gl::Uniform(program, "uFogDensity"), lighting.fogDensity);
+        glUniform1f(gl::Uniform(program, "uShadowTexel"),
+                    shadows ? 1.0f / static_cast<float>(shadowSize_) : 0.0f);
+        glUniform1i(gl::Uniform(program, "uEmitTex"), 0);
+        glUniform1i(gl::Uniform(program, "uShadowMap"), 1);
+        glUniform1i(gl::Uniform(program, "uNoise"), 2);
+    };
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, shadows ? shadowTexture_ : 0);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, noiseTexture_);
     glActiveTexture(GL_TEXTURE0);
 
     glBindVertexArray(meshVao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+    const auto& meshes = LibraryMeshes();
     for (std::size_t b = 0; b < list.batches.size(); ++b) {
         const MeshBatch& batch = list.batches[b];
-        const MeshRange& range = ranges_[static_cast<std::size_t>(batch.mesh)];
+        const auto mesh = static_cast<std::size_t>(batch.mesh);
+        const int pattern = static_cast<int>(meshes[mesh].pattern);
+        const bool emission = batch.emissionTexture != nullptr;
+        const GLuint program = LitProgram(pattern, emission);
+        if (!program) continue;
+        use(program, static_cast<std::size_t>(pattern * 2 + (emission ? 1 : 0)));
         glBindTexture(GL_TEXTURE_2D, TextureFor(batch.emissionTexture));
+        const MeshRange& range = ranges_[mesh];
         BindInstanceAttributes(batchFirst_[b], false);
         glDrawElementsInstanced(
             GL_TRIANGLES, range.indexCount, GL_UNSIGNED_INT,
@@ -597,9 +730,35 @@ void SceneRenderer::DrawBatches(const RenderList& list, const glm::mat4& shadowM
             static_cast<GLsizei>(batch.instances.size()));
         ++stats_.drawCalls;
         stats_.instances += static_cast<int>(batch.instances.size());
-        stats_.triangles += meshTriangles_[static_cast<std::size_t>(batch.mesh)] *
-                            static_cast<int>(batch.instances.size());
+        stats_.triangles += meshTriangles_[mesh] * static_cast<int>(batch.instances.size());
     }
+    DrawMoved(list, use);
+}
+
+void SceneRenderer::DrawMoved(const RenderList& list,
+                              const std::function<void(GLuint, std::size_t)>& use) {
+    if (list.moved.indices.empty()) return;
+    const GLuint program = LitProgram(0, false);
+    if (!program) return;
+    use(program, 0);
+    glBindVertexArray(movedVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, movedVbo_);
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(list.moved.vertices.size() * sizeof(float)),
+                 list.moved.vertices.data(), GL_STREAM_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, movedIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(list.moved.indices.size() * sizeof(uint32_t)),
+                 list.moved.indices.data(), GL_STREAM_DRAW);
+    // The instance attributes are constants here: no move, white, and the emission per vertex.
+    const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    for (GLuint k = 0; k < 4; ++k) glVertexAttrib4fv(4 + k, identity[k]);
+    glVertexAttrib4f(8, 1.0f, 1.0f, 1.0f, 1.0f);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(list.moved.indices.size()), GL_UNSIGNED_INT,
+                   nullptr);
+    ++stats_.drawCalls;
+    stats_.triangles += static_cast<int>(list.moved.indices.size() / 3);
+    glBindVertexArray(meshVao_);
 }
 
 void SceneRenderer::DrawRibbons(const RenderList& list) {

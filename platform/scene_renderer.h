@@ -4,7 +4,9 @@
 // meshes' baked occlusion, distance haze, then trails and line strips, then particle billboards.
 // Needs a current GL context from the first call to the last.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <memory>
 #include <unordered_map>
@@ -24,15 +26,17 @@ struct Lighting {
     glm::vec3 horizon{0.78f, 0.85f, 0.93f};
     glm::vec3 zenith{0.32f, 0.55f, 0.88f};
     float fogDensity = 0.0028f;
-    glm::vec3 shadowCenter{0.0f, -4.0f, 0.0f};  // the shadow map covers a ball round this point
-    float shadowRadius = 58.0f;
-    int shadowMapSize = 2048;  // 0 turns shadows off
+    glm::vec3 shadowCenter{0.0f, -2.0f, 0.0f};  // the shadow map covers a ball round this point
+    float shadowRadius = 46.0f;
+    int shadowMapSize = 1024;  // 0 turns shadows off
 };
 
 struct SceneRenderStats {
     int drawCalls = 0;
     int instances = 0;
     int triangles = 0;
+    // Milliseconds per stage, measured only when `profile` is on (it waits for each to finish).
+    double shadowMs = 0.0, meshesMs = 0.0, skyMs = 0.0, effectsMs = 0.0;
 };
 
 class SceneRenderer {
@@ -48,6 +52,8 @@ public:
     void Draw(const RenderList& list, glm::ivec2 size);
 
     Lighting lighting;
+    /// Waits for the GPU after each stage to time it (slower; for the benchmark's breakdown).
+    bool profile = false;
     const SceneRenderStats& stats() const { return stats_; }
 
 private:
@@ -61,6 +67,8 @@ private:
     void DrawShadowMap(const RenderList& list, glm::mat4& shadowMatrix);
     void DrawSky(const RenderList& list);
     void DrawBatches(const RenderList& list, const glm::mat4& shadowMatrix);
+    GLuint LitProgram(int pattern, bool emission);
+    void DrawMoved(const RenderList& list, const std::function<void(GLuint, std::size_t)>& use);
     void DrawRibbons(const RenderList& list);
     void DrawParticles(const RenderList& list);
 
@@ -72,11 +80,13 @@ private:
     GLuint ribbonVao_ = 0, ribbonVbo_ = 0;
     GLuint particleVao_ = 0, particleVbo_ = 0, quadVbo_ = 0;
     GLuint skyVao_ = 0;
-    GLuint litProgram_ = 0, depthProgram_ = 0, skyProgram_ = 0, ribbonProgram_ = 0,
-           particleProgram_ = 0;
+    GLuint movedVao_ = 0, movedVbo_ = 0, movedIbo_ = 0;
+    std::array<GLuint, 10> litPrograms_{};  // by surface pattern and emission map
+    std::array<bool, 10> litUniformsSet_{};
+    GLuint depthProgram_ = 0, skyProgram_ = 0, ribbonProgram_ = 0, particleProgram_ = 0;
     GLuint shadowFbo_ = 0, shadowTexture_ = 0;
     int shadowSize_ = 0;
-    GLuint blackTexture_ = 0;
+    GLuint blackTexture_ = 0, noiseTexture_ = 0;
     std::vector<MeshRange> ranges_;
     std::vector<int> meshTriangles_;
     std::vector<float> instanceData_;
