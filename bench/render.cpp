@@ -1,6 +1,7 @@
-// Renderer benchmark: draws the siege tower with 30, 300 and 1000 spiders at 1280x720 into an
-// offscreen GL context and prints, per spider count, the median frames per second of whole
-// frames (scene step, render, finish) and the draw calls of the 3D scene:
+// Renderer benchmark: draws the siege scene, match running and HUD up, with 30, 300 and 1000
+// spiders climbing the faces, at 1280x720 into an offscreen GL context, and prints per spider
+// count the median frames per second of whole frames (scene step, render, finish) and the draw
+// calls of the 3D scene:
 //
 //     spiders=300 fps=87.2 draw_calls=41
 //
@@ -8,6 +9,7 @@
 //          --spiders a,b,c   --screenshot FILE (writes the last count's last frame)
 //          --shadow-map SIZE (0 = no shadows)   --no-hud
 //          --profile (also prints the median milliseconds of each stage; slows the frames)
+//          --showcase (the renderer's own scene with defenders on every platform instead)
 
 #include <GLES3/gl3.h>
 #include <sys/resource.h>
@@ -21,7 +23,11 @@
 #include <string>
 #include <vector>
 
+#include "content/siege/siege_scene.h"
+#include "content/siege/siege_stage.h"
+#include "platform/input.h"
 #include "platform/log.h"
+#include "platform/node.h"
 #include "platform/renderer.h"
 #include "platform/scene.h"
 #include "platform/scene_renderer.h"
@@ -37,6 +43,7 @@ struct Options {
     int shadowMap = 1024;
     bool hud = true;
     bool profile = false;
+    bool showcase = false;
 };
 
 bool Parse(int argc, char** argv, Options& o) {
@@ -54,6 +61,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.shadowMap = std::atoi(v);
         } else if (a == "--profile") {
             o.profile = true;
+        } else if (a == "--showcase") {
+            o.showcase = true;
         } else if (a == "--no-hud") {
             o.hud = false;
         } else if (a == "--screenshot" && (v = value())) {
@@ -98,12 +107,22 @@ int main(int argc, char** argv) {
     renderer.profile = o.profile;
     for (int count : o.spiders) {
         hk::Scene scene(7);
-        hk::ShowcaseOptions so;
-        so.spiders = count;
-        so.width = o.width;
-        so.height = o.height;
-        so.hud = o.hud;
-        hk::BuildShowcaseScene(scene, so);
+        if (o.showcase) {
+            hk::ShowcaseOptions so;
+            so.spiders = count;
+            so.width = o.width;
+            so.height = o.height;
+            so.hud = o.hud;
+            hk::BuildShowcaseScene(scene, so);
+        } else {
+            scene.Get<hk::Input>().SetScreen(hk::Screen{o.width, o.height, 1.0f});
+            hk::BuildSiegeScene(scene);
+            hk::StartSiegeMatch(scene);
+            hk::AddClimbingSpiders(scene, count);
+            if (!o.hud) {
+                if (hk::NodeHandle overlay = scene.Find("Overlay")) overlay->SetActive(false);
+            }
+        }
         std::vector<double> seconds;
         std::vector<hk::FrameStats> stages;
         auto cpuSeconds = [] {

@@ -320,13 +320,12 @@ MeshData BuildTower() {
 MeshData BuildTowerShadow() {
     MeshData d;
     MeshBuilder b(d);
-    b.Prism(6, kApothem / 0.8660254f, kApothem / 0.8660254f, kShaftBottom - 2.0f, kLedgeTop, 30.0f,
-            true, false);
-    b.Prism(6, kLedgeOuter / 0.8660254f, kLedgeOuter / 0.8660254f, kLedgeTop - 0.9f, kLedgeTop,
-            30.0f, true, true);
+    // Corners at 60 s degrees, as the tower's own.
+    const float k = 1.0f / 0.8660254f;
+    b.Prism(6, kApothem * k, kApothem * k, kShaftBottom - 2.0f, kLedgeTop, 0.0f, true, false);
+    b.Prism(6, kLedgeOuter * k, kLedgeOuter * k, kLedgeTop - 0.9f, kLedgeTop, 0.0f, true, true);
     // The crown stops at the floor, so the top is not in its own shadow.
-    b.Prism(6, kCrownApothem / 0.8660254f, kCrownApothem / 0.8660254f, kLedgeTop, kFloor, 30.0f,
-            false, true);
+    b.Prism(6, kCrownApothem * k, kCrownApothem * k, kLedgeTop, kFloor, 0.0f, false, true);
     return d;
 }
 
