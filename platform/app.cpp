@@ -1,10 +1,12 @@
 #include "platform/app.h"
 
+#include "platform/windowed_app.h"
+
 namespace hk {
 
 int RunApp(const HostOptions& options, const SceneCatalog& scenes) {
-    // The window backend slots in here: with a display and without --headless it will drive
-    // Host::Frame itself. Until then every run is headless, as --help and the README say.
+    // A window when there is a display (or a picture to draw), else the headless runner.
+    if (WantsWindow(options)) return RunWindowed(options, scenes);
     return RunHeadless(options, scenes);
 }
 

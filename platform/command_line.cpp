@@ -85,7 +85,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
 
         const bool takesValue = flag == "--scene" || flag == "--seed" || flag == "--seconds" ||
                                 flag == "--frames" || flag == "--dt" || flag == "--script" ||
-                                flag == "--dump" || flag == "--autoplay" || flag == "--screen";
+                                flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
+                                flag == "--screenshot" || flag == "--width" || flag == "--height";
         const bool isSwitch =
             flag == "--headless" || flag == "--hash" || flag == "--help" || flag == "-h";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
@@ -152,11 +153,26 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                 return fail(name + ": " + Quoted(value) +
                             " is not WIDTHxHEIGHT in pixels (for example 1920x1080)");
             }
+            o.screenGiven = true;
+        } else if (flag == "--width" || flag == "--height") {
+            uint64_t pixels = 0;
+            if (!ParseWhole(value, pixels) || pixels == 0 || pixels > 16384) {
+                return fail(name + ": " + Quoted(value) + " is not a size in pixels, 1 to 16384");
+            }
+            (flag == "--width" ? o.screenWidth : o.screenHeight) = static_cast<int>(pixels);
+            o.screenGiven = true;
+        } else if (flag == "--screenshot") {
+            if (value.empty()) return fail(name + " needs a file name");
+            o.screenshotPath = value;
         }
     }
     if (cl.help) return cl;
 
     if (o.seconds && o.frames) return fail("give --seconds or --frames, not both");
+    o.lengthGiven = o.seconds || o.frames;
+    if (!o.screenshotPath.empty() && o.headless) {
+        return fail("--screenshot draws the run, so it cannot be --headless");
+    }
     if (!o.seconds && !o.frames) o.seconds = kDefaultRunSeconds;
 
     if (scenes.empty()) return fail("this build has no scenes");
@@ -191,13 +207,13 @@ std::string HelpText(const SceneCatalog& scenes) {
     }
     return "usage: hexkeep [flags]\n"
            "\n"
-           "  --headless         run without a window (also the default while no window is "
-           "available)\n"
+           "  --headless         run without a window (the default when there is no display)\n"
            "  --scene NAME       the scene to open (" +
            sceneList +
            "; default siege when there is one)\n"
            "  --seed N           seed of the scene's random draws (default 1)\n"
-           "  --seconds S        run S seconds of real time (default 10)\n"
+           "  --seconds S        run S seconds of real time (default 10 headless; a window runs "
+           "until closed)\n"
            "  --frames F         or run F frames\n"
            "  --dt S             real seconds per frame (default 1/60, at most 1/3)\n"
            "  --script FILE      play the scripted input in FILE (see the README)\n"
@@ -206,7 +222,10 @@ std::string HelpText(const SceneCatalog& scenes) {
            "  --autoplay MODE    let the scene's bots play (" +
            (modes.empty() ? std::string("no scene has modes yet") : modes) +
            ")\n"
-           "  --screen WxH       screen size in pixels (default 1920x1080)\n"
+           "  --screen WxH       screen size in pixels (default 1920x1080; a window's own size)\n"
+           "  --width W          the screen's width alone; --height H its height\n"
+           "  --screenshot FILE  draw the run (offscreen without a display) and write its last "
+           "frame as a PNG (default 60 frames)\n"
            "  --help             this text\n"
            "\n"
            "Bad flags or values, or a bad script, print one line naming the problem and exit "

@@ -35,6 +35,9 @@ struct HostOptions {
     bool headless = false;           // no window even when a display is there
     int screenWidth = 1920;          // the screen the overlay and camera lay out on, in pixels
     int screenHeight = 1080;
+    bool screenGiven = false;    // --screen, --width or --height was given
+    bool lengthGiven = false;    // --seconds or --frames was given
+    std::string screenshotPath;  // render the run and write its last frame as a PNG
 };
 
 /// What a finished run produced.

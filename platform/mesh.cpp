@@ -144,7 +144,8 @@ void MeshBuilder::Triangle(glm::vec3 a, glm::vec3 b, glm::vec3 c) {
 }
 
 void MeshBuilder::Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 outward) {
-    Quad(a, b, c, d, outward, {0, 0}, {1, 0}, {1, 1}, {0, 1});
+    // No coordinates of its own, so neighbouring faces share their corners when welded.
+    Quad(a, b, c, d, outward, {0, 0}, {0, 0}, {0, 0}, {0, 0});
 }
 
 void MeshBuilder::Quad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec3 outward,

@@ -50,15 +50,11 @@ MeshData BuildLimb(float taper, int lod) {
     return d;
 }
 
-MeshData BuildHand(int lod) {
+MeshData BuildHand() {
     MeshData d;
     MeshBuilder b(d);
     b.color = glm::vec4(1.0f);
-    if (lod == 0) {
-        b.Sphere({0, -0.5f, 0}, glm::vec3(0.9f, 1.0f, 0.9f), 0);
-    } else {
-        b.Box({0, -0.5f, 0}, glm::vec3(1.4f), false);
-    }
+    b.Sphere({0, -0.5f, 0}, glm::vec3(0.9f, 1.0f, 0.9f), 0);
     return d;
 }
 
@@ -87,7 +83,7 @@ SharedMeshes AddSharedMeshes(std::vector<LibraryMesh>& meshes) {
         AddDetailed(meshes, "person/upper_limb", [](int lod) { return BuildLimb(0.85f, lod); });
     s.lowerLimb =
         AddDetailed(meshes, "person/lower_limb", [](int lod) { return BuildLimb(0.75f, lod); });
-    s.hand = AddDetailed(meshes, "person/hand", BuildHand);
+    s.hand = {AddLibraryMesh(meshes, "person/hand", BuildHand()), -1};
     s.boot = {AddLibraryMesh(meshes, "person/boot", BuildBoot(0)), -1};
     return s;
 }

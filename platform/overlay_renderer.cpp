@@ -73,6 +73,10 @@ const SpriteInfo kSprites[] = {
     {"icon_spider", kIcon + 13, 1},
     {"icon_restart", kIcon + 14, 1},
     {"icon_home", kIcon + 15, 1},
+    // Other names the game's scenes use for the same shapes.
+    {"round", kCircle, 1},
+    {"warning_frame", kFrame, 0},
+    {"slider", kSliderTrack, 1},
 };
 
 const SpriteInfo* FindSprite(std::string_view name) {
@@ -478,34 +482,52 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
                 case FillMethod::None:
                     break;
             }
-            if (b.x > a.x && b.y > a.y && color.a > 0.0f) {
-                Quad(out, a, b, center, color,
-                     glm::vec4(static_cast<float>(sprite->kind), half, radial),
-                     glm::vec4(ownButton ? state : (state > 1.5f ? 2.0f : 0.0f), 0, 0, 0));
+            const glm::vec4 shape(static_cast<float>(sprite->kind), half, radial);
+            const glm::vec4 extra(ownButton ? state : (state > 1.5f ? 2.0f : 0.0f), 0, 0, 0);
+            if (sprite->kind == kFrame && color.a > 0.0f) {
+                // Only the band along the edges glows: four strips, not the whole screen.
+                const float m = std::min(half.x, half.y);
+                const float band = std::min(std::max(m * 0.09f, 10.0f) * 3.5f, m);
+                Quad(out, lo, {hi.x, lo.y + band}, center, color, shape, extra);
+                Quad(out, {lo.x, hi.y - band}, hi, center, color, shape, extra);
+                Quad(out, {lo.x, lo.y + band}, {lo.x + band, hi.y - band}, center, color, shape,
+                     extra);
+                Quad(out, {hi.x - band, lo.y + band}, {hi.x, hi.y - band}, center, color, shape,
+                     extra);
+            } else if (b.x > a.x && b.y > a.y && color.a > 0.0f) {
+                Quad(out, a, b, center, color, shape, extra);
             }
         }
 
         if (const auto* slider = node.GetComponent<UiSlider>(); slider && slider->enabled) {
             const float v = slider->clampedValue();
-            const float trackH = std::max(half.y * 0.62f, 3.0f);
+            // An image on the slider's node is its track; without one it draws its own.
+            const auto* image = node.GetComponent<UiImage>();
+            const bool ownTrack = !image || !image->enabled;
+            const float trackH = ownTrack ? std::max(half.y * 0.62f, 3.0f) : half.y;
             const glm::vec2 tlo(lo.x, center.y - trackH), thi(hi.x, center.y + trackH);
-            const glm::vec2 tc = (tlo + thi) * 0.5f, th = (thi - tlo) * 0.5f;
-            Quad(out, tlo, thi, tc, glm::vec4(0.12f, 0.10f, 0.12f, 0.85f),
-                 glm::vec4(kSliderTrack, th, -1.0f), glm::vec4(0.0f));
-            const float inset = 3.0f;
+            if (ownTrack) {
+                const glm::vec2 tc = (tlo + thi) * 0.5f, th = (thi - tlo) * 0.5f;
+                Quad(out, tlo, thi, tc, glm::vec4(0.12f, 0.10f, 0.12f, 0.85f),
+                     glm::vec4(kSliderTrack, th, -1.0f), glm::vec4(0.0f));
+            }
+            const float inset = std::max(3.0f, trackH * 0.22f);
             const glm::vec2 flo = tlo + inset,
                             fhi(tlo.x + inset + (thi.x - tlo.x - 2 * inset) * v, thi.y - inset);
             if (fhi.x > flo.x + 1.0f) {
-                // The fill keeps the full track's shape, cut at the value.
+                // The fill keeps the full track's shape, cut at the value; its colour runs from
+                // calm green through amber to red, as fear does.
                 const glm::vec2 fullHi = thi - inset, fc = (flo + fullHi) * 0.5f,
                                 fh = (fullHi - flo) * 0.5f;
                 Quad(out, flo, fhi, fc, FearColor(v), glm::vec4(kSliderFill, fh, -1.0f),
                      glm::vec4(0.0f));
             }
-            const float r = half.y * 1.05f;
-            const glm::vec2 knob(tlo.x + (thi.x - tlo.x) * v, center.y);
-            Quad(out, knob - r, knob + r, knob, glm::vec4(1.0f), glm::vec4(kKnob, r, r, -1.0f),
-                 glm::vec4(0.0f));
+            if (slider->interactable) {
+                const float r = half.y * 1.05f;
+                const glm::vec2 knob(tlo.x + (thi.x - tlo.x) * v, center.y);
+                Quad(out, knob - r, knob + r, knob, glm::vec4(1.0f), glm::vec4(kKnob, r, r, -1.0f),
+                     glm::vec4(0.0f));
+            }
         }
 
         if (const auto* text = node.GetComponent<UiText>();

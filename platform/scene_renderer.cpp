@@ -112,7 +112,9 @@ void main() {
         sun *= texture(uShadowMap, p);
     }
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * ao;
-    vec3 lit = base * (ambient + uSunColor * sun * (0.55 + 0.45 * ao));
+    // A soft fill from the side away from the sun, so faces in shade keep their shape.
+    float fill = max(dot(n, vec3(-uToSun.x, 0.35, -uToSun.z)), 0.0) * 0.22 * ao;
+    vec3 lit = base * (ambient + uSkyAmbient * fill + uSunColor * sun * (0.55 + 0.45 * ao));
     // Self-lit vertices (occlusion above 1.5) and unlit instances keep their colour.
     float glow = max(step(1.5, vColor.a), vEmission.a);
     vec3 c = mix(lit, base, glow) + vEmission.rgb;
@@ -543,6 +545,9 @@ void SceneRenderer::Draw(const RenderList& list, glm::ivec2 size) {
 
 void SceneRenderer::DrawShadowMap(const RenderList& list, glm::mat4& shadowMatrix) {
     if (lighting.shadowMapSize <= 0) return;
+    // The frame's own target, to return to (read before the first frame makes the map's).
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     if (shadowSize_ != lighting.shadowMapSize) {
         if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
         shadowSize_ = lighting.shadowMapSize;
@@ -563,8 +568,6 @@ void SceneRenderer::DrawShadowMap(const RenderList& list, glm::mat4& shadowMatri
         glDrawBuffers(1, &none);
         glReadBuffer(GL_NONE);
     }
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, shadowSize_, shadowSize_);
     glDepthMask(GL_TRUE);

@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset release
 cmake --build --preset release -j"$(nproc)"
-# No window yet: the game runs headless and prints its summary line.
-exec build/release/hexkeep --headless "$@"
+# With a display the game opens a window; without one it runs headless and prints its summary.
+exec build/release/hexkeep "$@"
