@@ -95,9 +95,14 @@ void SpidersManager::MoveSpider(Spider& spider, float dt) {
     const glm::vec3 toWaypoint = waypoint - self.position();
     const glm::vec3 direction = Normalized(toWaypoint);
     const float distance = glm::length(toWaypoint);
-    const glm::quat desired = spider.hasReachedPrincess
-                                  ? LookRotation(self.forward(), kWorldUp)
-                                  : LookRotation(direction, spider.toOutsideAndUp);
+    // On the waypoint itself there is no way to face: the spider keeps its turn rather than
+    // swing round to the unrotated pose.
+    glm::quat desired = self.rotation();
+    if (spider.hasReachedPrincess) {
+        desired = LookRotation(self.forward(), kWorldUp);
+    } else if (direction != glm::vec3(0.0f)) {
+        desired = LookRotation(direction, spider.toOutsideAndUp);
+    }
     self.SetRotation(RotateTowards(self.rotation(), desired, kTurnDegreesPerSecond * dt));
 
     // Moving: a step past the waypoint carries its leftover onto the next segment.

@@ -237,6 +237,19 @@ TEST(SpiderSteer, OnThePrincessItLosesItsRollAndKeepsItsHeading) {
     EXPECT_GT(spider->node().up().y, 0.0f);
 }
 
+TEST(SpiderSteer, OnItsWaypointExactlyItKeepsItsTurnUntilItHasAWayToFace) {
+    SiegeMatch match;
+    // Standing still on W0 of the face of side 1, facing up it, belly to the wall.
+    const glm::vec3 d = SideDirection(1);
+    const glm::vec3 w0 = 8.0f * d;
+    Spider* spider = match.AddSpider(w0, {w0, w0 + 24.5f * kWorldUp, match.princessPosition()});
+    spider->speed = 0.0f;
+    const glm::quat climbing = LookRotation(kWorldUp, d);
+    spider->node().SetRotation(climbing);
+    match.scene.Frame(kStepFrame);
+    EXPECT_LT(AngleBetween(spider->node().rotation(), climbing), 0.01f);
+}
+
 // ---- Sphere radius ----
 
 struct RadiusCase {
