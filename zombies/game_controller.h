@@ -88,6 +88,10 @@ public:
 
     /// The player's credits now.
     int currentCredits() const { return credits; }
+    /// The empty placement selected for a build, or none.
+    NodeHandle placementSelected() const { return selectedTurretPlacement; }
+    /// The placement whose turret is selected for an upgrade or a sale, or none.
+    NodeHandle turretSelected() const { return selectedTurret; }
     /// Spawn bursts still to come in the current wave.
     int burstsLeftInWave() const { return zombiesLeftInWave; }
 

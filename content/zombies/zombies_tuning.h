@@ -38,21 +38,22 @@ inline constexpr float kGroundSize = 600.0f;
 
 // ---- Doors ----
 
-// Two doors on the first turn of the ramp, half a turn apart, standing just off the wall so that
-// every zombie of the 1 by 1 spawn square lands outside the tower; the ones that land within
-// 15.2 of the axis step away from the wall first.
+// Two door frames across the first turn of the ramp, half a turn apart. Their middle lies just
+// off the wall so that some zombies of the 1 by 1 spawn square land within 15.2 of the axis (they
+// step away from the wall first) and none inside the tower.
 inline constexpr std::array<float, 2> kSpawnDoorAngles{-340.0f, -160.0f};
 inline constexpr float kDoorRadius = 15.6f;
 inline constexpr float kSpawnLift = 0.1f;  // zombies drop this far onto the ramp
-// The tower's own door near the top of the ramp, with its trigger across the ramp.
+// The tower's own door near the top of the ramp; its trigger fills the opening.
 inline constexpr float kEntranceDoorAngle = 1785.0f;
-inline constexpr glm::vec3 kDoorTriggerSize{3.0f, 3.0f, 3.8f};  // across, up, out from the wall
+inline constexpr glm::vec3 kDoorTriggerSize{3.0f, 3.0f, 1.0f};  // across the ramp, up, along it
 
 // ---- Zombies ----
 
-// A zombie is about 1.8 tall on its feet (the node's origin); mass 1 makes a blast of 400 for
-// one 0.02 s step throw it at 8 units per second.
-inline constexpr float kZombieCapsuleRadius = 0.35f;
+// A zombie is about 1.8 tall on its feet (the node's origin), its shape a little wider than the
+// model so that near misses count; mass 1 makes a blast of 400 for one 0.02 s step throw it at
+// 8 units per second.
+inline constexpr float kZombieCapsuleRadius = 0.45f;
 inline constexpr float kZombieCapsuleHeight = 1.8f;
 inline constexpr float kZombieMass = 1.0f;
 inline constexpr float kZombieFriction = 0.6f;
@@ -71,13 +72,15 @@ struct TurretKindTuning {
     float beamWidth;
     glm::vec4 beamColor;
 };
-// The machine gun kills a first-wave zombie in five quick shots; the cannon's blast takes most
-// of a group at once; the railgun's slow shot goes through two zombies in a row.
-inline constexpr TurretKindTuning kMachineGun{4.0f,  1.0f,  false,
+// A turret turns only 30 degrees a second and fires within 5 degrees of its aim, so most shots
+// at a zombie walking past graze the ramp instead: one hit should count. The machine gun kills a
+// first-wave zombie in three hits; the cannon's blast takes most of a group at once; the
+// railgun's slow shot goes through two zombies in a row.
+inline constexpr TurretKindTuning kMachineGun{4.0f,  2.0f,  false,
                                               false, 0.04f, {1.0f, 0.9f, 0.4f, 1.0f}};
-inline constexpr TurretKindTuning kCannon{0.7f,  6.0f,  true,
+inline constexpr TurretKindTuning kCannon{0.8f,  8.0f,  true,
                                           false, 0.12f, {1.0f, 0.55f, 0.15f, 1.0f}};
-inline constexpr TurretKindTuning kRailgun{0.5f, 9.0f,  false,
+inline constexpr TurretKindTuning kRailgun{0.6f, 12.0f, false,
                                            true, 0.07f, {0.45f, 0.9f, 1.0f, 1.0f}};
 // Where the head sits on the base and the barrel on the head, out from the wall.
 inline constexpr float kTurretHeadLift = 0.6f;
@@ -125,9 +128,10 @@ inline constexpr int kButtonFontSize = 28;
 
 // ---- Autoplay ----
 
-// The bot thinks twice a second, keeps building until this many turrets stand, then upgrades.
+// The bot thinks twice a second and keeps building on the lowest placements, where every zombie
+// passes, until this many turrets stand; then it upgrades the weakest.
 inline constexpr float kBotThinkSeconds = 0.5f;
-inline constexpr int kBotTurretsBeforeUpgrades = 10;
+inline constexpr int kBotTurretsBeforeUpgrades = 30;
 inline constexpr float kBotDragSeconds = 0.4f;
 
 }  // namespace hk::zombies_tuning

@@ -10,6 +10,7 @@
 
 #include "content/zombies/zombie_overlay.h"
 #include "content/zombies/zombie_templates.h"
+#include "content/zombies/zombies_tuning.h"
 #include "platform/animator.h"
 #include "platform/camera.h"
 #include "platform/fields.h"
@@ -136,6 +137,14 @@ public:
         }
         return out;
     }
+
+    /// The screen point where a tap reaches a placement's tap shape.
+    glm::vec2 ScreenPointOf(const Node& placement) {
+        const glm::vec3 p = camera->WorldToScreenPoint(
+            placement.TransformPoint(glm::vec3(0.0f, 0.0f, -zombies_tuning::kPlacementBoxOut)));
+        return glm::vec2(p.x, p.y);
+    }
+    void TapOn(const Node& placement) { TapAt(ScreenPointOf(placement)); }
 
     /// A finger down and up at a screen point, over two frames.
     void TapAt(glm::vec2 px) {

@@ -1,0 +1,181 @@
+// The zombie-defence scene as the binary opens it: its contract with the rules (node names,
+// templates, links), zombies walking up the ramp, the run's summary, and the autoplay bot.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "content/scene_registry.h"
+#include "content/zombies/zombie_bot.h"
+#include "platform/animator.h"
+#include "platform/host.h"
+#include "platform/physics.h"
+#include "platform/renderable.h"
+#include "platform/scene_run.h"
+#include "zombies/turret.h"
+#include "zombies/zombie_fixtures.h"
+
+namespace hk {
+namespace {
+
+GameController& MatchOf(Scene& scene) {
+    return *scene.Find("ZombieDefence")->GetComponent<GameController>();
+}
+
+TEST(ZombieSceneTest, IsListedWithItsAutoplayMode) {
+    const SceneEntry* entry = FindScene(Scenes(), "zombies");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->autoplayModes, std::vector<std::string>{"play"});
+}
+
+TEST(ZombieSceneTest, TheTowerHoldsThePlacementsTheDoorsAndTheDoorTrigger) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    scene.Frame(kDt);
+    GameController& match = MatchOf(scene);
+    Node& tower = *match.tower;
+    EXPECT_EQ(tower.FindChild("Placements")->childCount(), 85 + 90);
+    EXPECT_EQ(FieldsOf(match)["zombieSpawnPoints"].size(), 2u);
+    NodeHandle trigger = tower.FindChild("EntranceDoor")->FindChild("DoorTrigger");
+    ASSERT_TRUE(trigger);
+    EXPECT_EQ(trigger->tag, "Door");
+    ASSERT_NE(trigger->GetComponent<BoxCollider>(), nullptr);
+    EXPECT_TRUE(trigger->GetComponent<BoxCollider>()->isTrigger);
+    EXPECT_NE(Camera::main(scene), nullptr);
+    EXPECT_EQ(match.upgradeTextures.size(), 7u);
+    EXPECT_TRUE(match.zombiesController && match.turretsController && match.uiController);
+    EXPECT_TRUE(match.spawnZombies);
+    EXPECT_EQ(match.currentCredits(), match.startCredits);
+}
+
+TEST(ZombieSceneTest, TemplatesCarryWhatTheRulesLookFor) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    GameController& match = MatchOf(scene);
+
+    NodeHandle zombie = scene.Instantiate(match.zombieTemplate, NodeHandle());
+    EXPECT_NE(zombie->name.find("Zombie"), std::string::npos);
+    EXPECT_NE(zombie->GetComponent<Zombie>(), nullptr);
+    EXPECT_NE(zombie->GetComponent<RigidBody>(), nullptr);
+    EXPECT_NE(zombie->GetComponent<Collider>(), nullptr);
+    ASSERT_NE(zombie->GetComponent<Animator>(), nullptr);
+    EXPECT_TRUE(zombie->GetComponent<Animator>()->HasParameter("WalkStyle"));
+
+    NodeHandle placement = scene.Instantiate(match.turretPlacementTemplate, NodeHandle());
+    EXPECT_NE(placement->name.find("Turret"), std::string::npos);
+    EXPECT_EQ(placement->childCount(), 1);
+    EXPECT_NE(placement->GetComponent<Collider>(), nullptr);
+
+    const struct {
+        TemplateRef t;
+        const char* kind;
+    } turrets[] = {{match.machineGunTemplate, "MachineGun"},
+                   {match.cannonTemplate, "Cannon"},
+                   {match.railgunTemplate, "Railgun"}};
+    for (const auto& k : turrets) {
+        SCOPED_TRACE(k.kind);
+        NodeHandle t = scene.Instantiate(k.t, NodeHandle());
+        EXPECT_NE(t->name.find(k.kind), std::string::npos);
+        EXPECT_NE(t->GetComponent<Turret>(), nullptr);
+        EXPECT_NE(t->GetComponent<LineStrip>(), nullptr);
+        ASSERT_NE(t->GetComponent<Renderable>(), nullptr);
+        EXPECT_TRUE(t->GetComponent<Renderable>()->material.HasTexture("_EmitTex"));
+        ASSERT_EQ(t->childCount(), 1);
+        EXPECT_EQ(t->child(0)->childCount(), 1);
+        // No shape of its own: taps on a turret reach its placement.
+        EXPECT_EQ(t->GetComponentInChildren<Collider>(), nullptr);
+    }
+}
+
+TEST(ZombieSceneTest, ZombiesComeOutOfTheDoorsAndWalkUpTheRamp) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    for (int i = 0; i < 20 * 60; ++i) scene.Frame(kDt);
+    const std::vector<NodeHandle>& zombies = MatchOf(scene).zombiesController->GetZombies();
+    ASSERT_GE(zombies.size(), 20u);
+    for (size_t i = 0; i < zombies.size(); ++i) {
+        SCOPED_TRACE(i);
+        const glm::vec3 p = zombies[i]->position();
+        const float r = std::hypot(p.x, p.z);
+        // Fresh ones may still be stepping off the wall; the older ones keep to the circle.
+        EXPECT_GT(r, 14.9f);
+        EXPECT_LT(r, 16.6f);
+        if (i < 10) {
+            EXPECT_NEAR(r, 16.0f, 0.05f);
+        }
+        EXPECT_GT(p.y, 0.0f);
+    }
+    // The first ones out have climbed well above their door (at height 0.5 or 4.1).
+    EXPECT_GT(zombies[0]->position().y, 2.5f);
+    EXPECT_GT(zombies[1]->position().y, 6.0f);
+}
+
+// ---- Runs through the host ----
+
+HostReport RunZombies(double seconds, const std::string& autoplay, uint64_t seed = 1) {
+    HostOptions o;
+    o.scene = "zombies";
+    o.seconds = seconds;
+    o.seed = seed;
+    o.autoplay = autoplay;
+    o.hash = true;
+    std::string error;
+    auto host = Host::Open(o, Scenes(), &error);
+    EXPECT_TRUE(host) << error;
+    if (!host) return {};
+    while (host->Frame(o.dt)) {
+    }
+    return host->Finish();
+}
+
+TEST(ZombieSceneTest, TheSummaryLineCountsWavesCreditsZombiesAndTurrets) {
+    const HostReport r = RunZombies(12.0, "");
+    EXPECT_EQ(r.exitCode, 0);
+    // Ten bursts of two by 10 s; the wave's pay of 20 on top of the starting 150.
+    EXPECT_EQ(r.summary,
+              "zombies: wave 2, 170 credits, 20 zombies spawned, 0 killed, 0 fallen, 20 alive, "
+              "0 turrets built, 0 standing, 0 upgrade levels");
+}
+
+TEST(ZombieSceneTest, TheBotBuildsAndTheTurretsKillWhatReachesThem) {
+    const HostReport r = RunZombies(75.0, "play");
+    const std::regex line(
+        "zombies: wave (\\d+), (-?\\d+) credits, (\\d+) zombies spawned, (\\d+) killed, "
+        "(\\d+) fallen, (\\d+) alive, (\\d+) turrets built, (\\d+) standing, (\\d+) "
+        "upgrade levels");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r.summary, m, line)) << r.summary;
+    EXPECT_GE(std::stoi(m[1]), 5) << r.summary;
+    EXPECT_GE(std::stoi(m[4]), 40) << r.summary;               // killed
+    EXPECT_GE(std::stoi(m[7]), 6) << r.summary;                // built
+    EXPECT_EQ(std::stoi(m[7]), std::stoi(m[8])) << r.summary;  // it never sells
+}
+
+TEST(ZombieSceneTest, TheBotUpgradesOnceEnoughTurretsStand) {
+    Scene scene;
+    scene.Get<SceneRun>().autoplay = "play";
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    ZombiesBot& bot = *scene.Find("ZombiesBot")->GetComponent<ZombiesBot>();
+    bot.turretsBeforeUpgrades = 2;
+    for (int i = 0; i < 60 * 60; ++i) scene.Frame(kDt);
+    EXPECT_GE(bot.builds(), 2);
+    EXPECT_GE(bot.upgrades(), 2);
+    int levels = 0;
+    scene.ForEachNode([&](Node& n) {
+        if (const Turret* t = n.GetComponent<Turret>()) levels += t->upgradeLevel;
+    });
+    EXPECT_EQ(levels, bot.upgrades());
+}
+
+TEST(ZombieSceneTest, RunsWithTheSameSeedPlayTheSame) {
+    const HostReport a = RunZombies(8.0, "play", 3);
+    const HostReport b = RunZombies(8.0, "play", 3);
+    ASSERT_TRUE(a.hash && b.hash);
+    EXPECT_EQ(*a.hash, *b.hash);
+    EXPECT_EQ(a.summary, b.summary);
+}
+
+}  // namespace
+}  // namespace hk
