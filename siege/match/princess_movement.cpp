@@ -43,7 +43,9 @@ void PrincessMovement::Update() {
 void PrincessMovement::Death() {
     if (canSpawnBlood) {
         Node& self = node();
-        scene().Instantiate(bloodTemplate, self.position() + kWorldUp, self.rotation());
+        if (bloodTemplate) {
+            scene().Instantiate(bloodTemplate, self.position() + kWorldUp, self.rotation());
+        }
         StartRoutine(SpawnBloodDelay());
     }
     isDead = true;

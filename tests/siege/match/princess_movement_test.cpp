@@ -70,6 +70,20 @@ TEST_F(PrincessMovementTest, WalksLevelAtHerSpeedAndTurnsAtMostHalfATurnPerSecon
     }
 }
 
+TEST_F(PrincessMovementTest, FarFromHomeSheTurnsAFullHalfTurnPerSecond) {
+    // 30 out behind her home point the pull dwarfs the wobble; she faces square to it.
+    const glm::vec3 d = Direction();
+    for (float dt : {1.0f / 60.0f, 0.1f}) {
+        SCOPED_TRACE(dt);
+        princess->SetPosition(-30.0f * d + glm::vec3(0.0f, 27.5f, 0.0f));
+        princess->SetRotation(LookRotation(glm::cross(kWorldUp, d), kWorldUp));
+        const glm::vec3 heading = princess->forward();
+        scene.Frame(dt);
+        EXPECT_NEAR(Angle(heading, princess->forward()), 180.0f * dt, 0.01f);
+        EXPECT_GT(glm::dot(princess->forward(), d), glm::dot(heading, d));  // towards home
+    }
+}
+
 TEST_F(PrincessMovementTest, OnTheAxisSheSteersAlongHerDirection) {
     princess->SetPosition(glm::vec3(0.0f, 27.5f, 0.0f));
     princess->SetRotation(LookRotation(Direction(), kWorldUp));
@@ -104,6 +118,16 @@ TEST_F(PrincessMovementTest, DeathStopsHerAndBleedsAtMostEveryQuarterSecond) {
         EXPECT_GE(gap, 0.25f - 1e-4f);
         EXPECT_LT(gap, 0.25f + 2.0f * kDt);
     }
+}
+
+TEST_F(PrincessMovementTest, WithoutABloodEffectDeathStillStopsHer) {
+    movement->bloodTemplate = nullptr;
+    const glm::vec3 where = princess->position();
+    movement->Death();
+    scene.Frame(kDt);
+    EXPECT_TRUE(IsDead());
+    EXPECT_EQ(princess->position(), where);
+    EXPECT_FALSE(FieldsOf(*movement)["canSpawnBlood"].get<bool>());  // the block runs all the same
 }
 
 TEST_F(PrincessMovementTest, BloodAppearsAboveHerWithHerRotation) {
