@@ -94,8 +94,10 @@ TEST_F(PrincessTowerTest, PanicAfterDeathOnlyChangesTheAnimationAndTheSpeed) {
 
 TEST_F(PrincessTowerTest, HideThenResetBringsHerBackAliveCalmAndSlow) {
     Build(nullptr);
+    const auto direction = FieldsOf(*movement)["direction"];
     tower->PrincessPanics();
     movement->Death();
+    const glm::vec3 where = princess->position();
     tower->HidePrincess();
     scene.Frame(kDt);
     EXPECT_FALSE(princess->activeSelf());
@@ -108,6 +110,11 @@ TEST_F(PrincessTowerTest, HideThenResetBringsHerBackAliveCalmAndSlow) {
     const auto fields = FieldsOf(*movement);
     EXPECT_FALSE(fields["isDead"].get<bool>());
     EXPECT_TRUE(fields["canSpawnBlood"].get<bool>());
+
+    // Shown again, she walks on from where she stopped, towards the home point of old.
+    scene.Frame(kDt);
+    EXPECT_EQ(FieldsOf(*movement)["direction"], direction);
+    EXPECT_NEAR(glm::distance(princess->position(), where), 1.0f * kDt, 1e-4f);
 }
 
 }  // namespace
