@@ -10,6 +10,7 @@
 #include "content/siege/siege_tuning.h"
 #include "content/siege/spider_templates.h"
 #include "platform/animator.h"
+#include "platform/audio.h"
 #include "platform/fields.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -152,6 +153,37 @@ TEST_F(SpiderOnWall, DeadSpiderEntersTheDeathAnimation) {
     spider->SpiderDeath();
     scene.Frame(0.02f);
     EXPECT_TRUE(spiderNode->GetComponent<Animator>()->IsInState("Death"));
+}
+
+TEST(SpiderDeathSound, PlaysForAboutHalfTheDeathsAtALowPitch) {
+    Scene scene{11};
+    const TemplateRef kind = MakeSpiderTemplate(SpiderKind::Normal);
+    constexpr int kDeaths = 400;
+    int played = 0;
+    for (int i = 0; i < kDeaths; ++i) {
+        NodeHandle node =
+            scene.Instantiate(kind, glm::vec3(8.0f, 0.0f, 0.0f), glm::quat(1, 0, 0, 0));
+        scene.Frame(0.02f);
+        AudioSource* death = node->child(2)->GetComponent<AudioSource>();
+        const float volumeBefore = death->volume();
+        const float pitchBefore = death->pitch();
+        node->GetComponent<Spider>()->SpiderDeath();
+        if (death->isPlaying()) {
+            ++played;
+            EXPECT_GE(death->volume(), 0.5f);
+            EXPECT_LE(death->volume(), 1.0f);
+            EXPECT_GE(death->pitch(), 0.4f);
+            EXPECT_LE(death->pitch(), 0.6f);
+        } else {
+            // A silent death leaves the sound as it was.
+            EXPECT_EQ(death->volume(), volumeBefore);
+            EXPECT_EQ(death->pitch(), pitchBefore);
+        }
+        scene.Destroy(node);
+    }
+    // One chance in two each: 400 deaths fall well within 160 to 240 plays.
+    EXPECT_GT(played, 160);
+    EXPECT_LT(played, 240);
 }
 
 // ---- Contacts ----
