@@ -151,6 +151,50 @@ TEST_F(CameraControlTest, ASpreadOf400PixelsFrom25UnitsStopsAt18) {
     EXPECT_NEAR(s.CameraPosition().y, 47.0f, 1e-3f);
 }
 
+TEST_F(CameraControlTest, AFingerTouchingDownWhileTheOtherMovesRestartsThePinchWithoutAJump) {
+    const glm::vec2 a(700, 540);
+    Finger(TouchPhase::Began, a, 0);
+    s.Frames(1);
+    // One frame: finger 1 touches down 150 pixels away while finger 0 moves.
+    Finger(TouchPhase::Moved, a - glm::vec2(50, 0), 0);
+    Finger(TouchPhase::Began, a + glm::vec2(100, 0), 1);
+    s.Frames(1);
+    EXPECT_FLOAT_EQ(s.Float("zoom"), 0.0f);
+    EXPECT_FLOAT_EQ(s.Float("startTouchesDistance"), 150.0f);
+    EXPECT_FLOAT_EQ(s.Float("usedTouchesDistance"), 0.0f);
+    Finger(TouchPhase::Moved, a + glm::vec2(200, 0), 1);
+    s.Frames(1);
+    EXPECT_NEAR(s.Float("zoom"), -2.0f, 1e-4f);  // measured from the 150 of the touch-down
+}
+
+TEST_F(CameraControlTest, BehindAStoppedClockDragsAndPinchesActInFullAndKeysAtItsPace) {
+    s.controller->PauseGame();
+    const float bearing = Bearing();
+    Press(centre);
+    MoveTo(centre + glm::vec2(10, 0));
+    MoveTo(centre + glm::vec2(100, 0));
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 50.0f, 1e-2f);
+    Release(centre + glm::vec2(100, 0));
+
+    const glm::vec2 a(700, 540);
+    Finger(TouchPhase::Began, a, 0);
+    Finger(TouchPhase::Began, a + glm::vec2(100, 0), 1);
+    s.Frames(1);
+    Finger(TouchPhase::Moved, a + glm::vec2(200, 0), 1);
+    s.Frames(1);
+    EXPECT_NEAR(s.Float("zoom"), -2.0f, 1e-4f);
+    Finger(TouchPhase::Ended, a, 0);
+    Finger(TouchPhase::Ended, a + glm::vec2(200, 0), 1);
+    s.Frames(2);
+
+    input.PushKey(Key::KeypadMinus, true);
+    testing::internal::CaptureStderr();  // the zoom lines
+    s.Frames(60);  // one real second: 5 units per second of game time, a ten-thousandth of it
+    testing::internal::GetCapturedStderr();
+    input.PushKey(Key::KeypadMinus, false);
+    EXPECT_NEAR(s.Float("zoom"), -2.0f + 5e-4f, 1e-5f);
+}
+
 TEST_F(CameraControlTest, ThreeFingersDoNothing) {
     const glm::vec3 before = s.CameraPosition();
     for (int finger = 0; finger < 3; ++finger) {
@@ -281,6 +325,20 @@ TEST_F(MarkingTest, ATapMarksALiveSpiderOnceForItsSide) {
     TapOn(*spider);
     EXPECT_EQ(Marked(4).size(), 1u);
     for (int side : {0, 1, 2, 3, 5}) EXPECT_TRUE(Marked(side).empty());
+}
+
+TEST_F(MarkingTest, ThePressMarksEvenWhenADragFollows) {
+    Spider* spider = PlaceSpider(4, 12.0f);
+    const glm::vec3 v = Camera::main(s.scene)->WorldToScreenPoint(spider->node().position());
+    const glm::vec2 at(v.x, v.y);
+    const float bearing = Bearing();
+    Press(at);
+    ASSERT_EQ(Marked(4).size(), 1u);
+    MoveTo(at + glm::vec2(40, 0));
+    MoveTo(at + glm::vec2(120, 0));
+    Release(at + glm::vec2(120, 0));
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 60.0f, 1e-2f);
+    EXPECT_EQ(Marked(4).size(), 1u);
 }
 
 TEST_F(MarkingTest, ADeadSpiderTheTowerAndASpiderBehindItMarkNothing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/siege/spider_templates.h"
 #include "platform/math.h"
 #include "siege/siege_scene_fixture.h"
 
@@ -345,6 +346,67 @@ TEST(MatchFlow, TheEndSequenceLiftsTheCameraThenEndsTheMatchFiveSecondsLater) {
     EXPECT_EQ(s.controller->currentGameState, GameState::Over);
     EXPECT_TRUE(Active(s, "GameOverPanel"));
     EXPECT_EQ(s.prefs.GetFloat("BestTime"), s.Float("time"));
+}
+
+TEST(MatchFlow, TheMenuAfterTheDeathLeavesTheEndPendingAndANewGameCancelsIt) {
+    SiegeScene s;
+    s.BeginMatch();
+    // A spider already on the princess: the manager ends the match from its next frame.
+    const glm::vec3 p = s.princess->position();
+    NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal), p,
+                                          glm::quat(1, 0, 0, 0), s.spiders->child(0));
+    Spider* spider = node->GetComponent<Spider>();
+    spider->gameController = s.controller;
+    spider->side = 0;
+    spider->waypoints = {p + glm::vec3(0, -10, 0), p};
+    s.Frames(1);  // its set-up call
+    spider->targetWayPointIndex = 1;
+    s.manager->spiders.push_back(spider);
+    s.Frames(1);
+    ASSERT_NE(FieldsOf(*s.manager)["cr"].get<uint64_t>(), 0u);
+
+    s.Run(1.0f);
+    s.controller->BackToMenu();
+    s.Frames(600);  // 10 s of real time behind the menu: 1 ms of game time
+    EXPECT_EQ(s.controller->currentGameState, GameState::Playing);
+    EXPECT_NE(FieldsOf(*s.manager)["cr"].get<uint64_t>(), 0u);
+    EXPECT_FALSE(Active(s, "GameOverPanel"));
+
+    s.BeginMatch();
+    EXPECT_EQ(FieldsOf(*s.manager)["cr"].get<uint64_t>(), 0u);
+    s.Run(6.0f);
+    EXPECT_EQ(s.controller->currentGameState, GameState::Playing);
+    EXPECT_FALSE(Active(s, "GameOverPanel"));
+    EXPECT_TRUE(s.princess->activeSelf());
+}
+
+TEST(MatchFlow, AfterTheGameOverSpidersStillComeButStandStillUntilTheRestart) {
+    SiegeScene s;
+    s.BeginMatch();
+    s.Run(2.0f);
+    s.controller->GameOver(0);
+    // The spawner's timer crawls on at the stopped clock's pace.
+    const float timer = s.Float("timeSinceLastSpider");
+    s.Frames(60);
+    EXPECT_NEAR(s.Float("timeSinceLastSpider"), timer + 1e-4f, 1e-5f);
+
+    // With the clock sped up, the match still Over: new spiders come and stay where they start.
+    const size_t before = s.manager->spiders.size();
+    s.scene.clock().timeScale = 1.0f;
+    s.Run(4.0f);
+    s.scene.clock().timeScale = 0.0001f;
+    ASSERT_GT(s.manager->spiders.size(), before);
+    const auto afterOver = s.manager->spiders;
+    for (size_t i = before; i < afterOver.size(); ++i) {
+        const glm::vec3 at = afterOver[i]->node().position();
+        EXPECT_NEAR(at.y, -60.0f, 1e-3f) << i;
+        EXPECT_NEAR(glm::length(glm::vec2(at.x, at.z)), 40.0f, 0.1f) << i;
+    }
+
+    s.controller->Restart();
+    s.Frames(1);
+    for (const Ref<Spider>& old : afterOver) EXPECT_FALSE(old);
+    EXPECT_EQ(s.SpiderCount(), 4);
 }
 
 }  // namespace

@@ -61,6 +61,23 @@ TEST_F(SpawnerTest, FirstFrameAfterARestartIsABurstAndOneMore) {
     EXPECT_GT(normalFourths, 0);
 }
 
+TEST_F(SpawnerTest, TheSidesOfABurstAreDrawnOneByOne) {
+    // Three fast spiders may share a side as well as take three different ones.
+    SiegeScene s;
+    bool allOnOne = false, allApart = false;
+    for (int match = 0; match < 400 && !(allOnOne && allApart); ++match) {
+        NewMatch(s);
+        s.Frames(1);
+        ASSERT_EQ(s.spawned.size(), 4u);
+        std::map<int, int> sides;
+        for (size_t i = 0; i < 3; ++i) ++sides[s.spawned[i]->GetComponent<Spider>()->side];
+        allOnOne = allOnOne || sides.size() == 1;
+        allApart = allApart || sides.size() == 3;
+    }
+    EXPECT_TRUE(allOnOne);
+    EXPECT_TRUE(allApart);
+}
+
 TEST_F(SpawnerTest, SingleSpidersTakeTheirKindFromTheirSidesCount) {
     // Fast spiders count too, and so shift the sequence of their side.
     for (uint64_t seed : {3u, 11u}) {
