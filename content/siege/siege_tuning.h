@@ -75,6 +75,50 @@ inline constexpr float kPrincessWalkCycleSeconds = 1.1f;
 inline constexpr float kPrincessPanicCycleSeconds = 0.55f;
 inline constexpr float kPrincessScreamVolume = 0.9f;
 
+// ---- Defenders ----
+
+// The bowman's body is drawn holding its own bow; arrows leave from a point out over the
+// platform's rail, so that shots down the face clear the ledge's edge (8.55 out) below them.
+inline constexpr glm::vec3 kBowLocalPosition{0.0f, 1.35f, 1.2f};
+// Animations at "FiringSpeed" 1 (the rules run them at 2 and up): drawing and nocking, the
+// release, and the idle stance a converted spearman starts in.
+inline constexpr float kBowmanIdleSeconds = 2.4f;
+inline constexpr float kBowmanNockSeconds = 0.7f;
+inline constexpr float kBowmanFireSeconds = 0.3f;
+// A killed bowman's blood: a heavier spray than a spider's, with his cry.
+inline constexpr int kBowmanBloodDrops = 40;
+inline constexpr float kBowmanBloodSeconds = 0.9f;
+inline constexpr float kBowmanBloodSpeed = 3.0f;
+inline constexpr float kBowmanCryVolume = 0.8f;
+// The arrow: a light body without gravity (it flies where it was aimed, as the rules assume),
+// with swept collision at 200 units a second; its shape is a small sphere at the head.
+inline constexpr float kArrowMass = 0.05f;
+inline constexpr float kArrowHeadRadius = 0.06f;
+inline constexpr float kArrowHeadForward = 0.7f;
+inline constexpr float kArrowTrailSeconds = 0.22f;
+// The spearman's guard, and the thrust that lands part-way into the attack clip: at
+// "AttackSpeed" 2 it lands 0.2 s after the attack starts, before a spider's blow (0.55 s).
+inline constexpr float kSpearmanIdleSeconds = 2.6f;
+inline constexpr float kSpearmanReadySeconds = 1.2f;
+inline constexpr float kSpearmanAttackSeconds = 0.8f;
+inline constexpr float kSpearmanThrustSeconds = 0.4f;
+// The spear traps stop nothing: they carry no shape, so the defenders' arrows and bolts fly
+// past them and only the spears' thrusts are seen.
+// Crossbows: one under each platform, on the face's middle line, its bow turning in the plane of
+// the face's outward direction and world up, so it shoots up and down the climbing line; its up
+// runs along the face, and the launch point 0.75 along it puts the bolts on the middle line.
+inline constexpr float kCrossbowHeight = 10.0f;
+inline constexpr float kCrossbowDistance = 9.0f;  // out from the axis, 1 from the face
+inline constexpr float kCrossbowLaunchRate = 0.5f;
+// Nothing runs a crossbow's active time down, so any positive value keeps it on.
+inline constexpr float kCrossbowActiveTime = 1.0f;
+// The bolt: heavier and slower than an arrow, hurting a spider it hits by kBoltDamage.
+inline constexpr float kBoltDamage = 2.0f;
+inline constexpr float kBoltMass = 0.15f;
+inline constexpr float kBoltHeadRadius = 0.09f;
+inline constexpr float kBoltHeadForward = 0.4f;
+inline constexpr float kBoltTrailSeconds = 0.3f;
+
 // ---- Camera ----
 
 // The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets

@@ -1,0 +1,13 @@
+#pragma once
+// The defenders' voices, synthesised at start-up: the bow's release and a bowman's death cry.
+
+#include "platform/audio.h"
+
+namespace hk {
+
+/// A taut string let go: a short plucked twang with the thump of the limbs.
+AudioClipRef MakeBowReleaseClip();
+/// A man's cry, falling away: a bowman killed by a spider.
+AudioClipRef MakeBowmanCryClip();
+
+}  // namespace hk

@@ -1,0 +1,287 @@
+#include "content/siege/defender_templates.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/siege/defender_sounds.h"
+#include "content/siege/siege_tuning.h"
+#include "platform/animator.h"
+#include "platform/audio.h"
+#include "platform/math.h"
+#include "platform/particle_emitter.h"
+#include "platform/physics.h"
+#include "platform/renderable.h"
+#include "platform/scene.h"
+#include "siege/defenders/arrow.h"
+#include "siege/defenders/arrow_slits.h"
+#include "siege/defenders/bowman.h"
+#include "siege/defenders/crossbow.h"
+#include "siege/defenders/crossbow_bolt.h"
+#include "siege/defenders/spearman.h"
+#include "siege/defenders/upgrade_zone.h"
+
+namespace hk {
+
+namespace st = siege_tuning;
+
+namespace {
+
+// ---- Animation helpers ----
+
+AnimatorState State(std::string name, float length, bool loop, std::string speedParameter = "",
+                    std::vector<AnimationEvent> events = {}) {
+    AnimatorState state;
+    state.name = name;
+    state.clip.name = std::move(name);
+    state.clip.length = length;
+    state.clip.loop = loop;
+    state.clip.events = std::move(events);
+    state.speedParameter = std::move(speedParameter);
+    return state;
+}
+
+AnimatorParameter Parameter(std::string name, ParameterType type, float defaultFloat = 0.0f) {
+    AnimatorParameter parameter;
+    parameter.name = std::move(name);
+    parameter.type = type;
+    parameter.defaultFloat = defaultFloat;
+    return parameter;
+}
+
+AnimatorTransition Transition(std::string from, std::string to,
+                              std::vector<AnimatorCondition> conditions, bool atClipEnd = false) {
+    AnimatorTransition transition;
+    transition.from = std::move(from);
+    transition.to = std::move(to);
+    transition.conditions = std::move(conditions);
+    transition.hasExitTime = atClipEnd;
+    transition.exitTime = 1.0f;
+    return transition;
+}
+
+AnimatorCondition On(std::string parameter) {
+    return {std::move(parameter), ConditionMode::If, 0.0f};
+}
+
+AnimatorCondition Off(std::string parameter) {
+    return {std::move(parameter), ConditionMode::IfNot, 0.0f};
+}
+
+AnimatorGraphRef BowmanAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "Bowman";
+        g.parameters = {
+            Parameter("FiringSpeed", ParameterType::Float, 2.0f),
+            Parameter("NockArrow", ParameterType::Trigger),
+            Parameter("FireArrow", ParameterType::Trigger),
+            Parameter("Idle", ParameterType::Trigger),
+        };
+        g.states = {
+            State("Idle", st::kBowmanIdleSeconds, true),
+            State("Nock", st::kBowmanNockSeconds, false, "FiringSpeed"),
+            State("Fire", st::kBowmanFireSeconds, false, "FiringSpeed"),
+        };
+        g.defaultState = "Idle";
+        // "Idle" re-enters itself, so a converted spearman's trigger is used up at once and never
+        // lingers into its first shots.
+        AnimatorTransition idle = Transition("", "Idle", {On("Idle")});
+        idle.canTransitionToSelf = true;
+        AnimatorTransition fire = Transition("", "Fire", {On("FireArrow")});
+        fire.canTransitionToSelf = true;  // a fast bowman releases again before the clip ends
+        g.transitions = {
+            idle,
+            fire,
+            Transition("Idle", "Nock", {On("NockArrow")}),
+            Transition("Fire", "Nock", {On("NockArrow")}, true),
+        };
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+AnimatorGraphRef SpearmanAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "Spearman";
+        g.parameters = {
+            Parameter("AttackSpeed", ParameterType::Float, 1.0f),
+            Parameter("Ready", ParameterType::Bool),
+            Parameter("Attack", ParameterType::Trigger),
+        };
+        g.states = {
+            State("Idle", st::kSpearmanIdleSeconds, true),
+            State("Ready", st::kSpearmanReadySeconds, true),
+            State("Attack", st::kSpearmanAttackSeconds, false, "AttackSpeed",
+                  {{st::kSpearmanThrustSeconds, "AttackReached"}}),
+        };
+        g.defaultState = "Idle";
+        g.transitions = {
+            Transition("Idle", "Ready", {On("Ready")}),
+            Transition("Ready", "Idle", {Off("Ready")}),
+            Transition("Ready", "Attack", {On("Ready"), On("Attack")}),
+            // The rules fire "Attack" every frame until the thrust lands; the first way back
+            // uses up what is left of it, so a landed thrust is never followed by an empty one.
+            Transition("Attack", "Ready", {On("Attack")}, true),
+            Transition("Attack", "Ready", {}, true),
+        };
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+// ---- Projectiles ----
+
+/// A light, fast body with swept collision and a sphere at its head.
+void Projectile(Node& root, float mass, float headRadius, float headForward) {
+    auto* body = root.AddComponent<RigidBody>();
+    body->mass = mass;
+    body->useGravity = false;
+    body->continuousCollision = true;
+    root.AddComponent<SphereCollider>(headRadius, glm::vec3(0.0f, 0.0f, headForward));
+}
+
+Trail* AddTrail(Node& root, float seconds) {
+    auto* trail = root.AddComponent<Trail>();
+    trail->time = seconds;
+    trail->endWidth = 0.0f;
+    return trail;
+}
+
+}  // namespace
+
+// ---- Upgrade zone and its people ----
+
+TemplateRef MakeUpgradeZoneTemplate() {
+    static const TemplateRef zone = MakeTemplate("UpgradeZone", [](Node& root) {
+        Scene& scene = root.scene();
+        root.AddComponent<Renderable>("upgrade_zone");
+        // Child 0: the side indicator, shown over the platform after a bowman's death.
+        NodeHandle indicator = scene.CreateNode("SideIndicator", root.handle());
+        auto* marker = indicator->AddComponent<Renderable>("side_indicator");
+        marker->castShadow = false;
+        auto* z = root.AddComponent<UpgradeZone>();
+        z->bowmanTemplate = MakeBowmanTemplate();
+        z->spearmanTemplate = MakeSpearmanTemplate();
+    });
+    return zone;
+}
+
+TemplateRef MakeBowmanTemplate() {
+    static const TemplateRef bowman = MakeTemplate("Bowman", [](Node& root) {
+        Scene& scene = root.scene();
+        // Child 0: the body, posed from the root's animator.
+        scene.CreateNode("Body", root.handle())->AddComponent<Renderable>("bowman");
+        NodeHandle bow = scene.CreateNode("Bow", root.handle());
+        bow->localPosition = st::kBowLocalPosition;
+
+        auto* b = root.AddComponent<Bowman>();
+        b->arrowTemplate = MakeArrowTemplate();
+        b->bloodTemplate = MakeBowmanBloodTemplate();
+        b->bowTransform = bow;
+        b->isActive = false;  // a new bowman walks to its spot first
+        b->isAlive = true;
+        root.AddComponent<Animator>(BowmanAnimations());
+        root.AddComponent<AudioSource>(MakeBowReleaseClip());
+    });
+    return bowman;
+}
+
+TemplateRef MakeSpearmanTemplate() {
+    static const TemplateRef spearman = MakeTemplate("Spearman", [](Node& root) {
+        root.scene().CreateNode("Body", root.handle())->AddComponent<Renderable>("spearman");
+        root.AddComponent<Spearman>();
+        root.AddComponent<Animator>(SpearmanAnimations());
+    });
+    return spearman;
+}
+
+TemplateRef MakeBowmanBloodTemplate() {
+    static const TemplateRef blood = MakeTemplate("BowmanBlood", [](Node& root) {
+        auto* drops = root.AddComponent<ParticleEmitter>();
+        drops->duration = 0.1f;
+        drops->rateOverTime = 0.0f;
+        drops->bursts = {{0.0f, st::kBowmanBloodDrops}};
+        drops->startLifetime = {0.5f * st::kBowmanBloodSeconds, st::kBowmanBloodSeconds};
+        drops->startSpeed = {0.3f * st::kBowmanBloodSpeed, st::kBowmanBloodSpeed};
+        drops->startSize = {0.08f, 0.2f};
+        drops->spreadAngle = 180.0f;
+        drops->gravityFactor = 1.0f;
+        drops->startColor = glm::vec4(0.5f, 0.03f, 0.03f, 1.0f);
+        drops->endColor = glm::vec4(0.3f, 0.0f, 0.0f, 0.0f);
+        drops->stopAction = StopAction::Destroy;
+        auto* cry = root.AddComponent<AudioSource>(MakeBowmanCryClip(), false, true);
+        cry->SetVolume(st::kBowmanCryVolume);
+    });
+    return blood;
+}
+
+// ---- Arrows and bolts ----
+
+TemplateRef MakeArrowTemplate() {
+    static const TemplateRef arrow = MakeTemplate("Arrow", [](Node& root) {
+        root.AddComponent<Renderable>("arrow")->castShadow = false;
+        Projectile(root, st::kArrowMass, st::kArrowHeadRadius, st::kArrowHeadForward);
+        auto* a = root.AddComponent<Arrow>();
+        a->tr = AddTrail(root, st::kArrowTrailSeconds);
+    });
+    return arrow;
+}
+
+TemplateRef MakeCrossbowBoltTemplate() {
+    // Named with "Arrow" and carrying an Arrow's damage, so that a spider it hits takes it as an
+    // arrow hit; the crossbow itself gives it nothing but its speed.
+    static const TemplateRef bolt = MakeTemplate("BoltArrow", [](Node& root) {
+        root.AddComponent<Renderable>("bolt")->castShadow = false;
+        Projectile(root, st::kBoltMass, st::kBoltHeadRadius, st::kBoltHeadForward);
+        root.AddComponent<CrossbowBolt>();
+        auto* a = root.AddComponent<Arrow>();
+        a->damage = st::kBoltDamage;
+        a->tr = AddTrail(root, st::kBoltTrailSeconds);
+    });
+    return bolt;
+}
+
+// ---- Arrow slits ----
+
+TemplateRef MakeSpearTemplate() {
+    static const TemplateRef spear =
+        MakeTemplate("Spear", [](Node& root) { root.AddComponent<Renderable>("spear"); });
+    return spear;
+}
+
+NodeHandle PlaceArrowSlits(Scene& scene) {
+    NodeHandle slits = scene.CreateNode("ArrowSlits");
+    for (int i = 0; i < 8; ++i) scene.CreateNode("Group" + std::to_string(i), slits);
+    slits->AddComponent<ArrowSlits>()->spearTemplate = MakeSpearTemplate();
+    return slits;
+}
+
+// ---- Crossbows ----
+
+NodeHandle PlaceCrossbows(Scene& scene, NodeHandle spidersContainer) {
+    NodeHandle crossbows = scene.CreateNode("Crossbows");
+    for (int side = 0; side < 6; ++side) {
+        const glm::vec3 out = SideDirection(side);
+        const glm::vec3 along = SideLateral(side);
+        NodeHandle node = scene.CreateNode("Crossbow" + std::to_string(side), crossbows);
+        // Its up runs along the face: the bow turns in the plane of the face's outward direction
+        // and world up, and the bolts leave 0.75 along that up, on the face's middle line.
+        node->SetPosition(out * st::kCrossbowDistance + kWorldUp * st::kCrossbowHeight -
+                          along * 0.75f);
+        node->SetRotation(LookRotation(out, along));
+        node->AddComponent<Renderable>("crossbow");
+        scene.CreateNode("Bow", node)->AddComponent<Renderable>("crossbow_bow");
+
+        auto* crossbow = node->AddComponent<Crossbow>();
+        crossbow->crossbowBoltTemplate = MakeCrossbowBoltTemplate();
+        crossbow->spidersContainer = spidersContainer;
+        crossbow->crossbowSide = side;
+        crossbow->launchRate = st::kCrossbowLaunchRate;
+        crossbow->activeTime = st::kCrossbowActiveTime;
+    }
+    return crossbows;
+}
+
+}  // namespace hk

@@ -1,0 +1,15 @@
+#include "siege/defenders/crossbow_bolt.h"
+
+#include "platform/scene.h"
+
+namespace hk {
+
+namespace {
+constexpr float kLifetime = 5.0f;  // seconds from launch
+}  // namespace
+
+void CrossbowBolt::Start() {
+    scene().Destroy(nodeHandle(), kLifetime);
+}
+
+}  // namespace hk

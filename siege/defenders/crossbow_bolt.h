@@ -1,0 +1,17 @@
+#pragma once
+// A crossbow bolt: it flies as its physics body makes it fly and removes itself five seconds
+// after it was launched. What it does on impact comes from its template.
+
+#include "platform/component.h"
+
+namespace hk {
+
+class CrossbowBolt : public Component {
+public:
+    HK_COMPONENT(CrossbowBolt)
+
+    /// Schedules the bolt's removal.
+    void Start() override;
+};
+
+}  // namespace hk
