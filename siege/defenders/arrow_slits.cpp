@@ -40,8 +40,9 @@ void ArrowSlits::Start() {
     if (!spearTemplate) return;
 
     Node& self = node();
-    if (self.childCount() < kGroups) {
-        LogError("ArrowSlits on \"" + self.path() + "\" has " + std::to_string(self.childCount()) +
+    const int groupCount = self.childCount();  // spears added below must not count as groups
+    if (groupCount < kGroups) {
+        LogError("ArrowSlits on \"" + self.path() + "\" has " + std::to_string(groupCount) +
                  " children, needs 8 (one per wall group); the missing groups hang on it instead");
     }
     for (int i = 0; i < kGroups; ++i) {
@@ -49,8 +50,7 @@ void ArrowSlits::Start() {
         const float sinT = std::sin(theta);
         const float cosT = std::cos(theta);
         const glm::vec3 outward(-sinT, 0.0f, -cosT);
-        NodeHandle group = self.child(i);
-        if (!group) group = nodeHandle();
+        const NodeHandle group = i < groupCount ? self.child(i) : nodeHandle();
         for (int row = 0; row < kRows; ++row) {
             const float h = kTopRowHeight - kRowSpacing * static_cast<float>(row);
             // Rows alternate three and two spears; neighbouring groups are staggered oppositely.

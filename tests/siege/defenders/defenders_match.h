@@ -145,6 +145,24 @@ struct DefendersMatch {
         return spider;
     }
 
+    /// A set-up spider outside every side container: no zone sees it.
+    Spider* AddLooseSpider(glm::vec3 position) {
+        NodeHandle node =
+            scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal), position, kIdentity);
+        Spider* spider = node->GetComponent<Spider>();
+        spider->gameController = controller;
+        scene.Frame(kFrame);
+        return spider;
+    }
+    /// Nodes of this name that are not on their way out.
+    std::vector<NodeHandle> Live(const std::string& name) const {
+        std::vector<NodeHandle> out;
+        scene.ForEachNode([&](Node& n) {
+            if (n.name == name && !n.destroyPending()) out.push_back(n.handle());
+        });
+        return out;
+    }
+
     /// A point on face `side`: `along` units sideways from its middle line, at height `height`.
     static glm::vec3 OnFace(int side, float height, float along = 0.0f, float out = 8.0f) {
         return SideDirection(side) * out + SideLateral(side) * along + kWorldUp * height;
