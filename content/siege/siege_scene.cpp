@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/siege/defender_templates.h"
 #include "content/siege/siege_autoplay.h"
 #include "content/siege/siege_overlay.h"
 #include "content/siege/siege_sounds.h"
@@ -170,9 +171,11 @@ void BuildSiegeScene(Scene& scene) {
     scene.CreateNode("UpgradeZones", towerNode);
     BuildPrincess(scene, towerNode);
     auto* tower = towerNode->AddComponent<PrincessTower>();
-    // TODO(defenders): tower->upgradeZoneTemplate = the platform with its bowmen and spearmen;
-    // until it exists the tower stands without platforms.
+    tower->upgradeZoneTemplate = MakeUpgradeZoneTemplate();
     tower->spidersContainer = spiders;
+
+    PlaceArrowSlits(scene);
+    PlaceCrossbows(scene, spiders);
 
     BuildCamera(scene);
 

@@ -10,6 +10,8 @@
 //     StoneTower        the model and its shapes on layer "Tower"
 //     UpgradeZones      the platforms, child s = side s
 //     Princess          PrincessMovement, Animator ("Panicked"), her scream
+//   ArrowSlits          the spear traps, eight wall groups round the axis
+//   Crossbows           one crossbow under each side's platform
 //   Main Camera         tagged "MainCamera"
 //   GameController      PrincessGameController, SpidersManager
 //     CalmMusic, TenseMusic, FranticMusic, GameOverSting, GameOverToll

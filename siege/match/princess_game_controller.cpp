@@ -19,15 +19,12 @@
 #include "platform/random.h"
 #include "platform/scene.h"
 #include "platform/text_format.h"
+#include "siege/defenders/upgrade_zone.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-#if __has_include("siege/defenders/upgrade_zone.h")
-#include "siege/defenders/upgrade_zone.h"
-#define HK_HAS_UPGRADE_ZONES 1
-#endif
 #if __has_include("ads/ad_controller.h")
 #include "ads/ad_controller.h"
 #define HK_HAS_AD_CONTROLLER 1
@@ -218,11 +215,9 @@ void PrincessGameController::Restart() {
             }
         }
         targets[side].clear();
-#ifdef HK_HAS_UPGRADE_ZONES
         if (Node* zone = towerScript->GetUpgradeZone(side).get()) {
             if (UpgradeZone* z = zone->GetComponent<UpgradeZone>()) z->Reset();
         }
-#endif
     }
 
     towerScript->Reset();

@@ -4,13 +4,9 @@
 #include "platform/fields.h"
 #include "platform/math.h"
 #include "platform/scene.h"
+#include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
-
-#if __has_include("siege/defenders/upgrade_zone.h")
-#include "siege/defenders/upgrade_zone.h"
-#define HK_HAS_UPGRADE_ZONES 1
-#endif
 
 namespace hk {
 
@@ -35,7 +31,6 @@ void PrincessTower::Start() {
         NodeHandle zone =
             scene().Instantiate(upgradeZoneTemplate, kZoneDistance * out + kZoneHeight * kWorldUp,
                                 LookRotation(out, kWorldUp), upgradeZones);
-#ifdef HK_HAS_UPGRADE_ZONES
         if (UpgradeZone* z = zone->GetComponent<UpgradeZone>()) {
             z->upgradeZoneSide = side;
             z->spidersContainer = spidersContainer;
@@ -43,9 +38,6 @@ void PrincessTower::Start() {
             // Every side starts with one bowman, added before the zone's own set-up call.
             z->AddBowman();
         }
-#else
-        (void)zone;  // the zones' defenders arrive with the UpgradeZone component
-#endif
     }
 }
 

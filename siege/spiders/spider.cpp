@@ -11,19 +11,9 @@
 #include "platform/scene.h"
 #include "platform/text_format.h"
 
-#include "siege/match/princess_game_controller.h"
-
-// The arrows and the upgrade zones land after the spiders. Their two call sites below switch on
-// by themselves once the headers exist; until then an arrow contact and a landed blow change
-// nothing.
-#if __has_include("siege/defenders/arrow.h")
 #include "siege/defenders/arrow.h"
-#define HK_SPIDER_HAS_ARROWS 1
-#endif
-#if __has_include("siege/defenders/upgrade_zone.h")
 #include "siege/defenders/upgrade_zone.h"
-#define HK_SPIDER_HAS_UPGRADE_ZONES 1
-#endif
+#include "siege/match/princess_game_controller.h"
 
 namespace hk {
 
@@ -60,7 +50,6 @@ void Spider::Start() {
 void Spider::OnContactBegan(const ContactReport& contact) {
     Node* other = contact.other.get();
     if (!other || !Contains(other->name, "Arrow")) return;
-#ifdef HK_SPIDER_HAS_ARROWS
     const bool wasAlive = isAlive;
     SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front().point);
 
@@ -90,7 +79,6 @@ void Spider::OnContactBegan(const ContactReport& contact) {
     } else {
         scene().Destroy(arrow->handle());
     }
-#endif
 }
 
 void Spider::OnParticleHit(NodeHandle emitter) {
@@ -176,9 +164,7 @@ void Spider::Attack(NodeHandle t, int tIndex, Ref<UpgradeZone> uz) {
 }
 
 void Spider::InflictDamage() {
-#ifdef HK_SPIDER_HAS_UPGRADE_ZONES
     if (UpgradeZone* zone = targetUpgradeZone.get()) zone->KillBowman(targetIndex);
-#endif
     speed = normalSpeed;
 }
 

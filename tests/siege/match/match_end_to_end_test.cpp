@@ -1,6 +1,7 @@
 // One whole match through the host, as the game binary runs it headless: the idle bot presses
-// Start and dismisses the instructions, the spiders climb unopposed, the first to reach the
-// princess ends the match, and the best time lands in the preferences file.
+// Start and dismisses the instructions, the spiders climb with no one marking them until the
+// defenders are worn down, the first to reach the princess ends the match, and the best time
+// lands in the preferences file.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -34,7 +35,7 @@ TEST(SiegeEndToEnd, AnIdleMatchRunsFromTheMenuToTheGameOverAndKeepsTheBestTime) 
     HostOptions options;
     options.scene = "siege";
     options.seed = 7;
-    options.seconds = 120.0;
+    options.seconds = 300.0;  // the spearmen and crossbows hold the top for a few minutes
     options.autoplay = "idle";
     options.headless = true;
     std::string error;

@@ -40,7 +40,7 @@ std::string SingleKind(int count) {
 
 TEST_F(SpawnerTest, FirstFrameAfterARestartIsABurstAndOneMore) {
     int bigFourths = 0, normalFourths = 0;
-    for (uint64_t seed = 1; seed <= 40; ++seed) {
+    for (uint64_t seed = 1; seed <= 100; ++seed) {
         SCOPED_TRACE(seed);
         SiegeScene s(seed);
         NewMatch(s);

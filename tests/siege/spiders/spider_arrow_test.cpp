@@ -1,7 +1,5 @@
 // Arrows in spiders: an arrow sticks where it hit and a live spider takes its damage once; a dead
-// one takes nothing. These run once the arrows are part of the game.
-
-#if __has_include("siege/defenders/arrow.h")
+// one takes nothing.
 
 #include <gtest/gtest.h>
 
@@ -121,5 +119,3 @@ INSTANTIATE_TEST_SUITE_P(Frames, FlyingArrow, ::testing::Values(0.02f, 0.1f));
 
 }  // namespace
 }  // namespace hk
-
-#endif
