@@ -125,6 +125,7 @@ int main(int argc, char** argv) {
         }
         std::vector<double> seconds;
         std::vector<hk::FrameStats> stages;
+        std::vector<double> steps;  // milliseconds of the scene's own frame
         auto cpuSeconds = [] {
             rusage u{};
             getrusage(RUSAGE_SELF, &u);
@@ -137,11 +138,13 @@ int main(int argc, char** argv) {
             if (f == o.warmup) cpuStart = cpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame(1.0f / 60.0f);
+            const auto stepped = std::chrono::steady_clock::now();
             renderer.RenderFrame(scene, {o.width, o.height});
             glFinish();
             const auto t1 = std::chrono::steady_clock::now();
             if (f >= o.warmup) {
                 seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
+                steps.push_back(std::chrono::duration<double, std::milli>(stepped - t0).count());
                 stages.push_back(renderer.stats());
             }
             drawCalls = renderer.stats().sceneDrawCalls;
@@ -156,6 +159,8 @@ int main(int argc, char** argv) {
                 std::sort(v.begin(), v.end());
                 return v[v.size() / 2];
             };
+            std::sort(steps.begin(), steps.end());
+            std::printf("  scene step %.2f ms\n", steps[steps.size() / 2]);
             std::printf("  cpu %.1f ms per frame (all threads)\n",
                         (cpuSeconds() - cpuStart) * 1e3 / o.frames);
             std::printf(

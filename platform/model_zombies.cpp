@@ -44,9 +44,8 @@ MeshData BuildZombieTower() {
             b.Quad(Polar(a0, kTowerRadius, y0), Polar(a1, kTowerRadius, y0),
                    Polar(a1, kTowerRadius, y1 - 0.06f), Polar(a0, kTowerRadius, y1 - 0.06f), n);
             b.color = Rgb(90, 90, 88);
-            b.Quad(Polar(a0, kTowerRadius - 0.05f, y1 - 0.06f),
-                   Polar(a1, kTowerRadius - 0.05f, y1 - 0.06f), Polar(a1, kTowerRadius - 0.05f, y1),
-                   Polar(a0, kTowerRadius - 0.05f, y1), n);
+            b.Quad(Polar(a0, kTowerRadius, y1 - 0.06f), Polar(a1, kTowerRadius, y1 - 0.06f),
+                   Polar(a1, kTowerRadius, y1), Polar(a0, kTowerRadius, y1), n);
         }
     }
     b.color = kDarkMetal;

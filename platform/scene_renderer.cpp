@@ -100,7 +100,7 @@ void main() {
 #elif PATTERN == 3
     base = Blocks(base, vUv.yx, vec2(3.0, 0.5), 0.33);
 #elif PATTERN == 4
-    base *= 0.8 + 0.3 * texture(uNoise, vUv * 0.004).r + 0.1 * texture(uNoise, vUv * 0.05).r;
+    base *= 0.82 + 0.36 * texture(uNoise, vUv * 0.006).r;
 #endif
     // Faces are flat: their normal comes from the surface itself, turned to face the eye.
     vec3 n = normalize(cross(dFdx(vWorld), dFdy(vWorld)));
