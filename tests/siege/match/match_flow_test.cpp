@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,51 @@ TEST(MatchFlow, SceneStartsBehindTheMenuWithTheClockStoppedAndCalmMusic) {
     // The first frame already spawned, behind the menu: a burst and one more.
     EXPECT_EQ(s.SpiderCount(), 4);
     EXPECT_TRUE(s.hud->boilingOilButton->interactable);
+}
+
+TEST(MatchFlow, TheControllerListsExactlyTheGamesFields) {
+    SiegeScene s;
+    const nlohmann::json fields = s.Fields();
+    std::set<std::string> names;
+    for (const auto& [name, value] : fields.items()) names.insert(name);
+    const std::set<std::string> expected = {"spiderTemplate",
+                                            "fastSpiderTemplate",
+                                            "bigSpiderTemplate",
+                                            "bossSpiderTemplate",
+                                            "spidersContainer",
+                                            "boilingOilTemplate",
+                                            "towerScript",
+                                            "uiController",
+                                            "timeSinceLastSpider",
+                                            "timeSinceBoilingOil",
+                                            "dragging",
+                                            "startDragPosition",
+                                            "endDragPosition",
+                                            "cam",
+                                            "timeBetweenSpiders",
+                                            "startTouchesDistance",
+                                            "usedTouchesDistance",
+                                            "zoom",
+                                            "spidersPerSide",
+                                            "selectedUpgradeZoneSide",
+                                            "gold",
+                                            "fear",
+                                            "targets",
+                                            "gameOverSound",
+                                            "currentGameState",
+                                            "camHeightOffset",
+                                            "warningIsDisplayed",
+                                            "spiderManager",
+                                            "time",
+                                            "paused",
+                                            "tenseAudioSource",
+                                            "franticAudioSource",
+                                            "calmAudioSource",
+                                            "gameOverAudioSource",
+                                            "tenseToFrantic",
+                                            "boilingOil",
+                                            "adController"};
+    EXPECT_EQ(names, expected);
 }
 
 TEST(MatchFlow, StartGameWaitsOnTheInstructionsWithTheClockStopped) {
@@ -348,10 +394,8 @@ TEST(MatchFlow, TheEndSequenceLiftsTheCameraThenEndsTheMatchFiveSecondsLater) {
     EXPECT_EQ(s.prefs.GetFloat("BestTime"), s.Float("time"));
 }
 
-TEST(MatchFlow, TheMenuAfterTheDeathLeavesTheEndPendingAndANewGameCancelsIt) {
-    SiegeScene s;
-    s.BeginMatch();
-    // A spider already on the princess: the manager ends the match from its next frame.
+/// A spider put on the princess and handed to the manager, which starts the end sequence.
+void SpiderReachesThePrincess(SiegeScene& s) {
     const glm::vec3 p = s.princess->position();
     NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal), p,
                                           glm::quat(1, 0, 0, 0), s.spiders->child(0));
@@ -363,17 +407,46 @@ TEST(MatchFlow, TheMenuAfterTheDeathLeavesTheEndPendingAndANewGameCancelsIt) {
     spider->targetWayPointIndex = 1;
     s.manager->spiders.push_back(spider);
     s.Frames(1);
-    ASSERT_NE(FieldsOf(*s.manager)["cr"].get<uint64_t>(), 0u);
+}
+
+uint64_t PendingEnd(SiegeScene& s) {
+    return FieldsOf(*s.manager)["cr"].get<uint64_t>();
+}
+
+TEST(MatchFlow, ARestartDuringTheClimbCancelsTheEndButNotTheClimb) {
+    SiegeScene s;
+    s.BeginMatch();
+    SpiderReachesThePrincess(s);
+    ASSERT_NE(PendingEnd(s), 0u);
+    s.Run(1.0f);
+    s.controller->Restart();
+    EXPECT_EQ(PendingEnd(s), 0u);
+    EXPECT_NEAR(s.CameraPosition().y, 47.0f, 1e-3f);
+    // The controller's own climb goes on over the restart's placement.
+    s.Run(1.0f);
+    EXPECT_NEAR(s.CameraPosition().y, 45.0f, 0.05f);
+    EXPECT_NEAR(s.CameraDistance(), 18.0f, 0.1f);
+    EXPECT_EQ(s.Fields()["zoom"], 0.0);
+    s.Run(4.5f);
+    EXPECT_EQ(s.controller->currentGameState, GameState::Playing);
+    EXPECT_FALSE(Active(s, "GameOverPanel"));
+}
+
+TEST(MatchFlow, TheMenuAfterTheDeathLeavesTheEndPendingAndANewGameCancelsIt) {
+    SiegeScene s;
+    s.BeginMatch();
+    SpiderReachesThePrincess(s);
+    ASSERT_NE(PendingEnd(s), 0u);
 
     s.Run(1.0f);
     s.controller->BackToMenu();
     s.Frames(600);  // 10 s of real time behind the menu: 1 ms of game time
     EXPECT_EQ(s.controller->currentGameState, GameState::Playing);
-    EXPECT_NE(FieldsOf(*s.manager)["cr"].get<uint64_t>(), 0u);
+    EXPECT_NE(PendingEnd(s), 0u);
     EXPECT_FALSE(Active(s, "GameOverPanel"));
 
     s.BeginMatch();
-    EXPECT_EQ(FieldsOf(*s.manager)["cr"].get<uint64_t>(), 0u);
+    EXPECT_EQ(PendingEnd(s), 0u);
     s.Run(6.0f);
     EXPECT_EQ(s.controller->currentGameState, GameState::Playing);
     EXPECT_FALSE(Active(s, "GameOverPanel"));

@@ -61,6 +61,15 @@ TEST_F(SpawnerTest, FirstFrameAfterARestartIsABurstAndOneMore) {
     EXPECT_GT(normalFourths, 0);
 }
 
+TEST_F(SpawnerTest, ATimerThatOnlyEqualsTheIntervalSpawns) {
+    // A frame without time after the restart: timer and interval are both 2.
+    SiegeScene s;
+    NewMatch(s);
+    s.Frames(1, 0.0f);
+    EXPECT_EQ(s.spawned.size(), 4u);
+    EXPECT_FLOAT_EQ(s.Float("timeSinceLastSpider"), 0.0f);
+}
+
 TEST_F(SpawnerTest, TheSidesOfABurstAreDrawnOneByOne) {
     // Three fast spiders may share a side as well as take three different ones.
     SiegeScene s;
