@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/animator.h"
@@ -280,7 +282,10 @@ void PrincessGameController::UnpauseGame() {
 // ---- Economy, fear, warning ----
 
 void PrincessGameController::SpiderDied(int earnedGold) {
-    gold += earnedGold;
+    // Unlimited as far as an int goes: the sum stops at its ends instead of wrapping round.
+    gold = static_cast<int>(std::clamp<int64_t>(int64_t{gold} + earnedGold,
+                                                std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
     uiController->UpdateGoldAmount(gold);
 }
 

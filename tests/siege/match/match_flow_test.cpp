@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <optional>
 #include <set>
 #include <string>
@@ -177,15 +178,18 @@ TEST(MatchFlow, QuitAsksTheApplicationToEnd) {
 
 // ---- Gold and fear ----
 
-TEST(MatchFlow, GoldAddsUpWithoutLimitAndShowsOnTheHud) {
+TEST(MatchFlow, GoldHasNoLimitButAnIntsEndsAndShowsOnTheHud) {
     SiegeScene s;
     s.BeginMatch();
     struct Step {
         int earned, gold;
         const char* shown;
     };
-    for (const Step& step : {Step{2, 2, "2"}, Step{4, 6, "6"}, Step{25, 31, "31"},
-                             Step{-40, -9, "-9"}, Step{1000000, 999991, "999991"}}) {
+    for (const Step& step :
+         {Step{2, 2, "2"}, Step{4, 6, "6"}, Step{25, 31, "31"}, Step{-40, -9, "-9"},
+          Step{1000000, 999991, "999991"}, Step{INT_MAX, INT_MAX, "2147483647"},
+          Step{1, INT_MAX, "2147483647"}, Step{-5, INT_MAX - 5, "2147483642"},
+          Step{INT_MIN, -6, "-6"}, Step{INT_MIN, INT_MIN, "-2147483648"}}) {
         s.controller->SpiderDied(step.earned);
         EXPECT_EQ(s.Fields()["gold"], step.gold);
         EXPECT_EQ(s.hud->goldText->text, step.shown);
