@@ -3,7 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_controller.h"
 #include "content/siege/defender_templates.h"
+#include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
 #include "content/siege/siege_overlay.h"
 #include "content/siege/siege_sounds.h"
@@ -182,7 +184,7 @@ void BuildSiegeScene(Scene& scene) {
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
     controllerNode->AddComponent<SpidersManager>();
-    // TODO(ads): controllerNode->AddComponent<AdController>() once the banner exists.
+    controllerNode->AddComponent<AdController>(kSiegeAdAccount);
     Sound(scene, controllerNode, "CalmMusic", MakeSiegeMusic(SiegeMusic::Calm), true, 0.5f);
     Sound(scene, controllerNode, "TenseMusic", MakeSiegeMusic(SiegeMusic::Tense), true, 0.5f);
     Sound(scene, controllerNode, "FranticMusic", MakeSiegeMusic(SiegeMusic::Frantic), true, 0.0f);

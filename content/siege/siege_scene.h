@@ -13,7 +13,7 @@
 //   ArrowSlits          the spear traps, eight wall groups round the axis
 //   Crossbows           one crossbow under each side's platform
 //   Main Camera         tagged "MainCamera"
-//   GameController      PrincessGameController, SpidersManager
+//   GameController      PrincessGameController, SpidersManager, AdController
 //     CalmMusic, TenseMusic, FranticMusic, GameOverSting, GameOverToll
 //   Overlay             PrincessUIController and its panels (see siege_overlay.h)
 //   SiegeRun            the summary's tally, and the bots when a run asks for them

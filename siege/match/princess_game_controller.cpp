@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "ads/ad_controller.h"
 #include "platform/animator.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
@@ -26,11 +27,6 @@
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
-
-#if __has_include("ads/ad_controller.h")
-#include "ads/ad_controller.h"
-#define HK_HAS_AD_CONTROLLER 1
-#endif
 
 namespace hk {
 
@@ -149,9 +145,7 @@ void PrincessGameController::Start() {
     camHeightOffset = kMaxHeightOffset;
     time = 0.0f;
 
-#ifdef HK_HAS_AD_CONTROLLER
     adController = self.GetComponent<AdController>();
-#endif
 }
 
 void PrincessGameController::Update() {
@@ -191,9 +185,7 @@ void PrincessGameController::StartGame() {
     Restart();
     uiController->HideGameMenu();
     uiController->ShowInstructions();
-#ifdef HK_HAS_AD_CONTROLLER
     if (AdController* ads = adController.get()) ads->ShowBanner();
-#endif
 }
 
 void PrincessGameController::Restart() {
@@ -254,9 +246,7 @@ void PrincessGameController::BackToMenu() {
     StopLayer(tenseAudioSource);
     StopLayer(franticAudioSource);
     PlayLayer(calmAudioSource);
-#ifdef HK_HAS_AD_CONTROLLER
     if (AdController* ads = adController.get()) ads->HideBanner();
-#endif
 }
 
 void PrincessGameController::Quit() {

@@ -4,7 +4,8 @@
 // quits the game; runs the end sequence with the best time; and every frame spawns the spiders
 // and turns touches, drags, pinches and keys into camera moves and marked targets.
 //
-// Its node also carries the SpidersManager and has the music children "CalmMusic", "TenseMusic"
+// Its node also carries the SpidersManager and the AdController (the banner shows while a match
+// started from the menu is on) and has the music children "CalmMusic", "TenseMusic"
 // and "FranticMusic", each with a sound source. The main camera keeps the pitch the scene gives
 // it: the controller only turns it about the tower's axis and sets its distance and height.
 
