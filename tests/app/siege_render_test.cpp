@@ -76,6 +76,10 @@ protected:
 };
 
 TEST_F(SiegeRenderTest, TheTowerStandsOutFromWhatIsBehindIt) {
+    // The advert banner covers the bottom of the face in view; only the scene counts here.
+    NodeHandle ads = scene.Find("AdOverlay");
+    ASSERT_TRUE(ads);
+    ads->SetActive(false);
     const std::vector<unsigned char> withTower = Draw();
     NodeHandle stone = scene.Find("StoneTower");
     ASSERT_TRUE(stone);
