@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,7 @@ private:
     std::vector<SlotId> components_;
     bool active_ = true;
     bool destroyPending_ = false;
+    float destroyDueTime_ = std::numeric_limits<float>::infinity();  // earliest delayed destruction
 };
 
 // ---- Template definitions ----

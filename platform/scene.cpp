@@ -71,7 +71,12 @@ void Scene::Destroy(NodeHandle node, float delaySeconds) {
     Node* n = node.get();
     if (!n || n->destroyPending_) return;
     if (delaySeconds > 0.0f) {
-        delayedDestroy_.push_back({node, clock_.time + delaySeconds});
+        // A request repeated every frame (a fallen body waiting to be cleared, behind a stopped
+        // clock for hours) keeps the one entry that is due first instead of piling up more.
+        const float due = clock_.time + delaySeconds;
+        if (!(due < n->destroyDueTime_)) return;
+        n->destroyDueTime_ = due;
+        delayedDestroy_.push_back({node, due});
         return;
     }
     MarkSubtree(*n);

@@ -78,6 +78,8 @@ public:
     void ForEachNode(const std::function<void(Node&)>& fn) const;
     /// Number of live nodes (destroyed-this-frame ones still count until the frame ends).
     int nodeCount() const { return liveNodes_; }
+    /// Delayed destructions waiting for their time.
+    int delayedDestroyCount() const { return static_cast<int>(delayedDestroy_.size()); }
 
     // ---- Frame ----
     /// Runs one frame after `realSeconds` of real time (capped at Clock::kMaxFrameTime).

@@ -177,6 +177,30 @@ TEST(Scene, DelayedDestructionFollowsTimeScale) {
     }
 }
 
+TEST(Scene, RepeatedDelayedDestructionKeepsTheEarliestOnly) {
+    Scene scene;
+    scene.clock().timeScale = 0.0001f;  // behind a stopped clock nothing falls due for hours
+    NodeHandle n = scene.CreateNode("n");
+    for (int frame = 0; frame < 1000; ++frame) {
+        scene.Destroy(n, 1.0f);
+        scene.Frame(0.02f);
+    }
+    EXPECT_EQ(scene.delayedDestroyCount(), 1);
+
+    // The first request's time holds (1 s of game time after it); a shorter delay asked later
+    // still brings the end forward.
+    scene.clock().timeScale = 1.0f;
+    NodeHandle m = scene.CreateNode("m");
+    scene.Destroy(m, 0.5f);
+    scene.Destroy(m, 0.1f);
+    for (int frame = 0; frame < 9; ++frame) scene.Frame(0.1f);  // game time 0.902
+    EXPECT_FALSE(m);
+    EXPECT_TRUE(n);
+    scene.Frame(0.2f);
+    EXPECT_FALSE(n);
+    EXPECT_EQ(scene.delayedDestroyCount(), 0);
+}
+
 TEST(Scene, SetUpTiming) {
     std::vector<std::string> log;  // outlives the scene, which reports destruction to it
     Scene scene;
