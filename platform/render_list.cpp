@@ -240,13 +240,15 @@ bool RenderListBuilder::Hidden(glm::vec3 center, float radius, const RenderList&
     return false;
 }
 
-MeshBatch& RenderListBuilder::BatchFor(RenderList& out, int mesh, const TextureRef& texture) {
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(mesh)) << 40) ^
-                         static_cast<uint64_t>(reinterpret_cast<uintptr_t>(texture.get()));
+MeshBatch& RenderListBuilder::BatchFor(RenderList& out, int mesh, const TextureRef& texture,
+                                       bool shiny) {
+    const uint64_t key = ((static_cast<uint64_t>(static_cast<uint32_t>(mesh)) << 40) ^
+                          static_cast<uint64_t>(reinterpret_cast<uintptr_t>(texture.get()))) +
+                         (shiny ? (uint64_t{1} << 63) : 0);
     auto it = batchIndex_.find(key);
     if (it != batchIndex_.end()) return out.batches[it->second];
     batchIndex_[key] = out.batches.size();
-    out.batches.push_back(MeshBatch{mesh, texture, {}});
+    out.batches.push_back(MeshBatch{mesh, texture, shiny, {}});
     return out.batches.back();
 }
 
@@ -303,8 +305,11 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
         lod = share > kDetailNear ? 0 : (share > kDetailFar ? 1 : 2);
     }
     const TextureRef emitTex = r.material.GetTexture(kEmissionTexture);
+    // The fourth channel carries the surface: 0 matte, up to 1 shiny, 2 unlit.
+    const float shininess = std::clamp(r.material.shininess, 0.0f, 1.0f);
     const glm::vec4 emission(glm::vec3(r.material.emission) * r.material.emission.a,
-                             r.unlit ? 1.0f : 0.0f);
+                             r.unlit ? 2.0f : shininess);
+    const bool shiny = !r.unlit && shininess > 0.0f;
     const bool realShadow = CastsRealShadow(*model);
     const auto& meshes = LibraryMeshes();
     for (std::size_t i = 0; i < model->parts.size(); ++i) {
@@ -314,12 +319,12 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
         const int mesh = lod > 0 && part.lodMesh[static_cast<std::size_t>(lod - 1)] >= 0
                              ? part.lodMesh[static_cast<std::size_t>(lod - 1)]
                              : part.mesh;
-        if (lod > 0 && !emitTex) {
+        if (lod > 0 && !emitTex && !shiny) {
             // Far creatures are many and small: one draw for all of them, moved here.
             AppendMoved(meshes[static_cast<std::size_t>(mesh)].data, m,
                         r.material.color * part.tint, emission, out.moved);
         } else {
-            MeshBatch& batch = BatchFor(out, mesh, emitTex);
+            MeshBatch& batch = BatchFor(out, mesh, emitTex, shiny);
             batch.instances.push_back(MeshInstance{m, r.material.color * part.tint, emission});
         }
         if (!r.castShadow || !part.castsShadow || r.unlit || m[3][3] == 0.0f) continue;

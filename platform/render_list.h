@@ -20,12 +20,13 @@ class Node;
 struct MeshInstance {
     glm::mat4 model{1.0f};
     glm::vec4 color{1.0f};
-    glm::vec4 emission{0.0f};  // rgb added light; a = 1 for unlit
+    glm::vec4 emission{0.0f};  // rgb added light; a: shininess 0..1, or 2 for unlit
 };
 
 struct MeshBatch {
     int mesh = -1;               // index into LibraryMeshes()
     TextureRef emissionTexture;  // "_EmitTex", or none
+    bool shiny = false;          // drawn with highlights (its instances' shininess above 0)
     std::vector<MeshInstance> instances;
 };
 
@@ -90,7 +91,7 @@ private:
     void Visit(Scene& scene, Node& node, const glm::mat4& parentWorld, RenderList& out);
     void AddRenderable(Scene& scene, Node& node, const Renderable& r, const glm::mat4& world,
                        RenderList& out);
-    MeshBatch& BatchFor(RenderList& out, int mesh, const TextureRef& texture);
+    MeshBatch& BatchFor(RenderList& out, int mesh, const TextureRef& texture, bool shiny);
 
     struct Occluder {
         glm::vec3 base{0.0f};  // world point on the axis at the bottom

@@ -113,10 +113,17 @@ void main() {
     }
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5) * ao;
     // A soft fill from the side away from the sun, so faces in shade keep their shape.
-    float fill = max(dot(n, vec3(-uToSun.x, 0.35, -uToSun.z)), 0.0) * 0.22 * ao;
+    float fill = max(dot(n, normalize(vec3(-uToSun.x, 0.3, -uToSun.z))), 0.0) * 0.45 * ao;
     vec3 lit = base * (ambient + uSkyAmbient * fill + uSunColor * sun * (0.55 + 0.45 * ao));
+#if SHINY
+    // Highlights of metal: the sun mirrored towards the eye, tighter the shinier.
+    vec3 toEye = normalize(uEye - vWorld);
+    float shine = clamp(vEmission.a, 0.0, 1.0);
+    float spec = pow(max(dot(reflect(-uToSun, n), toEye), 0.0), 8.0 + 56.0 * shine) * shine;
+    lit += uSunColor * spec * (sun > 0.0 ? 0.9 : 0.0);
+#endif
     // Self-lit vertices (occlusion above 1.5) and unlit instances keep their colour.
-    float glow = max(step(1.5, vColor.a), vEmission.a);
+    float glow = max(step(1.5, vColor.a), step(1.5, vEmission.a));
     vec3 c = mix(lit, base, glow) + vEmission.rgb;
 #if EMIT
     c += texture(uEmitTex, vUv).rgb;
@@ -260,7 +267,7 @@ bool SceneRenderer::Initialize() {
     skyProgram_ = gl::BuildProgram("sky", kSkyVertex, kSkyFragment);
     ribbonProgram_ = gl::BuildProgram("ribbon", kRibbonVertex, kRibbonFragment);
     particleProgram_ = gl::BuildProgram("particle", kParticleVertex, kParticleFragment);
-    if (!LitProgram(0, false) || !depthProgram_ || !skyProgram_ || !ribbonProgram_ ||
+    if (!LitProgram(0, false, false) || !depthProgram_ || !skyProgram_ || !ribbonProgram_ ||
         !particleProgram_)
         return false;
 
@@ -661,12 +668,13 @@ void SceneRenderer::DrawSky(const RenderList& list) {
     ++stats_.drawCalls;
 }
 
-GLuint SceneRenderer::LitProgram(int pattern, bool emission) {
-    const std::size_t key =
-        static_cast<std::size_t>(std::clamp(pattern, 0, 4) * 2 + (emission ? 1 : 0));
+GLuint SceneRenderer::LitProgram(int pattern, bool emission, bool shiny) {
+    const std::size_t key = LitKey(pattern, emission, shiny);
     if (litPrograms_[key]) return litPrograms_[key];
-    const std::string defines = "#version 300 es\n#define PATTERN " + std::to_string(key / 2) +
-                                "\n#define EMIT " + std::to_string(key % 2) + "\n";
+    const std::string defines = "#version 300 es\n#define PATTERN " +
+                                std::to_string(std::clamp(pattern, 0, 4)) + "\n#define EMIT " +
+                                (emission ? "1" : "0") + "\n#define SHINY " + (shiny ? "1" : "0") +
+                                "\n";
     const std::string vs = defines + kLitVertex, fs = defines + kLitFragment;
     litPrograms_[key] = gl::BuildProgram("lit", vs.c_str(), fs.c_str());
     litUniformsSet_[key] = false;
@@ -721,9 +729,9 @@ void SceneRenderer::DrawBatches(const RenderList& list, const glm::mat4& shadowM
         const auto mesh = static_cast<std::size_t>(batch.mesh);
         const int pattern = static_cast<int>(meshes[mesh].pattern);
         const bool emission = batch.emissionTexture != nullptr;
-        const GLuint program = LitProgram(pattern, emission);
+        const GLuint program = LitProgram(pattern, emission, batch.shiny);
         if (!program) continue;
-        use(program, static_cast<std::size_t>(pattern * 2 + (emission ? 1 : 0)));
+        use(program, LitKey(pattern, emission, batch.shiny));
         glBindTexture(GL_TEXTURE_2D, TextureFor(batch.emissionTexture));
         const MeshRange& range = ranges_[mesh];
         BindInstanceAttributes(batchFirst_[b], false);
@@ -741,7 +749,7 @@ void SceneRenderer::DrawBatches(const RenderList& list, const glm::mat4& shadowM
 void SceneRenderer::DrawMoved(const RenderList& list,
                               const std::function<void(GLuint, std::size_t)>& use) {
     if (list.moved.indices.empty()) return;
-    const GLuint program = LitProgram(0, false);
+    const GLuint program = LitProgram(0, false, false);
     if (!program) return;
     use(program, 0);
     glBindVertexArray(movedVao_);

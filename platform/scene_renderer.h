@@ -4,6 +4,7 @@
 // meshes' baked occlusion, distance haze, then trails and line strips, then particle billboards.
 // Needs a current GL context from the first call to the last.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -21,11 +22,11 @@ namespace hk {
 struct Lighting {
     glm::vec3 toSun = glm::normalize(glm::vec3(0.55f, 0.72f, -0.42f));
     glm::vec3 sunColor{1.02f, 0.94f, 0.82f};
-    glm::vec3 skyAmbient{0.46f, 0.52f, 0.62f};
-    glm::vec3 groundAmbient{0.30f, 0.27f, 0.22f};
+    glm::vec3 skyAmbient{0.52f, 0.58f, 0.68f};
+    glm::vec3 groundAmbient{0.36f, 0.33f, 0.27f};
     glm::vec3 horizon{0.78f, 0.85f, 0.93f};
     glm::vec3 zenith{0.32f, 0.55f, 0.88f};
-    float fogDensity = 0.0028f;
+    float fogDensity = 0.0022f;
     glm::vec3 shadowCenter{0.0f, -2.0f, 0.0f};  // the shadow map covers a ball round this point
     float shadowRadius = 46.0f;
     int shadowMapSize = 1024;  // 0 turns shadows off
@@ -67,7 +68,12 @@ private:
     void DrawShadowMap(const RenderList& list, glm::mat4& shadowMatrix);
     void DrawSky(const RenderList& list);
     void DrawBatches(const RenderList& list, const glm::mat4& shadowMatrix);
-    GLuint LitProgram(int pattern, bool emission);
+    /// The lit shader's variant for a surface pattern, emission map and highlights.
+    GLuint LitProgram(int pattern, bool emission, bool shiny);
+    static std::size_t LitKey(int pattern, bool emission, bool shiny) {
+        return static_cast<std::size_t>(std::clamp(pattern, 0, 4) * 4 + (emission ? 2 : 0) +
+                                        (shiny ? 1 : 0));
+    }
     void DrawMoved(const RenderList& list, const std::function<void(GLuint, std::size_t)>& use);
     void DrawRibbons(const RenderList& list);
     void DrawParticles(const RenderList& list);
@@ -81,8 +87,8 @@ private:
     GLuint particleVao_ = 0, particleVbo_ = 0, quadVbo_ = 0;
     GLuint skyVao_ = 0;
     GLuint movedVao_ = 0, movedVbo_ = 0, movedIbo_ = 0;
-    std::array<GLuint, 10> litPrograms_{};  // by surface pattern and emission map
-    std::array<bool, 10> litUniformsSet_{};
+    std::array<GLuint, 20> litPrograms_{};  // by LitKey
+    std::array<bool, 20> litUniformsSet_{};
     GLuint depthProgram_ = 0, skyProgram_ = 0, ribbonProgram_ = 0, particleProgram_ = 0;
     GLuint shadowFbo_ = 0, shadowTexture_ = 0;
     int shadowSize_ = 0;
