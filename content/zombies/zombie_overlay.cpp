@@ -14,8 +14,6 @@ namespace zt = zombies_tuning;
 
 namespace {
 
-constexpr glm::vec4 kWhite{1.0f};
-
 UiRect& Element(Scene& scene, std::string name, NodeHandle parent) {
     NodeHandle n = scene.CreateNode(std::move(name), parent);
     return *n->AddComponent<UiRect>();
@@ -27,7 +25,7 @@ UiText& Label(Scene& scene, std::string name, NodeHandle parent, float from, flo
     UiRect& rect = Element(scene, std::move(name), parent);
     rect.anchorMin = glm::vec2(from, 0.0f);
     rect.anchorMax = glm::vec2(to, 1.0f);
-    rect.sizeDelta = glm::vec2(-24.0f, 0.0f);  // a margin on either side
+    rect.sizeDelta = glm::vec2(-2.0f * zt::kButtonTextMargin, 0.0f);
     auto* label = rect.node().AddComponent<UiText>();
     label->text = std::move(text);
     label->fontSize = zt::kButtonFontSize;
@@ -47,8 +45,10 @@ void PanelButton(Scene& scene, std::string name, NodeHandle panel, int row, std:
     NodeHandle n = rect.nodeHandle();
     n->AddComponent<UiImage>()->color = zt::kButtonColor;
     n->AddComponent<UiButton>()->AddOnClick(controller, std::move(operation));
-    Label(scene, "Caption", n, 0.0f, 0.72f, std::move(caption), TextAlignment::MiddleLeft);
-    Label(scene, "Amount", n, 0.72f, 1.0f, std::move(number), TextAlignment::MiddleRight);
+    Label(scene, "Caption", n, 0.0f, zt::kCaptionShare, std::move(caption),
+          TextAlignment::MiddleLeft);
+    Label(scene, "Amount", n, zt::kCaptionShare, 1.0f, std::move(number),
+          TextAlignment::MiddleRight);
 }
 
 Ref<UiRect> Panel(Scene& scene, std::string name, NodeHandle overlay, glm::vec2 size) {
@@ -64,12 +64,13 @@ Ref<UiText> CornerLabel(Scene& scene, std::string name, NodeHandle overlay, glm:
                         std::string text, TextAlignment alignment) {
     UiRect& rect = Element(scene, std::move(name), overlay);
     rect.anchorMin = rect.anchorMax = rect.pivot = corner;
-    rect.anchoredPosition = glm::vec2(corner.x > 0.5f ? -40.0f : 40.0f, -30.0f);
-    rect.sizeDelta = glm::vec2(560.0f, 64.0f);
+    const glm::vec2 inset = zt::kCornerLabelInset;
+    rect.anchoredPosition = glm::vec2(corner.x > 0.5f ? -inset.x : inset.x, -inset.y);
+    rect.sizeDelta = zt::kCornerLabelSize;
     auto* label = rect.node().AddComponent<UiText>();
     label->text = std::move(text);
     label->fontSize = zt::kLabelFontSize;
-    label->color = kWhite;
+    label->color = zt::kCornerLabelColor;
     label->alignment = alignment;
     return Ref<UiText>(label);
 }
@@ -88,8 +89,8 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
 
     UiRect& quit = Element(scene, "QuitButton", overlay);
     quit.anchorMin = quit.anchorMax = quit.pivot = glm::vec2(1.0f, 0.0f);
-    quit.anchoredPosition = glm::vec2(-30.0f, 30.0f);
-    quit.sizeDelta = glm::vec2(160.0f, 70.0f);
+    quit.anchoredPosition = glm::vec2(-zt::kQuitButtonInset, zt::kQuitButtonInset);
+    quit.sizeDelta = zt::kQuitButtonSize;
     quit.node().AddComponent<UiImage>()->color = zt::kButtonColor;
     quit.node().AddComponent<UiButton>()->AddOnClick(gameController, "Quit");
     Label(scene, "Caption", quit.nodeHandle(), 0.0f, 1.0f, "Quit", TextAlignment::MiddleCenter);

@@ -88,7 +88,7 @@ TemplateRef BuildTurretTemplate(TurretKind kind) {
         turret->punchThrough = tuning.punchThrough;
 
         auto* base = root.AddComponent<Renderable>("turret_base");
-        base->material.shininess = 0.6f;
+        base->material.shininess = zt::kTurretBaseShininess;
         base->material.SetTexture(kEmissionTexture, unlit);
 
         auto* beam = root.AddComponent<LineStrip>();
@@ -99,26 +99,30 @@ TemplateRef BuildTurretTemplate(TurretKind kind) {
 
         NodeHandle head = scene.CreateNode("Head", root.handle());
         head->localPosition = glm::vec3(0.0f, zt::kTurretHeadLift, 0.0f);
-        head->AddComponent<Renderable>(look.head)->material.shininess = 0.5f;
+        head->AddComponent<Renderable>(look.head)->material.shininess = zt::kTurretHeadShininess;
         NodeHandle barrel = scene.CreateNode("Barrel", head);
         barrel->localPosition = glm::vec3(0.0f, zt::kTurretBarrelLift, 0.0f);
-        barrel->AddComponent<Renderable>(look.barrel)->material.shininess = 0.8f;
+        barrel->AddComponent<Renderable>(look.barrel)->material.shininess =
+            zt::kTurretBarrelShininess;
     });
 }
 
 // ---- Effects ----
 
 /// One burst of particles that dies out and takes its node with it.
-ParticleEmitter& Burst(Node& root, int count, float seconds, float speed) {
+void Burst(Node& root, const zt::BurstTuning& tuning) {
     auto* e = root.AddComponent<ParticleEmitter>();
     e->duration = 0.05f;
     e->rateOverTime = 0.0f;
-    e->bursts = {{0.0f, count}};
-    e->startLifetime = {0.5f * seconds, seconds};
-    e->startSpeed = {0.4f * speed, speed};
+    e->bursts = {{0.0f, tuning.count}};
+    e->startLifetime = {0.5f * tuning.seconds, tuning.seconds};
+    e->startSpeed = {0.4f * tuning.speed, tuning.speed};
+    e->startSize = {tuning.size.x, tuning.size.y};
     e->spreadAngle = 180.0f;  // every way
+    e->gravityFactor = tuning.gravity;
+    e->startColor = tuning.startColor;
+    e->endColor = tuning.endColor;
     e->stopAction = StopAction::Destroy;
-    return *e;
 }
 
 }  // namespace
@@ -176,49 +180,32 @@ TemplateRef MakeTurretPlacementTemplate() {
 TemplateRef MakeTrapPlacementTemplate() {
     static const TemplateRef trap = MakeTemplate("TrapPlacement", [](Node& root) {
         NodeHandle plate = root.scene().CreateNode("Plate", root.handle());
-        plate->localPosition = glm::vec3(0.0f, 0.03f, 0.0f);
-        plate->localScale = glm::vec3(1.2f, 0.06f, 1.2f);
-        auto* look =
-            plate->AddComponent<Renderable>("cylinder", glm::vec4(0.35f, 0.12f, 0.1f, 1.0f));
+        // Its bottom on the ramp's surface.
+        plate->localPosition = glm::vec3(0.0f, 0.5f * zt::kTrapPlateSize.y, 0.0f);
+        plate->localScale = zt::kTrapPlateSize;
+        auto* look = plate->AddComponent<Renderable>("cylinder", zt::kTrapPlateColor);
         look->castShadow = false;
     });
     return trap;
 }
 
 TemplateRef MakeZombieBloodSplashTemplate() {
-    static const TemplateRef splash = MakeTemplate("ZombieBloodSplash", [](Node& root) {
-        ParticleEmitter& drops =
-            Burst(root, zt::kBloodSplashDrops, zt::kBloodSplashSeconds, zt::kBloodSplashSpeed);
-        drops.startSize = {0.05f, 0.12f};
-        drops.gravityFactor = 1.0f;
-        drops.startColor = glm::vec4(0.35f, 0.05f, 0.02f, 1.0f);
-        drops.endColor = glm::vec4(0.2f, 0.02f, 0.0f, 0.0f);
-    });
+    static const TemplateRef splash =
+        MakeTemplate("ZombieBloodSplash", [](Node& root) { Burst(root, zt::kBloodSplash); });
     return splash;
 }
 
 TemplateRef MakeZombieBloodBurstTemplate() {
     static const TemplateRef burst = MakeTemplate("ZombieBloodBurst", [](Node& root) {
         ++root.scene().Get<ZombieTally>().zombiesKilled;
-        ParticleEmitter& drops = Burst(root, zt::kBloodExplosionDrops, zt::kBloodExplosionSeconds,
-                                       zt::kBloodExplosionSpeed);
-        drops.startSize = {0.08f, 0.22f};
-        drops.gravityFactor = 1.0f;
-        drops.startColor = glm::vec4(0.4f, 0.06f, 0.03f, 1.0f);
-        drops.endColor = glm::vec4(0.22f, 0.03f, 0.0f, 0.0f);
+        Burst(root, zt::kBloodBurst);
     });
     return burst;
 }
 
 TemplateRef MakeBlastTemplate() {
-    static const TemplateRef blast = MakeTemplate("Blast", [](Node& root) {
-        ParticleEmitter& sparks =
-            Burst(root, zt::kExplosionSparks, zt::kExplosionSeconds, zt::kExplosionSpeed);
-        sparks.startSize = {0.15f, 0.45f};
-        sparks.gravityFactor = 0.3f;
-        sparks.startColor = glm::vec4(1.0f, 0.75f, 0.3f, 1.0f);
-        sparks.endColor = glm::vec4(0.35f, 0.3f, 0.3f, 0.0f);
-    });
+    static const TemplateRef blast =
+        MakeTemplate("Blast", [](Node& root) { Burst(root, zt::kBlast); });
     return blast;
 }
 

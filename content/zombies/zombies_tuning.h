@@ -99,15 +99,32 @@ inline constexpr float kPlacementBoxOut = 0.45f;  // its centre this far out fro
 
 // ---- Effects ----
 
-inline constexpr int kBloodSplashDrops = 12;
-inline constexpr float kBloodSplashSeconds = 0.5f;
-inline constexpr float kBloodSplashSpeed = 3.0f;
-inline constexpr int kBloodExplosionDrops = 40;
-inline constexpr float kBloodExplosionSeconds = 0.9f;
-inline constexpr float kBloodExplosionSpeed = 5.0f;
-inline constexpr int kExplosionSparks = 60;
-inline constexpr float kExplosionSeconds = 0.6f;
-inline constexpr float kExplosionSpeed = 9.0f;
+/// A burst of particles that dies out and removes itself.
+struct BurstTuning {
+    int count;
+    float seconds;   // the longest a particle lives (the shortest lives half of it)
+    float speed;     // the fastest (the slowest goes 0.4 of it)
+    glm::vec2 size;  // smallest and largest
+    float gravity;   // 1 falls like a body
+    glm::vec4 startColor;
+    glm::vec4 endColor;
+};
+// A few drops where a shot hits, a spray where a zombie dies, fire and sparks where a shell bursts.
+inline constexpr BurstTuning kBloodSplash{
+    12, 0.5f, 3.0f, {0.05f, 0.12f}, 1.0f, {0.35f, 0.05f, 0.02f, 1.0f}, {0.2f, 0.02f, 0.0f, 0.0f}};
+inline constexpr BurstTuning kBloodBurst{
+    40, 0.9f, 5.0f, {0.08f, 0.22f}, 1.0f, {0.4f, 0.06f, 0.03f, 1.0f}, {0.22f, 0.03f, 0.0f, 0.0f}};
+inline constexpr BurstTuning kBlast{
+    60, 0.6f, 9.0f, {0.15f, 0.45f}, 0.3f, {1.0f, 0.75f, 0.3f, 1.0f}, {0.35f, 0.3f, 0.3f, 0.0f}};
+
+// ---- Looks ----
+
+inline constexpr float kTurretBaseShininess = 0.6f;
+inline constexpr float kTurretHeadShininess = 0.5f;
+inline constexpr float kTurretBarrelShininess = 0.8f;
+// A trap placement is a dark red plate lying on the ramp.
+inline constexpr glm::vec3 kTrapPlateSize{1.2f, 0.06f, 1.2f};
+inline constexpr glm::vec4 kTrapPlateColor{0.35f, 0.12f, 0.1f, 1.0f};
 
 // ---- Camera ----
 
@@ -125,6 +142,14 @@ inline constexpr glm::vec4 kPanelColor{0.92f, 0.92f, 0.88f, 0.94f};
 inline constexpr glm::vec4 kButtonColor{0.78f, 0.82f, 0.86f, 1.0f};
 inline constexpr int kLabelFontSize = 40;
 inline constexpr int kButtonFontSize = 28;
+inline constexpr float kButtonTextMargin = 12.0f;  // on either side of a button's labels
+inline constexpr float kCaptionShare = 0.72f;      // of a button's width, left of its number
+// The wave and credit labels in the top corners, the quit button in the bottom right one.
+inline constexpr glm::vec2 kCornerLabelSize{560.0f, 64.0f};
+inline constexpr glm::vec2 kCornerLabelInset{40.0f, 30.0f};
+inline constexpr glm::vec4 kCornerLabelColor{1.0f, 1.0f, 1.0f, 1.0f};
+inline constexpr glm::vec2 kQuitButtonSize{160.0f, 70.0f};
+inline constexpr float kQuitButtonInset = 30.0f;
 
 // ---- Autoplay ----
 
