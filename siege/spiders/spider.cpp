@@ -50,6 +50,10 @@ void Spider::Start() {
 void Spider::OnContactBegan(const ContactReport& contact) {
     Node* other = contact.other.get();
     if (!other || !Contains(other->name, "Arrow")) return;
+    // An arrow whose shape is off is already stuck in a spider that it reached in this same step
+    // (spiders on top of each other): it hurts once.
+    Collider* arrowShape = other->GetComponent<Collider>();
+    if (arrowShape && !arrowShape->enabled) return;
     const bool wasAlive = isAlive;
     SpawnBloodSplash(contact.points.empty() ? other->position() : contact.points.front().point);
 
@@ -59,7 +63,7 @@ void Spider::OnContactBegan(const ContactReport& contact) {
         arrowBody->isKinematic = true;
         scene().Destroy(arrowBody->handle());
     }
-    if (Collider* arrowShape = other->GetComponent<Collider>()) {
+    if (arrowShape) {
         arrowShape->enabled = false;
         scene().Destroy(arrowShape->handle());
     }

@@ -62,6 +62,9 @@ TEST_P(ArrowHit, StickOnceAndHurtOnlyTheLiving) {
     const int splashes = Splashes(match.scene);
     const int gold = FieldsOf(*match.controller)["gold"].get<int>();
 
+    AudioSource* hitSound = spider->node().GetComponent<AudioSource>();
+    hitSound->SetVolume(0.1f);
+
     ContactReport contact;
     contact.other = arrowNode;
     contact.points.push_back({glm::vec3(0.1f, -9.8f, 8.2f)});
@@ -69,7 +72,13 @@ TEST_P(ArrowHit, StickOnceAndHurtOnlyTheLiving) {
 
     EXPECT_FLOAT_EQ(spider->health, c.healthAfter);
     EXPECT_EQ(Splashes(match.scene) - splashes, c.splashes);
-    EXPECT_EQ(spider->node().GetComponent<AudioSource>()->isPlaying(), c.sound);
+    EXPECT_EQ(hitSound->isPlaying(), c.sound);
+    if (c.sound) {  // at a volume drawn from 0.5 to 1
+        EXPECT_GE(hitSound->volume(), 0.5f);
+        EXPECT_LE(hitSound->volume(), 1.0f);
+    } else {
+        EXPECT_FLOAT_EQ(hitSound->volume(), 0.1f);
+    }
     EXPECT_EQ(FieldsOf(*match.controller)["gold"].get<int>() - gold, c.gold);
     EXPECT_EQ(arrowNode->parent(), spider->nodeHandle());
     EXPECT_NEAR(glm::length(arrowNode->position() - stuckAt), 0.0f, 1e-4f);
@@ -87,6 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
                       HitCase{"DamageEqualToTheRestKills", true, 2.0f, 2.0f, 0.0f, 2, true, 3},
                       HitCase{"DeadSpiderOnlyGetsStuck", false, 3.0f, 5.0f, 0.0f, 1, false, 0}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST(StackedSpiders, OneArrowHurtsOnlyOneOfThem) {
+    SiegeMatch match;
+    Spider* first = match.AddSpider({0, -10, 8}, {{0, 30, 8}, {0, 0, 0}});
+    Spider* second = match.AddSpider({0, -10, 8}, {{0, 30, 8}, {0, 0, 0}});
+    for (Spider* spider : {first, second}) {
+        spider->speed = 0.0f;
+        spider->health = 3.0f;
+    }
+    Arrow* arrow = MakeArrow(match, {0, -10, 20}, 1.0f);
+    NodeHandle arrowNode = arrow->nodeHandle();
+    arrowNode->SetRotation(LookRotation(glm::vec3(0, 0, -1)));
+    arrowNode->GetComponent<RigidBody>()->SetVelocity(glm::vec3(0, 0, -200));
+    match.Run(0.2f);
+    EXPECT_FLOAT_EQ(first->health + second->health, 5.0f);
+    ASSERT_TRUE(arrowNode);
+    const bool inOne =
+        arrowNode->parent() == first->nodeHandle() || arrowNode->parent() == second->nodeHandle();
+    EXPECT_TRUE(inOne);
+}
 
 class FlyingArrow : public ::testing::TestWithParam<float> {};  // the frame's length
 
