@@ -192,6 +192,7 @@ void ZombiesBot::StartDrag(float cameraAngle, float goalAngle) {
     dragTo_ = centre - 0.5f * span;
     dragTime_ = 0.0f;
     frames_ = 0;
+    skipped_.clear();  // a new view: placements hidden before may show now
     scene().Get<Input>().PushTouch(fingerId, TouchPhase::Began, dragFrom_);
     step_ = Step::Drag;
 }

@@ -61,10 +61,7 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
     trigger->tag = "Door";
     trigger->localPosition = glm::vec3(0.0f, 0.5f * zt::kDoorTriggerSize.y, 0.0f);
     trigger->AddComponent<BoxCollider>(zt::kDoorTriggerSize)->isTrigger = true;
-
-    NodeHandle ground = scene.CreateNode("Ground");
-    ground->AddComponent<BoxCollider>(glm::vec3(zt::kGroundSize, 1.0f, zt::kGroundSize),
-                                      glm::vec3(0.0f, -0.5f, 0.0f));
+    // No shape under the drawn ground: a zombie thrown off the ramp falls through it and is gone.
 }
 
 }  // namespace

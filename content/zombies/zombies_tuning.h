@@ -33,8 +33,6 @@ inline constexpr float kRampStartAngle = -360.0f;
 inline constexpr float kRampEndAngle = 1800.0f;
 inline constexpr float kRampStepDegrees = 5.0f;
 inline constexpr float kRampThickness = 0.6f;
-// The ground round the tower, a slab this wide whose top is at height 0.
-inline constexpr float kGroundSize = 600.0f;
 
 // ---- Doors ----
 

@@ -112,6 +112,24 @@ TEST(ZombieSceneTest, ZombiesComeOutOfTheDoorsAndWalkUpTheRamp) {
     EXPECT_GT(zombies[1]->position().y, 6.0f);
 }
 
+TEST(ZombieSceneTest, AZombieOffTheRampFallsAndIsGoneWithoutPay) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    GameController& match = MatchOf(scene);
+    match.spawnZombies = false;
+    scene.Frame(kDt);
+    // Just past the ramp's outer edge, level with its second turn.
+    NodeHandle z = scene.Instantiate(match.zombieTemplate, glm::vec3(0.0f, 8.0f, -19.0f), kIdentity,
+                                     match.zombies);
+    z->GetComponent<Zombie>()->speed = 2.0f;
+    match.zombiesController->AddZombie(z);
+    const int credits = match.currentCredits();
+    for (int i = 0; i < 180 && z; ++i) scene.Frame(kDt);
+    EXPECT_FALSE(z);
+    EXPECT_TRUE(match.zombiesController->GetZombies().empty());
+    EXPECT_EQ(match.currentCredits(), credits);
+}
+
 // ---- Runs through the host ----
 
 HostReport RunZombies(double seconds, const std::string& autoplay, uint64_t seed = 1) {
