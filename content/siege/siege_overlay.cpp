@@ -158,6 +158,24 @@ AnimatorGraphRef GateAnimations() {
 
 // ---- Sections of the overlay ----
 
+/// One purchase as the overlay offers it: in the upgrades panel and beside a selected side.
+struct Offer {
+    const char* operation;
+    int price;
+    const char* caption;
+    const char* panelButton;
+    const char* shortCaption;
+    const char* zoneButton;
+};
+constexpr Offer kOffers[] = {
+    {"AddBowman", kBowmanPrice, "Another bowman on every side", "BuyBowmanButton", "+ Bowman",
+     "ZoneBowmanButton"},
+    {"UpgradeBowmenFireRate", kFireRateUpgradePrice, "Faster bows on every side",
+     "BuyFireRateButton", "+ Fire rate", "ZoneFireRateButton"},
+    {"UpgradeBowmenDamage", kDamageUpgradePrice, "Sharper arrows on every side", "BuyDamageButton",
+     "+ Damage", "ZoneDamageButton"},
+};
+
 void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud) {
     const glm::vec2 topLeft(0.0f, 1.0f), top(0.5f, 1.0f), topRight(1.0f, 1.0f);
     Label(Element(scene, root, "GoldCaption", topLeft, {40, -30}, {200, 50}, {0, 1}), "Gold",
@@ -181,7 +199,8 @@ void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud) {
     hud.fearSlider->interactable = false;  // it shows fear; the player cannot set it
 }
 
-void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessUIController& hud) {
+void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                      PrincessUIController& hud) {
     const glm::vec2 square(130.0f, 110.0f);
     Button(scene, root, "PauseButton", "II", {1, 1}, {-75, -75}, hud, "ShowPause", square);
     Button(scene, root, "UpgradesButton", "Upgrades", {0, 0}, {260, 90}, hud, "ShowUpgrades");
@@ -195,17 +214,16 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessUIController& hud) 
     UiImage* charge = Image(fill, st::kOilColor, "round", false);
     charge->fillMethod = FillMethod::Radial360;
     Label(Stretched(scene, oil->nodeHandle(), "Caption"), "Oil", st::kButtonFontSize);
-    // TODO(purchases): AddOnClick(controller, "SpawnBoilingOil") once the controller pours oil.
+    hud.boilingOilButton->AddOnClick(controller.handle(), "SpawnBoilingOil");
 
     // Beside the selected side's platform; no input of this mode selects a side yet.
     UiRect* group = Element(scene, root, "UpgradeButtons", {0, 0}, {0, 0}, {460, 380});
     hud.upgradeButtonsTransform = group;
-    const char* names[] = {"ZoneBowmanButton", "ZoneFireRateButton", "ZoneDamageButton"};
-    const char* captions[] = {"+ Bowman", "+ Fire rate", "+ Damage"};
-    for (int i = 0; i < 3; ++i) {
-        UiButton* b = Button(scene, group->nodeHandle(), names[i], captions[i], {0.5f, 1.0f},
-                             {0, -60.0f - 125.0f * static_cast<float>(i)}, hud, nullptr);
-        b->interactable = false;  // TODO(purchases): wire to the purchases once they are built
+    const Offer* offer = kOffers;
+    for (int i = 0; i < 3; ++i, ++offer) {
+        Button(scene, group->nodeHandle(), offer->zoneButton,
+               std::string(offer->shortCaption) + "  " + std::to_string(offer->price), {0.5f, 1.0f},
+               {0, -60.0f - 125.0f * static_cast<float>(i)}, controller, offer->operation);
     }
     group->node().SetActive(false);
 }
@@ -240,15 +258,12 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     hud.pausePanel = pause;
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", "Upgrades");
-    const char* offers[] = {"Another bowman on every side  -  20 gold",
-                            "Faster bows on every side  -  10 gold",
-                            "Sharper arrows on every side  -  10 gold"};
-    const char* offerNames[] = {"BuyBowmanButton", "BuyFireRateButton", "BuyDamageButton"};
-    for (int i = 0; i < 3; ++i) {
-        UiButton* b =
-            Button(scene, upgrades->nodeHandle(), offerNames[i], offers[i], {0.5f, 0.55f},
-                   {0, 90.0f - 130.0f * static_cast<float>(i)}, hud, nullptr, {1100, 110});
-        b->interactable = false;  // TODO(purchases): AddBowman, UpgradeBowmenFireRate, ...Damage
+    const Offer* offer = kOffers;
+    for (int i = 0; i < 3; ++i, ++offer) {
+        Button(scene, upgrades->nodeHandle(), offer->panelButton,
+               std::string(offer->caption) + "  -  " + std::to_string(offer->price) + " gold",
+               {0.5f, 0.55f}, {0, 90.0f - 130.0f * static_cast<float>(i)}, controller,
+               offer->operation, {1100, 110});
     }
     Button(scene, upgrades->nodeHandle(), "CloseUpgradesButton", "Back", {0.5f, 0.12f}, {0, 0}, hud,
            "HideUpgrades");
@@ -312,7 +327,7 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     // Drawing order is creation order: the markers under everything, the gates over everything.
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
     BuildWarning(scene, root, *hud);
-    BuildPlayButtons(scene, root, *hud);
+    BuildPlayButtons(scene, root, controller, *hud);
     BuildPanels(scene, root, controller, *hud);
     BuildCounters(scene, root, *hud);  // over the panels: the game-over panel shows the time
     BuildGameMenu(scene, root, controller, *hud);

@@ -5,7 +5,9 @@
 // Buttons the bots and scripts press by name: "StartButton", "QuitButton" (menu),
 // "InstructionsPanel" (a tap anywhere dismisses it), "PauseButton", "ResumeButton",
 // "PauseMenuButton", "UpgradesButton", "CloseUpgradesButton", "RestartButton",
-// "GameOverMenuButton", "BoilingOilButton".
+// "GameOverMenuButton", "BoilingOilButton", and in the upgrades panel the purchases
+// "BuyBowmanButton", "BuyFireRateButton", "BuyDamageButton" (the same three, "ZoneBowmanButton",
+// "ZoneFireRateButton", "ZoneDamageButton", sit in the group shown beside a selected side).
 
 namespace hk {
 

@@ -5,6 +5,7 @@
 
 #include "ads/ad_controller.h"
 #include "content/siege/defender_templates.h"
+#include "content/siege/oil_template.h"
 #include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
 #include "content/siege/siege_overlay.h"
@@ -199,7 +200,7 @@ void BuildSiegeScene(Scene& scene) {
     controller->bigSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Big));
     controller->bossSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Boss));
     controller->spidersContainer = spiders;
-    // TODO(purchases): controller->boilingOilTemplate = the oil poured down a face.
+    controller->boilingOilTemplate = MakeBoilingOilTemplate();
     controller->towerScript = tower;
     tower->gameController = controller;
 

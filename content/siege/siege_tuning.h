@@ -119,6 +119,30 @@ inline constexpr float kBoltHeadRadius = 0.09f;
 inline constexpr float kBoltHeadForward = 0.4f;
 inline constexpr float kBoltTrailSeconds = 0.3f;
 
+// ---- Purchases and oil ----
+
+// The boiling oil: a sheet of hot drops tipped over the parapet from just below the platforms.
+// Each drop leaves at most 80 degrees off the face's outward direction, so most run along the
+// face, and falls like a body: in its life it falls 30 to 60 units down the face, a face's
+// width across, where the climbers are. A drop that touches a spider loses half its life and
+// splashes on down. At 0.5 health per frame of contact, at 60 frames a second, a normal spider
+// held under the sheet lasts a tenth of a second, a boss most of a second.
+inline constexpr float kOilPourSeconds = 1.5f;
+inline constexpr float kOilDropsPerSecond = 240.0f;
+inline constexpr int kOilMaxDrops = 1200;
+inline constexpr float kOilDropMinSeconds = 2.5f;
+inline constexpr float kOilDropMaxSeconds = 3.5f;
+inline constexpr float kOilDropMinSpeed = 0.5f;
+inline constexpr float kOilDropMaxSpeed = 2.5f;
+inline constexpr float kOilSpreadDegrees = 80.0f;
+inline constexpr float kOilDropMinSize = 0.35f;
+inline constexpr float kOilDropMaxSize = 0.6f;
+inline constexpr float kOilSplashLifeLoss = 0.5f;
+inline constexpr float kOilSplashBounce = 0.1f;
+inline constexpr glm::vec4 kOilHotColor{1.0f, 0.62f, 0.12f, 0.95f};
+inline constexpr glm::vec4 kOilCoolColor{0.35f, 0.18f, 0.05f, 0.0f};
+inline constexpr float kOilSizzleVolume = 0.7f;
+
 // ---- Camera ----
 
 // The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets

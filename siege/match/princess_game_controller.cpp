@@ -39,6 +39,13 @@ constexpr float kStartSpawnInterval = 2.0f;
 constexpr float kMinSpawnInterval = 0.1f;
 constexpr float kSpawnIntervalDecay = 0.005f;  // seconds of interval lost per second of game
 constexpr float kFullOilCharge = 10.0f;
+
+// The oil is poured on the spiders' climbing line a little below the platforms; its button floats
+// at the top of the face, 25 degrees past its middle towards the next side.
+constexpr float kOilDistance = 8.0f;
+constexpr float kOilHeight = 23.7f;
+constexpr float kOilButtonHeight = 25.0f;
+constexpr float kOilButtonTurn = 25.0f;
 constexpr float kFearDecay = 0.01f;  // per second: a bowman's 0.2 is gone after 20 s
 constexpr float kMusicVolume = 0.5f;
 constexpr float kGameOverCameraSeconds = 2.0f;
@@ -108,8 +115,10 @@ PrincessGameController::PrincessGameController() {
     Bind("Quit", [this] { Quit(); });
     Bind("PauseGame", [this] { PauseGame(); });
     Bind("UnpauseGame", [this] { UnpauseGame(); });
-    // TODO(purchases): bind "SpawnBoilingOil", "AddBowman", "UpgradeBowmenFireRate" and
-    // "UpgradeBowmenDamage" once the purchases and the oil are built.
+    Bind("SpawnBoilingOil", [this] { SpawnBoilingOil(); });
+    Bind("AddBowman", [this] { AddBowman(); });
+    Bind("UpgradeBowmenFireRate", [this] { UpgradeBowmenFireRate(); });
+    Bind("UpgradeBowmenDamage", [this] { UpgradeBowmenDamage(); });
 }
 
 void PrincessGameController::Start() {
@@ -177,8 +186,7 @@ void PrincessGameController::Update() {
     UpdateUpgradeButtons();
 
     uiController->UpdateTargetsPositionsOnScreen();
-    // TODO(purchases): place the boiling-oil button beside the face turned towards the camera
-    // (uiController->MoveBoilingOilButton) once the oil is built.
+    PlaceBoilingOilButton();
 }
 
 void PrincessGameController::StartGame() {
@@ -292,6 +300,63 @@ void PrincessGameController::DisplayWarning() {
 
 void PrincessGameController::PrincessPanics() {
     towerScript->PrincessPanics();
+}
+
+// ---- Purchases and boiling oil ----
+
+int SideFacingYaw(float yawDegrees) {
+    // Yaw 0 looks along +z at side 4; each 60 degrees turned clockwise brings the next lower side.
+    const float turned = std::fmod(std::fmod(yawDegrees + 90.0f, 360.0f) + 360.0f, 360.0f);
+    const int sector = std::clamp(static_cast<int>(std::floor(turned / 60.0f)), 0, 5);
+    return 5 - sector;
+}
+
+int PrincessGameController::SideFacingCamera() const {
+    return SideFacingYaw(Yaw(cam->node().rotation()));
+}
+
+void PrincessGameController::Purchase(int price, void (*upgrade)(UpgradeZone&)) {
+    if (gold < price) return;
+    for (int side = 0; side < 6; ++side) {
+        Node* zone = towerScript->GetUpgradeZone(side).get();
+        if (UpgradeZone* z = zone ? zone->GetComponent<UpgradeZone>() : nullptr) upgrade(*z);
+    }
+    // Paid once, however many sides took it, even none.
+    gold -= price;
+    uiController->UpdateGoldAmount(gold);
+}
+
+void PrincessGameController::AddBowman() {
+    Purchase(kBowmanPrice, [](UpgradeZone& zone) {
+        if (zone.numberOfBowmen <= 2) zone.AddBowman();
+    });
+}
+
+void PrincessGameController::UpgradeBowmenFireRate() {
+    Purchase(kFireRateUpgradePrice, [](UpgradeZone& zone) { zone.UpgradeBowmenFireRate(); });
+}
+
+void PrincessGameController::UpgradeBowmenDamage() {
+    Purchase(kDamageUpgradePrice, [](UpgradeZone& zone) { zone.UpgradeBowmenDamage(); });
+}
+
+void PrincessGameController::SpawnBoilingOil() {
+    // Free of gold: only the button, usable again once the charge is full, limits pouring.
+    const glm::vec3 d = SideDirection(SideFacingCamera());
+    if (boilingOilTemplate) {
+        boilingOil =
+            scene().Instantiate(boilingOilTemplate, kOilDistance * d + kOilHeight * kWorldUp,
+                                LookRotation(d, kWorldUp), nodeHandle());
+    }
+    timeSinceBoilingOil = 0.0f;
+    uiController->UpdateBoilingOilButton(0.0f);
+}
+
+void PrincessGameController::PlaceBoilingOilButton() {
+    const float beside = 60.0f * static_cast<float>(SideFacingCamera()) + 30.0f + kOilButtonTurn;
+    const glm::vec3 point =
+        kOilDistance * HorizontalDirection(beside) + kOilButtonHeight * kWorldUp;
+    uiController->MoveBoilingOilButton(cam->WorldToScreenPoint(point));
 }
 
 // ---- End sequence ----

@@ -27,6 +27,16 @@ class Camera;
 class PrincessTower;
 class PrincessUIController;
 class SpidersManager;
+class UpgradeZone;
+
+/// Gold prices of the purchases (the overlay's buttons show them too).
+inline constexpr int kBowmanPrice = 20;
+inline constexpr int kFireRateUpgradePrice = 10;
+inline constexpr int kDamageUpgradePrice = 10;
+
+/// The side whose face a camera with this yaw looks at (degrees, 0 along +z, 90 along +x): the
+/// face turned most towards the camera.
+int SideFacingYaw(float yawDegrees);
 
 class PrincessGameController : public Component {
 public:
@@ -86,7 +96,8 @@ public:
     // ---- Match flow ----
     /// Initial state: clock stopped behind the menu, calm music.
     void Start() override;
-    /// Clock, spawn interval, oil charge, fear, music, spawner, camera and touch control.
+    /// Clock, spawn interval, oil charge, fear, music, spawner, camera and touch control, markers
+    /// and the oil button.
     void Update() override;
     /// A new match from the menu: restart, open the gates, show the instructions.
     void StartGame();
@@ -111,6 +122,16 @@ public:
     /// The princess panics.
     void PrincessPanics();
 
+    // ---- Purchases and boiling oil ----
+    /// For 20 gold: another bowman on every side that has two or fewer.
+    void AddBowman();
+    /// For 10 gold: every side's bowmen shoot faster.
+    void UpgradeBowmenFireRate();
+    /// For 10 gold: every side's arrows hurt more.
+    void UpgradeBowmenDamage();
+    /// Pours boiling oil down the face in view; the charge starts again from 0.
+    void SpawnBoilingOil();
+
     // ---- End sequence ----
     /// The camera climbs over the tower, then after `delay` scaled seconds the match ends.
     Routine DelayedGameOver(int side, float delay);
@@ -132,6 +153,11 @@ private:
     void MarkSpiderAt(glm::vec2 screenPoint);
     void TurnCamera(glm::vec2 dragStep);
     void UpdateUpgradeButtons();
+    /// Charges `price` and applies `upgrade` to every side's zone; refused below the price.
+    void Purchase(int price, void (*upgrade)(UpgradeZone&));
+    int SideFacingCamera() const;
+    /// Floats the oil button beside the top of the face in view.
+    void PlaceBoilingOilButton();
     /// Places the camera at distance zoomValue + 25 from the axis on its bearing, at the height
     /// camHeightOffset gives.
     void PlaceCamera(float zoomValue);

@@ -1,0 +1,67 @@
+#include "content/siege/oil_template.h"
+
+#include <cmath>
+#include <vector>
+
+#include "content/siege/siege_tuning.h"
+#include "platform/audio.h"
+#include "platform/layers.h"
+#include "platform/node.h"
+#include "platform/particle_emitter.h"
+#include "platform/random.h"
+
+namespace hk {
+
+namespace st = siege_tuning;
+
+namespace {
+
+/// Hot oil hitting stone: a hiss of bright noise with crackles, dying away.
+AudioClipRef SizzleClip() {
+    static const AudioClipRef clip = [] {
+        constexpr int kRate = 22050;
+        Random noise(31);
+        const int count = kRate * 2;
+        std::vector<float> samples(static_cast<size_t>(count));
+        float low = 0.0f;
+        for (int i = 0; i < count; ++i) {
+            const float t = static_cast<float>(i) / kRate;
+            const float white = noise.Range(-1.0f, 1.0f);
+            low += 0.25f * (white - low);
+            const float hiss = white - low;  // the high part of the noise
+            const float crackle = noise.Value() < 0.002f ? noise.Range(-1.0f, 1.0f) : 0.0f;
+            const float envelope = std::min(1.0f, t * 30.0f) * std::exp(-t * 1.6f);
+            samples[static_cast<size_t>(i)] = envelope * (0.45f * hiss + 0.8f * crackle);
+        }
+        return MakeAudioClip("oil_sizzle", kRate, 1, std::move(samples));
+    }();
+    return clip;
+}
+
+}  // namespace
+
+TemplateRef MakeBoilingOilTemplate() {
+    static const TemplateRef oil = MakeTemplate("BoilingOil", [](Node& root) {
+        auto* drops = root.AddComponent<ParticleEmitter>();
+        drops->duration = st::kOilPourSeconds;
+        drops->rateOverTime = st::kOilDropsPerSecond;
+        drops->maxParticles = st::kOilMaxDrops;
+        drops->stopAction = StopAction::Destroy;
+        drops->startLifetime = {st::kOilDropMinSeconds, st::kOilDropMaxSeconds};
+        drops->startSpeed = {st::kOilDropMinSpeed, st::kOilDropMaxSpeed};
+        drops->startSize = {st::kOilDropMinSize, st::kOilDropMaxSize};
+        drops->spreadAngle = st::kOilSpreadDegrees;
+        drops->gravityFactor = 1.0f;
+        drops->startColor = st::kOilHotColor;
+        drops->endColor = st::kOilCoolColor;
+        drops->collide = true;
+        drops->collisionMask = LayerMask({"Spiders"});
+        drops->lifetimeLoss = st::kOilSplashLifeLoss;
+        drops->bounce = st::kOilSplashBounce;
+        drops->sendCollisionReports = true;
+        root.AddComponent<AudioSource>(SizzleClip(), false, true)->SetVolume(st::kOilSizzleVolume);
+    });
+    return oil;
+}
+
+}  // namespace hk
