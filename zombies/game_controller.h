@@ -92,8 +92,6 @@ public:
     NodeHandle placementSelected() const { return selectedTurretPlacement; }
     /// The placement whose turret is selected for an upgrade or a sale, or none.
     NodeHandle turretSelected() const { return selectedTurret; }
-    /// Spawn bursts still to come in the current wave.
-    int burstsLeftInWave() const { return zombiesLeftInWave; }
 
     void Describe(Fields& f) override;
 
