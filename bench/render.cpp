@@ -126,16 +126,19 @@ int main(int argc, char** argv) {
         std::vector<double> seconds;
         std::vector<hk::FrameStats> stages;
         std::vector<double> steps;  // milliseconds of the scene's own frame
-        auto cpuSeconds = [] {
+        auto cpuSeconds = [](int who = RUSAGE_SELF) {
             rusage u{};
-            getrusage(RUSAGE_SELF, &u);
+            getrusage(who, &u);
             return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
                    static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
         };
-        double cpuStart = 0.0;
+        double cpuStart = 0.0, mainStart = 0.0;
         int drawCalls = 0;
         for (int f = 0; f < o.warmup + o.frames; ++f) {
-            if (f == o.warmup) cpuStart = cpuSeconds();
+            if (f == o.warmup) {
+                cpuStart = cpuSeconds();
+                mainStart = cpuSeconds(RUSAGE_THREAD);
+            }
             const auto t0 = std::chrono::steady_clock::now();
             scene.Frame(1.0f / 60.0f);
             const auto stepped = std::chrono::steady_clock::now();
@@ -161,15 +164,17 @@ int main(int argc, char** argv) {
             };
             std::sort(steps.begin(), steps.end());
             std::printf("  scene step %.2f ms\n", steps[steps.size() / 2]);
+            std::printf("  main thread %.1f ms per frame\n",
+                        (cpuSeconds(RUSAGE_THREAD) - mainStart) * 1e3 / o.frames);
             std::printf("  cpu %.1f ms per frame (all threads)\n",
                         (cpuSeconds() - cpuStart) * 1e3 / o.frames);
             std::printf(
                 "  ms: gather %.2f shadow %.2f meshes %.2f sky %.2f effects %.2f overlay %.2f; %d "
-                "triangles\n",
+                "triangles, %d vertices\n",
                 stage(&hk::FrameStats::gatherMs), stage(&hk::FrameStats::shadowMs),
                 stage(&hk::FrameStats::meshesMs), stage(&hk::FrameStats::skyMs),
                 stage(&hk::FrameStats::effectsMs), stage(&hk::FrameStats::overlayMs),
-                renderer.stats().triangles);
+                renderer.stats().triangles, renderer.stats().vertices);
         }
         std::fflush(stdout);
         if (!o.screenshot.empty() && count == o.spiders.back() &&

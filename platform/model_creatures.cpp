@@ -447,8 +447,11 @@ Model Person(std::vector<LibraryMesh>& meshes, const SharedMeshes& shared, const
     const int handR = add(shared.hand, foreR, {0, -kForearm, 0}, glm::vec3(0.055f), st.skin, -1);
     if (heldLeft.mesh >= 0)
         add(heldLeft, handL, {0, -0.05f, 0.0f}, glm::vec3(1), glm::vec4(1), kHeldLeft);
-    if (heldRight.mesh >= 0)
-        add(heldRight, handR, {0, -0.05f, 0.0f}, glm::vec3(1), glm::vec4(1), kHeldRight);
+    if (heldRight.mesh >= 0) {
+        // The bowman's nocked arrow is the flying arrow's mesh, drawn at a hand's size.
+        const float size = st.figure == Figure::Bowman ? 0.6f : 1.0f;
+        add(heldRight, handR, {0, -0.05f, 0.0f}, glm::vec3(size), glm::vec4(1), kHeldRight);
+    }
     if (princess) {
         add(AddDetailed(meshes, base + "/skirt", [&](int lod) { return BuildSkirt(st, lod); }),
             hips, {0, 0, 0}, glm::vec3(1), glm::vec4(1), kSkirt);

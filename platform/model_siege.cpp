@@ -519,13 +519,12 @@ MeshData BuildBolt() {
 MeshData BuildSpear() {
     MeshData d;
     MeshBuilder b(d);
+    // Mostly hidden in its slit: a plain shaft and a broad steel head.
     b.color = Rgb(120, 82, 50);
-    b.Limb({0, 0, -2.4f}, {0, 0, -0.3f}, 0.06f, 0.055f, 5);
-    b.color = kIron;
-    b.Limb({0, 0, -0.36f}, {0, 0, -0.24f}, 0.08f, 0.08f, 5);
+    b.Limb({0, 0, -1.6f}, {0, 0, -0.26f}, 0.06f, 0.055f, 3, false);
     b.color = kSteel;
     b.Push(Scale({1.0f, 0.45f, 1.0f}));
-    b.Limb({0, 0, -0.26f}, {0, 0, 0.1f}, 0.13f, 0.0f, 4);
+    b.Limb({0, 0, -0.3f}, {0, 0, 0.1f}, 0.13f, 0.0f, 4, true);
     b.Pop();
     return d;
 }
@@ -643,7 +642,10 @@ void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& mode
     models.push_back(std::move(indicator));
     models.push_back(SinglePartModel(meshes, "arrow", BuildArrow()));
     models.push_back(SinglePartModel(meshes, "bolt", BuildBolt()));
-    models.push_back(SinglePartModel(meshes, "spear", BuildSpear()));
+    // The traps' spears are many: hidden behind the tower they are skipped, far ones batched.
+    Model spear = SinglePartModel(meshes, "spear", BuildSpear());
+    spear.detailRadius = 2.0f;
+    models.push_back(std::move(spear));
     models.push_back(SinglePartModel(meshes, "crossbow", BuildCrossbowMount()));
     models.push_back(SinglePartModel(meshes, "crossbow_bow", BuildCrossbowBow()));
     models.push_back(SinglePartModel(meshes, "blood", BuildBlood()));

@@ -326,7 +326,8 @@ void PoseHumanoid(const Model& model, const PoseInput& in, std::vector<glm::mat4
                 p.showHeldR = false;
             }
             const glm::vec3 arrowDir = glm::normalize(p.handL - p.handR + glm::vec3(0, 0, 1e-4f));
-            p.heldR = LookMatrix(arrowDir, glm::vec3(0, 1, 0)) * Translate({0, 0, 0.78f});
+            // The tail sits in the drawing hand (the arrow mesh is scaled to 0.6 of its 1.6).
+            p.heldR = LookMatrix(arrowDir, glm::vec3(0, 1, 0)) * Translate({0, 0, 0.47f});
         } else {  // Spearman
             const bool attack = Has(s, "attack") || Has(s, "thrust") || Has(s, "strike");
             const bool ready = attack || Has(s, "ready") || Has(s, "guard");

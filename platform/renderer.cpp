@@ -90,6 +90,7 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     stats_.sceneDrawCalls = scene_->stats().drawCalls;
     stats_.instances = scene_->stats().instances;
     stats_.triangles = scene_->stats().triangles;
+    stats_.vertices = scene_->stats().vertices;
     stats_.overlayDrawCalls = overlay_->drawCalls();
 
     GLuint readFrom = fbo_;

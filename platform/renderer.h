@@ -26,6 +26,7 @@ struct FrameStats {
     int overlayDrawCalls = 0;  // the HUD
     int instances = 0;
     int triangles = 0;
+    int vertices = 0;
     // Milliseconds per stage when Renderer::profile is on.
     double gatherMs = 0.0, shadowMs = 0.0, meshesMs = 0.0, skyMs = 0.0, effectsMs = 0.0,
            overlayMs = 0.0;

@@ -279,6 +279,7 @@ bool SceneRenderer::Initialize() {
         ranges_.push_back(MeshRange{static_cast<GLsizei>(indices.size()),
                                     static_cast<GLsizei>(m.data.indices.size())});
         meshTriangles_.push_back(m.data.triangleCount());
+        meshVertices_.push_back(static_cast<int>(m.data.vertices.size()));
         for (const Vertex& v : m.data.vertices) {
             vertices.insert(vertices.end(),
                             {v.position.x, v.position.y, v.position.z, v.color.r, v.color.g,
@@ -742,6 +743,7 @@ void SceneRenderer::DrawBatches(const RenderList& list, const glm::mat4& shadowM
         ++stats_.drawCalls;
         stats_.instances += static_cast<int>(batch.instances.size());
         stats_.triangles += meshTriangles_[mesh] * static_cast<int>(batch.instances.size());
+        stats_.vertices += meshVertices_[mesh] * static_cast<int>(batch.instances.size());
     }
     DrawMoved(list, use);
 }
@@ -769,6 +771,7 @@ void SceneRenderer::DrawMoved(const RenderList& list,
                    nullptr);
     ++stats_.drawCalls;
     stats_.triangles += static_cast<int>(list.moved.indices.size() / 3);
+    stats_.vertices += static_cast<int>(list.moved.vertices.size() / MovedMeshes::kFloats);
     glBindVertexArray(meshVao_);
 }
 

@@ -36,6 +36,7 @@ struct SceneRenderStats {
     int drawCalls = 0;
     int instances = 0;
     int triangles = 0;
+    int vertices = 0;  // shaded by the main pass
     // Milliseconds per stage, measured only when `profile` is on (it waits for each to finish).
     double shadowMs = 0.0, meshesMs = 0.0, skyMs = 0.0, effectsMs = 0.0;
 };
@@ -94,7 +95,7 @@ private:
     int shadowSize_ = 0;
     GLuint blackTexture_ = 0, noiseTexture_ = 0;
     std::vector<MeshRange> ranges_;
-    std::vector<int> meshTriangles_;
+    std::vector<int> meshTriangles_, meshVertices_;
     std::vector<float> instanceData_;
     std::vector<std::size_t> batchFirst_;
     std::unordered_map<const Texture*, std::pair<TextureRef, GLuint>> textures_;
