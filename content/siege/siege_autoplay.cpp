@@ -1,6 +1,7 @@
 #include "content/siege/siege_autoplay.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "platform/math.h"
 #include "platform/overlay.h"
 #include "platform/scene.h"
+#include "siege/defenders/bowman.h"
+#include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
@@ -25,6 +28,12 @@ constexpr float kDegreesPerPixel = 0.5f;  // what a sideways drag turns the came
 constexpr float kHeightPerPixel = 0.25f;  // what an upward drag lowers it by
 constexpr float kWantedHeight = 41.0f;    // low enough to see well down the faces
 constexpr float kTurnWorthIt = 20.0f;     // degrees: smaller turns are not worth a drag
+constexpr float kPressSettles = 0.25f;    // real seconds for a press to go down and up
+constexpr float kShopEvery = 3.0f;        // real seconds between visits to the upgrades panel
+constexpr int kPlatformRoom = 3;          // bowmen a platform holds
+// Oil is worth it when it will wash over two climbers, or one about to reach the top.
+constexpr float kOilReach = 0.0f;  // the sheet covers the face from the top down to about here
+constexpr float kOilUrgent = 15.0f;
 
 bool IsShown(const NodeHandle& node) {
     Node* n = node.get();
@@ -39,6 +48,16 @@ glm::vec3 AimPoint(const Node& spider) {
         }
     }
     return spider.position();
+}
+
+/// The face turned most towards the camera.
+int FaceInView(const Camera& camera) {
+    const glm::vec3 look = Normalized(camera.node().forward() * glm::vec3(1, 0, 1));
+    int best = 0;
+    for (int side = 1; side < 6; ++side) {
+        if (glm::dot(SideDirection(side), look) < glm::dot(SideDirection(best), look)) best = side;
+    }
+    return best;
 }
 
 struct Sighting {
@@ -86,6 +105,8 @@ void SiegeAutoplay::Start() {
         if (n.name == "GameOverPanel") gameOver_ = n.handle();
         if (n.name == "PausePanel") pause_ = n.handle();
         if (n.name == "UpgradesPanel") upgrades_ = n.handle();
+        if (n.name == "GoldText") goldText_ = n.handle();
+        if (n.name == "BoilingOilButton") oilButton_ = n.handle();
     });
 }
 
@@ -131,16 +152,115 @@ void SiegeAutoplay::PlayStep(float now) {
         }
         return;
     }
-    if (IsShown(instructions_) || IsShown(pause_) || IsShown(upgrades_)) {
+    if (IsShown(instructions_) || IsShown(pause_)) {
         return;
     }
-    if (TapASpider()) {
+    if (IsShown(upgrades_)) {
+        Shop(now);
+        return;
+    }
+    if (PourOil() || OpenShop(now)) {
+        waitUntil_ = now + kPressSettles;
+    } else if (TapASpider()) {
         waitUntil_ = now + random_.Range(0.3f, 0.7f);
     } else if (TurnTowardsASpider()) {
         waitUntil_ = now;
     } else {
         waitUntil_ = now + random_.Range(0.3f, 0.6f);
     }
+}
+
+// ---- Oil and shopping ----
+
+bool SiegeAutoplay::PourOil() {
+    Node* button = oilButton_.get();
+    UiButton* oil = button ? button->GetComponent<UiButton>() : nullptr;
+    Camera* camera = MainCamera();
+    PrincessGameController* controller = controller_.get();
+    if (!oil || !oil->interactable || !IsShown(oilButton_) || !camera || !controller) return false;
+    const int face = FaceInView(*camera);
+    int below = 0;
+    bool urgent = false;
+    Node* container = controller->spidersContainer.get();
+    Node* side = container ? container->child(face).get() : nullptr;
+    for (int i = 0; side && i < side->childCount(); ++i) {
+        Node* n = side->child(i).get();
+        Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
+        if (!spider || !spider->isAlive) continue;
+        const float height = n->position().y;
+        if (height >= kOilReach) ++below;
+        urgent = urgent || height >= kOilUrgent;
+    }
+    if (below < 2 && !urgent) return false;
+    if (!scene().Get<Overlay>().PressButtonByName("BoilingOilButton")) return false;
+    ++pours_;
+    return true;
+}
+
+int SiegeAutoplay::NextUpgradePrice() const {
+    return damageNext_ ? kDamageUpgradePrice : kFireRateUpgradePrice;
+}
+
+int SiegeAutoplay::ReadGold() {
+    Node* n = goldText_.get();
+    UiText* label = n ? n->GetComponent<UiText>() : nullptr;
+    if (!label) return -1;
+    int gold = 0;
+    const std::string& text = label->text;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), gold);
+    return error == std::errc() && end == text.data() + text.size() ? gold : -1;
+}
+
+bool SiegeAutoplay::PlatformHasRoom() {
+    // The live bowmen standing on each platform, as the player sees them.
+    bool room = false;
+    scene().ForEachNode([&room](Node& n) {
+        if (room || !n.GetComponent<UpgradeZone>()) return;
+        int bowmen = 0;
+        for (int i = 0; i < n.childCount(); ++i) {
+            Node* c = n.child(i).get();
+            Bowman* bowman = c ? c->GetComponent<Bowman>() : nullptr;
+            if (bowman && bowman->isAlive && !c->destroyPending()) ++bowmen;
+        }
+        room = bowmen < kPlatformRoom;
+    });
+    return room;
+}
+
+bool SiegeAutoplay::OpenShop(float now) {
+    if (now < nextShop_) return false;
+    const int gold = ReadGold();
+    // Bowmen first while a platform has room: worth saving for.
+    const int wanted = PlatformHasRoom() ? kBowmanPrice : NextUpgradePrice();
+    if (gold < wanted) return false;
+    if (!scene().Get<Overlay>().PressButtonByName("UpgradesButton")) return false;
+    goldBeforePress_ = -1;
+    return true;
+}
+
+void SiegeAutoplay::Shop(float now) {
+    Overlay& overlay = scene().Get<Overlay>();
+    const int gold = ReadGold();
+    // A press that changed nothing was refused: time to go.
+    const bool refused = goldBeforePress_ >= 0 && gold == goldBeforePress_;
+    const char* buy = nullptr;
+    if (!refused) {
+        if (PlatformHasRoom()) {
+            if (gold >= kBowmanPrice) buy = "BuyBowmanButton";
+        } else if (gold >= NextUpgradePrice()) {
+            buy = damageNext_ ? "BuyDamageButton" : "BuyFireRateButton";
+        }
+    }
+    if (buy && overlay.PressButtonByName(buy)) {
+        if (std::string_view(buy) != "BuyBowmanButton") damageNext_ = !damageNext_;
+        goldBeforePress_ = gold;
+        ++purchases_;
+    } else {
+        overlay.PressButtonByName("CloseUpgradesButton");
+        goldBeforePress_ = -1;
+        nextShop_ = now + kShopEvery;
+    }
+    waitUntil_ = now + kPressSettles;
 }
 
 bool SiegeAutoplay::TapASpider() {
@@ -222,6 +342,11 @@ void SiegeAutoplay::Describe(Fields& f) {
     f("taps", taps_);
     f("drags", drags_);
     f("restarts", restarts_);
+    f("nextShop", nextShop_);
+    f("goldBeforePress", goldBeforePress_);
+    f("damageNext", damageNext_);
+    f("pours", pours_);
+    f("purchases", purchases_);
 }
 
 bool InstallSiegeAutoplay(Scene& scene, std::string_view mode, PrincessGameController& controller) {

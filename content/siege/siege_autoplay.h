@@ -5,7 +5,10 @@
 //
 //   idle  presses Start, dismisses the instructions, then leaves the match alone.
 //   play  the same, then turns the camera towards the spiders with one-finger drags, taps live
-//         spiders to mark them, and after a game over presses "Play again".
+//         spiders to mark them, pours the oil when it is charged and spiders crowd the top of
+//         the face in view, spends the gold it reads on the counter in the upgrades panel
+//         (bowmen while a platform has room, then fire rate and damage by turns), and after a
+//         game over presses "Play again".
 
 #include <cstdint>
 #include <string_view>
@@ -37,6 +40,8 @@ public:
     int taps() const { return taps_; }
     int drags() const { return drags_; }
     int restarts() const { return restarts_; }
+    int pours() const { return pours_; }
+    int purchases() const { return purchases_; }
 
     void Describe(Fields& f) override;
 
@@ -45,6 +50,12 @@ private:
 
     Camera* MainCamera();
     void PlayStep(float now);
+    bool PourOil();
+    bool OpenShop(float now);
+    void Shop(float now);
+    int ReadGold();
+    int NextUpgradePrice() const;
+    bool PlatformHasRoom();
     bool TapASpider();
     bool TurnTowardsASpider();
     void ContinueDrag();
@@ -53,7 +64,7 @@ private:
     Random random_;
     Ref<PrincessGameController> controller_;
     Ref<Camera> camera_;
-    NodeHandle startButton_, instructions_, gameOver_, pause_, upgrades_;
+    NodeHandle startButton_, instructions_, gameOver_, pause_, upgrades_, goldText_, oilButton_;
     Step step_ = Step::PressStart;
     float waitUntil_ = 0.5f;  // real seconds
     float gameOverSince_ = -1.0f;
@@ -61,9 +72,16 @@ private:
     bool dragging_ = false;
     glm::vec2 finger_{0.0f};
     glm::vec2 dragLeft_{0.0f};
+    // Shopping: when the next visit to the panel is due, the gold read before the last press,
+    // and which upgrade comes next.
+    float nextShop_ = 0.0f;
+    int goldBeforePress_ = -1;
+    bool damageNext_ = false;
     int taps_ = 0;
     int drags_ = 0;
     int restarts_ = 0;
+    int pours_ = 0;
+    int purchases_ = 0;
 };
 
 /// Adds the bot of that mode ("idle" or "play") on a node "Autoplay"; false for another mode.
