@@ -22,7 +22,7 @@ namespace hk {
 /// What the house adverts say.
 struct HouseCreative {
     std::string headline = "Hexkeep";
-    std::string tagline = "Two towers to hold: try the zombie defence next";
+    std::string tagline = "Now try the zombie defence";
 };
 
 class HouseAdServices final : public AdServices {

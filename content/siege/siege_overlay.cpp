@@ -203,7 +203,8 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
                       PrincessUIController& hud) {
     const glm::vec2 square(130.0f, 110.0f);
     Button(scene, root, "PauseButton", "II", {1, 1}, {-75, -75}, hud, "ShowPause", square);
-    Button(scene, root, "UpgradesButton", "Upgrades", {0, 0}, {260, 90}, hud, "ShowUpgrades");
+    // Clear of the advert banner's strip along the bottom edge, on narrow screens too.
+    Button(scene, root, "UpgradesButton", "Upgrades", {0, 0}, {260, 200}, hud, "ShowUpgrades");
 
     // The oil button floats beside the face in view; its first child shows the charge.
     UiRect* oil = Element(scene, root, "BoilingOilButton", {1, 0}, {-160, 160},

@@ -122,19 +122,20 @@ inline constexpr float kBoltTrailSeconds = 0.3f;
 // ---- Purchases and oil ----
 
 // The boiling oil: a sheet of hot drops tipped over the parapet from just below the platforms.
-// Each drop leaves at most 80 degrees off the face's outward direction, so most run along the
-// face, and falls like a body: in its life it falls 30 to 60 units down the face, a face's
-// width across, where the climbers are. A drop that touches a spider loses half its life and
-// splashes on down. At 0.5 health per frame of contact, at 60 frames a second, a normal spider
-// held under the sheet lasts a tenth of a second, a boss most of a second.
+// The drops leave anywhere between the face's outward direction and along the face (never back
+// into the wall) and fall like bodies: in its life a drop falls 30 to 60 units down the face, and
+// the sheet spreads over about half a face's width, where the climbers are. A drop that touches a
+// spider loses half its life and splashes on down. At 0.5 health per frame of contact, at 60
+// frames a second, a normal spider held under the sheet lasts a tenth of a second, a boss most of
+// a second.
 inline constexpr float kOilPourSeconds = 1.5f;
 inline constexpr float kOilDropsPerSecond = 240.0f;
 inline constexpr int kOilMaxDrops = 1200;
 inline constexpr float kOilDropMinSeconds = 2.5f;
 inline constexpr float kOilDropMaxSeconds = 3.5f;
-inline constexpr float kOilDropMinSpeed = 0.5f;
-inline constexpr float kOilDropMaxSpeed = 2.5f;
-inline constexpr float kOilSpreadDegrees = 80.0f;
+inline constexpr float kOilDropMinSpeed = 1.0f;
+inline constexpr float kOilDropMaxSpeed = 3.5f;
+inline constexpr float kOilSpreadDegrees = 90.0f;
 inline constexpr float kOilDropMinSize = 0.35f;
 inline constexpr float kOilDropMaxSize = 0.6f;
 inline constexpr float kOilSplashLifeLoss = 0.5f;
