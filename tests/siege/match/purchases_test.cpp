@@ -76,16 +76,17 @@ protected:
 TEST_F(PurchasesTest, EachPurchaseCostsItsPriceAndIsRefusedBelowIt) {
     struct Case {
         const char* name;
-        void (PrincessGameController::*buy)();
+        std::function<void()> buy;
         int price;
         std::function<std::vector<int>()> effect;
         std::vector<int> after;
     };
     const Case cases[] = {
-        {"AddBowman", &PrincessGameController::AddBowman, 20, [this] { return Bowmen(); }, All(2)},
-        {"UpgradeBowmenFireRate", &PrincessGameController::UpgradeBowmenFireRate, 10,
+        {"AddBowman", [this] { s.controller->AddBowman(); }, 20, [this] { return Bowmen(); },
+         All(2)},
+        {"UpgradeBowmenFireRate", [this] { s.controller->UpgradeBowmenFireRate(); }, 10,
          [this] { return FireRate(); }, All(1)},
-        {"UpgradeBowmenDamage", &PrincessGameController::UpgradeBowmenDamage, 10,
+        {"UpgradeBowmenDamage", [this] { s.controller->UpgradeBowmenDamage(); }, 10,
          [this] { return Damage(); }, All(1)},
     };
     for (const Case& c : cases) {
@@ -93,13 +94,13 @@ TEST_F(PurchasesTest, EachPurchaseCostsItsPriceAndIsRefusedBelowIt) {
         s.controller->Restart();
         const std::vector<int> before = c.effect();
         SetGold(c.price - 1);
-        (s.controller->*c.buy)();
+        c.buy();
         EXPECT_EQ(Gold(), c.price - 1);
         EXPECT_EQ(s.hud->goldText->text, std::to_string(c.price - 1));
         EXPECT_EQ(c.effect(), before);
 
         SetGold(c.price);
-        (s.controller->*c.buy)();
+        c.buy();
         EXPECT_EQ(Gold(), 0);
         EXPECT_EQ(s.hud->goldText->text, "0");
         EXPECT_EQ(c.effect(), c.after);
