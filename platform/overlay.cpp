@@ -1,6 +1,7 @@
 #include "platform/overlay.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/fields.h"
 #include "platform/input.h"
@@ -18,14 +19,31 @@ Rect ScreenRect(Scene& scene) {
     return Rect{{0.0f, 0.0f}, {static_cast<float>(s.width), static_cast<float>(s.height)}};
 }
 
-// The rectangle of a node of an overlay tree: the screen for a canvas, its UiRect's layout
-// inside the parent's rectangle otherwise, the parent's rectangle for a node without UiRect.
-Rect NodeRect(const Node& n) {
-    if (n.GetComponent<UiCanvas>()) return ScreenRect(n.scene());
+Rect Scaled(const Rect& r, float scale) {
+    return Rect{r.min * scale, r.size * scale};
+}
+
+const UiCanvas* NearestCanvas(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent().get()) {
+        if (const auto* c = p->GetComponent<UiCanvas>()) return c;
+    }
+    return nullptr;
+}
+
+// The rectangle of a node of an overlay tree in its canvas's units: the canvas for a canvas,
+// its UiRect's layout inside the parent's rectangle otherwise, the parent's rectangle for a
+// node without UiRect. Outside any canvas a unit is a pixel.
+Rect LayoutRectOf(const Node& n) {
+    if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
     Node* parent = n.parent().get();
     const UiRect* r = n.GetComponent<UiRect>();
-    if (!r) return parent ? NodeRect(*parent) : ScreenRect(n.scene());
-    return r->rect();
+    if (!r) return parent ? LayoutRectOf(*parent) : ScreenRect(n.scene());
+    return r->layoutRect();
+}
+
+// The same rectangle in screen pixels.
+Rect NodeRect(const Node& n) {
+    return Scaled(LayoutRectOf(n), UiScaleOf(n));
 }
 
 bool IsTarget(const Node& n) {
@@ -50,8 +68,39 @@ void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
 
 }  // namespace
 
+float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen) {
+    float scale = 1.0f;
+    const glm::vec2 ref = canvas.referenceResolution;
+    if (canvas.scaleMode == UiScaleMode::ScaleWithScreenSize && ref.x > 0.0f && ref.y > 0.0f) {
+        // Blend in log space, so a screen twice as wide and half as high scales by 1 at 0.5.
+        const float match = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
+        const float logW = std::log2(static_cast<float>(screen.width) / ref.x);
+        const float logH = std::log2(static_cast<float>(screen.height) / ref.y);
+        scale = std::exp2(logW + (logH - logW) * match);
+    }
+    if (!std::isfinite(scale) || !(scale > 0.0f)) scale = 1.0f;
+    return std::max(scale, canvas.minUnitPoints * screen.dpiScale);
+}
+
+float UiCanvas::scaleFactor() const {
+    return CanvasScaleFactor(*this, ScreenOf(scene()));
+}
+
+Rect UiCanvas::canvasRect() const {
+    return Scaled(ScreenRect(scene()), 1.0f / scaleFactor());
+}
+
 void UiCanvas::Describe(Fields& f) {
     f("sortingOrder", sortingOrder);
+    f("scaleMode", scaleMode);
+    f("referenceResolution", referenceResolution);
+    f("matchWidthOrHeight", matchWidthOrHeight);
+    f("minUnitPoints", minUnitPoints);
+}
+
+float UiScaleOf(const Node& node) {
+    const UiCanvas* canvas = NearestCanvas(node);
+    return canvas ? canvas->scaleFactor() : 1.0f;
 }
 
 void UiRect::Stretch() {
@@ -73,14 +122,20 @@ Rect UiRect::parentRect() const {
     return parent ? NodeRect(*parent) : ScreenRect(scene());
 }
 
-Rect UiRect::rect() const {
-    if (node().GetComponent<UiCanvas>()) return ScreenRect(scene());
-    const Rect p = parentRect();
+Rect UiRect::layoutRect() const {
+    const Node& n = node();
+    if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
+    Node* parent = n.parent().get();
+    const Rect p = parent ? LayoutRectOf(*parent) : ScreenRect(scene());
     const glm::vec2 boxMin = p.min + p.size * anchorMin;
     const glm::vec2 boxSize = p.size * (anchorMax - anchorMin);
     const glm::vec2 size = boxSize + sizeDelta;
     const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
     return Rect{pivotPoint - size * pivot, size};
+}
+
+Rect UiRect::rect() const {
+    return NodeRect(node());
 }
 
 glm::vec3 UiRect::worldPosition() const {
@@ -90,7 +145,7 @@ glm::vec3 UiRect::worldPosition() const {
 
 void UiRect::SetWorldPosition(glm::vec3 p) {
     const glm::vec3 now = worldPosition();
-    anchoredPosition += glm::vec2(p) - glm::vec2(now);
+    anchoredPosition += (glm::vec2(p) - glm::vec2(now)) / UiScaleOf(node());
     positionZ = p.z;
 }
 

@@ -1,14 +1,23 @@
 #pragma once
 // The 2D overlay model (drawn later by the renderer). Overlay elements are nodes with a UiRect
-// below a node with a UiCanvas; the canvas covers the whole screen in pixels, so an element's
-// world position is its pivot's screen point (pixels from the bottom-left).
+// below a node with a UiCanvas; the canvas covers the whole screen, so an element's world
+// position is its pivot's screen point (pixels from the bottom-left).
 //
-// Layout of an element inside its parent's rectangle P (all in pixels):
+// Canvas units. Elements are authored in the units of their canvas: one unit is scaleFactor()
+// screen pixels, and the canvas measures screen / scaleFactor() units. A canvas that scales
+// with the screen's size keeps a layout authored for its reference resolution the same share
+// of any screen; a canvas of constant pixel size has one pixel per unit. Either way a unit is
+// never smaller than minUnitPoints layout points (screen pixels / the screen's dpiScale), so
+// touch targets keep a physical size on dense phones. Anchored positions, sizes, font sizes
+// and the animated offsets are canvas units; rect(), worldPosition() and SetWorldPosition(),
+// pointer tests and the renderer are in screen pixels.
+//
+// Layout of an element inside its parent's rectangle P (all in canvas units):
 //   anchor box   = P.min + P.size * anchorMin  ..  P.min + P.size * anchorMax
 //   size         = anchor box size + sizeDelta
 //   pivot point  = anchor box min + anchor box size * pivot + anchoredPosition
 //   rectangle    = pivot point - size * pivot, of that size
-// The parent rectangle is the parent's UiRect, or the screen for a canvas node (whatever its own
+// The parent rectangle is the parent's UiRect, or the canvas for a canvas node (whatever its own
 // UiRect says) and for a node whose parent has no UiRect. A node without UiRect under a canvas
 // covers its parent's rectangle.
 //
@@ -39,8 +48,9 @@
 namespace hk {
 
 class Fields;
+struct Screen;
 
-/// An axis-aligned screen rectangle in pixels.
+/// An axis-aligned rectangle (screen pixels unless said otherwise).
 struct Rect {
     glm::vec2 min{0.0f};
     glm::vec2 size{0.0f};
@@ -52,15 +62,33 @@ struct Rect {
     }
 };
 
+enum class UiScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
 /// Marks the root of an overlay tree; its rectangle is the whole screen.
 class UiCanvas : public Component {
 public:
     HK_COMPONENT(UiCanvas)
     int sortingOrder = 0;  // higher is drawn later (on top)
+    UiScaleMode scaleMode = UiScaleMode::ConstantPixelSize;
+    glm::vec2 referenceResolution{1920.0f, 1080.0f};  // the screen the layout was authored for
+    float matchWidthOrHeight = 0.0f;  // 0 follows the width, 1 the height; log-blend between
+    float minUnitPoints = 0.0f;       // a unit never shows smaller than this in layout points
+
+    /// Screen pixels per canvas unit on the scene's screen now.
+    float scaleFactor() const;
+    /// The canvas in its own units: origin 0, the screen's size / scaleFactor().
+    Rect canvasRect() const;
+
     void Describe(Fields& f) override;
 };
 
-/// An element's placement, as fractions of its parent's rectangle plus pixels.
+/// Screen pixels per canvas unit of the canvas that `screen` shows, from its settings.
+float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen);
+
+/// Screen pixels per unit for an overlay node: its nearest canvas's factor, 1 outside a canvas.
+float UiScaleOf(const Node& node);
+
+/// An element's placement, as fractions of its parent's rectangle plus canvas units.
 class UiRect : public Component {
 public:
     HK_COMPONENT(UiRect)
@@ -76,13 +104,15 @@ public:
     /// Anchors both corners at one point of the parent, pivot on it (anchored position 0).
     void AnchorAt(glm::vec2 point);
 
-    /// The rectangle on screen, from the parent chain.
+    /// The rectangle on screen in pixels, from the parent chain.
     Rect rect() const;
-    /// The parent's rectangle on screen.
+    /// The parent's rectangle on screen in pixels.
     Rect parentRect() const;
+    /// The rectangle in its canvas's units, as the layout rules give it.
+    Rect layoutRect() const;
     /// The pivot's screen point, and positionZ.
     glm::vec3 worldPosition() const;
-    /// Moves the element so its pivot lands on (p.x, p.y); p.z is kept as positionZ.
+    /// Moves the element so its pivot lands on screen point (p.x, p.y); p.z is kept as positionZ.
     void SetWorldPosition(glm::vec3 p);
 
     void Describe(Fields& f) override;
@@ -124,7 +154,7 @@ public:
     std::string text;
     glm::vec4 color{0.196f, 0.196f, 0.196f, 1.0f};
     bool enabled = true;
-    int fontSize = 32;  // pixels
+    int fontSize = 32;  // canvas units
     TextAlignment alignment = TextAlignment::MiddleCenter;
     bool raycastTarget = false;  // labels never block the pointer unless marked
     void Describe(Fields& f) override;

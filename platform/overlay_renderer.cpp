@@ -445,6 +445,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
     if (!overlay) return;
     overlay->ForEachElement([&](Node& node, const Rect& rect) {
         const UiButton* button = OwningButton(node);
+        const float scale = UiScaleOf(node);  // screen pixels per canvas unit
         float state = 0.0f;
         glm::vec2 shift(0.0f);
         if (button) {
@@ -452,7 +453,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
                 state = 2.0f;
             } else if (button->pressed()) {
                 state = 1.0f;
-                shift.y = -2.0f;  // what sits on a pressed button sinks with it
+                shift.y = -2.0f * scale;  // what sits on a pressed button sinks with it
             }
         }
         const bool ownButton = button && node.GetComponent<UiButton>() == button;
@@ -467,7 +468,8 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             // the button's tint, as the button's own graphic.
             if (ownButton && sprite->kind != kButton) color *= button->tint();
             const float fill = image->clampedFill();
-            glm::vec2 a = lo - sprite->margin, b = hi + sprite->margin;
+            const float margin = sprite->margin * scale;
+            glm::vec2 a = lo - margin, b = hi + margin;
             float radial = -1.0f;
             switch (image->fillMethod) {
                 case FillMethod::Horizontal:
@@ -487,7 +489,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             if (sprite->kind == kFrame && color.a > 0.0f) {
                 // Only the band along the edges glows: four strips, not the whole screen.
                 const float m = std::min(half.x, half.y);
-                const float band = std::min(std::max(m * 0.09f, 10.0f) * 3.5f, m);
+                const float band = std::min(std::max(m * 0.09f, 10.0f * scale) * 3.5f, m);
                 Quad(out, lo, {hi.x, lo.y + band}, center, color, shape, extra);
                 Quad(out, {lo.x, hi.y - band}, hi, center, color, shape, extra);
                 Quad(out, {lo.x, lo.y + band}, {lo.x + band, hi.y - band}, center, color, shape,
@@ -504,14 +506,14 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             // An image on the slider's node is its track; without one it draws its own.
             const auto* image = node.GetComponent<UiImage>();
             const bool ownTrack = !image || !image->enabled;
-            const float trackH = ownTrack ? std::max(half.y * 0.62f, 3.0f) : half.y;
+            const float trackH = ownTrack ? std::max(half.y * 0.62f, 3.0f * scale) : half.y;
             const glm::vec2 tlo(lo.x, center.y - trackH), thi(hi.x, center.y + trackH);
             if (ownTrack) {
                 const glm::vec2 tc = (tlo + thi) * 0.5f, th = (thi - tlo) * 0.5f;
                 Quad(out, tlo, thi, tc, glm::vec4(0.12f, 0.10f, 0.12f, 0.85f),
                      glm::vec4(kSliderTrack, th, -1.0f), glm::vec4(0.0f));
             }
-            const float inset = std::max(3.0f, trackH * 0.22f);
+            const float inset = std::max(3.0f * scale, trackH * 0.22f);
             const glm::vec2 flo = tlo + inset,
                             fhi(tlo.x + inset + (thi.x - tlo.x - 2 * inset) * v, thi.y - inset);
             if (fhi.x > flo.x + 1.0f) {
@@ -535,7 +537,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             TextBox box;
             box.min = lo;
             box.size = hi - lo;
-            box.fontSize = static_cast<float>(text->fontSize);
+            box.fontSize = static_cast<float>(text->fontSize) * scale;
             const int a = static_cast<int>(text->alignment);
             box.horizontal = a % 3;
             box.vertical = a / 3;
