@@ -117,6 +117,33 @@ TEST_F(OverlayGeometryTest, LightTextIsOutlinedDarkTextIsNot) {
     EXPECT_FLOAT_EQ(v.front().shape.y, 0.0f);
 }
 
+TEST_F(OverlayGeometryTest, AScaledCanvasDrawsImagesAndTextAtTheScaledSize) {
+    Node& label = Element("Label", {100, 100}, {300, 80});
+    auto* text = label.AddComponent<UiText>();
+    text->text = "Gold";
+    text->fontSize = 40;
+    Node& panel = Element("Panel", {300, 200}, {100, 50});
+    panel.AddComponent<UiImage>();
+    auto boundsOf = [&](int kind) {
+        std::vector<UiVertex> v = Build(), picked;
+        for (const UiVertex& x : v) {
+            if ((x.shape.x == 0.0f) == (kind == 0)) picked.push_back(x);
+        }
+        return Bounds(picked);
+    };
+    const glm::vec4 text1 = boundsOf(0), image1 = boundsOf(1);
+    // 1600 x 1200 against a 800 x 600 reference: two pixels per unit.
+    scene.Get<Input>().SetScreen(Screen{1600, 1200, 1.0f});
+    auto* canvas = root->GetComponent<UiCanvas>();
+    canvas->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = {800, 600};
+    const glm::vec4 text2 = boundsOf(0), image2 = boundsOf(1);
+    EXPECT_NEAR(text2.z - text2.x, 2.0f * (text1.z - text1.x), 1.0f) << "glyphs twice as wide";
+    EXPECT_NEAR(text2.w - text2.y, 2.0f * (text1.w - text1.y), 1.0f) << "and twice as high";
+    EXPECT_NEAR(text2.x, 2.0f * text1.x, 1.0f);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(image2[i], 2.0f * image1[i]);
+}
+
 TEST_F(OverlayGeometryTest, ASliderFillsToItsValue) {
     Node& s = Element("Fear", {400, 300}, {200, 20});
     auto* slider = s.AddComponent<UiSlider>();

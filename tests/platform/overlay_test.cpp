@@ -1,10 +1,13 @@
-// Overlay: anchor layout, the pointer-over test, press dispatch to the topmost button, scripted
-// presses through the input path.
+// Overlay: anchor layout, canvas scaling on phone, tablet and desktop screens, the pointer-over
+// test, press dispatch to the topmost button, scripted presses through the input path.
 
 #include "platform/overlay.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -457,6 +460,193 @@ TEST_F(OverlayTest, DrawingOrderIsDepthFirst) {
     std::vector<std::string> order;
     overlay.ForEachElement([&](Node& n, const Rect&) { order.push_back(n.name); });
     EXPECT_EQ(order, (std::vector<std::string>{"Canvas", "A", "A1", "B"}));
+}
+
+// ---- Canvas scaling ----
+
+struct ScreenCase {
+    const char* name;
+    Screen screen;
+    float match;
+    float minUnitPoints;
+    float scale;  // expected screen pixels per canvas unit
+};
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Scale-with-screen-size at 0.5 is the geometric mean of the width and height ratios.
+const ScreenCase kScreens[] = {
+    {"desktop reference", {1920, 1080, 1.0f}, 0.5f, 0.0f, 1.0f},
+    {"desktop small", {1280, 720, 1.0f}, 0.5f, 0.0f, 2.0f / 3.0f},
+    {"phone portrait", {1080, 2340, 1.0f}, 0.5f, 0.0f, 1.1039701f},   // sqrt(0.5625 * 2.1667)
+    {"phone landscape", {2340, 1080, 1.0f}, 0.5f, 0.0f, 1.1039701f},  // sqrt(1.21875)
+    {"tablet", {2048, 1536, 1.0f}, 0.5f, 0.0f, 1.2316798f},           // sqrt(1.0667 * 1.4222)
+    {"phone portrait by width", {1080, 2340, 1.0f}, 0.0f, 0.0f, 0.5625f},
+    {"phone portrait by height", {1080, 2340, 1.0f}, 1.0f, 0.0f, 2340.0f / 1080.0f},
+    {"tablet a quarter to height",
+     {2048, 1536, 1.0f},
+     0.25f,
+     0.0f,
+     1.1462079f},  // 1.0667^.75 1.4222^.25
+    {"dense phone: floor holds", {1080, 2340, 4.0f}, 0.0f, 0.25f, 1.0f},
+    {"dense phone: floor below", {2340, 1080, 3.0f}, 0.5f, 0.25f, 1.1039701f},
+    {"desktop reference at 2x density", {1920, 1080, 2.0f}, 0.5f, 0.25f, 1.0f},
+};
+
+class CanvasScaleTest : public OverlayTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    CanvasScaleTest() {
+        const ScreenCase& c = GetParam();
+        input.SetScreen(c.screen);
+        UiCanvas* cv = canvas->GetComponent<UiCanvas>();
+        cv->scaleMode = UiScaleMode::ScaleWithScreenSize;
+        cv->referenceResolution = {1920, 1080};
+        cv->matchWidthOrHeight = c.match;
+        cv->minUnitPoints = c.minUnitPoints;
+        s = c.scale;
+        screen = {static_cast<float>(c.screen.width), static_cast<float>(c.screen.height)};
+    }
+    float s = 1.0f;
+    glm::vec2 screen{0.0f};
+};
+
+TEST_P(CanvasScaleTest, ScaleFactorAndCanvasSize) {
+    const UiCanvas* cv = canvas->GetComponent<UiCanvas>();
+    EXPECT_NEAR(cv->scaleFactor(), s, 1e-5f);
+    EXPECT_NEAR(UiScaleOf(*canvas), s, 1e-5f);
+    const Rect units = cv->canvasRect();
+    EXPECT_EQ(units.min, glm::vec2(0.0f));
+    EXPECT_NEAR(units.size.x, screen.x / s, 1e-2f);
+    EXPECT_NEAR(units.size.y, screen.y / s, 1e-2f);
+    // The canvas node itself still covers the screen in pixels.
+    const Rect r = canvas->GetComponent<UiRect>()->rect();
+    EXPECT_NEAR(r.size.x, screen.x, 1e-2f);
+    EXPECT_NEAR(r.size.y, screen.y, 1e-2f);
+}
+
+TEST_P(CanvasScaleTest, CornerElementsStayInTheirCornersAtTheScaledSize) {
+    // Top-right, 40 x 30 units in from the corner; bottom-left, 10 x 20 units in.
+    UiRect* tr = Element(canvas, "Pause", {{1, 1}, {1, 1}, {1, 1}, {-40, -30}, {200, 100}})
+                     ->GetComponent<UiRect>();
+    UiRect* bl = Element(canvas, "Upgrades", {{0, 0}, {0, 0}, {0, 0}, {10, 20}, {300, 80}})
+                     ->GetComponent<UiRect>();
+    const Rect a = tr->rect();
+    EXPECT_NEAR(a.max().x, screen.x - 40 * s, 1e-2f);
+    EXPECT_NEAR(a.max().y, screen.y - 30 * s, 1e-2f);
+    EXPECT_NEAR(a.size.x, 200 * s, 1e-3f);
+    EXPECT_NEAR(a.size.y, 100 * s, 1e-3f);
+    const Rect b = bl->rect();
+    EXPECT_NEAR(b.min.x, 10 * s, 1e-3f);
+    EXPECT_NEAR(b.min.y, 20 * s, 1e-3f);
+    EXPECT_NEAR(b.size.x, 300 * s, 1e-3f);
+    // In canvas units nothing moved.
+    ExpectRect(bl->layoutRect(), {10, 20}, {300, 80});
+    EXPECT_NEAR(tr->worldPosition().x, screen.x - 40 * s, 1e-2f);
+}
+
+TEST_P(CanvasScaleTest, StretchedPanelCoversTheScreen) {
+    NodeHandle panel = Element(canvas, "Panel", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    NodeHandle inner = scene.CreateNode("Shade", panel);  // no UiRect: covers its parent
+    const Rect r = panel->GetComponent<UiRect>()->rect();
+    EXPECT_NEAR(r.min.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(r.min.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(r.size.x, screen.x, 1e-2f);
+    EXPECT_NEAR(r.size.y, screen.y, 1e-2f);
+    std::vector<Rect> seen;
+    overlay.ForEachElement([&](Node& n, const Rect& rr) {
+        if (n.handle() == inner) seen.push_back(rr);
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NEAR(seen[0].size.x, screen.x, 1e-2f);
+    EXPECT_NEAR(seen[0].size.y, screen.y, 1e-2f);
+}
+
+TEST_P(CanvasScaleTest, SetWorldPositionRoundTripsInScreenPixels) {
+    NodeHandle panel = Element(canvas, "Panel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {-200, -100}});
+    UiRect* r = Element(panel, "Oil", {{0.3f, 0.8f}, {0.3f, 0.8f}, {0.2f, 0.7f}, {3, 4}, {64, 64}})
+                    ->GetComponent<UiRect>();
+    const glm::vec2 before = r->anchoredPosition;
+    const glm::vec3 was = r->worldPosition();
+    const glm::vec3 target(0.61f * screen.x, 0.27f * screen.y, 5.0f);
+    r->SetWorldPosition(target);
+    const glm::vec3 p = r->worldPosition();
+    EXPECT_NEAR(p.x, target.x, 1e-2f);
+    EXPECT_NEAR(p.y, target.y, 1e-2f);
+    EXPECT_EQ(p.z, 5.0f);
+    // The move is stored in canvas units.
+    EXPECT_NEAR(r->anchoredPosition.x - before.x, (target.x - was.x) / s, 1e-2f);
+    // The pivot stays on the point when put back where it already is.
+    r->SetWorldPosition(p);
+    EXPECT_NEAR(r->worldPosition().x, p.x, 1e-2f);
+    Frame();
+    EXPECT_NEAR(r->node().position().x, target.x, 1e-2f);
+    EXPECT_NEAR(r->node().position().y, target.y, 1e-2f);
+}
+
+TEST_P(CanvasScaleTest, PointerTestsAndPressesUseTheScaledRect) {
+    int clicks = 0;
+    Button(canvas, "Buy", {100, 50}, {200, 100}, &clicks);  // units
+    const glm::vec2 lo = glm::vec2(100, 50) * s, hi = glm::vec2(300, 150) * s;
+    EXPECT_TRUE(overlay.IsPointOverOverlay(lo + 0.5f));
+    EXPECT_TRUE(overlay.IsPointOverOverlay(hi - 0.5f));
+    EXPECT_FALSE(overlay.IsPointOverOverlay(hi + 0.5f));
+    EXPECT_FALSE(overlay.IsPointOverOverlay(lo - 0.5f));
+    Tap(hi + glm::vec2(0.5f, -1.0f));
+    EXPECT_EQ(clicks, 0);
+    Tap(hi - 1.0f);
+    EXPECT_EQ(clicks, 1);
+    ASSERT_TRUE(overlay.PressButtonByName("Buy"));
+    Frame();
+    Frame();
+    EXPECT_EQ(clicks, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CanvasScaleTest, ::testing::ValuesIn(kScreens),
+                         [](const auto& tp) {
+                             std::string n = tp.param.name;
+                             for (char& ch : n) {
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             }
+                             return n;
+                         });
+
+TEST_F(OverlayTest, ConstantPixelCanvasKeepsPixelsWhateverTheScreen) {
+    // The default: one unit per pixel, so scenes that size by the screen themselves keep doing so.
+    input.SetScreen(Screen{2340, 1080, 3.0f});
+    EXPECT_EQ(canvas->GetComponent<UiCanvas>()->scaleFactor(), 1.0f);
+    UiCanvas* cv = canvas->GetComponent<UiCanvas>();
+    cv->minUnitPoints = 0.5f;  // the density floor applies here too
+    EXPECT_FLOAT_EQ(cv->scaleFactor(), 1.5f);
+}
+
+TEST_F(OverlayTest, NonsenseScaleSettingsFallBackToPixels) {
+    UiCanvas* cv = canvas->GetComponent<UiCanvas>();
+    cv->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    for (glm::vec2 ref : {glm::vec2(0, 1080), glm::vec2(-5, -5)}) {
+        cv->referenceResolution = ref;
+        EXPECT_EQ(cv->scaleFactor(), 1.0f);
+    }
+    cv->referenceResolution = {1920, 1080};
+    cv->matchWidthOrHeight = std::nanf("");
+    EXPECT_EQ(cv->scaleFactor(), 1.0f);
+    cv->matchWidthOrHeight = 7.0f;  // clamped to height
+    EXPECT_FLOAT_EQ(cv->scaleFactor(), 500.0f / 1080.0f);
+}
+
+TEST_F(OverlayTest, NestedCanvasLaysOutInItsOwnUnits) {
+    UiCanvas* outer = canvas->GetComponent<UiCanvas>();
+    outer->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    outer->referenceResolution = {500, 250};  // 2 pixels per unit
+    NodeHandle inner = scene.CreateNode("Inner", canvas);
+    inner->AddComponent<UiCanvas>();  // 1 pixel per unit
+    UiRect* a =
+        Element(canvas, "A", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {10, 10}})->GetComponent<UiRect>();
+    UiRect* b =
+        Element(inner, "B", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {10, 10}})->GetComponent<UiRect>();
+    ExpectRect(a->rect(), {20, 20}, {20, 20});
+    ExpectRect(b->rect(), {10, 10}, {10, 10});
 }
 
 TEST(OverlayImage, FillIsClampedForDrawing) {
