@@ -13,7 +13,7 @@ namespace hk {
 namespace {
 
 constexpr int kCanvasOrder = 1000;           // over every canvas of the game
-constexpr float kScreenHeightInDp = 400.0f;  // a phone held sideways
+constexpr float kScreenHeightInDp = 400.0f;  // a phone's shorter side
 constexpr glm::vec4 kBackground{0.07f, 0.09f, 0.13f, 0.96f};
 constexpr glm::vec4 kHeadlineColor{1.0f, 0.82f, 0.3f, 1.0f};
 constexpr glm::vec4 kTaglineColor{0.95f, 0.95f, 0.92f, 1.0f};
@@ -122,7 +122,10 @@ private:
     void Layout() {
         Node* n = node_.get();
         if (!n) return;
-        const float dp = static_cast<float>(ScreenOf(kit_.scene()).height) / kScreenHeightInDp;
+        // Measured on the shorter side, so a phone held upright gets the same banner.
+        const Screen& screen = ScreenOf(kit_.scene());
+        const float dp =
+            static_cast<float>(std::min(screen.width, screen.height)) / kScreenHeightInDp;
         const glm::vec2 size(static_cast<float>(size_.width) * dp,
                              static_cast<float>(size_.height) * dp);
         if (UiRect* rect = n->GetComponent<UiRect>()) rect->sizeDelta = size;

@@ -320,7 +320,11 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
 
 PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& controller) {
     NodeHandle root = scene.CreateNode("Overlay");
-    root->AddComponent<UiCanvas>();
+    UiCanvas* canvas = root->AddComponent<UiCanvas>();
+    canvas->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = st::kReferenceResolution;
+    canvas->matchWidthOrHeight = st::kMatchWidthOrHeight;
+    canvas->minUnitPoints = st::kMinUnitPoints;
     root->AddComponent<UiRect>()->Stretch();
     PrincessUIController* hud = root->AddComponent<PrincessUIController>();
     hud->gameController = &controller;

@@ -169,6 +169,11 @@ inline constexpr glm::vec4 kWarningColor{0.9f, 0.1f, 0.05f, 0.85f};
 inline constexpr glm::vec4 kFearColor{0.75f, 0.15f, 0.35f, 1.0f};
 inline constexpr glm::vec4 kOilColor{1.0f, 0.55f, 0.1f, 1.0f};
 inline constexpr glm::vec4 kCrosshairColor{1.0f, 0.0f, 0.0f, 1.0f};
+// The HUD is laid out for a 1920 x 1080 screen and scales with the screen from there; the
+// 110-unit buttons stay at least a fingertip (about 7 mm) high however dense the screen.
+inline constexpr glm::vec2 kReferenceResolution{1920.0f, 1080.0f};
+inline constexpr float kMatchWidthOrHeight = 0.5f;
+inline constexpr float kMinUnitPoints = 0.25f;
 inline constexpr glm::vec2 kButtonSize{420.0f, 110.0f};
 inline constexpr float kOilButtonSize = 150.0f;
 inline constexpr float kCrosshairSize = 64.0f;

@@ -72,11 +72,13 @@ TEST_F(HouseAdsTest, TheBannerSitsCentredOnItsEdgeAtItsStandardSize) {
         Screen screen;
         Rect rect;
     };
-    // One density-independent pixel is a 400th of the screen's height.
+    // One density-independent pixel is a 400th of the screen's shorter side.
     const Case cases[] = {
         {AdPosition::Bottom, {1920, 1080, 1.0f}, {{528.0f, 0.0f}, {864.0f, 135.0f}}},
         {AdPosition::Top, {1920, 1080, 1.0f}, {{528.0f, 945.0f}, {864.0f, 135.0f}}},
         {AdPosition::Bottom, {800, 400, 1.0f}, {{240.0f, 0.0f}, {320.0f, 50.0f}}},
+        // Upright, the shorter side is the width.
+        {AdPosition::Bottom, {1080, 2340, 1.0f}, {{108.0f, 0.0f}, {864.0f, 135.0f}}},
     };
     for (const Case& c : cases) {
         Scene fresh;
