@@ -204,7 +204,7 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     const glm::vec2 square(130.0f, 110.0f);
     Button(scene, root, "PauseButton", "II", {1, 1}, {-75, -75}, hud, "ShowPause", square);
     // Clear of the advert banner's strip along the bottom edge, on narrow screens too.
-    Button(scene, root, "UpgradesButton", "Upgrades", {0, 0}, {260, 200}, hud, "ShowUpgrades");
+    Button(scene, root, "UpgradesButton", "Upgrades", {0, 0}, {260, 215}, hud, "ShowUpgrades");
 
     // The oil button floats beside the face in view; its first child shows the charge.
     UiRect* oil = Element(scene, root, "BoilingOilButton", {1, 0}, {-160, 160},

@@ -79,7 +79,11 @@ Ref<UiText> CornerLabel(Scene& scene, std::string name, NodeHandle overlay, glm:
 
 UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     NodeHandle overlay = scene.CreateNode("Overlay");
-    overlay->AddComponent<UiCanvas>();
+    UiCanvas* canvas = overlay->AddComponent<UiCanvas>();
+    canvas->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = zt::kReferenceResolution;
+    canvas->matchWidthOrHeight = zt::kMatchWidthOrHeight;
+    canvas->minUnitPoints = zt::kMinUnitPoints;
     auto* ui = overlay->AddComponent<UIController>();
 
     ui->waveText = CornerLabel(scene, "WaveText", overlay, glm::vec2(0.0f, 1.0f), "Wave : 0",

@@ -130,6 +130,11 @@ inline constexpr float kCameraFieldOfView = 60.0f;
 
 // ---- Overlay ----
 
+// The overlay is laid out for a 1920 x 1080 screen and scales with the screen from there; the
+// 70-unit buttons stay at least a fingertip high however dense the screen.
+inline constexpr glm::vec2 kReferenceResolution{1920.0f, 1080.0f};
+inline constexpr float kMatchWidthOrHeight = 0.5f;
+inline constexpr float kMinUnitPoints = 0.38f;
 inline constexpr glm::vec2 kBuildPanelSize{340.0f, 300.0f};
 inline constexpr glm::vec2 kUpgradePanelSize{340.0f, 210.0f};
 // The panels' pivot lies left of their middle: they float beside the selection, not over it.
