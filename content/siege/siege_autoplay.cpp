@@ -28,8 +28,8 @@ constexpr float kDegreesPerPixel = 0.5f;  // what a sideways drag turns the came
 constexpr float kHeightPerPixel = 0.25f;  // what an upward drag lowers it by
 constexpr float kWantedHeight = 41.0f;    // low enough to see well down the faces
 constexpr float kTurnWorthIt = 20.0f;     // degrees: smaller turns are not worth a drag
-constexpr float kPressSettles = 0.25f;    // real seconds for a press to go down and up
-constexpr float kShopEvery = 3.0f;        // real seconds between visits to the upgrades panel
+constexpr float kPressSettles = 0.1f;     // real seconds for a press to go down and up
+constexpr float kShopEvery = 8.0f;        // real seconds between visits to the upgrades panel
 constexpr int kPlatformRoom = 3;          // bowmen a platform holds
 // Oil is worth it when it will wash over two climbers, or one about to reach the top.
 constexpr float kOilReach = 0.0f;  // the sheet covers the face from the top down to about here

@@ -15,7 +15,9 @@
 //   Main Camera         tagged "MainCamera"
 //   GameController      PrincessGameController, SpidersManager, AdController
 //     CalmMusic, TenseMusic, FranticMusic, GameOverSting, GameOverToll
+//     BoilingOil        each pour, until its last drop has cooled
 //   Overlay             PrincessUIController and its panels (see siege_overlay.h)
+//   AdOverlay           the ad kit's own canvas with the banner, made at the controller's set-up
 //   SiegeRun            the summary's tally, and the bots when a run asks for them
 
 namespace hk {
