@@ -29,6 +29,16 @@ struct TriggerReport;
 #define HK_COMPONENT(Type)                  \
     const char* TypeName() const override { \
         return #Type;                       \
+    }                                       \
+    static Type* HkSelfTag() {              \
+        return nullptr;                     \
+    }                                       \
+    static const void* StaticTypeKey() {    \
+        static const char key = 0;          \
+        return &key;                        \
+    }                                       \
+    const void* TypeKey() const override {  \
+        return StaticTypeKey();             \
     }
 
 class Component {
@@ -39,6 +49,8 @@ public:
     virtual ~Component();
 
     virtual const char* TypeName() const = 0;
+    /// One address per concrete type (see HK_COMPONENT): an exact type test without RTTI.
+    virtual const void* TypeKey() const = 0;
 
     virtual void Start() {}
     virtual void Update() {}

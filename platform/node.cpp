@@ -19,6 +19,7 @@ bool Node::activeInHierarchy() const {
 
 void Node::SetActive(bool active) {
     if (active_ == active) return;
+    ++scene_->activityVersion_;
     const bool wasActive = activeInHierarchy();
     active_ = active;
     if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
@@ -54,6 +55,7 @@ NodeHandle Node::FindChild(std::string_view childName) const {
 }
 
 void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
+    ++scene_->activityVersion_;
     Node* target = newParent.get();
     for (Node* p = target; p; p = p->parent().get()) {
         if (p == this) return;  // would make a cycle; refuse silently like any impossible command

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,20 @@ T* Node::AddComponent(Args&&... args) {
 
 template <class T>
 T* Node::GetComponent() const {
+    if constexpr (std::is_final_v<T>) {
+        if constexpr (requires { T::HkSelfTag(); }) {
+            if constexpr (std::is_same_v<decltype(T::HkSelfTag()), T*>) {
+                // A final type has no derived types: comparing type keys is exact and skips
+                // dynamic_cast, which costs a string compare per mismatch.
+                const void* key = T::StaticTypeKey();
+                for (SlotId id : components_) {
+                    Component* c = ComponentAt(id);
+                    if (c && c->TypeKey() == key) return static_cast<T*>(c);
+                }
+                return nullptr;
+            }
+        }
+    }
     for (SlotId id : components_) {
         if (auto* c = dynamic_cast<T*>(ComponentAt(id))) return c;
     }

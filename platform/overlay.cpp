@@ -258,9 +258,16 @@ void Overlay::OnAttach() {
 }
 
 void Overlay::CollectCanvases(std::vector<Node*>& out) const {
+    if (canvasesVersion_ != scene().componentsVersion()) {
+        canvases_.clear();
+        for (Component* c : scene().Components()) {
+            if (dynamic_cast<UiCanvas*>(c)) canvases_.push_back(c->handle());
+        }
+        canvasesVersion_ = scene().componentsVersion();
+    }
     std::vector<std::pair<int, Node*>> found;  // (sortingOrder, node), in creation order
-    for (Component* c : scene().Components()) {
-        auto* canvas = dynamic_cast<UiCanvas*>(c);
+    for (ComponentHandle h : canvases_) {
+        auto* canvas = static_cast<UiCanvas*>(h.get());
         if (!canvas) continue;
         Node& n = canvas->node();
         // A canvas inside another canvas's tree is drawn as part of that tree.

@@ -65,7 +65,7 @@ struct Rect {
 enum class UiScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
 /// Marks the root of an overlay tree; its rectangle is the whole screen.
-class UiCanvas : public Component {
+class UiCanvas final : public Component {
 public:
     HK_COMPONENT(UiCanvas)
     int sortingOrder = 0;  // higher is drawn later (on top)
@@ -89,7 +89,7 @@ float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen);
 float UiScaleOf(const Node& node);
 
 /// An element's placement, as fractions of its parent's rectangle plus canvas units.
-class UiRect : public Component {
+class UiRect final : public Component {
 public:
     HK_COMPONENT(UiRect)
     glm::vec2 anchorMin{0.5f};
@@ -121,7 +121,7 @@ public:
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
 
 /// A coloured (optionally textured) rectangle; a panel is an image.
-class UiImage : public Component {
+class UiImage final : public Component {
 public:
     HK_COMPONENT(UiImage)
     glm::vec4 color{1.0f};
@@ -148,7 +148,7 @@ enum class TextAlignment {
 };
 
 /// A text label.
-class UiText : public Component {
+class UiText final : public Component {
 public:
     HK_COMPONENT(UiText)
     std::string text;
@@ -168,7 +168,7 @@ struct ButtonColors {
 };
 
 /// A pressable element; onClick calls are bound by the scene.
-class UiButton : public Component {
+class UiButton final : public Component {
 public:
     HK_COMPONENT(UiButton)
     bool interactable = true;
@@ -204,7 +204,7 @@ private:
 };
 
 /// A horizontal value bar, 0 at the left to 1 at the right of its rectangle.
-class UiSlider : public Component {
+class UiSlider final : public Component {
 public:
     HK_COMPONENT(UiSlider)
     float value = 0.0f;  // the renderer and pointer use it clamped to 0..1
@@ -245,6 +245,10 @@ public:
 private:
     void Dispatch();
     void CollectCanvases(std::vector<Node*>& out) const;
+
+    // Every canvas of the scene, found again only when components come or go.
+    mutable std::vector<ComponentHandle> canvases_;
+    mutable uint64_t canvasesVersion_ = ~uint64_t{0};
 
     ComponentHandle pressedButton_;
     ComponentHandle draggedSlider_;

@@ -149,6 +149,7 @@ Component* Scene::Attach(Node& node, std::unique_ptr<Component> component) {
     c->id_ = SlotId{index, slot.generation};
     node.components_.push_back(c->id_);
     updateOrder_.push_back(c->id_);
+    ++componentsVersion_;
     pendingSetUp_.push_back(c->id_);
     return c;
 }
@@ -206,10 +207,20 @@ void Scene::RunSetUpPhase() {
 void Scene::RunUpdatePhase() {
     // Components created during this phase are not updated before their set-up call next frame.
     const size_t count = updateOrder_.size();
+    // Components of one node sit next to each other; walk the node's ancestors once for them,
+    // unless an Update changed some node's activity or parent in between.
+    SlotId lastNode;
+    uint64_t lastVersion = ~uint64_t{0};
+    bool lastActive = false;
     for (size_t i = 0; i < count; ++i) {
         Component* c = ResolveComponent(updateOrder_[i]);
         if (!c || !c->started_) continue;
-        if (!c->node().activeInHierarchy()) continue;
+        if (!(c->node_ == lastNode) || lastVersion != activityVersion_) {
+            lastNode = c->node_;
+            lastVersion = activityVersion_;
+            lastActive = c->node().activeInHierarchy();
+        }
+        if (!lastActive) continue;
         c->Update();
     }
 }
@@ -264,6 +275,7 @@ void Scene::DestroyComponentNow(SlotId id) {
     ++slot.generation;
     freeComponents_.push_back(id.index);
     updateOrderDirty_ = true;
+    ++componentsVersion_;
 }
 
 void Scene::DestroyNow(Node& node) {

@@ -116,6 +116,8 @@ public:
     }
     /// Every live component in creation order (for snapshots and systems).
     std::vector<Component*> Components() const;
+    /// Changes whenever a component is added or removed, so systems can cache lookups.
+    uint64_t componentsVersion() const { return componentsVersion_; }
 
 private:
     friend class Node;
@@ -154,6 +156,8 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
     int liveNodes_ = 0;
+    uint64_t componentsVersion_ = 0;
+    uint64_t activityVersion_ = 0;  // bumped by SetActive and SetParent
     bool updateOrderDirty_ = false;
     bool quitDelivered_ = false;
 

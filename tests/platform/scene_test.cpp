@@ -239,6 +239,36 @@ TEST(Scene, InactiveNodeGetsNoCallsAndIsSetUpWhenActivated) {
     EXPECT_EQ(log, (std::vector<std::string>{"n.start", "n.update"}));
 }
 
+TEST(Scene, AnUpdateThatDeactivatesItsNodeStopsItsSiblingsThisFrame) {
+    std::vector<std::string> log;
+    Scene scene;
+    NodeHandle n = scene.CreateNode("n");
+    Probe* first = n->AddComponent<Probe>(&log, "first");
+    n->AddComponent<Probe>(&log, "second");
+    scene.Frame(0.01f);
+    log.clear();
+    first->onUpdate = [&] { n->SetActive(false); };
+    scene.Frame(0.01f);
+    EXPECT_EQ(log, std::vector<std::string>{"first.update"});
+}
+
+TEST(Scene, GetComponentOfAFinalTypeFindsExactlyThatType) {
+    struct Base : Component {
+        HK_COMPONENT(Base)
+    };
+    struct Leaf final : Component {
+        HK_COMPONENT(Leaf)
+    };
+    Scene scene;
+    NodeHandle n = scene.CreateNode("n");
+    EXPECT_EQ(n->GetComponent<Leaf>(), nullptr);
+    Base* base = n->AddComponent<Base>();
+    Leaf* leaf = n->AddComponent<Leaf>();
+    EXPECT_EQ(n->GetComponent<Leaf>(), leaf);
+    EXPECT_EQ(n->GetComponent<Base>(), base);
+    EXPECT_EQ(n->GetComponent<Component>(), base);
+}
+
 TEST(Scene, FindIsDepthFirstAndSkipsInactive) {
     Scene scene;
     NodeHandle a = scene.CreateNode("a");
