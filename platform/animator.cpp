@@ -525,4 +525,37 @@ void AnimationSystem::AnimationPhase(float scaledDt, float unscaledDt) {
     }
 }
 
+// ---- Graph building helpers ----
+
+AnimatorState MakeState(std::string name, float length, bool loop,
+                        std::vector<AnimationEvent> events, std::string speedParameter) {
+    AnimatorState state;
+    state.name = name;
+    state.clip.name = std::move(name);
+    state.clip.length = length;
+    state.clip.loop = loop;
+    state.clip.events = std::move(events);
+    state.speedParameter = std::move(speedParameter);
+    return state;
+}
+
+AnimatorParameter MakeParameter(std::string name, ParameterType type, float defaultFloat) {
+    AnimatorParameter parameter;
+    parameter.name = std::move(name);
+    parameter.type = type;
+    parameter.defaultFloat = defaultFloat;
+    return parameter;
+}
+
+AnimatorTransition MakeTransition(std::string from, std::string to,
+                                  std::vector<AnimatorCondition> conditions, bool atClipEnd) {
+    AnimatorTransition transition;
+    transition.from = std::move(from);
+    transition.to = std::move(to);
+    transition.conditions = std::move(conditions);
+    transition.hasExitTime = atClipEnd;
+    transition.exitTime = 1.0f;
+    return transition;
+}
+
 }  // namespace hk

@@ -132,6 +132,18 @@ using AnimatorGraphRef = std::shared_ptr<const AnimatorGraph>;
 /// each). Never fails: a bad graph is repaired, not refused.
 AnimatorGraphRef MakeAnimatorGraph(AnimatorGraph graph);
 
+// ---- Graph building helpers for templates ----
+
+/// A state playing one clip of its own name; `speedParameter` names a float multiplying its speed.
+AnimatorState MakeState(std::string name, float length, bool loop,
+                        std::vector<AnimationEvent> events = {}, std::string speedParameter = "");
+/// A parameter with its default (the float default for Float parameters).
+AnimatorParameter MakeParameter(std::string name, ParameterType type, float defaultFloat = 0.0f);
+/// A transition ("" = from any state); `atClipEnd` waits for the end of the source clip.
+AnimatorTransition MakeTransition(std::string from, std::string to,
+                                  std::vector<AnimatorCondition> conditions,
+                                  bool atClipEnd = false);
+
 // ---- Animator ----
 
 class Animator : public Component {

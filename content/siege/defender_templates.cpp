@@ -29,37 +29,6 @@ namespace {
 
 // ---- Animation helpers ----
 
-AnimatorState State(std::string name, float length, bool loop, std::string speedParameter = "",
-                    std::vector<AnimationEvent> events = {}) {
-    AnimatorState state;
-    state.name = name;
-    state.clip.name = std::move(name);
-    state.clip.length = length;
-    state.clip.loop = loop;
-    state.clip.events = std::move(events);
-    state.speedParameter = std::move(speedParameter);
-    return state;
-}
-
-AnimatorParameter Parameter(std::string name, ParameterType type, float defaultFloat = 0.0f) {
-    AnimatorParameter parameter;
-    parameter.name = std::move(name);
-    parameter.type = type;
-    parameter.defaultFloat = defaultFloat;
-    return parameter;
-}
-
-AnimatorTransition Transition(std::string from, std::string to,
-                              std::vector<AnimatorCondition> conditions, bool atClipEnd = false) {
-    AnimatorTransition transition;
-    transition.from = std::move(from);
-    transition.to = std::move(to);
-    transition.conditions = std::move(conditions);
-    transition.hasExitTime = atClipEnd;
-    transition.exitTime = 1.0f;
-    return transition;
-}
-
 AnimatorCondition On(std::string parameter) {
     return {std::move(parameter), ConditionMode::If, 0.0f};
 }
@@ -73,28 +42,28 @@ AnimatorGraphRef BowmanAnimations() {
         AnimatorGraph g;
         g.name = "Bowman";
         g.parameters = {
-            Parameter("FiringSpeed", ParameterType::Float, 2.0f),
-            Parameter("NockArrow", ParameterType::Trigger),
-            Parameter("FireArrow", ParameterType::Trigger),
-            Parameter("Idle", ParameterType::Trigger),
+            MakeParameter("FiringSpeed", ParameterType::Float, 2.0f),
+            MakeParameter("NockArrow", ParameterType::Trigger),
+            MakeParameter("FireArrow", ParameterType::Trigger),
+            MakeParameter("Idle", ParameterType::Trigger),
         };
         g.states = {
-            State("Idle", st::kBowmanIdleSeconds, true),
-            State("Nock", st::kBowmanNockSeconds, false, "FiringSpeed"),
-            State("Fire", st::kBowmanFireSeconds, false, "FiringSpeed"),
+            MakeState("Idle", st::kBowmanIdleSeconds, true),
+            MakeState("Nock", st::kBowmanNockSeconds, false, {}, "FiringSpeed"),
+            MakeState("Fire", st::kBowmanFireSeconds, false, {}, "FiringSpeed"),
         };
         g.defaultState = "Idle";
         // "Idle" re-enters itself, so a converted spearman's trigger is used up at once and never
         // lingers into its first shots.
-        AnimatorTransition idle = Transition("", "Idle", {On("Idle")});
+        AnimatorTransition idle = MakeTransition("", "Idle", {On("Idle")});
         idle.canTransitionToSelf = true;
-        AnimatorTransition fire = Transition("", "Fire", {On("FireArrow")});
+        AnimatorTransition fire = MakeTransition("", "Fire", {On("FireArrow")});
         fire.canTransitionToSelf = true;  // a fast bowman releases again before the clip ends
         g.transitions = {
             idle,
             fire,
-            Transition("Idle", "Nock", {On("NockArrow")}),
-            Transition("Fire", "Nock", {On("NockArrow")}, true),
+            MakeTransition("Idle", "Nock", {On("NockArrow")}),
+            MakeTransition("Fire", "Nock", {On("NockArrow")}, true),
         };
         return MakeAnimatorGraph(std::move(g));
     }();
@@ -106,25 +75,25 @@ AnimatorGraphRef SpearmanAnimations() {
         AnimatorGraph g;
         g.name = "Spearman";
         g.parameters = {
-            Parameter("AttackSpeed", ParameterType::Float, 1.0f),
-            Parameter("Ready", ParameterType::Bool),
-            Parameter("Attack", ParameterType::Trigger),
+            MakeParameter("AttackSpeed", ParameterType::Float, 1.0f),
+            MakeParameter("Ready", ParameterType::Bool),
+            MakeParameter("Attack", ParameterType::Trigger),
         };
         g.states = {
-            State("Idle", st::kSpearmanIdleSeconds, true),
-            State("Ready", st::kSpearmanReadySeconds, true),
-            State("Attack", st::kSpearmanAttackSeconds, false, "AttackSpeed",
-                  {{st::kSpearmanThrustSeconds, "AttackReached"}}),
+            MakeState("Idle", st::kSpearmanIdleSeconds, true),
+            MakeState("Ready", st::kSpearmanReadySeconds, true),
+            MakeState("Attack", st::kSpearmanAttackSeconds, false,
+                      {{st::kSpearmanThrustSeconds, "AttackReached"}}, "AttackSpeed"),
         };
         g.defaultState = "Idle";
         g.transitions = {
-            Transition("Idle", "Ready", {On("Ready")}),
-            Transition("Ready", "Idle", {Off("Ready")}),
-            Transition("Ready", "Attack", {On("Ready"), On("Attack")}),
+            MakeTransition("Idle", "Ready", {On("Ready")}),
+            MakeTransition("Ready", "Idle", {Off("Ready")}),
+            MakeTransition("Ready", "Attack", {On("Ready"), On("Attack")}),
             // The rules fire "Attack" every frame until the thrust lands; the first way back
             // uses up what is left of it, so a landed thrust is never followed by an empty one.
-            Transition("Attack", "Ready", {On("Attack")}, true),
-            Transition("Attack", "Ready", {}, true),
+            MakeTransition("Attack", "Ready", {On("Attack")}, true),
+            MakeTransition("Attack", "Ready", {}, true),
         };
         return MakeAnimatorGraph(std::move(g));
     }();

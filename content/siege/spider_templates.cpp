@@ -22,67 +22,36 @@ namespace {
 
 // ---- Animations ----
 
-AnimatorState State(std::string name, float length, bool loop,
-                    std::vector<AnimationEvent> events = {}, std::string speedParameter = "") {
-    AnimatorState state;
-    state.name = name;
-    state.clip.name = std::move(name);
-    state.clip.length = length;
-    state.clip.loop = loop;
-    state.clip.events = std::move(events);
-    state.speedParameter = std::move(speedParameter);
-    return state;
-}
-
-AnimatorParameter Parameter(std::string name, ParameterType type, float defaultFloat = 0.0f) {
-    AnimatorParameter parameter;
-    parameter.name = std::move(name);
-    parameter.type = type;
-    parameter.defaultFloat = defaultFloat;
-    return parameter;
-}
-
-AnimatorTransition Transition(std::string from, std::string to,
-                              std::vector<AnimatorCondition> conditions, bool atClipEnd = false) {
-    AnimatorTransition transition;
-    transition.from = std::move(from);
-    transition.to = std::move(to);
-    transition.conditions = std::move(conditions);
-    transition.hasExitTime = atClipEnd;
-    transition.exitTime = 1.0f;
-    return transition;
-}
-
 AnimatorGraphRef SpiderAnimations() {
     static const AnimatorGraphRef graph = [] {
         AnimatorGraph g;
         g.name = "Spider";
         g.parameters = {
-            Parameter("walkingSpeed", ParameterType::Float, 1.0f),
-            Parameter("isDead", ParameterType::Bool),
-            Parameter("AttackType", ParameterType::Int),
-            Parameter("Attack", ParameterType::Trigger),
+            MakeParameter("walkingSpeed", ParameterType::Float, 1.0f),
+            MakeParameter("isDead", ParameterType::Bool),
+            MakeParameter("AttackType", ParameterType::Int),
+            MakeParameter("Attack", ParameterType::Trigger),
         };
         g.states = {
-            State("Walk", st::kSpiderWalkCycleSeconds, true, {}, "walkingSpeed"),
-            State("Attack1", st::kSpiderAttack1Seconds, false,
-                  {{st::kSpiderAttack1BlowSeconds, "InflictDamage"}}),
-            State("Attack2", st::kSpiderAttack2Seconds, false,
-                  {{st::kSpiderAttack2BlowSeconds, "InflictDamage"}}),
-            State("Death", st::kSpiderDeathSeconds, false),
+            MakeState("Walk", st::kSpiderWalkCycleSeconds, true, {}, "walkingSpeed"),
+            MakeState("Attack1", st::kSpiderAttack1Seconds, false,
+                      {{st::kSpiderAttack1BlowSeconds, "InflictDamage"}}),
+            MakeState("Attack2", st::kSpiderAttack2Seconds, false,
+                      {{st::kSpiderAttack2BlowSeconds, "InflictDamage"}}),
+            MakeState("Death", st::kSpiderDeathSeconds, false),
         };
         g.defaultState = "Walk";
         g.transitions = {
             // Death first: it wins over an attack about to start.
-            Transition("", "Death", {{"isDead", ConditionMode::If, 0.0f}}),
-            Transition(
+            MakeTransition("", "Death", {{"isDead", ConditionMode::If, 0.0f}}),
+            MakeTransition(
                 "Walk", "Attack1",
                 {{"Attack", ConditionMode::If, 0.0f}, {"AttackType", ConditionMode::Equals, 1.0f}}),
-            Transition(
+            MakeTransition(
                 "Walk", "Attack2",
                 {{"Attack", ConditionMode::If, 0.0f}, {"AttackType", ConditionMode::Equals, 2.0f}}),
-            Transition("Attack1", "Walk", {}, true),
-            Transition("Attack2", "Walk", {}, true),
+            MakeTransition("Attack1", "Walk", {}, true),
+            MakeTransition("Attack2", "Walk", {}, true),
         };
         return MakeAnimatorGraph(std::move(g));
     }();
