@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/siege/narrow_layout.h"
 #include "content/siege/siege_tuning.h"
 #include "platform/animator.h"
 #include "platform/overlay.h"
@@ -37,6 +38,26 @@ UiRect* Stretched(Scene& scene, NodeHandle parent, const char* name) {
     UiRect* rect = n->AddComponent<UiRect>();
     rect->Stretch();
     return rect;
+}
+
+/// Widens the element to its parent's width less `margin` on each side, so its text wraps on a
+/// narrow screen; text that fitted before stands exactly where it stood.
+UiRect* AcrossWidth(UiRect* rect, float margin = st::kPanelMargin) {
+    rect->anchorMin.x = 0.0f;
+    rect->anchorMax.x = 1.0f;
+    rect->anchoredPosition.x = 0.0f;
+    rect->sizeDelta.x = -2.0f * margin;
+    return rect;
+}
+
+/// The placement of an element stretched across its parent at height `anchorY`.
+Placement AcrossAt(float anchorY, float y, float height) {
+    Placement p;
+    p.anchorMin = glm::vec2(0.0f, anchorY);
+    p.anchorMax = glm::vec2(1.0f, anchorY);
+    p.anchoredPosition = glm::vec2(0.0f, y);
+    p.sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, height);
+    return p;
 }
 
 UiText* Label(UiRect* rect, std::string text, int fontSize, glm::vec4 color = st::kTextColor,
@@ -73,7 +94,8 @@ UiButton* Button(Scene& scene, NodeHandle parent, const char* name, std::string 
 UiRect* Panel(Scene& scene, NodeHandle parent, const char* name, std::string title) {
     UiRect* panel = Stretched(scene, parent, name);
     Image(panel, st::kPanelColor);
-    Label(Element(scene, panel->nodeHandle(), "Title", {0.5f, 0.78f}, {0, 0}, {1600, 160}),
+    Label(AcrossWidth(
+              Element(scene, panel->nodeHandle(), "Title", {0.5f, 0.78f}, {0, 0}, {1600, 160})),
           std::move(title), st::kTitleFontSize * 2 / 3);
     panel->node().SetActive(false);
     return panel;
@@ -230,7 +252,7 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
 }
 
 void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                 PrincessUIController& hud) {
+                 PrincessUIController& hud, NarrowLayout& narrow) {
     // Instructions: a tap anywhere dismisses them and starts the clock.
     UiRect* instructions = Panel(scene, root, "InstructionsPanel", "Defend the princess");
     instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
@@ -241,14 +263,18 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
         "Kills pay gold for more bowmen and better bows. Pour boiling oil on the face in view.",
         "The first spider to reach the princess ends the siege.",
     };
+    // Upright, each line gets room to wrap onto two or three.
     for (int i = 0; i < 5; ++i) {
-        Label(Element(scene, instructions->nodeHandle(), "Line", {0.5f, 0.6f},
-                      {0, -70.0f * static_cast<float>(i)}, {1700, 60}),
-              lines[i], st::kBodyFontSize);
+        const float step = static_cast<float>(i);
+        UiRect* line = AcrossWidth(Element(scene, instructions->nodeHandle(), "Line", {0.5f, 0.6f},
+                                           {0, -70.0f * step}, {1700, 60}));
+        Label(line, lines[i], st::kBodyFontSize);
+        narrow.Add(*line, AcrossAt(0.6f, -150.0f * step, 140.0f));
     }
-    Label(
-        Element(scene, instructions->nodeHandle(), "TapToBegin", {0.5f, 0.12f}, {0, 0}, {1200, 70}),
-        "Tap to begin", st::kButtonFontSize, st::kGoldColor);
+    UiRect* tap = AcrossWidth(Element(scene, instructions->nodeHandle(), "TapToBegin",
+                                      {0.5f, 0.12f}, {0, 0}, {1200, 70}));
+    Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
+    narrow.Add(*tap, AcrossAt(0.2f, 0.0f, 70.0f));
     hud.instructionsPanel = instructions;
 
     UiRect* pause = Panel(scene, root, "PausePanel", "Paused");
@@ -261,17 +287,22 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", "Upgrades");
     const Offer* offer = kOffers;
     for (int i = 0; i < 3; ++i, ++offer) {
-        Button(scene, upgrades->nodeHandle(), offer->panelButton,
-               std::string(offer->caption) + "  -  " + std::to_string(offer->price) + " gold",
-               {0.5f, 0.55f}, {0, 90.0f - 130.0f * static_cast<float>(i)}, controller,
-               offer->operation, {1100, 110});
+        const float step = static_cast<float>(i);
+        UiButton* button = Button(
+            scene, upgrades->nodeHandle(), offer->panelButton,
+            std::string(offer->caption) + "  -  " + std::to_string(offer->price) + " gold",
+            {0.5f, 0.55f}, {0, 90.0f - 130.0f * step}, controller, offer->operation, {1100, 110});
+        // Upright, full width and tall enough for a caption on two lines.
+        narrow.Add(*button->node().GetComponent<UiRect>(),
+                   AcrossAt(0.55f, 100.0f - 175.0f * step, 150.0f));
     }
     Button(scene, upgrades->nodeHandle(), "CloseUpgradesButton", "Back", {0.5f, 0.12f}, {0, 0}, hud,
            "HideUpgrades");
     hud.upgradesPanel = upgrades;
 
     UiRect* gameOver = Panel(scene, root, "GameOverPanel", "The princess has fallen");
-    Label(Element(scene, gameOver->nodeHandle(), "Survived", {0.5f, 0.6f}, {0, 0}, {1200, 70}),
+    Label(AcrossWidth(
+              Element(scene, gameOver->nodeHandle(), "Survived", {0.5f, 0.6f}, {0, 0}, {1200, 70})),
           "Your time is at the top of the screen", st::kBodyFontSize);
     Button(scene, gameOver->nodeHandle(), "RestartButton", "Play again", {0.5f, 0.4f}, {0, 0},
            controller, "Restart");
@@ -283,10 +314,10 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud) {
     UiRect* border = Stretched(scene, root, "WarningBorder");
     Image(border, st::kWarningColor, "warning_frame", false);
-    hud.warningText = Label(
-        Element(scene, border->nodeHandle(), "WarningText", {0.5f, 1.0f}, {0, -140}, {1600, 70}),
-        "The princess panics! A side is down to its last defender.", st::kBodyFontSize,
-        st::kWarningColor);
+    hud.warningText = Label(AcrossWidth(Element(scene, border->nodeHandle(), "WarningText",
+                                                {0.5f, 1.0f}, {0, -140}, {1600, 70})),
+                            "The princess panics! A side is down to its last defender.",
+                            st::kBodyFontSize, st::kWarningColor);
     hud.warningBorder = border;
     border->node().SetActive(false);
 }
@@ -305,9 +336,11 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
     Image(right, glm::vec4(1.0f), "gate_right");
 
     UiRect* content = Stretched(scene, menu->nodeHandle(), "MenuContent");
-    Label(Element(scene, content->nodeHandle(), "GameTitle", {0.5f, 0.72f}, {0, 0}, {1400, 160}),
+    Label(AcrossWidth(Element(scene, content->nodeHandle(), "GameTitle", {0.5f, 0.72f}, {0, 0},
+                              {1400, 160})),
           "Hexkeep", st::kTitleFontSize, st::kGoldColor);
-    Label(Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0}, {1400, 70}),
+    Label(AcrossWidth(
+              Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0}, {1400, 70})),
           "Hold the tower. Save the princess.", st::kBodyFontSize);
     Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
            "StartGame");
@@ -328,12 +361,13 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     root->AddComponent<UiRect>()->Stretch();
     PrincessUIController* hud = root->AddComponent<PrincessUIController>();
     hud->gameController = &controller;
+    NarrowLayout* narrow = root->AddComponent<NarrowLayout>();
 
     // Drawing order is creation order: the markers under everything, the gates over everything.
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
     BuildWarning(scene, root, *hud);
     BuildPlayButtons(scene, root, controller, *hud);
-    BuildPanels(scene, root, controller, *hud);
+    BuildPanels(scene, root, controller, *hud, *narrow);
     BuildCounters(scene, root, *hud);  // over the panels: the game-over panel shows the time
     BuildGameMenu(scene, root, controller, *hud);
 

@@ -175,6 +175,7 @@ inline constexpr glm::vec2 kReferenceResolution{1920.0f, 1080.0f};
 inline constexpr float kMatchWidthOrHeight = 0.5f;
 inline constexpr float kMinUnitPoints = 0.25f;
 inline constexpr glm::vec2 kButtonSize{420.0f, 110.0f};
+inline constexpr float kPanelMargin = 50.0f;  // canvas units kept clear each side of wide texts
 inline constexpr float kOilButtonSize = 150.0f;
 inline constexpr float kCrosshairSize = 64.0f;
 inline constexpr float kTouchMarkSize = 90.0f;
