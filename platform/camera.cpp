@@ -22,30 +22,9 @@ float SafeDepth(float z) {
 
 }  // namespace
 
-namespace {
-
-// The scene's cameras, found again only when components come or go: game code asks for the
-// main camera every frame.
-struct CameraList : SceneSystem {
-    uint64_t version = ~uint64_t{0};
-    std::vector<ComponentHandle> cameras;
-};
-
-}  // namespace
-
 Camera* Camera::main(Scene& scene) {
-    CameraList& list = scene.Get<CameraList>();
-    if (list.version != scene.componentsVersion()) {
-        list.cameras.clear();
-        for (Component* c : scene.Components()) {
-            if (dynamic_cast<Camera*>(c)) list.cameras.push_back(c->handle());
-        }
-        list.version = scene.componentsVersion();
-    }
     Camera* found = nullptr;
-    for (ComponentHandle h : list.cameras) {
-        auto* cam = static_cast<Camera*>(h.get());
-        if (!cam) continue;
+    for (Camera* cam : scene.ComponentsOfType<Camera>()) {
         Node& n = cam->node();
         if (n.tag == "MainCamera" && n.activeInHierarchy() && !n.destroyPending()) {
             found = cam;

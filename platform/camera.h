@@ -17,7 +17,7 @@ namespace hk {
 class Fields;
 struct Screen;
 
-class Camera : public Component {
+class Camera final : public Component {
 public:
     HK_COMPONENT(Camera)
 

@@ -258,17 +258,8 @@ void Overlay::OnAttach() {
 }
 
 void Overlay::CollectCanvases(std::vector<Node*>& out) const {
-    if (canvasesVersion_ != scene().componentsVersion()) {
-        canvases_.clear();
-        for (Component* c : scene().Components()) {
-            if (dynamic_cast<UiCanvas*>(c)) canvases_.push_back(c->handle());
-        }
-        canvasesVersion_ = scene().componentsVersion();
-    }
     std::vector<std::pair<int, Node*>> found;  // (sortingOrder, node), in creation order
-    for (ComponentHandle h : canvases_) {
-        auto* canvas = static_cast<UiCanvas*>(h.get());
-        if (!canvas) continue;
+    for (UiCanvas* canvas : scene().ComponentsOfType<UiCanvas>()) {
         Node& n = canvas->node();
         // A canvas inside another canvas's tree is drawn as part of that tree.
         bool nested = false;
@@ -405,7 +396,8 @@ void Overlay::EndOfFrame() {
         if (n.GetComponent<UiCanvas>()) {
             n.SetPosition(glm::vec3(r.center(), n.position().z));
         } else if (UiRect* e = n.GetComponent<UiRect>()) {
-            n.SetPosition(e->worldPosition());
+            // The walk already laid this element out: its pivot point, as worldPosition() gives.
+            n.SetPosition(glm::vec3(r.min + r.size * e->pivot, e->positionZ));
         }
     });
 }

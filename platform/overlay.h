@@ -246,10 +246,6 @@ private:
     void Dispatch();
     void CollectCanvases(std::vector<Node*>& out) const;
 
-    // Every canvas of the scene, found again only when components come or go.
-    mutable std::vector<ComponentHandle> canvases_;
-    mutable uint64_t canvasesVersion_ = ~uint64_t{0};
-
     ComponentHandle pressedButton_;
     ComponentHandle draggedSlider_;
 };

@@ -149,7 +149,7 @@ Component* Scene::Attach(Node& node, std::unique_ptr<Component> component) {
     c->id_ = SlotId{index, slot.generation};
     node.components_.push_back(c->id_);
     updateOrder_.push_back(c->id_);
-    ++componentsVersion_;
+    byType_[c->TypeKey()].push_back(c->id_);
     pendingSetUp_.push_back(c->id_);
     return c;
 }
@@ -275,7 +275,6 @@ void Scene::DestroyComponentNow(SlotId id) {
     ++slot.generation;
     freeComponents_.push_back(id.index);
     updateOrderDirty_ = true;
-    ++componentsVersion_;
 }
 
 void Scene::DestroyNow(Node& node) {

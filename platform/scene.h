@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -116,8 +118,9 @@ public:
     }
     /// Every live component in creation order (for snapshots and systems).
     std::vector<Component*> Components() const;
-    /// Changes whenever a component is added or removed, so systems can cache lookups.
-    uint64_t componentsVersion() const { return componentsVersion_; }
+    /// Every live component of exactly type T (a final component type), in creation order.
+    template <class T>
+    std::vector<T*> ComponentsOfType() const;
 
 private:
     friend class Node;
@@ -156,7 +159,9 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
     int liveNodes_ = 0;
-    uint64_t componentsVersion_ = 0;
+    // Components by their type key, so systems find the few of one type without a full scan;
+    // dead entries are dropped when read.
+    mutable std::unordered_map<const void*, std::vector<SlotId>> byType_;
     uint64_t activityVersion_ = 0;  // bumped by SetActive and SetParent
     bool updateOrderDirty_ = false;
     bool quitDelivered_ = false;
@@ -185,6 +190,17 @@ inline Component* ComponentHandle::get() const {
 
 inline Node& Component::node() const {
     return *scene_->ResolveNode(node_);
+}
+
+template <class T>
+std::vector<T*> Scene::ComponentsOfType() const {
+    static_assert(std::is_final_v<T>, "ComponentsOfType finds exact types only: mark T final");
+    std::vector<T*> out;
+    auto it = byType_.find(T::StaticTypeKey());
+    if (it == byType_.end()) return out;
+    std::erase_if(it->second, [this](SlotId id) { return !ResolveComponent(id); });
+    for (SlotId id : it->second) out.push_back(static_cast<T*>(ResolveComponent(id)));
+    return out;
 }
 
 template <class S>
