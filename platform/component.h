@@ -53,7 +53,9 @@ public:
     virtual const void* TypeKey() const = 0;
 
     virtual void Start() {}
-    virtual void Update() {}
+    /// The per-frame call. The base version only notes that this type has none, so the scene
+    /// stops visiting the component each frame; an override must not call it.
+    virtual void Update() { hasUpdate_ = false; }
     virtual void OnQuit() {}
     virtual void OnDestroy() {}
     virtual void OnContactBegan(const ContactReport&) {}
@@ -93,6 +95,7 @@ private:
     SlotId id_;
     bool started_ = false;
     bool destroyPending_ = false;
+    bool hasUpdate_ = true;  // until the base Update() runs once
     std::vector<uint64_t> routines_;
     std::vector<std::pair<std::string, std::function<void()>>> operations_;
 };

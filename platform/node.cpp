@@ -11,17 +11,25 @@ namespace hk {
 // ---- Activity ----
 
 bool Node::activeInHierarchy() const {
+    // Remembered until some node's activity or parent changes anywhere in the scene.
+    if (activeCacheVersion_ == scene_->activityVersion_) return activeCache_;
+    bool active = true;
     for (const Node* n = this; n; n = scene_->ResolveNode(n->parent_)) {
-        if (!n->active_) return false;
+        if (!n->active_) {
+            active = false;
+            break;
+        }
     }
-    return true;
+    activeCache_ = active;
+    activeCacheVersion_ = scene_->activityVersion_;
+    return active;
 }
 
 void Node::SetActive(bool active) {
     if (active_ == active) return;
-    ++scene_->activityVersion_;
     const bool wasActive = activeInHierarchy();
     active_ = active;
+    ++scene_->activityVersion_;  // every remembered activity below may have changed
     if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
 }
 
@@ -55,7 +63,6 @@ NodeHandle Node::FindChild(std::string_view childName) const {
 }
 
 void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
-    ++scene_->activityVersion_;
     Node* target = newParent.get();
     for (Node* p = target; p; p = p->parent().get()) {
         if (p == this) return;  // would make a cycle; refuse silently like any impossible command
@@ -70,6 +77,7 @@ void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
     parent_ = target ? target->id_ : SlotId{};
     auto& newList = target ? target->children_ : scene_->roots_;
     newList.push_back(id_);
+    ++scene_->activityVersion_;  // the subtree's remembered activity may have changed
 
     if (keepWorldPose) {
         SetPositionAndRotation(worldPos, worldRot);
@@ -143,17 +151,32 @@ void Node::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
     SetPositionAndRotation(point + q * (position() - point), glm::normalize(q * rotation()));
 }
 
+Node::WorldPose Node::worldPose() const {
+    // One walk up the parents for all three parts, in the same order position(), rotation() and
+    // lossyScale() compose them, so the results match theirs exactly.
+    WorldPose w{localPosition, localRotation, localScale};
+    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
+        w.position = n->localPosition + n->localRotation * (n->localScale * w.position);
+        w.rotation = n->localRotation * w.rotation;
+        w.scale *= n->localScale;
+    }
+    return w;
+}
+
 glm::vec3 Node::TransformPoint(glm::vec3 local) const {
-    return position() + rotation() * (lossyScale() * local);
+    const WorldPose w = worldPose();
+    return w.position + w.rotation * (w.scale * local);
 }
 
 glm::vec3 Node::InverseTransformPoint(glm::vec3 world) const {
-    return (glm::inverse(rotation()) * (world - position())) / lossyScale();
+    const WorldPose w = worldPose();
+    return (glm::inverse(w.rotation) * (world - w.position)) / w.scale;
 }
 
 glm::mat4 Node::worldMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), position()) * glm::mat4_cast(rotation());
-    return glm::scale(m, lossyScale());
+    const WorldPose w = worldPose();
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), w.position) * glm::mat4_cast(w.rotation);
+    return glm::scale(m, w.scale);
 }
 
 // ---- Components ----

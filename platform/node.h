@@ -74,6 +74,13 @@ public:
     void Translate(glm::vec3 worldOffset) { SetPosition(position() + worldOffset); }
     /// Turns position and rotation together about the line through `point` along `axis`.
     void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees);
+    struct WorldPose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    /// World position, rotation and lossy scale from one walk up the parents.
+    WorldPose worldPose() const;
     /// Local → world for a point, and back.
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
@@ -109,6 +116,8 @@ private:
     std::vector<SlotId> components_;
     bool active_ = true;
     bool destroyPending_ = false;
+    mutable bool activeCache_ = false;
+    mutable uint64_t activeCacheVersion_ = ~uint64_t{0};
     float destroyDueTime_ = std::numeric_limits<float>::infinity();  // earliest delayed destruction
 };
 

@@ -214,7 +214,7 @@ void Scene::RunUpdatePhase() {
     bool lastActive = false;
     for (size_t i = 0; i < count; ++i) {
         Component* c = ResolveComponent(updateOrder_[i]);
-        if (!c || !c->started_) continue;
+        if (!c || !c->started_ || !c->hasUpdate_) continue;
         if (!(c->node_ == lastNode) || lastVersion != activityVersion_) {
             lastNode = c->node_;
             lastVersion = activityVersion_;
