@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "platform/sound_synth.h"
 
 namespace hk {
 
@@ -13,22 +14,7 @@ constexpr float kTwoPi = 6.2831853f;
 }  // namespace
 
 AudioClipRef MakeBowReleaseClip() {
-    static const AudioClipRef clip = [] {
-        Random noise(21);
-        const int count = kRate * 22 / 100;
-        std::vector<float> samples(static_cast<size_t>(count));
-        float phase = 0.0f;
-        for (int i = 0; i < count; ++i) {
-            const float t = static_cast<float>(i) / kRate;
-            // The string's pitch sags a little as it settles.
-            phase += kTwoPi * (180.0f - 60.0f * t) / kRate;
-            const float twang = std::sin(phase) + 0.35f * std::sin(2.0f * phase);
-            const float snap = noise.Range(-1.0f, 1.0f) * std::exp(-t * 120.0f);
-            samples[static_cast<size_t>(i)] = 0.5f * twang * std::exp(-t * 18.0f) + 0.4f * snap;
-        }
-        return MakeAudioClip("bow_release", kRate, 1, std::move(samples));
-    }();
-    return clip;
+    return SoundBank::Shared().effect(Effect::BowRelease);
 }
 
 AudioClipRef MakeBowmanCryClip() {

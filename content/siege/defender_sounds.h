@@ -1,5 +1,6 @@
 #pragma once
-// The defenders' voices, synthesised at start-up: the bow's release and a bowman's death cry.
+// The defenders' voices: the bow's release (from the shared sound bank) and a bowman's death cry,
+// synthesised at start-up.
 
 #include "platform/audio.h"
 

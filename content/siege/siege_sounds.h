@@ -1,5 +1,6 @@
 #pragma once
-// The siege's music and voices, synthesised once per run: no sound files are read.
+// The siege's music and voices, taken from the game's synthesised sound bank: no sound files are
+// read.
 
 #include "platform/audio.h"
 

@@ -20,9 +20,6 @@ inline constexpr float kTopFloorHeight = 27.5f;
 inline constexpr float kParapetInnerApothem = 5.45f;
 inline constexpr float kParapetTop = 29.15f;  // the merlons' tops
 
-// Music: the calm menu theme, and the two match layers at one tempo so they stay in step.
-inline constexpr float kCalmMusicBpm = 76.0f;
-inline constexpr float kMatchMusicBpm = 132.0f;
 inline constexpr float kGameOverVolume = 0.8f;
 
 // ---- Spiders (per kind) ----
