@@ -1703,24 +1703,26 @@ glm::vec3 PhysicsWorld::ClosestPointOnBody(const RigidBody& body, glm::vec3 poin
 
 // ---- Body access ----
 
+namespace {
+
+// The Bullet body behind a body slot, or nullptr while it has none in the world.
+const btRigidBody* BulletBodyAt(const PhysicsWorld::Impl& im, int slot) {
+    if (slot < 0) return nullptr;
+    const auto& b = im.bodies[static_cast<size_t>(slot)];
+    if (b.object < 0) return nullptr;
+    return static_cast<const btRigidBody*>(im.objects[static_cast<size_t>(b.object)].object.get());
+}
+
+}  // namespace
+
 glm::vec3 PhysicsWorld::BodyVelocity(const RigidBody& body) const {
-    const Impl& im = *impl_;
-    if (body.slot_ < 0) return glm::vec3(0.0f);
-    const BodySlot& b = im.bodies[static_cast<size_t>(body.slot_)];
-    if (b.object < 0) return glm::vec3(0.0f);
-    const auto* rb =
-        static_cast<const btRigidBody*>(im.objects[static_cast<size_t>(b.object)].object.get());
-    return ToGlm(rb->getLinearVelocity());
+    const btRigidBody* rb = BulletBodyAt(*impl_, body.slot_);
+    return rb ? ToGlm(rb->getLinearVelocity()) : glm::vec3(0.0f);
 }
 
 glm::vec3 PhysicsWorld::BodyAngularVelocity(const RigidBody& body) const {
-    const Impl& im = *impl_;
-    if (body.slot_ < 0) return glm::vec3(0.0f);
-    const BodySlot& b = im.bodies[static_cast<size_t>(body.slot_)];
-    if (b.object < 0) return glm::vec3(0.0f);
-    const auto* rb =
-        static_cast<const btRigidBody*>(im.objects[static_cast<size_t>(b.object)].object.get());
-    return ToGlm(rb->getAngularVelocity());
+    const btRigidBody* rb = BulletBodyAt(*impl_, body.slot_);
+    return rb ? ToGlm(rb->getAngularVelocity()) : glm::vec3(0.0f);
 }
 
 glm::vec3 PhysicsWorld::BodyPosition(const RigidBody& body) const {

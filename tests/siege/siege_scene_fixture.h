@@ -111,14 +111,8 @@ struct SiegeScene {
     static AnimatorGraphRef WalkGraph() {
         static const AnimatorGraphRef graph = [] {
             AnimatorGraph g;
-            AnimatorParameter speed;
-            speed.name = "walkingSpeed";
-            speed.type = ParameterType::Float;
-            g.parameters.push_back(speed);
-            AnimatorState walk;
-            walk.name = walk.clip.name = "Walk";
-            walk.clip.loop = true;
-            g.states.push_back(walk);
+            g.parameters = {MakeParameter("walkingSpeed", ParameterType::Float)};
+            g.states = {MakeState("Walk", 1.0f, true)};
             return MakeAnimatorGraph(std::move(g));
         }();
         return graph;

@@ -39,14 +39,8 @@ inline nlohmann::json FieldsOf(Component& component) {
 /// The animator graph with the zombie's "WalkStyle" and one looping state.
 inline AnimatorGraphRef WalkStyleGraph() {
     AnimatorGraph g;
-    AnimatorParameter style;
-    style.name = "WalkStyle";
-    style.type = ParameterType::Int;
-    g.parameters.push_back(style);
-    AnimatorState walk;
-    walk.name = walk.clip.name = "Walk";
-    walk.clip.loop = true;
-    g.states.push_back(walk);
+    g.parameters = {MakeParameter("WalkStyle", ParameterType::Int)};
+    g.states = {MakeState("Walk", 1.0f, true)};
     return MakeAnimatorGraph(std::move(g));
 }
 

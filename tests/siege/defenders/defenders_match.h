@@ -35,14 +35,8 @@ inline constexpr float kFrame = 0.02f;
 
 inline AnimatorGraphRef PanickingPrincessGraph() {
     AnimatorGraph g;
-    AnimatorParameter panicked;
-    panicked.name = "Panicked";
-    panicked.type = ParameterType::Bool;
-    g.parameters.push_back(panicked);
-    AnimatorState walk;
-    walk.name = walk.clip.name = "Walk";
-    walk.clip.loop = true;
-    g.states.push_back(walk);
+    g.parameters = {MakeParameter("Panicked", ParameterType::Bool)};
+    g.states = {MakeState("Walk", 1.0f, true)};
     return MakeAnimatorGraph(std::move(g));
 }
 
