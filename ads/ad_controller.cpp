@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/fields.h"
+#include "platform/core/fields.h"
 
 namespace hk {
 

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "ads/ad_settings.h"
-#include "platform/ad_services.h"
-#include "platform/component.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/routine.h"
+#include "platform/services/ad_services.h"
 
 namespace hk {
 

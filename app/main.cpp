@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "content/scene_registry.h"
-#include "platform/app.h"
-#include "platform/command_line.h"
-#include "platform/log.h"
+#include "platform/core/log.h"
+#include "platform/host/app.h"
+#include "platform/host/command_line.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 
 namespace hk {
 namespace {

@@ -23,16 +23,16 @@
 #include <string>
 #include <vector>
 
+#include "content/showcase_scene.h"
 #include "content/siege/siege_scene.h"
 #include "content/siege/siege_stage.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/node.h"
-#include "platform/renderer.h"
-#include "platform/scene.h"
-#include "platform/scene_renderer.h"
-#include "platform/showcase_scene.h"
-#include "platform/window.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/host/window.h"
+#include "platform/render/renderer.h"
+#include "platform/render/scene_renderer.h"
+#include "platform/ui/input.h"
 
 namespace {
 

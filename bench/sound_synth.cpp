@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/sound_synth.h"
+#include "platform/audio/sound_synth.h"
 
 namespace {
 

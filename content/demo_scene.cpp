@@ -5,15 +5,15 @@
 #include <vector>
 
 #include "content/scene_registry.h"
-#include "platform/fields.h"
-#include "platform/host.h"
-#include "platform/input.h"
-#include "platform/math.h"
-#include "platform/overlay.h"
-#include "platform/random.h"
-#include "platform/scene.h"
-#include "platform/scene_run.h"
-#include "platform/text_format.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/text_format.h"
+#include "platform/host/host.h"
+#include "platform/host/scene_run.h"
+#include "platform/ui/input.h"
+#include "platform/ui/overlay.h"
 
 namespace hk {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/component.h"
-#include "platform/prefab.h"
+#include "platform/core/component.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/scene_catalog.h"
+#include "platform/host/scene_catalog.h"
 
 namespace hk {
 class Scene;

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_openal.h"
-#include "platform/sound_synth.h"
+#include "platform/audio/audio_openal.h"
+#include "platform/audio/sound_synth.h"
 
 namespace {
 

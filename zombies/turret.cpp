@@ -1,6 +1,6 @@
 #include "zombies/turret.h"
 
-#include "platform/fields.h"
+#include "platform/core/fields.h"
 
 namespace hk {
 

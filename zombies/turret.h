@@ -3,8 +3,8 @@
 // carries the beam (a two-point line strip) and has the head as child 0, the barrel as the head's
 // child 0.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 

@@ -8,9 +8,9 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/prefab.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

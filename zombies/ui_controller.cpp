@@ -2,10 +2,10 @@
 
 #include <string_view>
 
-#include "platform/fields.h"
-#include "platform/node.h"
-#include "platform/overlay.h"
-#include "platform/text_format.h"
+#include "platform/core/fields.h"
+#include "platform/core/node.h"
+#include "platform/core/text_format.h"
+#include "platform/ui/overlay.h"
 #include "zombies/turret.h"
 #include "zombies/turret_kind.h"
 

@@ -10,8 +10,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 

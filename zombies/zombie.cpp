@@ -1,8 +1,8 @@
 #include "zombies/zombie.h"
 
-#include "platform/fields.h"
-#include "platform/node.h"
-#include "platform/physics.h"
+#include "platform/core/fields.h"
+#include "platform/core/node.h"
+#include "platform/physics/physics.h"
 
 namespace hk {
 

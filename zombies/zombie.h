@@ -2,8 +2,8 @@
 // One zombie of the zombie-defence mode: its health and walking speed, and whether it has reached
 // the tower's door. It never moves itself: the zombies controller walks every live zombie.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 

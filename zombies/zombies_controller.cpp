@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "zombies/zombie.h"
 
 namespace hk {

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/prefab.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/random.h"
-#include "platform/sound_synth.h"
+#include "platform/audio/sound_synth.h"
+#include "platform/core/random.h"
 
 namespace hk {
 

@@ -2,7 +2,7 @@
 // The defenders' voices: the bow's release (from the shared sound bank) and a bowman's death cry,
 // synthesised at start-up.
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace hk {
 

@@ -15,8 +15,8 @@
 //   ArrowSlits    ArrowSlits with its eight wall groups
 //   Crossbows     one Crossbow per side; child 0 of each the bow that turns
 
-#include "platform/handle.h"
-#include "platform/prefab.h"
+#include "platform/core/handle.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

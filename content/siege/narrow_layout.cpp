@@ -1,7 +1,7 @@
 #include "content/siege/narrow_layout.h"
 
-#include "platform/fields.h"
-#include "platform/overlay.h"
+#include "platform/core/fields.h"
+#include "platform/ui/overlay.h"
 
 namespace hk {
 

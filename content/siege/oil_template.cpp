@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "content/siege/siege_tuning.h"
-#include "platform/audio.h"
-#include "platform/layers.h"
-#include "platform/node.h"
-#include "platform/particle_emitter.h"
-#include "platform/random.h"
+#include "platform/audio/audio.h"
+#include "platform/core/layers.h"
+#include "platform/core/node.h"
+#include "platform/core/random.h"
+#include "platform/physics/particle_emitter.h"
 
 namespace hk {
 

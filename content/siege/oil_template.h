@@ -4,7 +4,7 @@
 // drops fall down the face, collide with the spiders' shapes only and report the hits, with a
 // sizzle; it removes itself once the last drop has cooled.
 
-#include "platform/prefab.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

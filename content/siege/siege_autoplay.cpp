@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.h"
-#include "platform/fields.h"
-#include "platform/input.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/overlay.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/input.h"
+#include "platform/ui/overlay.h"
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"

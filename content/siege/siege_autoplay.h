@@ -15,9 +15,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/random.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/random.h"
 
 namespace hk {
 

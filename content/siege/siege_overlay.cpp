@@ -6,9 +6,9 @@
 
 #include "content/siege/narrow_layout.h"
 #include "content/siege/siege_tuning.h"
-#include "platform/animator.h"
-#include "platform/overlay.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 

@@ -1,6 +1,6 @@
 #include "content/siege/siege_sounds.h"
 
-#include "platform/sound_synth.h"
+#include "platform/audio/sound_synth.h"
 
 namespace hk {
 

@@ -2,7 +2,7 @@
 // The siege's music and voices, taken from the game's synthesised sound bank: no sound files are
 // read.
 
-#include "platform/audio.h"
+#include "platform/audio/audio.h"
 
 namespace hk {
 

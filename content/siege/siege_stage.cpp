@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "platform/math.h"
-#include "platform/node.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/node.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"

@@ -1,11 +1,11 @@
 #include "content/siege/siege_summary.h"
 
-#include "platform/fields.h"
-#include "platform/overlay.h"
-#include "platform/preferences.h"
-#include "platform/scene.h"
-#include "platform/scene_run.h"
-#include "platform/text_format.h"
+#include "platform/core/fields.h"
+#include "platform/core/scene.h"
+#include "platform/core/text_format.h"
+#include "platform/host/scene_run.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/overlay.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 

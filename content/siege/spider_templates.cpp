@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "content/siege/siege_tuning.h"
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/layers.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
-#include "platform/scene.h"
-#include "platform/sound_synth.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/sound_synth.h"
+#include "platform/core/layers.h"
+#include "platform/core/scene.h"
+#include "platform/physics/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/animator.h"
 #include "siege/spiders/spider.h"
 
 namespace hk {

@@ -7,7 +7,7 @@
 // "Attack2", "Death") and the arrow-hit sound; child 0 the model, child 1 -> 0 -> 0 the aim point,
 // child 2 the death sound.
 
-#include "platform/prefab.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

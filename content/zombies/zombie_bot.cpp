@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "content/zombies/zombies_tuning.h"
-#include "platform/camera.h"
-#include "platform/fields.h"
-#include "platform/input.h"
-#include "platform/overlay.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/input.h"
+#include "platform/ui/overlay.h"
 #include "zombies/game_controller.h"
 #include "zombies/turret.h"
 #include "zombies/ui_controller.h"

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "content/zombies/zombies_tuning.h"
-#include "platform/overlay.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
+#include "platform/ui/overlay.h"
 #include "zombies/ui_controller.h"
 
 namespace hk {

@@ -3,7 +3,7 @@
 // three buttons and the upgrade panel with its upgrade and sell buttons, each wired by name to
 // the match controller's operations. Both panels start hidden.
 
-#include "platform/handle.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 

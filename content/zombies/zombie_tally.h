@@ -2,7 +2,7 @@
 // Counts of the zombie-defence run for its summary line, kept by the templates as they are
 // copied: every zombie, every kill's blood burst and every turret built.
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace hk {
 

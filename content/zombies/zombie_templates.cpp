@@ -5,11 +5,11 @@
 
 #include "content/zombies/zombie_tally.h"
 #include "content/zombies/zombies_tuning.h"
-#include "platform/animator.h"
-#include "platform/layers.h"
-#include "platform/particle_emitter.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/core/layers.h"
+#include "platform/core/scene.h"
+#include "platform/physics/particle_emitter.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/animator.h"
 #include "zombies/turret.h"
 #include "zombies/zombie.h"
 

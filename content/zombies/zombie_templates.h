@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "platform/prefab.h"
-#include "platform/renderable.h"
+#include "platform/core/prefab.h"
+#include "platform/render/renderable.h"
 #include "zombies/turret_kind.h"
 
 namespace hk {

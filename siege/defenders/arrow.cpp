@@ -2,9 +2,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/fields.h"
-#include "platform/renderable.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/scene.h"
+#include "platform/render/renderable.h"
 
 namespace hk {
 

@@ -3,8 +3,8 @@
 // removes itself five seconds after launch, stuck in a spider or not; the spider it hits decides
 // what the hit does.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 

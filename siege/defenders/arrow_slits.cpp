@@ -3,11 +3,11 @@
 #include <cmath>
 #include <string>
 
-#include "platform/fields.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
 
 namespace hk {
 

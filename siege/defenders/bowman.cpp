@@ -3,15 +3,15 @@
 #include <glm/glm.hpp>
 #include <string>
 
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/fields.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/renderable.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/animator.h"
 #include "siege/defenders/arrow.h"
 
 namespace hk {

@@ -2,11 +2,11 @@
 
 #include <limits>
 
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
 
 namespace hk {
 

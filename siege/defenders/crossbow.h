@@ -7,9 +7,9 @@
 // state: dark grey while inactive, white while active. The crossbow's own node never turns; its
 // position and up direction give the range and the launch point.
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/prefab.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

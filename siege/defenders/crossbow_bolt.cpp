@@ -1,6 +1,6 @@
 #include "siege/defenders/crossbow_bolt.h"
 
-#include "platform/scene.h"
+#include "platform/core/scene.h"
 
 namespace hk {
 

@@ -2,7 +2,7 @@
 // A crossbow bolt: it flies as its physics body makes it fly and removes itself five seconds
 // after it was launched. What it does on impact comes from its template.
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 namespace hk {
 

@@ -1,9 +1,9 @@
 #include "siege/defenders/spearman.h"
 
-#include "platform/animator.h"
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/ui/animator.h"
 #include "siege/spiders/spider.h"
 
 namespace hk {

@@ -6,8 +6,8 @@
 // Template layout: the root carries the Spearman and its animator (float "AttackSpeed", bool
 // "Ready", trigger "Attack"), whose attack clip raises "AttackReached" where the thrust lands.
 
-#include "platform/component.h"
-#include "platform/handle.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/animator.h"
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/ui/animator.h"
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/spearman.h"
 #include "siege/match/princess_game_controller.h"

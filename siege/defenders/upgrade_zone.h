@@ -12,10 +12,10 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/prefab.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/prefab.h"
+#include "platform/core/routine.h"
 
 namespace hk {
 

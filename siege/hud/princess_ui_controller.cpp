@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "platform/animator.h"
-#include "platform/camera.h"
-#include "platform/fields.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/overlay.h"
-#include "platform/preferences.h"
-#include "platform/scene.h"
-#include "platform/text_format.h"
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/core/text_format.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "siege/match/princess_game_controller.h"
 
 namespace hk {

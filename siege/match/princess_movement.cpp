@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
 
 namespace hk {
 

@@ -4,9 +4,9 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/component.h"
-#include "platform/prefab.h"
-#include "platform/routine.h"
+#include "platform/core/component.h"
+#include "platform/core/prefab.h"
+#include "platform/core/routine.h"
 
 namespace hk {
 

@@ -1,9 +1,9 @@
 #include "siege/match/princess_tower.h"
 
-#include "platform/animator.h"
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/ui/animator.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"

@@ -6,9 +6,9 @@
 // princess ("Princess", with PrincessMovement, an animator with the bool "Panicked" and her
 // scream's sound source).
 
-#include "platform/component.h"
-#include "platform/handle.h"
-#include "platform/prefab.h"
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/prefab.h"
 
 namespace hk {
 

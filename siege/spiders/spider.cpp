@@ -2,14 +2,14 @@
 
 #include <string_view>
 
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/scene.h"
-#include "platform/text_format.h"
+#include "platform/audio/audio.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/core/text_format.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/animator.h"
 
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/upgrade_zone.h"

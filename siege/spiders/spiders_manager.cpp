@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "platform/audio.h"
-#include "platform/fields.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/random.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/fields.h"
+#include "platform/core/math.h"
+#include "platform/core/random.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/spiders/spider.h"

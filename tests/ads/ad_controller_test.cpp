@@ -10,8 +10,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
-#include "platform/routine_scheduler.h"
-#include "platform/scene.h"
+#include "platform/core/routine_scheduler.h"
+#include "platform/core/scene.h"
 #include "siege/fields_of.h"
 
 namespace hk {

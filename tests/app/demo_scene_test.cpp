@@ -10,9 +10,9 @@
 
 #include "content/demo_scene.h"
 #include "content/scene_registry.h"
-#include "platform/host.h"
-#include "platform/scene.h"
-#include "platform/snapshot.h"
+#include "platform/core/scene.h"
+#include "platform/host/host.h"
+#include "platform/host/snapshot.h"
 
 namespace hk {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/overlay.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/overlay.h"
 #include "zombies/turret.h"
 #include "zombies/zombie_fixtures.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/physics.h"
-#include "platform/renderable.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
 #include "zombies/turret.h"
 #include "zombies/zombie_fixtures.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "content/zombies/zombie_overlay.h"
-#include "platform/overlay.h"
-#include "platform/scene.h"
+#include "platform/core/scene.h"
+#include "platform/ui/overlay.h"
 #include "zombies/turret.h"
 
 namespace hk {

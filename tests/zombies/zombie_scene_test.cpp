@@ -9,11 +9,11 @@
 
 #include "content/scene_registry.h"
 #include "content/zombies/zombie_bot.h"
-#include "platform/animator.h"
-#include "platform/host.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
-#include "platform/scene_run.h"
+#include "platform/host/host.h"
+#include "platform/host/scene_run.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/animator.h"
 #include "zombies/turret.h"
 #include "zombies/zombie_fixtures.h"
 

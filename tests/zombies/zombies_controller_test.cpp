@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 #include "zombies/zombie_fixtures.h"
 
 namespace hk {

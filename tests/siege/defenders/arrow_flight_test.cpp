@@ -7,9 +7,9 @@
 
 #include "content/siege/defender_templates.h"
 #include "content/siege/siege_tuning.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/defenders_match.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "content/siege/defender_templates.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 #include "siege/fields_of.h"
 
 namespace hk {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "content/siege/defender_templates.h"
-#include "platform/math.h"
-#include "platform/renderable.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/render/renderable.h"
 
 namespace hk {
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
+#include "platform/audio/audio.h"
+#include "platform/core/math.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/animator.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/defenders_match.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "content/siege/defender_templates.h"
-#include "platform/math.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
 #include "siege/defenders/crossbow_bolt.h"
 #include "siege/fields_of.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "content/siege/defender_templates.h"
-#include "platform/animator.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
+#include "platform/ui/animator.h"
 #include "siege/defenders/defenders_match.h"
 
 namespace hk {

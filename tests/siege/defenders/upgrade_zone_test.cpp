@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/animator.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
+#include "platform/ui/animator.h"
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/defenders_match.h"
 #include "siege/defenders/spearman.h"

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
-#include "platform/input.h"
-#include "platform/node.h"
-#include "platform/overlay.h"
-#include "platform/scene.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/ui/input.h"
+#include "platform/ui/overlay.h"
 
 namespace hk {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/house_ads.h"
+#include "platform/services/house_ads.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

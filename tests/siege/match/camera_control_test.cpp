@@ -8,9 +8,9 @@
 #include <string>
 
 #include "content/siege/spider_templates.h"
-#include "platform/log.h"
-#include "platform/math.h"
-#include "platform/text_format.h"
+#include "platform/core/log.h"
+#include "platform/core/math.h"
+#include "platform/core/text_format.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

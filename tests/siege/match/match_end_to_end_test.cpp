@@ -9,8 +9,8 @@
 #include <string>
 
 #include "content/scene_registry.h"
-#include "platform/host.h"
-#include "platform/preferences.h"
+#include "platform/host/host.h"
+#include "platform/services/preferences.h"
 #include "scratch_dir.h"
 #include "siege/siege_scene_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "content/siege/spider_templates.h"
-#include "platform/math.h"
+#include "platform/core/math.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

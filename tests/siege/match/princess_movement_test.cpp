@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
 #include "siege/fields_of.h"
 
 namespace hk {

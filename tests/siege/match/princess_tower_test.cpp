@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/animator.h"
-#include "platform/math.h"
-#include "platform/scene.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/ui/animator.h"
 #include "siege/fields_of.h"
 #include "siege/match/princess_movement.h"
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "content/siege/spider_templates.h"
-#include "platform/layers.h"
-#include "platform/math.h"
-#include "platform/particle_emitter.h"
+#include "platform/core/layers.h"
+#include "platform/core/math.h"
+#include "platform/physics/particle_emitter.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/siege_scene_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
+#include "platform/core/math.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

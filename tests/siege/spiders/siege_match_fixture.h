@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "content/siege/spider_templates.h"
-#include "platform/audio.h"
-#include "platform/camera.h"
-#include "platform/math.h"
-#include "platform/overlay.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"

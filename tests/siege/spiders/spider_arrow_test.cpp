@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/audio.h"
-#include "platform/physics.h"
-#include "platform/renderable.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/render/renderable.h"
 #include "siege/defenders/arrow.h"
 #include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"

@@ -9,11 +9,11 @@
 
 #include "content/siege/siege_tuning.h"
 #include "content/siege/spider_templates.h"
-#include "platform/animator.h"
-#include "platform/audio.h"
-#include "platform/fields.h"
-#include "platform/physics.h"
-#include "platform/scene.h"
+#include "platform/audio/audio.h"
+#include "platform/core/fields.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/animator.h"
 #include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/math.h"
-#include "platform/routine_scheduler.h"
+#include "platform/core/math.h"
+#include "platform/core/routine_scheduler.h"
 #include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
 

@@ -1,0 +1,51 @@
+# Checks that every engine file includes only its own subsystem and the ones below it, and that
+# the engine never includes the game's rules or content. Run by CTest:
+#   cmake -DSOURCE_DIR=<repo> -P cmake/check_layers.cmake
+# A failure names the file, the include and the subsystems the file may use; move the code down
+# to a subsystem both can see, or pass what it needs in from above.
+
+set(allowed_core core)
+set(allowed_ui core ui)
+set(allowed_physics core physics)
+set(allowed_audio core audio)
+set(allowed_render core ui physics render)
+set(allowed_services core ui services)
+set(allowed_host core ui physics audio render services host web)
+set(allowed_web core ui physics audio render services host web)
+
+file(GLOB subsystems RELATIVE ${SOURCE_DIR}/platform ${SOURCE_DIR}/platform/*)
+set(failures "")
+foreach(sub ${subsystems})
+  if(NOT IS_DIRECTORY ${SOURCE_DIR}/platform/${sub})
+    list(APPEND failures "platform/${sub}: engine files live in a subsystem folder")
+    continue()
+  endif()
+  if(NOT DEFINED allowed_${sub})
+    list(APPEND failures "platform/${sub}/: unknown subsystem; give it a row in check_layers.cmake")
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${SOURCE_DIR}/platform/${sub}/*.h ${SOURCE_DIR}/platform/${sub}/*.cpp
+       ${SOURCE_DIR}/platform/${sub}/*.js)
+  foreach(file ${files})
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" target "${line}")
+      if(target MATCHES "^platform/([a-z_]+)/")
+        set(dep ${CMAKE_MATCH_1})
+        list(FIND allowed_${sub} ${dep} found)
+        if(found EQUAL -1)
+          list(APPEND failures "${rel}: includes ${target}, but ${sub} may use only: ${allowed_${sub}}")
+        endif()
+      elseif(target MATCHES "^(content|siege|zombies|ads|app)/")
+        list(APPEND failures "${rel}: includes ${target}, but the engine must not know the game")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "engine layers: every include goes down")

@@ -1,0 +1,268 @@
+#include "platform/audio/audio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+
+namespace hk {
+
+// ---- Clips ----
+
+AudioClipRef MakeAudioClip(std::string name, int sampleRate, int channels,
+                           std::vector<float> samples) {
+    if (sampleRate < 1 || channels < 1) {
+        LogError("audio clip '" + name + "': sample rate and channel count must be positive; " +
+                 "the clip is silent");
+        return MakeSilentClip(std::move(name), 0.0f);
+    }
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->sampleRate = sampleRate;
+    clip->channels = channels;
+    clip->length = static_cast<float>(static_cast<double>(samples.size() / channels) /
+                                      static_cast<double>(sampleRate));
+    clip->samples = std::move(samples);
+    return clip;
+}
+
+AudioClipRef MakeSilentClip(std::string name, float lengthSeconds) {
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = std::move(name);
+    clip->length = std::max(0.0f, lengthSeconds);
+    return clip;
+}
+
+// ---- Silent backend ----
+
+SilentAudioBackend::Voice* SilentAudioBackend::Find(VoiceId voice) {
+    for (Voice& v : voices_) {
+        if (v.id == voice) return &v;
+    }
+    return nullptr;
+}
+
+const SilentAudioBackend::Voice* SilentAudioBackend::Find(VoiceId voice) const {
+    for (const Voice& v : voices_) {
+        if (v.id == voice) return &v;
+    }
+    return nullptr;
+}
+
+AudioBackend::VoiceId SilentAudioBackend::CreateVoice() {
+    Voice v;
+    v.id = next_++;
+    voices_.push_back(v);
+    return v.id;
+}
+
+void SilentAudioBackend::DestroyVoice(VoiceId voice) {
+    std::erase_if(voices_, [&](const Voice& v) { return v.id == voice; });
+}
+
+void SilentAudioBackend::Play(VoiceId voice, const AudioClipRef& clip, float offsetSeconds) {
+    Voice* v = Find(voice);
+    if (!v || !clip) return;
+    v->clip = clip;
+    v->time = std::clamp(offsetSeconds, 0.0f, clip->length);
+    v->playing = true;
+}
+
+void SilentAudioBackend::Stop(VoiceId voice) {
+    if (Voice* v = Find(voice)) {
+        v->playing = false;
+        v->time = 0.0f;
+    }
+}
+
+void SilentAudioBackend::SetVolume(VoiceId voice, float volume) {
+    if (Voice* v = Find(voice)) v->volume = volume;
+}
+
+void SilentAudioBackend::SetPitch(VoiceId voice, float pitch) {
+    if (Voice* v = Find(voice)) v->pitch = pitch;
+}
+
+void SilentAudioBackend::SetLoop(VoiceId voice, bool loop) {
+    if (Voice* v = Find(voice)) v->loop = loop;
+}
+
+bool SilentAudioBackend::IsPlaying(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    return v && v->playing;
+}
+
+float SilentAudioBackend::PlaybackTime(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    return v && v->playing ? v->time : 0.0f;
+}
+
+void SilentAudioBackend::Advance(float realSeconds) {
+    for (Voice& v : voices_) {
+        if (!v.playing || !v.clip) continue;
+        v.time += realSeconds * v.pitch;
+        const float length = v.clip->length;
+        if (v.time < length) continue;
+        if (v.loop && length > 0.0f) {
+            v.time = std::fmod(v.time, length);
+        } else {
+            v.playing = false;
+            v.time = 0.0f;
+        }
+    }
+}
+
+int SilentAudioBackend::voiceCount() const {
+    return static_cast<int>(voices_.size());
+}
+
+// ---- Sound source ----
+
+AudioSource::AudioSource(AudioClipRef clip, bool loop, bool playOnAwakeFlag)
+    : playOnAwake(playOnAwakeFlag), clip_(std::move(clip)), loop_(loop) {}
+
+AudioBackend* AudioSource::Backend() const {
+    return &scene().Get<AudioSystem>().backend();
+}
+
+AudioBackend::VoiceId AudioSource::EnsureVoice() {
+    if (voice_ == 0) {
+        AudioBackend* b = Backend();
+        voice_ = b->CreateVoice();
+        b->SetVolume(voice_, volume_);
+        b->SetPitch(voice_, pitch_);
+        b->SetLoop(voice_, loop_);
+        scene().Get<AudioSystem>().Track(*this);
+    }
+    return voice_;
+}
+
+void AudioSource::SetClip(AudioClipRef clip) {
+    Stop();
+    clip_ = std::move(clip);
+}
+
+void AudioSource::SetVolume(float volume) {
+    volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    if (voice_) Backend()->SetVolume(voice_, volume_);
+}
+
+void AudioSource::SetPitch(float pitch) {
+    pitch_ = std::isnan(pitch) ? 1.0f : std::clamp(pitch, 0.0f, 3.0f);
+    if (voice_) Backend()->SetPitch(voice_, pitch_);
+}
+
+void AudioSource::SetLoop(bool loop) {
+    loop_ = loop;
+    if (voice_) Backend()->SetLoop(voice_, loop_);
+}
+
+void AudioSource::Play() {
+    if (!clip_) return;
+    if (!node().activeInHierarchy()) return;  // a hidden object makes no sound
+    Backend()->Play(EnsureVoice(), clip_, 0.0f);
+}
+
+void AudioSource::Stop() {
+    if (voice_) Backend()->Stop(voice_);
+}
+
+bool AudioSource::isPlaying() const {
+    return voice_ != 0 && Backend()->IsPlaying(voice_);
+}
+
+float AudioSource::time() const {
+    return voice_ != 0 ? Backend()->PlaybackTime(voice_) : 0.0f;
+}
+
+void AudioSource::PlayOneShot(AudioClipRef clip, float volumeScale) {
+    if (!clip || !node().activeInHierarchy()) return;
+    scene().Get<AudioSystem>().PlayOneShot(clip, volume_ * std::clamp(volumeScale, 0.0f, 1.0f),
+                                           pitch_);
+}
+
+void AudioSource::Start() {
+    if (playOnAwake) Play();
+}
+
+void AudioSource::OnDestroy() {
+    if (voice_ == 0) return;
+    AudioSystem& system = scene().Get<AudioSystem>();
+    system.backend().DestroyVoice(voice_);
+    system.Untrack(*this);
+    voice_ = 0;
+}
+
+void AudioSource::Describe(Fields& f) {
+    f("clip", clip_);
+    f("playing", isPlaying());
+    f("volume", volume_);
+    f("pitch", pitch_);
+    f("loop", loop_);
+    f("playOnAwake", playOnAwake);
+    f("time", time());
+}
+
+// ---- Audio system ----
+
+AudioSystem::AudioSystem() : backend_(std::make_unique<SilentAudioBackend>()) {}
+
+AudioSystem::~AudioSystem() = default;
+
+void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
+    if (!backend) {
+        LogError("audio: SetBackend(nullptr); the silent backend is used");
+        backend = std::make_unique<SilentAudioBackend>();
+    }
+    for (AudioBackend::VoiceId v : oneShots_) backend_->DestroyVoice(v);
+    oneShots_.clear();
+    std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
+    for (const Ref<AudioSource>& ref : sources_) {
+        AudioSource* s = ref.get();
+        backend_->DestroyVoice(s->voice_);
+        s->voice_ = backend->CreateVoice();
+        backend->SetVolume(s->voice_, s->volume_);
+        backend->SetPitch(s->voice_, s->pitch_);
+        backend->SetLoop(s->voice_, s->loop_);
+    }
+    backend_ = std::move(backend);
+}
+
+void AudioSystem::PlayOneShot(const AudioClipRef& clip, float volume, float pitch) {
+    if (!clip) return;
+    const AudioBackend::VoiceId v = backend_->CreateVoice();
+    backend_->SetVolume(v, std::clamp(volume, 0.0f, 1.0f));
+    backend_->SetPitch(v, std::clamp(pitch, 0.0f, 3.0f));
+    backend_->SetLoop(v, false);
+    backend_->Play(v, clip, 0.0f);
+    oneShots_.push_back(v);
+}
+
+void AudioSystem::Track(AudioSource& source) {
+    sources_.emplace_back(&source);
+}
+
+void AudioSystem::Untrack(AudioSource& source) {
+    std::erase_if(sources_, [&](const Ref<AudioSource>& s) { return !s || s.get() == &source; });
+}
+
+void AudioSystem::BeginFrame() {
+    backend_->Advance(scene().clock().unscaledDeltaTime);
+    std::erase_if(oneShots_, [&](AudioBackend::VoiceId v) {
+        if (backend_->IsPlaying(v)) return false;
+        backend_->DestroyVoice(v);
+        return true;
+    });
+}
+
+void AudioSystem::EndOfFrame() {
+    // Sources on nodes that went inactive fall silent, as a hidden object's sound does.
+    for (const Ref<AudioSource>& ref : sources_) {
+        AudioSource* s = ref.get();
+        if (s && s->voice_ && !s->node().activeInHierarchy()) backend_->Stop(s->voice_);
+    }
+}
+
+}  // namespace hk

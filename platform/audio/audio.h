@@ -1,0 +1,170 @@
+#pragma once
+// Subsystem audio: clips, sound sources, the OpenAL backend, the sound bank, and the DSP and
+// instrument blocks sounds are synthesised from. It may use core only.
+//
+// Sound: clips (data given by templates), sound sources on nodes, and a pluggable backend that
+// turns voices into sound. The default backend is silent but keeps every voice's state, so the
+// game's rules about what plays can be tested without a speaker.
+//
+// Sounds play in real time: a clock stopped behind the menu (time scale 0.0001) does not slow the
+// music. A voice playing a clip that does not loop stops once it has played length / pitch real
+// seconds; a looping one plays until stopped. The backend advances in the audio system's
+// BeginFrame by the frame's real (unscaled) seconds, so a clip started in a frame first advances
+// in the next one. A source whose node becomes inactive or is destroyed stops.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+#include "platform/core/scene.h"
+
+namespace hk {
+
+class Fields;
+
+/// A sound: mono or interleaved samples in -1..1, or empty samples with a length (a silent
+/// placeholder the speaker backend plays as silence).
+struct AudioClip {
+    std::string name;
+    float length = 0.0f;  // seconds
+    int sampleRate = 44100;
+    int channels = 1;
+    std::vector<float> samples;
+};
+
+using AudioClipRef = std::shared_ptr<const AudioClip>;
+
+/// A clip from samples; its length follows from their count.
+AudioClipRef MakeAudioClip(std::string name, int sampleRate, int channels,
+                           std::vector<float> samples);
+/// A clip of that length without samples (silent).
+AudioClipRef MakeSilentClip(std::string name, float lengthSeconds);
+
+/// What turns voices into sound. Voice ids are the backend's; 0 is never a voice.
+class AudioBackend {
+public:
+    using VoiceId = uint32_t;
+    virtual ~AudioBackend() = default;
+    virtual VoiceId CreateVoice() = 0;
+    virtual void DestroyVoice(VoiceId voice) = 0;
+    /// Starts the clip from `offsetSeconds` (restarts when already playing).
+    virtual void Play(VoiceId voice, const AudioClipRef& clip, float offsetSeconds) = 0;
+    virtual void Stop(VoiceId voice) = 0;
+    virtual void SetVolume(VoiceId voice, float volume) = 0;  // 0..1
+    virtual void SetPitch(VoiceId voice, float pitch) = 0;    // playback rate
+    virtual void SetLoop(VoiceId voice, bool loop) = 0;
+    virtual bool IsPlaying(VoiceId voice) const = 0;
+    /// Seconds into the clip (0 when stopped).
+    virtual float PlaybackTime(VoiceId voice) const = 0;
+    /// Lets `realSeconds` of real time pass.
+    virtual void Advance(float realSeconds) = 0;
+};
+
+/// Keeps every voice's state and plays nothing.
+class SilentAudioBackend : public AudioBackend {
+public:
+    VoiceId CreateVoice() override;
+    void DestroyVoice(VoiceId voice) override;
+    void Play(VoiceId voice, const AudioClipRef& clip, float offsetSeconds) override;
+    void Stop(VoiceId voice) override;
+    void SetVolume(VoiceId voice, float volume) override;
+    void SetPitch(VoiceId voice, float pitch) override;
+    void SetLoop(VoiceId voice, bool loop) override;
+    bool IsPlaying(VoiceId voice) const override;
+    float PlaybackTime(VoiceId voice) const override;
+    void Advance(float realSeconds) override;
+    int voiceCount() const;
+
+private:
+    struct Voice {
+        VoiceId id = 0;
+        AudioClipRef clip;
+        bool playing = false;
+        bool loop = false;
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        float time = 0.0f;
+    };
+    Voice* Find(VoiceId voice);
+    const Voice* Find(VoiceId voice) const;
+    std::vector<Voice> voices_;
+    VoiceId next_ = 1;
+};
+
+/// A sound source on a node.
+class AudioSource : public Component {
+public:
+    HK_COMPONENT(AudioSource)
+    AudioSource() = default;
+    explicit AudioSource(AudioClipRef clip, bool loop = false, bool playOnAwake = false);
+
+    bool playOnAwake = false;  // play at set-up
+
+    const AudioClipRef& clip() const { return clip_; }
+    /// Changes the clip; a playing source stops.
+    void SetClip(AudioClipRef clip);
+    float volume() const { return volume_; }
+    /// Clamped to 0..1.
+    void SetVolume(float volume);
+    float pitch() const { return pitch_; }
+    /// Clamped to 0..3 (0 holds the sound where it is).
+    void SetPitch(float pitch);
+    bool loop() const { return loop_; }
+    void SetLoop(bool loop);
+
+    /// Plays the clip from the start (restarts when playing). Does nothing without a clip or on
+    /// an inactive node.
+    void Play();
+    void Stop();
+    bool isPlaying() const;
+    /// Seconds into the clip.
+    float time() const;
+    /// Plays a clip once on a voice of its own, at volume × volumeScale, without disturbing the
+    /// source's own clip.
+    void PlayOneShot(AudioClipRef clip, float volumeScale = 1.0f);
+
+    void Start() override;
+    void OnDestroy() override;
+    void Describe(Fields& f) override;
+
+private:
+    friend class AudioSystem;
+    AudioBackend* Backend() const;
+    AudioBackend::VoiceId EnsureVoice();
+
+    AudioClipRef clip_;
+    float volume_ = 1.0f;
+    float pitch_ = 1.0f;
+    bool loop_ = false;
+    AudioBackend::VoiceId voice_ = 0;
+};
+
+/// Owns the backend (silent unless the host plugs in another) and advances it.
+class AudioSystem : public SceneSystem {
+public:
+    AudioSystem();
+    ~AudioSystem() override;
+    /// Replaces the backend; playing sources stop, their voices move to the new backend.
+    void SetBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend& backend() { return *backend_; }
+    /// Plays a one-shot voice that is released once it has finished.
+    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch);
+    int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
+
+    void BeginFrame() override;
+    void EndOfFrame() override;
+
+private:
+    friend class AudioSource;
+    void Track(AudioSource& source);
+    void Untrack(AudioSource& source);
+
+    std::unique_ptr<AudioBackend> backend_;
+    std::vector<Ref<AudioSource>> sources_;
+    std::vector<AudioBackend::VoiceId> oneShots_;
+};
+
+}  // namespace hk

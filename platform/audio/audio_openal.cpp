@@ -1,0 +1,556 @@
+#include "platform/audio/audio_openal.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#define HK_CAN_MUTE_STDERR 1
+#endif
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+
+#ifndef ALC_CONNECTED
+#define ALC_CONNECTED 0x313  // ALC_EXT_disconnect
+#endif
+
+namespace hk {
+
+namespace {
+
+// ---- Helpers ----
+
+/// Keeps the error stream quiet while the device opens: ALSA and OpenAL Soft print several lines
+/// of their own when there is no sound card, and the game promises one.
+class MuteStderr {
+public:
+    explicit MuteStderr(bool mute) {
+#ifdef HK_CAN_MUTE_STDERR
+        if (!mute) return;
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (saved_ < 0 || devNull < 0) {
+            if (devNull >= 0) close(devNull);
+            Restore();
+            return;
+        }
+        dup2(devNull, STDERR_FILENO);
+        close(devNull);
+#else
+        (void)mute;
+#endif
+    }
+    ~MuteStderr() {
+        Restore();
+    }
+    MuteStderr(const MuteStderr&) = delete;
+    MuteStderr& operator=(const MuteStderr&) = delete;
+
+    void Restore() {
+#ifdef HK_CAN_MUTE_STDERR
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+#endif
+    }
+
+private:
+    int saved_ = -1;
+};
+
+/// Ends each frame by starting that frame's plays together.
+class OpenAlFrameFlush : public SceneSystem {
+public:
+    void EndOfFrame() override {
+        AudioSystem* audio = scene().FindSystem<AudioSystem>();
+        if (!audio) return;
+        if (auto* openAl = dynamic_cast<OpenAlBackend*>(&audio->backend())) openAl->FlushPlays();
+    }
+};
+
+int16_t ToPcm16(float s) {
+    if (!(s == s)) return 0;  // NaN
+    return static_cast<int16_t>(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+}
+
+}  // namespace
+
+// ---- State ----
+
+struct OpenAlBackend::Impl {
+    enum class State {
+        Idle,      // not playing
+        Queued,    // on a source, waiting for the frame's flush
+        OnSource,  // started on a source (paused there while the pitch is 0)
+        Virtual,   // playing without a source (none free, no data, or device lost): silent
+    };
+    struct Voice {
+        AudioClipRef clip;  // held while its buffer is attached
+        float volume = 1.0f;
+        float pitch = 1.0f;
+        bool loop = false;
+        ALuint source = 0;
+        State state = State::Idle;
+        float offset = 0.0f;  // where a queued play starts
+        uint64_t serial = 0;  // play order: the oldest gives up its source first
+    };
+    struct Buffer {
+        std::weak_ptr<const AudioClip> clip;
+        ALuint id = 0;
+    };
+
+    ALCdevice* device = nullptr;
+    ALCcontext* context = nullptr;
+    std::string name;
+    int maxSources = 64;
+    bool lost = false;
+    bool canTellDisconnect = false;
+    bool sourceLimitReported = false;
+
+    // Timekeeper for voices that play without a source; its ids are the voice ids.
+    SilentAudioBackend shadow;
+    std::unordered_map<VoiceId, Voice> voices;
+    std::vector<ALuint> freeSources;
+    int createdSources = 0;
+    std::unordered_map<const AudioClip*, Buffer> buffers;
+    std::vector<VoiceId> queued;
+    uint64_t serial = 0;
+
+    void MakeCurrent() const {
+        if (alcGetCurrentContext() != context) alcMakeContextCurrent(context);
+    }
+    Voice* Find(VoiceId id) {
+        auto it = voices.find(id);
+        return it == voices.end() ? nullptr : &it->second;
+    }
+    const Voice* Find(VoiceId id) const {
+        auto it = voices.find(id);
+        return it == voices.end() ? nullptr : &it->second;
+    }
+    ALint SourceState(ALuint source) const {
+        ALint state = AL_STOPPED;
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+        return state;
+    }
+
+    ALuint BufferFor(const AudioClipRef& clip);
+    void PruneBuffers();
+    ALuint AcquireSource();
+    void ReleaseSource(Voice& v);
+    void Unqueue(VoiceId id) { std::erase(queued, id); }
+    void CheckDevice();
+};
+
+// ---- Buffers ----
+
+ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
+    auto it = buffers.find(clip.get());
+    if (it != buffers.end()) {
+        if (!it->second.clip.expired()) return it->second.id;
+        alDeleteBuffers(1, &it->second.id);  // an old clip's memory, now someone else's
+        buffers.erase(it);
+    }
+    if (clip->samples.empty()) return 0;  // a silent placeholder: timed without a source
+    const int channels = clip->channels;
+    if (clip->sampleRate < 1 || channels < 1) {
+        LogError("sound '" + clip->name +
+                 "': sample rate and channels must be positive; it stays silent");
+        return 0;
+    }
+    std::vector<int16_t> pcm;
+    ALenum format = AL_FORMAT_MONO16;
+    if (channels <= 2) {
+        format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
+        const size_t count =
+            clip->samples.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels);
+        pcm.resize(count);
+        for (size_t i = 0; i < count; ++i) pcm[i] = ToPcm16(clip->samples[i]);
+    } else {
+        LogError("sound '" + clip->name + "' has " + std::to_string(channels) +
+                 " channels; it plays mixed down to one");
+        const size_t frames = clip->samples.size() / static_cast<size_t>(channels);
+        pcm.resize(frames);
+        for (size_t f = 0; f < frames; ++f) {
+            float sum = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                sum += clip->samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+            pcm[f] = ToPcm16(sum / static_cast<float>(channels));
+        }
+    }
+    if (pcm.empty()) return 0;
+    const size_t bytes = pcm.size() * sizeof(int16_t);
+    if (bytes > static_cast<size_t>(std::numeric_limits<ALsizei>::max())) {
+        LogError("sound '" + clip->name + "' is too long for one buffer; it stays silent");
+        return 0;
+    }
+    PruneBuffers();
+    alGetError();
+    ALuint id = 0;
+    alGenBuffers(1, &id);
+    alBufferData(id, format, pcm.data(), static_cast<ALsizei>(bytes), clip->sampleRate);
+    if (alGetError() != AL_NO_ERROR) {
+        LogError("sound '" + clip->name + "' could not be loaded into OpenAL; it stays silent");
+        alDeleteBuffers(1, &id);
+        return 0;
+    }
+    buffers[clip.get()] = Buffer{clip, id};
+    return id;
+}
+
+void OpenAlBackend::Impl::PruneBuffers() {
+    // A clip nobody holds any more is on no source (voices keep their clip while attached).
+    for (auto it = buffers.begin(); it != buffers.end();) {
+        if (it->second.clip.expired()) {
+            alDeleteBuffers(1, &it->second.id);
+            it = buffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// ---- Source pool ----
+
+ALuint OpenAlBackend::Impl::AcquireSource() {
+    if (!freeSources.empty()) {
+        const ALuint s = freeSources.back();
+        freeSources.pop_back();
+        return s;
+    }
+    if (createdSources < maxSources) {
+        alGetError();
+        ALuint s = 0;
+        alGenSources(1, &s);
+        if (alGetError() == AL_NO_ERROR) {
+            ++createdSources;
+            // Sounds are not placed in space: every source sits on the listener.
+            alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
+            alSource3f(s, AL_POSITION, 0.0f, 0.0f, 0.0f);
+            alSourcef(s, AL_ROLLOFF_FACTOR, 0.0f);
+            return s;
+        }
+        maxSources = createdSources;
+        if (!sourceLimitReported) {
+            sourceLimitReported = true;
+            LogError("the sound device mixes at most " + std::to_string(createdSources) +
+                     " sounds at once; older ones give way");
+        }
+    }
+    // Take the source of the oldest sound that does not loop; a finished one first.
+    Voice* oldest = nullptr;
+    for (auto& [id, v] : voices) {
+        if (v.source == 0 || v.loop || v.state == State::Queued) continue;
+        if (SourceState(v.source) == AL_STOPPED) {
+            oldest = &v;
+            break;
+        }
+        if (!oldest || v.serial < oldest->serial) oldest = &v;
+    }
+    if (!oldest) return 0;
+    const ALuint s = oldest->source;
+    alSourceStop(s);
+    alSourcei(s, AL_BUFFER, 0);
+    oldest->source = 0;
+    // The displaced sound carries on in silence, so the game still sees it play to its end.
+    oldest->state = State::Virtual;
+    return s;
+}
+
+void OpenAlBackend::Impl::ReleaseSource(Voice& v) {
+    if (v.source == 0) return;
+    alSourceStop(v.source);
+    alSourcei(v.source, AL_BUFFER, 0);
+    freeSources.push_back(v.source);
+    v.source = 0;
+}
+
+void OpenAlBackend::Impl::CheckDevice() {
+    if (lost) return;
+    if (!canTellDisconnect) return;
+    ALCint connected = ALC_TRUE;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    if (connected) return;
+    lost = true;
+    LogError("the sound device went away; the game plays on silently");
+    queued.clear();
+    for (auto& [id, v] : voices) {
+        ReleaseSource(v);
+        if (v.state != State::Idle) v.state = State::Virtual;
+    }
+}
+
+// ---- Backend ----
+
+std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const OpenAlOptions& options) {
+    const bool libraryLogWanted = std::getenv("ALSOFT_LOGLEVEL") != nullptr;
+    const std::string wanted = options.deviceName;
+    auto impl = std::make_unique<Impl>();
+    {
+        MuteStderr mute(!libraryLogWanted);
+        impl->device = alcOpenDevice(wanted.empty() ? nullptr : wanted.c_str());
+        if (impl->device) {
+            impl->context = alcCreateContext(impl->device, nullptr);
+            if (impl->context && !alcMakeContextCurrent(impl->context)) {
+                alcDestroyContext(impl->context);
+                impl->context = nullptr;
+            }
+            if (!impl->context) {
+                alcCloseDevice(impl->device);
+                impl->device = nullptr;
+            }
+        }
+    }
+    if (!impl->device) {
+        const std::string which =
+            wanted.empty() ? "no sound device" : "no sound device '" + wanted + "'";
+        LogError(which + "; the game plays on silently");
+        return nullptr;
+    }
+    // The full name where the library offers it ("OpenAL Soft" alone says little).
+    const ALCenum nameQuery = alcIsExtensionPresent(nullptr, "ALC_ENUMERATE_ALL_EXT") == ALC_TRUE
+                                  ? ALC_ALL_DEVICES_SPECIFIER
+                                  : ALC_DEVICE_SPECIFIER;
+    if (const ALCchar* n = alcGetString(impl->device, nameQuery)) impl->name = n;
+    impl->canTellDisconnect = alcIsExtensionPresent(impl->device, "ALC_EXT_disconnect") == ALC_TRUE;
+    ALCint monoSources = 0;
+    alcGetIntegerv(impl->device, ALC_MONO_SOURCES, 1, &monoSources);
+    impl->maxSources = std::max(1, options.maxSources);
+    if (monoSources > 0)
+        impl->maxSources = std::min(impl->maxSources, static_cast<int>(monoSources));
+    return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(std::move(impl)));
+}
+
+OpenAlBackend::OpenAlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+OpenAlBackend::~OpenAlBackend() {
+    Impl& m = *impl_;
+    m.MakeCurrent();
+    for (auto& [id, v] : m.voices) m.ReleaseSource(v);
+    for (ALuint s : m.freeSources) alDeleteSources(1, &s);
+    for (auto& [clip, b] : m.buffers) alDeleteBuffers(1, &b.id);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(m.context);
+    alcCloseDevice(m.device);
+}
+
+AudioBackend::VoiceId OpenAlBackend::CreateVoice() {
+    const VoiceId id = impl_->shadow.CreateVoice();
+    impl_->voices.emplace(id, Impl::Voice{});
+    return id;
+}
+
+void OpenAlBackend::DestroyVoice(VoiceId voice) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    m.MakeCurrent();
+    m.ReleaseSource(*v);
+    m.Unqueue(voice);
+    m.voices.erase(voice);
+    m.shadow.DestroyVoice(voice);
+}
+
+void OpenAlBackend::Play(VoiceId voice, const AudioClipRef& clip, float offsetSeconds) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v || !clip) return;
+    m.MakeCurrent();
+    m.shadow.Play(voice, clip, offsetSeconds);
+    v->clip = clip;
+    v->offset = std::isnan(offsetSeconds) ? 0.0f : std::clamp(offsetSeconds, 0.0f, clip->length);
+    v->serial = ++m.serial;
+    const ALuint buffer = m.lost ? 0 : m.BufferFor(clip);
+    if (buffer != 0 && v->source == 0) v->source = m.AcquireSource();
+    if (buffer == 0 || v->source == 0) {
+        m.ReleaseSource(*v);
+        m.Unqueue(voice);
+        v->state = Impl::State::Virtual;
+        return;
+    }
+    alSourceStop(v->source);  // a playing voice restarts
+    alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(v->source, AL_LOOPING, v->loop ? AL_TRUE : AL_FALSE);
+    alSourcef(v->source, AL_GAIN, v->volume);
+    alSourcef(v->source, AL_PITCH, std::max(v->pitch, 0.01f));
+    alSourcef(v->source, AL_SEC_OFFSET, v->offset);
+    if (v->state != Impl::State::Queued) m.queued.push_back(voice);
+    v->state = Impl::State::Queued;
+}
+
+void OpenAlBackend::Stop(VoiceId voice) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    m.MakeCurrent();
+    m.shadow.Stop(voice);
+    m.ReleaseSource(*v);
+    m.Unqueue(voice);
+    v->state = Impl::State::Idle;
+    v->clip.reset();
+}
+
+void OpenAlBackend::SetVolume(VoiceId voice, float volume) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    v->volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    m.shadow.SetVolume(voice, v->volume);
+    if (v->source == 0) return;
+    m.MakeCurrent();
+    alSourcef(v->source, AL_GAIN, v->volume);
+}
+
+void OpenAlBackend::SetPitch(VoiceId voice, float pitch) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    v->pitch = std::isnan(pitch) ? 1.0f : std::max(pitch, 0.0f);
+    m.shadow.SetPitch(voice, v->pitch);
+    if (v->source == 0) return;
+    m.MakeCurrent();
+    // OpenAL has no pitch 0: the sound is paused instead, and resumed by a positive pitch.
+    if (v->pitch > 0.0f) alSourcef(v->source, AL_PITCH, v->pitch);
+    if (v->state != Impl::State::OnSource) return;  // a queued one starts at the flush
+    const ALint state = m.SourceState(v->source);
+    if (v->pitch <= 0.0f && state == AL_PLAYING) alSourcePause(v->source);
+    if (v->pitch > 0.0f && state == AL_PAUSED) alSourcePlay(v->source);
+}
+
+void OpenAlBackend::SetLoop(VoiceId voice, bool loop) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    v->loop = loop;
+    m.shadow.SetLoop(voice, loop);
+    if (v->source == 0) return;
+    m.MakeCurrent();
+    alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+}
+
+bool OpenAlBackend::IsPlaying(VoiceId voice) const {
+    const Impl& m = *impl_;
+    const Impl::Voice* v = m.Find(voice);
+    if (!v) return false;
+    switch (v->state) {
+        case Impl::State::Idle:
+            return false;
+        case Impl::State::Queued:
+            return true;
+        case Impl::State::Virtual:
+            return m.shadow.IsPlaying(voice);
+        case Impl::State::OnSource:
+            break;
+    }
+    m.MakeCurrent();
+    const ALint state = m.SourceState(v->source);
+    return state == AL_PLAYING || state == AL_PAUSED;
+}
+
+float OpenAlBackend::PlaybackTime(VoiceId voice) const {
+    const Impl& m = *impl_;
+    const Impl::Voice* v = m.Find(voice);
+    if (!v) return 0.0f;
+    switch (v->state) {
+        case Impl::State::Idle:
+            return 0.0f;
+        case Impl::State::Queued:
+            return v->offset;
+        case Impl::State::Virtual:
+            return m.shadow.PlaybackTime(voice);
+        case Impl::State::OnSource:
+            break;
+    }
+    m.MakeCurrent();
+    const ALint state = m.SourceState(v->source);
+    if (state != AL_PLAYING && state != AL_PAUSED) return 0.0f;
+    ALfloat seconds = 0.0f;
+    alGetSourcef(v->source, AL_SEC_OFFSET, &seconds);
+    return seconds;
+}
+
+void OpenAlBackend::Advance(float realSeconds) {
+    Impl& m = *impl_;
+    m.MakeCurrent();
+    m.CheckDevice();
+    FlushPlays();
+    m.shadow.Advance(realSeconds);
+    for (auto& [id, v] : m.voices) {
+        if (v.state == Impl::State::OnSource && m.SourceState(v.source) == AL_STOPPED) {
+            m.ReleaseSource(v);
+            m.shadow.Stop(id);
+            v.state = Impl::State::Idle;
+            v.clip.reset();
+        } else if (v.state == Impl::State::Virtual && !m.shadow.IsPlaying(id)) {
+            v.state = Impl::State::Idle;
+            v.clip.reset();
+        }
+    }
+}
+
+void OpenAlBackend::FlushPlays() {
+    Impl& m = *impl_;
+    if (m.queued.empty()) return;
+    m.MakeCurrent();
+    std::vector<ALuint> start;
+    start.reserve(m.queued.size());
+    std::vector<VoiceId> held;  // pitch 0: they wait, still counted as playing
+    for (VoiceId id : m.queued) {
+        Impl::Voice* v = m.Find(id);
+        if (!v || v->state != Impl::State::Queued) continue;
+        if (v->pitch <= 0.0f) {
+            held.push_back(id);
+            continue;
+        }
+        start.push_back(v->source);
+        v->state = Impl::State::OnSource;
+    }
+    if (!start.empty()) alSourcePlayv(static_cast<ALsizei>(start.size()), start.data());
+    m.queued = std::move(held);
+}
+
+const std::string& OpenAlBackend::deviceName() const {
+    return impl_->name;
+}
+
+int OpenAlBackend::sourceCount() const {
+    return impl_->createdSources;
+}
+
+int OpenAlBackend::busySourceCount() const {
+    return impl_->createdSources - static_cast<int>(impl_->freeSources.size());
+}
+
+int OpenAlBackend::bufferCount() const {
+    return static_cast<int>(impl_->buffers.size());
+}
+
+bool OpenAlBackend::deviceLost() const {
+    return impl_->lost;
+}
+
+// ---- Installing ----
+
+bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
+    std::unique_ptr<OpenAlBackend> backend = OpenAlBackend::Open(options);
+    if (!backend) return false;
+    scene.Get<AudioSystem>().SetBackend(std::move(backend));
+    // Created after the audio system, so it runs after the system's own end of frame.
+    scene.Get<OpenAlFrameFlush>();
+    return true;
+}
+
+}  // namespace hk

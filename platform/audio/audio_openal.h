@@ -1,0 +1,78 @@
+#pragma once
+// Sound through OpenAL (OpenAL Soft on the desktop; the browser build offers the same API).
+//
+// Voices are virtual: an OpenAL source is taken from a small pool only while a voice plays, so a
+// scene may hold far more sound sources than the device can mix. Each clip is uploaded once and
+// its buffer shared. Plays are collected during a frame and started together by one
+// alSourcePlayv call at its end, so layers started in the same frame stay sample-locked.
+// Without a device the game keeps the silent backend and says so in one line.
+
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio.h"
+
+namespace hk {
+
+class Scene;
+
+struct OpenAlOptions {
+    /// Device to open; empty opens the default one (which ALSOFT_DRIVERS, ALSOFT_CONF and the
+    /// OpenAL Soft configuration choose, as usual).
+    std::string deviceName;
+    /// Most OpenAL sources mixed at once. When all are busy, a new play takes the source of the
+    /// oldest sound that does not loop; that sound carries on silently.
+    int maxSources = 64;
+};
+
+class OpenAlBackend : public AudioBackend {
+public:
+    /// Opens the device; nullptr, after one line on the error stream, when it cannot be opened.
+    /// The libraries' own complaints are kept off the error stream unless ALSOFT_LOGLEVEL is set.
+    static std::unique_ptr<OpenAlBackend> Open(const OpenAlOptions& options = {});
+    ~OpenAlBackend() override;
+    OpenAlBackend(const OpenAlBackend&) = delete;
+    OpenAlBackend& operator=(const OpenAlBackend&) = delete;
+
+    VoiceId CreateVoice() override;
+    void DestroyVoice(VoiceId voice) override;
+    /// Queues the start; it is heard from the next FlushPlays (a queued voice counts as playing).
+    void Play(VoiceId voice, const AudioClipRef& clip, float offsetSeconds) override;
+    void Stop(VoiceId voice) override;
+    void SetVolume(VoiceId voice, float volume) override;
+    /// Pitch 0 pauses the sound where it is; a positive pitch lets it go on.
+    void SetPitch(VoiceId voice, float pitch) override;
+    void SetLoop(VoiceId voice, bool loop) override;
+    /// Read back from the source's state.
+    bool IsPlaying(VoiceId voice) const override;
+    /// Read back from the source's offset.
+    float PlaybackTime(VoiceId voice) const override;
+    /// Starts queued plays, returns finished voices' sources to the pool and notices a lost device.
+    void Advance(float realSeconds) override;
+
+    /// Starts every play queued since the last flush with a single call.
+    void FlushPlays();
+
+    /// The open device's name.
+    const std::string& deviceName() const;
+    /// OpenAL sources created so far (busy or in the pool).
+    int sourceCount() const;
+    /// Sources playing or queued now.
+    int busySourceCount() const;
+    /// Clip buffers uploaded and still held.
+    int bufferCount() const;
+    /// True once the device went away (unplugged); from then on every voice is silent.
+    bool deviceLost() const;
+
+private:
+    struct Impl;
+    explicit OpenAlBackend(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+/// Gives the scene real sound: OpenAL as its audio backend, with plays flushed at the end of each
+/// frame. Without a device the silent backend stays (one line on the error stream). Returns
+/// whether sound is on. Headless runs and tests simply do not call it.
+bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options = {});
+
+}  // namespace hk

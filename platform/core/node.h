@@ -1,0 +1,177 @@
+#pragma once
+// Scene nodes: name, tag, layer, active flag, parent and ordered children, local pose, and the
+// components attached to it. World pose derives from the parents on demand.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace hk {
+
+class Node {
+public:
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;  // index into the scene's layer names (see Layers)
+
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    Scene& scene() const { return *scene_; }
+    NodeHandle handle() const { return NodeHandle(scene_, id_); }
+    /// True once Destroy has been called on it or an ancestor (it still exists until frame end).
+    bool destroyPending() const { return destroyPending_; }
+
+    // ---- Activity ----
+    bool activeSelf() const { return active_; }
+    /// Active in the scene: it and all its ancestors are active.
+    bool activeInHierarchy() const;
+    /// Deactivating stops the routines of every component below; they are not resumed later.
+    void SetActive(bool active);
+
+    // ---- Hierarchy ----
+    NodeHandle parent() const { return NodeHandle(scene_, parent_); }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    NodeHandle child(int index) const;
+    const std::vector<SlotId>& childIds() const { return children_; }
+    /// First direct child with this name, or none.
+    NodeHandle FindChild(std::string_view childName) const;
+    /// Reparents (a new child goes last). keepWorldPose keeps the world pose, else the local one.
+    /// Under an inactive parent the node's routines stop, as with SetActive(false).
+    void SetParent(NodeHandle newParent, bool keepWorldPose = true);
+    /// Position among the parent's children (or among the roots).
+    int siblingIndex() const;
+    /// Slash-separated names from the root, for snapshots and messages.
+    std::string path() const;
+
+    // ---- Local pose ----
+    glm::vec3 localPosition{0.0f};
+    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale{1.0f};
+
+    // ---- World pose ----
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void SetPosition(glm::vec3 world);
+    void SetRotation(glm::quat world);
+    void SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation);
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    /// Turns the node so that its forward is `dir` (look rotation, up hint world up).
+    void SetForward(glm::vec3 dir);
+    /// Moves by a world-space offset.
+    void Translate(glm::vec3 worldOffset) { SetPosition(position() + worldOffset); }
+    /// Turns position and rotation together about the line through `point` along `axis`.
+    void RotateAround(glm::vec3 point, glm::vec3 axis, float degrees);
+    struct WorldPose {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    /// World position, rotation and lossy scale from one walk up the parents.
+    WorldPose worldPose() const;
+    /// Local → world for a point, and back.
+    glm::vec3 TransformPoint(glm::vec3 local) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+    /// World matrix (translation, rotation, scale), column-major as GLM keeps it.
+    glm::mat4 worldMatrix() const;
+
+    // ---- Components ----
+    /// Creates a component on this node; its constructor runs now, its set-up call later.
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args);
+    /// First component of type T (or derived from it), or nullptr.
+    template <class T>
+    T* GetComponent() const;
+    /// Every component of type T (or derived), in the order they were added.
+    template <class T>
+    std::vector<T*> GetComponents() const;
+    /// First component of type T on this node or its descendants (depth first), or nullptr.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    const std::vector<SlotId>& componentIds() const { return components_; }
+
+private:
+    friend class Scene;
+    Node() = default;
+    Component* AttachComponent(std::unique_ptr<Component> component);
+    Component* ComponentAt(SlotId id) const;
+    void StopRoutinesBelow();
+
+    Scene* scene_ = nullptr;
+    SlotId id_;
+    SlotId parent_;
+    std::vector<SlotId> children_;
+    std::vector<SlotId> components_;
+    bool active_ = true;
+    bool destroyPending_ = false;
+    mutable bool activeCache_ = false;
+    mutable uint64_t activeCacheVersion_ = ~uint64_t{0};
+    float destroyDueTime_ = std::numeric_limits<float>::infinity();  // earliest delayed destruction
+};
+
+// ---- Template definitions ----
+
+template <class T, class... Args>
+T* Node::AddComponent(Args&&... args) {
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = owned.get();
+    AttachComponent(std::move(owned));
+    return raw;
+}
+
+template <class T>
+T* Node::GetComponent() const {
+    if constexpr (std::is_final_v<T>) {
+        if constexpr (requires { T::HkSelfTag(); }) {
+            if constexpr (std::is_same_v<decltype(T::HkSelfTag()), T*>) {
+                // A final type has no derived types: comparing type keys is exact and skips
+                // dynamic_cast, which costs a string compare per mismatch.
+                const void* key = T::StaticTypeKey();
+                for (SlotId id : components_) {
+                    Component* c = ComponentAt(id);
+                    if (c && c->TypeKey() == key) return static_cast<T*>(c);
+                }
+                return nullptr;
+            }
+        }
+    }
+    for (SlotId id : components_) {
+        if (auto* c = dynamic_cast<T*>(ComponentAt(id))) return c;
+    }
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> Node::GetComponents() const {
+    std::vector<T*> out;
+    for (SlotId id : components_) {
+        if (auto* c = dynamic_cast<T*>(ComponentAt(id))) out.push_back(c);
+    }
+    return out;
+}
+
+template <class T>
+T* Node::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy()) return nullptr;
+    if (T* c = GetComponent<T>()) return c;
+    for (int i = 0; i < childCount(); ++i) {
+        if (Node* n = child(i).get()) {
+            if (T* c = n->GetComponentInChildren<T>(includeInactive)) return c;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace hk

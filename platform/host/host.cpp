@@ -1,0 +1,198 @@
+#include "platform/host/host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/text_format.h"
+#include "platform/host/scene_run.h"
+#include "platform/host/snapshot.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/input.h"
+#include "platform/ui/overlay.h"
+
+namespace hk {
+
+// ---- Opening ----
+
+uint64_t FramesForSeconds(double seconds, double dt) {
+    // The slack keeps 10 s at 1/60 s at 600 frames when the division lands a hair above 600.
+    return static_cast<uint64_t>(std::ceil(seconds / dt - 1e-9));
+}
+
+std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog& scenes,
+                                 std::string* error) {
+    const SceneEntry* entry = FindScene(scenes, options.scene);
+    if (!entry) {
+        *error = "no scene named \"" + options.scene + "\"";
+        return nullptr;
+    }
+    ScriptParse script;
+    if (!options.scriptPath.empty()) {
+        script = LoadScript(options.scriptPath);
+        if (!script.ok()) {
+            *error = script.error;
+            return nullptr;
+        }
+    }
+
+    std::unique_ptr<Host> host(new Host());
+    host->options_ = options;
+    if (options.frames) host->frameBudget_ = *options.frames;
+    if (options.seconds) host->frameBudget_ = FramesForSeconds(*options.seconds, options.dt);
+
+    host->preferences_ = std::make_unique<Preferences>(Preferences::DefaultFile());
+    host->scene_ = std::make_unique<Scene>(options.seed);
+    Scene& scene = *host->scene_;
+    scene.name = entry->name;
+    scene.SetPreferences(host->preferences_.get());
+    const glm::vec2 screenSize(static_cast<float>(options.screenWidth),
+                               static_cast<float>(options.screenHeight));
+    Screen screen;
+    screen.width = options.screenWidth;
+    screen.height = options.screenHeight;
+    scene.Get<Input>().SetScreen(screen);
+    scene.Get<SceneRun>().autoplay = options.autoplay;
+    entry->build(scene);
+
+    if (script.ok()) host->timeline_ = ScriptTimeline(std::move(*script.script), screenSize);
+    return host;
+}
+
+Host::~Host() = default;
+
+// ---- Frames ----
+
+namespace {
+// The overlay's rule for a scripted press: an active node of that name carrying a button.
+bool HasActiveButton(const Scene& scene, std::string_view name) {
+    bool found = false;
+    scene.ForEachNode([&](Node& n) {
+        if (!found && n.name == name && n.activeInHierarchy() && !n.destroyPending()) {
+            found = n.GetComponent<UiButton>() != nullptr;
+        }
+    });
+    return found;
+}
+}  // namespace
+
+bool Host::Feed(const std::vector<RawInputEvent>& events) {
+    using K = RawInputEvent::Kind;
+    Input& input = scene_->Get<Input>();
+    for (const RawInputEvent& e : events) {
+        switch (e.kind) {
+            case K::FingerDown:
+                input.PushTouch(e.finger, TouchPhase::Began, e.position);
+                break;
+            case K::FingerMove:
+                input.PushTouch(e.finger, TouchPhase::Moved, e.position);
+                break;
+            case K::FingerUp:
+                input.PushTouch(e.finger, TouchPhase::Ended, e.position);
+                break;
+            case K::KeyDown:
+            case K::KeyUp: {
+                Key key{};
+                // The script reader has checked the name; an unknown one here is a bug there.
+                if (KeyFromName(e.name, &key)) input.PushKey(key, e.kind == K::KeyDown);
+                break;
+            }
+            case K::Press:
+                // Checked here first so that a missing button gives the script's line only.
+                if (!HasActiveButton(*scene_, e.name) ||
+                    !scene_->Get<Overlay>().PressButtonByName(e.name)) {
+                    error_ = options_.scriptPath + ": events[" + std::to_string(e.scriptIndex) +
+                             "].press: no active button named \"" + e.name + "\" at frame " +
+                             std::to_string(scene_->clock().frameCount + 1);
+                    return false;
+                }
+                break;
+        }
+    }
+    return true;
+}
+
+bool Host::Frame(double realSeconds) {
+    if (done_) return false;
+    if (frameBudget_ && framesRun_ >= *frameBudget_) {
+        done_ = true;
+        return false;
+    }
+    realTime_ += realSeconds;
+    const uint64_t frame = scene_->clock().frameCount + 1;
+    if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
+        done_ = true;
+        return false;
+    }
+    scene_->Frame(static_cast<float>(realSeconds));
+    ++framesRun_;
+    if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
+        done_ = true;
+    }
+    return !done_;
+}
+
+// ---- Finishing ----
+
+std::string PlainSummary(const Scene& scene) {
+    const Clock& c = scene.clock();
+    return scene.name + ": " + std::to_string(c.frameCount) + " frames, " + ShortestFloat(c.time) +
+           " s game time, " + std::to_string(scene.nodeCount()) + " nodes";
+}
+
+HostReport Host::Finish() {
+    HostReport report;
+    done_ = true;
+    scene_->Quit();
+    if (!error_.empty()) {
+        report.exitCode = 2;
+        report.error = error_;
+        return report;
+    }
+
+    const SceneRun& run = scene_->Get<SceneRun>();
+    report.summary = run.summary ? run.summary() : PlainSummary(*scene_);
+
+    if (options_.dumpPath.empty() && !options_.hash) return report;
+    const nlohmann::json snapshot = Snapshot(*scene_);
+    if (options_.hash) report.hash = SnapshotHash(snapshot);
+    if (!options_.dumpPath.empty()) {
+        const std::string text = snapshot.dump(2) + "\n";
+        if (options_.dumpPath == "-") {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        } else {
+            std::ofstream out(options_.dumpPath, std::ios::binary | std::ios::trunc);
+            out << text;
+            out.flush();
+            if (!out) {
+                report.exitCode = 1;
+                report.error = options_.dumpPath + ": the snapshot could not be written";
+            }
+        }
+    }
+    return report;
+}
+
+int RunHeadless(const HostOptions& options, const SceneCatalog& scenes) {
+    std::string error;
+    std::unique_ptr<Host> host = Host::Open(options, scenes, &error);
+    if (!host) {
+        LogError(error);
+        return 2;
+    }
+    while (host->Frame(options.dt)) {
+    }
+    const HostReport report = host->Finish();
+    if (report.exitCode != 0) {
+        LogError(report.error);
+        return report.exitCode;
+    }
+    std::printf("%s\n", report.summary.c_str());
+    if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace hk

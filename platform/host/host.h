@@ -1,0 +1,103 @@
+#pragma once
+// Subsystem host, the top floor: the headless host, the window and app, the command line,
+// scripts and snapshots. It may use every other subsystem.
+//
+// The host runs a scene: it opens the preferences store, builds the scene by name, and advances
+// it one frame at a time, feeding the scripted input through the same Input path as a player's
+// device. The headless runner drives Host::Frame with a fixed real frame time; a window or browser
+// main loop drives the same function with measured frame times.
+//
+//     auto host = Host::Open(options, Scenes(), &error);   // nullptr and a one-line error
+//     while (host->Frame(options.dt)) {}
+//     HostReport report = host->Finish();
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/host/scene_catalog.h"
+#include "platform/host/script.h"
+
+namespace hk {
+
+class Preferences;
+class Scene;
+
+/// How to run: which scene, how long, with what input, and what to write at the end.
+struct HostOptions {
+    std::string scene;               // a name in the scene catalog
+    uint64_t seed = 1;               // seeds the scene's random draws
+    std::optional<double> seconds;   // real run time: ceil(seconds / dt) frames
+    std::optional<uint64_t> frames;  // or this many frames; neither: until the scene quits
+    double dt = 1.0 / 60.0;          // real seconds per frame, at most the clock's cap
+    std::string scriptPath;          // scripted input ("" for none)
+    std::string dumpPath;            // snapshot file at the end ("" for none, "-" for stdout)
+    bool hash = false;               // print the snapshot's hash at the end
+    std::string autoplay;            // a mode of the scene's bots ("" for none)
+    bool headless = false;           // no window even when a display is there
+    int screenWidth = 1920;          // the screen the overlay and camera lay out on, in pixels
+    int screenHeight = 1080;
+    bool screenGiven = false;    // --screen, --width or --height was given
+    bool lengthGiven = false;    // --seconds or --frames was given
+    std::string screenshotPath;  // render the run and write its last frame as a PNG
+};
+
+/// What a finished run produced.
+struct HostReport {
+    int exitCode = 0;              // 0 done, 1 the dump could not be written, 2 bad input
+    std::string summary;           // the scene's one-line summary
+    std::optional<uint64_t> hash;  // when asked for
+    std::string error;             // one line when exitCode is not 0
+};
+
+class Host {
+public:
+    /// Loads the script, opens the preferences store and builds the scene; nullptr and a one-line
+    /// `*error` when the script or the scene cannot be had.
+    static std::unique_ptr<Host> Open(const HostOptions& options, const SceneCatalog& scenes,
+                                      std::string* error);
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    /// Runs one frame after `realSeconds` of real time, with the script's events due by its end.
+    /// False once the run is over: frames spent, the scene asked to quit, or a bad scripted press.
+    bool Frame(double realSeconds);
+    /// The run has ended (Frame returns false from now on).
+    bool done() const { return done_; }
+
+    /// Delivers the quit calls, writes the dump, takes the hash and the summary. Call once.
+    HostReport Finish();
+
+    Scene& scene() { return *scene_; }
+    uint64_t framesRun() const { return framesRun_; }
+    /// The number of frames this run is limited to, if any.
+    std::optional<uint64_t> frameBudget() const { return frameBudget_; }
+
+private:
+    Host() = default;
+    bool Feed(const std::vector<RawInputEvent>& events);
+
+    HostOptions options_;
+    std::unique_ptr<Preferences> preferences_;
+    std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
+    ScriptTimeline timeline_;
+    std::optional<uint64_t> frameBudget_;
+    uint64_t framesRun_ = 0;
+    double realTime_ = 0.0;
+    bool done_ = false;
+    std::string error_;
+};
+
+/// Frames a run of `seconds` real seconds takes at `dt` per frame (the last one may overrun).
+uint64_t FramesForSeconds(double seconds, double dt);
+
+/// Runs a whole headless run at the options' fixed frame time; prints the summary and hash on
+/// stdout and errors on stderr. Returns the exit code.
+int RunHeadless(const HostOptions& options, const SceneCatalog& scenes);
+
+/// The summary line for a scene that gives none: frames, game time and nodes.
+std::string PlainSummary(const Scene& scene);
+
+}  // namespace hk

@@ -1,0 +1,260 @@
+#include "platform/host/window.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/render/gl.h"
+#include "platform/ui/input.h"
+
+namespace hk {
+
+namespace {
+
+bool KeyFromSdl(SDL_Keycode k, Key* out) {
+    switch (k) {
+        case SDLK_KP_PLUS:
+            *out = Key::KeypadPlus;
+            return true;
+        case SDLK_KP_MINUS:
+            *out = Key::KeypadMinus;
+            return true;
+        case SDLK_KP_ENTER:
+            *out = Key::KeypadEnter;
+            return true;
+        case SDLK_ESCAPE:
+            *out = Key::Escape;
+            return true;
+        case SDLK_SPACE:
+            *out = Key::Space;
+            return true;
+        case SDLK_RETURN:
+            *out = Key::Return;
+            return true;
+        case SDLK_BACKSPACE:
+            *out = Key::Backspace;
+            return true;
+        case SDLK_TAB:
+            *out = Key::Tab;
+            return true;
+        case SDLK_LEFT:
+            *out = Key::LeftArrow;
+            return true;
+        case SDLK_RIGHT:
+            *out = Key::RightArrow;
+            return true;
+        case SDLK_UP:
+            *out = Key::UpArrow;
+            return true;
+        case SDLK_DOWN:
+            *out = Key::DownArrow;
+            return true;
+        case SDLK_PLUS:
+            *out = Key::Plus;
+            return true;
+        case SDLK_MINUS:
+            *out = Key::Minus;
+            return true;
+        default:
+            break;
+    }
+    if (k >= SDLK_0 && k <= SDLK_9) {
+        *out = static_cast<Key>(static_cast<int>(Key::Alpha0) + (k - SDLK_0));
+        return true;
+    }
+    if (k >= SDLK_a && k <= SDLK_z) {
+        *out = static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct Window::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool ownsVideo = false;
+    // SDL's finger ids are 64-bit and arbitrary; the game sees small numbers.
+    std::vector<std::pair<SDL_FingerID, int>> fingers;
+    int nextFinger = 0;
+
+    int FingerNumber(SDL_FingerID id, bool create) {
+        for (const auto& [sdl, n] : fingers) {
+            if (sdl == id) return n;
+        }
+        if (!create) return -1;
+        if (fingers.empty()) nextFinger = 0;
+        fingers.emplace_back(id, nextFinger);
+        return nextFinger++;
+    }
+    void ForgetFinger(SDL_FingerID id) {
+        std::erase_if(fingers, [&](const auto& e) { return e.first == id; });
+    }
+};
+
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + SDL_GetError();
+        return nullptr;
+    };
+    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // The input model turns the first finger into the primary button itself.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("cannot start SDL video");
+    std::unique_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    w->impl_->ownsVideo = true;
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    w->impl_->window =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.width, options.height, flags);
+    if (!w->impl_->window) return fail("cannot open a window");
+    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
+    if (!w->impl_->context) return fail("cannot create an OpenGL ES 3.0 context");
+    SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+    const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
+        if (error)
+            *error = std::string("the GL context is not OpenGL ES 3 (") +
+                     (version ? version : "none") + ")";
+        return nullptr;
+    }
+    return w;
+}
+
+Window::~Window() {
+    if (!impl_) return;
+    if (impl_->context) SDL_GL_DeleteContext(impl_->context);
+    if (impl_->window) SDL_DestroyWindow(impl_->window);
+    if (impl_->ownsVideo) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::drawableSize() const {
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    return {w, h};
+}
+
+float Window::pixelRatio() const {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    const glm::ivec2 d = drawableSize();
+    return ww > 0 ? static_cast<float>(d.x) / static_cast<float>(ww) : 1.0f;
+}
+
+Screen Window::screen() const {
+    const glm::ivec2 d = drawableSize();
+    Screen s;
+    s.width = d.x;
+    s.height = d.y;
+    // Density: drawable pixels per point, or what the display reports against 96 dpi.
+    float density = pixelRatio();
+    float ddpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(impl_->window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0.0f) {
+        density = std::max(density, ddpi / 96.0f);
+    }
+    s.dpiScale = std::clamp(density, 1.0f, 4.0f);
+    return s;
+}
+
+bool Window::PumpEvents(Input& input) {
+    bool open = true;
+    const glm::ivec2 d = drawableSize();
+    const float ratio = pixelRatio();
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(impl_->window, &ww, &wh);
+    auto fromWindow = [&](int x, int y) {
+        return glm::vec2(static_cast<float>(x) * ratio, static_cast<float>(wh - y) * ratio);
+    };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT:
+                open = false;
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    // Fingers and a held button lifted elsewhere would never end: end them now.
+                    for (const auto& [sdl, n] : impl_->fingers)
+                        input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
+                    impl_->fingers.clear();
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which != SDL_TOUCH_MOUSEID)
+                    input.PushPointerMoved(fromWindow(e.motion.x, e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                input.PushPointerMoved(fromWindow(e.button.x, e.button.y));
+                input.PushMouseButton(e.type == SDL_MOUSEBUTTONDOWN);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const glm::vec2 px(e.tfinger.x * static_cast<float>(d.x),
+                                   (1.0f - e.tfinger.y) * static_cast<float>(d.y));
+                if (e.type == SDL_FINGERDOWN) {
+                    input.PushTouch(impl_->FingerNumber(e.tfinger.fingerId, true),
+                                    TouchPhase::Began, px);
+                } else {
+                    const int n = impl_->FingerNumber(e.tfinger.fingerId, false);
+                    if (n < 0) break;
+                    if (e.type == SDL_FINGERMOTION) {
+                        input.PushTouch(n, TouchPhase::Moved, px);
+                    } else {
+                        input.PushTouch(n, TouchPhase::Ended, px);
+                        impl_->ForgetFinger(e.tfinger.fingerId);
+                    }
+                }
+                break;
+            }
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                Key key;
+                if (KeyFromSdl(e.key.keysym.sym, &key)) input.PushKey(key, e.type == SDL_KEYDOWN);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return open;
+}
+
+void Window::Present() {
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+bool Window::DisplayAvailable() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) {
+        const std::string d(driver);
+        return d != "dummy" && d != "offscreen";
+    }
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+}  // namespace hk

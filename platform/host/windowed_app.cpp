@@ -1,0 +1,154 @@
+#include "platform/host/windowed_app.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/audio/audio_openal.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/host/snapshot.h"
+#include "platform/host/window.h"
+#include "platform/render/renderer.h"
+#include "platform/ui/input.h"
+
+namespace hk {
+
+namespace {
+
+// Frames of a screenshot run when neither --frames nor --seconds is given: enough for the
+// scene to settle after its set-up.
+constexpr uint64_t kScreenshotFrames = 60;
+
+}  // namespace
+
+bool WantsWindow(const HostOptions& options) {
+    if (options.headless) return false;
+    return !options.screenshotPath.empty() || Window::DisplayAvailable();
+}
+
+std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
+                                               const SceneCatalog& scenes, std::string* error) {
+    std::unique_ptr<WindowedApp> app(new WindowedApp());
+    app->options_ = options;
+    HostOptions& o = app->options_;
+    const bool screenshot = !o.screenshotPath.empty();
+    if (screenshot) {
+        if (!o.lengthGiven) {
+            o.seconds.reset();
+            o.frames = kScreenshotFrames;
+        }
+    } else if (!o.lengthGiven) {
+        // A player's run lasts until the window closes or the game quits.
+        o.seconds.reset();
+        o.frames.reset();
+    }
+
+    WindowOptions wo;
+    wo.offscreen = screenshot && !Window::DisplayAvailable();
+    wo.vsync = !screenshot;
+    if (screenshot || o.screenGiven) {
+        wo.width = o.screenWidth;
+        wo.height = o.screenHeight;
+    }
+    std::string why;
+    app->window_ = Window::Open(wo, &why);
+    if (!app->window_) {
+        *error = "no window: " + why;
+        return nullptr;
+    }
+    // A picture is drawn at exactly the size asked for, whatever the window manager allows.
+    if (!screenshot) {
+        const Screen s = app->window_->screen();
+        o.screenWidth = s.width;
+        o.screenHeight = s.height;
+    }
+
+    app->renderer_ = std::make_unique<Renderer>();
+    if (screenshot) app->renderer_->samples = 4;  // the gallery's pictures get smooth edges
+    if (!app->renderer_->Initialize(&why)) {
+        *error = why;
+        return nullptr;
+    }
+    app->host_ = Host::Open(o, scenes, &why);
+    if (!app->host_) {
+        *error = why;
+        return nullptr;
+    }
+    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    return app;
+}
+
+WindowedApp::~WindowedApp() = default;
+
+bool WindowedApp::Frame() {
+    if (closed_ || host_->done()) return false;
+    Scene& scene = host_->scene();
+    Input& input = scene.Get<Input>();
+    const bool screenshot = !options_.screenshotPath.empty();
+    if (!window_->PumpEvents(input)) {
+        closed_ = true;
+        return false;
+    }
+    Screen screen;
+    if (screenshot) {
+        screen = Screen{options_.screenWidth, options_.screenHeight, 1.0f};
+    } else {
+        screen = window_->screen();
+    }
+    const Screen& current = input.screen();
+    if (current.width != screen.width || current.height != screen.height ||
+        current.dpiScale != screen.dpiScale) {
+        input.SetScreen(screen);
+    }
+
+    // Pictures step the fixed frame time, so they come out the same every run.
+    double dt = options_.dt;
+    const auto now = std::chrono::steady_clock::now();
+    if (!screenshot && !first_) dt = std::chrono::duration<double>(now - last_).count();
+    first_ = false;
+    last_ = now;
+    const bool more = host_->Frame(dt);
+    renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
+    renderer_->RenderFrame(scene, {screen.width, screen.height});
+    window_->Present();
+    return more;
+}
+
+int WindowedApp::Finish() {
+    int code = 0;
+    if (!options_.screenshotPath.empty()) {
+        std::string error;
+        if (!renderer_->SavePng(options_.screenshotPath, &error)) {
+            LogError(error);
+            code = 1;
+        }
+    }
+    const HostReport report = host_->Finish();
+    if (report.exitCode != 0) {
+        LogError(report.error);
+        return report.exitCode;
+    }
+    std::printf("%s\n", report.summary.c_str());
+    if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
+    std::fflush(stdout);
+    return code;
+}
+
+int RunWindowed(const HostOptions& options, const SceneCatalog& scenes) {
+    std::string error;
+    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    if (!app) {
+        if (!options.screenshotPath.empty()) {
+            LogError(error);
+            return 1;
+        }
+        // No window after all: the game still runs, headless.
+        LogError(error + "; running headless");
+        return RunHeadless(options, scenes);
+    }
+    while (app->Frame()) {
+    }
+    return app->Finish();
+}
+
+}  // namespace hk

@@ -1,0 +1,61 @@
+#pragma once
+// The game in a window: the host's frames driven by a window's events and clock, drawn by the
+// renderer, heard through OpenAL. One call is one frame, so a browser's main loop can drive it
+// the same way the desktop loop does:
+//
+//     auto app = WindowedApp::Open(options, scenes, &error);
+//     while (app->Frame()) {}
+//     return app->Finish();
+//
+// With a screenshot path the run is a picture: no sound, the fixed frame time, the frames asked
+// for, then the PNG; with no display it renders through SDL's offscreen driver.
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "platform/host/host.h"
+#include "platform/host/scene_catalog.h"
+
+namespace hk {
+
+class Window;
+class Renderer;
+
+class WindowedApp {
+public:
+    /// Opens the window (or the offscreen context), the renderer, the sound and the scene;
+    /// nullptr with `*error` set to one line when any of them cannot be had.
+    static std::unique_ptr<WindowedApp> Open(const HostOptions& options, const SceneCatalog& scenes,
+                                             std::string* error);
+    ~WindowedApp();
+    WindowedApp(const WindowedApp&) = delete;
+    WindowedApp& operator=(const WindowedApp&) = delete;
+
+    /// Reads the window's events, runs one frame of the scene and shows it; false once the run is
+    /// over (window closed, the scene quit, or its frames spent).
+    bool Frame();
+    /// Writes the screenshot if one was asked for, delivers the quit calls, prints the summary;
+    /// returns the process exit code.
+    int Finish();
+
+private:
+    WindowedApp() = default;
+
+    HostOptions options_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+    std::unique_ptr<Host> host_;
+    std::chrono::steady_clock::time_point last_;
+    bool first_ = true;
+    bool closed_ = false;
+};
+
+/// Runs the scene in a window until it ends; returns the process exit code.
+int RunWindowed(const HostOptions& options, const SceneCatalog& scenes);
+
+/// True when a run should open a window: not --headless, and a display is there or a
+/// screenshot is asked for (which renders offscreen without one).
+bool WantsWindow(const HostOptions& options);
+
+}  // namespace hk

@@ -1,0 +1,121 @@
+#pragma once
+// The built-in model library: every mesh name of renderable.h is a model made of rigid parts.
+// Parts that repeat (spider legs, people's limbs) share one mesh, tinted and scaled per part, so
+// the renderer can draw each shared mesh for all models in one instanced call.
+//
+// Units. People, arrows, spears, crossbows, platforms and the tower are in world units at scale 1
+// (a bowman is 1.8 tall, the tower's faces stand 8 from its axis). Spiders are modelled at the
+// size of their collision sphere: the body fits in radius 5 about the node, legs reach about 9,
+// feet rest on the node's y = 0 plane (the wall) with the back towards +y and the head towards +z;
+// give a spider template a scale of about 0.12 (normal) to 0.3 (boss).
+
+#include <array>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/mesh.h"
+
+namespace hk {
+
+/// How a model is posed from its animator (see posing.h).
+enum class Rig { Static, Spider, Humanoid, Gate, Indicator };
+
+/// What a humanoid carries and how it moves.
+enum class Figure { Princess, Bowman, Spearman, Zombie };
+
+struct ModelPart {
+    int mesh = -1;                   // index into LibraryMeshes()
+    int parent = -1;                 // index of the parent part, -1 for the model's root
+    glm::vec3 offset{0.0f};          // rest position in the parent part's frame
+    glm::quat rotation{1, 0, 0, 0};  // rest rotation in the parent part's frame
+    glm::vec3 scale{1.0f};           // applied to this part's mesh only, not to children
+    glm::vec4 tint{1.0f};            // multiplies the vertex colours of a shared mesh
+    int role = 0;                    // which joint the rig drives (rig-specific numbering)
+    /// Simpler meshes for far away (levels 1 and 2 of detail); -1 keeps `mesh`.
+    std::array<int, 2> lodMesh{-1, -1};
+    /// A simpler outline for the shadow map; -1 casts `mesh` (scenery) or an ellipsoid.
+    int shadowMesh = -1;
+    bool castsShadow = true;  // off for parts whose shadow another part's outline already casts
+};
+
+/// One spider leg: where it joins the body, where its foot rests, its two segment lengths.
+struct LegRig {
+    glm::vec3 hip{0.0f};
+    glm::vec3 foot{0.0f};
+    float femur = 1.0f;
+    float tibia = 1.0f;
+    float thickness = 0.3f;
+};
+
+struct Model {
+    std::string name;
+    Rig rig = Rig::Static;
+    Figure figure = Figure::Bowman;  // for Rig::Humanoid
+    float stride = 1.0f;             // distance covered per walk cycle, model units
+    std::vector<ModelPart> parts;
+    std::vector<LegRig> legs;   // for Rig::Spider, indexed like the leg parts
+    glm::vec3 boundsMin{0.0f};  // of the rest pose, for culling and shadow proxies
+    glm::vec3 boundsMax{0.0f};
+    float detailRadius = 0.0f;  // model units; above 0, far copies use their parts' lodMesh
+    /// A vertical cylinder inside the model that hides what is behind it (radius, bottom, top in
+    /// model units; radius 0 for none): creatures behind the tower are not drawn.
+    glm::vec3 occluder{0.0f};
+};
+
+struct LibraryMesh {
+    std::string name;  // "tower", "spider_normal/body", "limb", ...
+    MeshData data;
+    SurfacePattern pattern = SurfacePattern::None;  // of all its faces
+    glm::vec3 boundsMin{0.0f};
+    glm::vec3 boundsMax{0.0f};
+};
+
+/// Every mesh of every model, built on first use (the renderer uploads them once).
+const std::vector<LibraryMesh>& LibraryMeshes();
+/// The model of a mesh name from MeshNames(), or nullptr for an unknown name.
+const Model* FindModel(std::string_view name);
+/// Every model in the library, in MeshNames() order.
+const std::vector<Model>& LibraryModels();
+
+// ---- Rig joint roles ----
+
+namespace spider_joint {
+// Legs are numbered 0..7: left 0..3 front to back, right 4..7.
+inline constexpr int kBody = 0;
+inline constexpr int kFemur = 100;  // + leg index
+inline constexpr int kTibia = 200;  // + leg index
+}  // namespace spider_joint
+
+/// Height of a person's hip joint above the feet, world units.
+inline constexpr float kHumanHipHeight = 0.95f;
+
+namespace human_joint {
+inline constexpr int kHips = 0;
+inline constexpr int kTorso = 1;
+inline constexpr int kHead = 2;
+inline constexpr int kUpperArmL = 3;
+inline constexpr int kForearmL = 4;
+inline constexpr int kUpperArmR = 5;
+inline constexpr int kForearmR = 6;
+inline constexpr int kThighL = 7;
+inline constexpr int kShinL = 8;
+inline constexpr int kThighR = 9;
+inline constexpr int kShinR = 10;
+inline constexpr int kHeldLeft = 11;   // bow, shield
+inline constexpr int kHeldRight = 12;  // spear, nocked arrow
+inline constexpr int kSkirt = 13;
+}  // namespace human_joint
+
+// ---- Builders (one file each) ----
+
+/// Adds a mesh to the library and gives its index.
+int AddLibraryMesh(std::vector<LibraryMesh>& meshes, std::string name, MeshData data);
+
+void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
+void BuildCreatureModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
+void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
+
+}  // namespace hk

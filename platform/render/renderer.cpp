@@ -1,0 +1,156 @@
+#include "platform/render/renderer.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/core/scene.h"
+#include "platform/render/gl.h"
+#include "platform/render/overlay_renderer.h"
+#include "platform/render/scene_renderer.h"
+
+namespace hk {
+
+Renderer::Renderer()
+    : scene_(std::make_unique<SceneRenderer>()), overlay_(std::make_unique<OverlayRenderer>()) {}
+
+Renderer::~Renderer() {
+    if (fbo_) glDeleteFramebuffers(1, &fbo_);
+    if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+    const GLuint rbs[] = {color_, depth_, resolveColor_};
+    for (GLuint rb : rbs) {
+        if (rb) glDeleteRenderbuffers(1, &rb);
+    }
+}
+
+bool Renderer::Initialize(std::string* error) {
+    if (!scene_->Initialize() || !overlay_->Initialize()) {
+        if (error) *error = "the renderer could not build its shaders (see the lines above)";
+        return false;
+    }
+    return true;
+}
+
+void Renderer::EnsureTarget(glm::ivec2 size) {
+    const int wanted = std::max(samples, 1);
+    if (size == size_ && targetSamples_ == wanted && fbo_) return;
+    if (!fbo_) glGenFramebuffers(1, &fbo_);
+    if (!color_) glGenRenderbuffers(1, &color_);
+    if (!depth_) glGenRenderbuffers(1, &depth_);
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    targetSamples_ = std::min(wanted, static_cast<int>(maxSamples));
+    const GLsizei s = targetSamples_ > 1 ? targetSamples_ : 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, color_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_RGBA8, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (targetSamples_ > 1) {
+        if (!resolveFbo_) glGenFramebuffers(1, &resolveFbo_);
+        if (!resolveColor_) glGenRenderbuffers(1, &resolveColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  resolveColor_);
+    }
+    size_ = size;
+    targetSamples_ = std::max(targetSamples_, 1);
+    gl::CheckErrors("Renderer target");
+}
+
+void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
+    size = glm::max(size, glm::ivec2(1));
+    EnsureTarget(size);
+    using Steady = std::chrono::steady_clock;
+    const auto t0 = Steady::now();
+    builder_.Build(scene, list_);
+    const auto t1 = Steady::now();
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    scene_->profile = profile;
+    scene_->Draw(list_, size);
+    const auto t2 = Steady::now();
+    overlay_->Draw(scene, size);
+    if (profile) glFinish();
+    const auto t3 = Steady::now();
+    auto ms = [](Steady::time_point a, Steady::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    stats_.gatherMs = ms(t0, t1);
+    stats_.overlayMs = ms(t2, t3);
+    stats_.shadowMs = scene_->stats().shadowMs;
+    stats_.meshesMs = scene_->stats().meshesMs;
+    stats_.skyMs = scene_->stats().skyMs;
+    stats_.effectsMs = scene_->stats().effectsMs;
+    stats_.sceneDrawCalls = scene_->stats().drawCalls;
+    stats_.instances = scene_->stats().instances;
+    stats_.triangles = scene_->stats().triangles;
+    stats_.vertices = scene_->stats().vertices;
+    stats_.overlayDrawCalls = overlay_->drawCalls();
+
+    GLuint readFrom = fbo_;
+    if (targetSamples_ > 1) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        readFrom = resolveFbo_;
+    }
+    if (presentToWindow) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFrom);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    gl::CheckErrors("Renderer::RenderFrame");
+}
+
+std::vector<unsigned char> Renderer::ReadPixels(glm::ivec2* size) const {
+    if (size) *size = size_;
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(size_.x) * size_.y * 4);
+    if (rgba.empty()) return rgba;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetSamples_ > 1 ? resolveFbo_ : fbo_);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size_.x, size_.y, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    // GL reads bottom row first; pictures are stored top row first.
+    const std::size_t row = static_cast<std::size_t>(size_.x) * 4;
+    std::vector<unsigned char> flipped(rgba.size());
+    for (int y = 0; y < size_.y; ++y) {
+        std::copy_n(
+            rgba.begin() +
+                static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(size_.y - 1 - y)),
+            row, flipped.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+    }
+    return flipped;
+}
+
+bool Renderer::SavePng(const std::string& path, std::string* error) const {
+    glm::ivec2 size;
+    const std::vector<unsigned char> rgba = ReadPixels(&size);
+    return WritePng(path, rgba, size, error);
+}
+
+bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
+              std::string* error) {
+    if (size.x <= 0 || size.y <= 0 || rgba.size() < static_cast<std::size_t>(size.x) * size.y * 4) {
+        if (error) *error = "no frame has been drawn to write to " + path;
+        return false;
+    }
+    // Opaque pictures: the overlay's blending leaves alpha below 1 in places.
+    std::vector<unsigned char> opaque = rgba;
+    for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
+    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, opaque.data(), size.x * 4)) {
+        if (error) *error = "cannot write the screenshot " + path;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace hk

@@ -1,0 +1,84 @@
+#pragma once
+// Subsystem render: GL, meshes, the model registry and posing, render lists, the scene and
+// overlay renderers and fonts. It may use core, ui and physics (to draw particles).
+//
+// The whole picture of a frame: the 3D scene through its main camera, then the 2D overlay on top,
+// drawn into an offscreen target of the screen's size (so screenshots read exactly what was
+// drawn, whatever the window), then copied to the window. Needs a current ES 3.0 context.
+//
+//     Renderer renderer;
+//     if (!renderer.Initialize(&error)) ...
+//     each frame: renderer.RenderFrame(scene, window.drawableSize()); window.Present();
+//     renderer.SavePng("shot.png", &error);
+
+#include <glm/glm.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/render_list.h"
+
+namespace hk {
+
+class Scene;
+class SceneRenderer;
+class OverlayRenderer;
+
+struct FrameStats {
+    int sceneDrawCalls = 0;    // the 3D scene: sky, shadows, meshes, ribbons, particles
+    int overlayDrawCalls = 0;  // the HUD
+    int instances = 0;
+    int triangles = 0;
+    int vertices = 0;
+    // Milliseconds per stage when Renderer::profile is on.
+    double gatherMs = 0.0, shadowMs = 0.0, meshesMs = 0.0, skyMs = 0.0, effectsMs = 0.0,
+           overlayMs = 0.0;
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// Multisampling of the offscreen target (1 = none). Set before the first frame.
+    int samples = 1;
+    /// Copy each frame to the default framebuffer (off for offscreen-only runs).
+    bool presentToWindow = true;
+    /// Times each stage (waiting for the GPU in between); see FrameStats.
+    bool profile = false;
+
+    /// Builds shaders and uploads the mesh library and font; false with `*error` set on failure.
+    bool Initialize(std::string* error);
+    /// Draws the scene and its overlay at `size` pixels.
+    void RenderFrame(Scene& scene, glm::ivec2 size);
+
+    /// The last frame's pixels, RGBA, rows from the top; `size` receives its size.
+    std::vector<unsigned char> ReadPixels(glm::ivec2* size) const;
+    /// Writes the last frame as a PNG; false with `*error` set to one line.
+    bool SavePng(const std::string& path, std::string* error) const;
+
+    const FrameStats& stats() const { return stats_; }
+    const RenderList& lastList() const { return list_; }
+    SceneRenderer& sceneRenderer() { return *scene_; }
+
+private:
+    void EnsureTarget(glm::ivec2 size);
+
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<OverlayRenderer> overlay_;
+    RenderListBuilder builder_;
+    RenderList list_;
+    FrameStats stats_;
+    glm::ivec2 size_{0, 0};
+    unsigned fbo_ = 0, color_ = 0, depth_ = 0;    // where the frame is drawn
+    unsigned resolveFbo_ = 0, resolveColor_ = 0;  // single-sampled copy when multisampling
+    int targetSamples_ = 0;
+};
+
+/// Writes RGBA pixels (rows from the top) as a PNG; false with `*error` set to one line.
+bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
+              std::string* error);
+
+}  // namespace hk

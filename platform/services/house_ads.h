@@ -1,0 +1,76 @@
+#pragma once
+// The house ad kit: the game's own adverts, for builds without a mobile advertising kit (desktop,
+// headless). It draws on an overlay canvas of its own, "AdOverlay", over every other canvas:
+//   AdBanner        a strip centred on the top or bottom edge, of its size in density-independent
+//                   pixels (one is a 400th of the screen's height, as on a phone held sideways),
+//                   drawn while it is shown and has an advert; a house advert opens nothing, so
+//                   presses on it go through to the game
+//   AdInterstitial  covers the screen while shown, until its "AdCloseButton" is pressed
+// Loads answer at the start of the next frame: loaded, unless the ad-unit identifier is empty
+// (InvalidRequest) or `fill` is off (NoFill). The initialisation completes then too, with one
+// ready adapter, "house". Test devices change nothing: a house advert is nobody's income.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/handle.h"
+#include "platform/services/ad_services.h"
+
+namespace hk {
+
+/// What the house adverts say.
+struct HouseCreative {
+    std::string headline = "Hexkeep";
+    std::string tagline = "Now try the zombie defence";
+};
+
+class HouseAdServices final : public AdServices {
+public:
+    explicit HouseAdServices(Scene& scene);
+    ~HouseAdServices() override;
+    HouseAdServices(const HouseAdServices&) = delete;
+    HouseAdServices& operator=(const HouseAdServices&) = delete;
+
+    bool fill = true;  // off: every load fails with NoFill, as when there is no advert to serve
+    HouseCreative creative;
+
+    void Initialize(std::string_view appId) override;
+    void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;
+    void SetRequestConfiguration(const RequestConfiguration& configuration) override;
+    std::unique_ptr<BannerView> CreateBannerView(std::string_view adUnitId, AdSize size,
+                                                 AdPosition position) override;
+    std::unique_ptr<InterstitialAd> CreateInterstitial(std::string_view adUnitId) override;
+    void DeliverEvents() override;
+
+    // ---- What the kit has been told ----
+    bool initialized() const { return initialized_; }
+    const std::string& applicationId() const { return appId_; }
+    const RequestConfiguration& requestConfiguration() const { return configuration_; }
+
+    // ---- For its views ----
+    /// A view that answers in DeliverEvents; views take themselves off when they go.
+    struct View {
+        virtual ~View() = default;
+        virtual void Answer() = 0;
+    };
+    void Register(View* view);
+    void Unregister(View* view);
+    Scene& scene() const { return scene_; }
+    /// The kit's canvas, made when first needed (again, should something have destroyed it).
+    NodeHandle Canvas();
+    /// Why a load for this unit fails now, or nothing.
+    bool LoadFails(const std::string& adUnitId, AdError* error) const;
+
+private:
+    Scene& scene_;
+    bool initialized_ = false;
+    bool initPending_ = false;
+    std::string appId_;
+    std::vector<std::function<void(const InitializationStatus&)>> onInitialized_;
+    RequestConfiguration configuration_;
+    std::vector<View*> views_;
+    NodeHandle canvas_;
+};
+
+}  // namespace hk

@@ -1,0 +1,305 @@
+#include "platform/services/preferences.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <system_error>
+#include <utility>
+
+#include "platform/core/text_format.h"
+
+namespace hk {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+// A store of a few floats is tiny; anything bigger is not ours and not worth reading.
+constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+// Doubles below FLT_MAX plus half its last place round to a finite float; the tie rounds to inf.
+constexpr double kFloatLimit = static_cast<double>(FLT_MAX) + 0x1p103;
+
+void ReportLine(const std::string& line) {
+    std::fprintf(stderr, "hexkeep: %s\n", line.c_str());
+}
+
+std::string Quoted(const fs::path& path) {
+    // Built piecewise: GCC 12 at -O3 takes `"\"" + string` for an overlapping copy (-Wrestrict).
+    std::string text(1, '"');
+    text += path.native();
+    text += '"';
+    return text;
+}
+
+// A key as it appears in a message: quoted, escaped to plain ASCII, cut short when long.
+std::string QuotedKey(const std::string& key) {
+    std::string text = Json(key).dump(-1, ' ', true, Json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 36) + "...\"";
+    return text;
+}
+
+std::string Count(size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string ErrnoText(int error) {
+    return std::strerror(error);
+}
+
+// Text for a float that reads back as exactly that float through the JSON parser, which
+// parses as double first; always written with a point or exponent so it stays a float.
+std::string FloatJsonText(float value) {
+    std::string text = ShortestFloat(value);
+    if (static_cast<float>(std::strtod(text.c_str(), nullptr)) != value) {
+        // Rare double-rounding case: write the float's exact double instead.
+        text = Json(static_cast<double>(value)).dump();
+    }
+    if (text.find_first_of(".eE") == std::string::npos) text += ".0";
+    return text;
+}
+
+// Writes all bytes, retrying short writes and interruptions.
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Makes a finished rename survive a power loss; failure only weakens durability, not safety.
+void SyncFolder(const fs::path& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+// ---- Location ----
+
+fs::path Preferences::DefaultFile() {
+    if (const char* dir = std::getenv("HEXKEEP_DATA_DIR"); dir && *dir)
+        return fs::path(dir) / kFileName;
+    // The XDG rules say a relative XDG_DATA_HOME is invalid and is to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+        return fs::path(xdg) / "hexkeep" / kFileName;
+    fs::path home;
+    if (const char* env = std::getenv("HOME"); env && *env) {
+        home = env;
+    } else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
+        home = user->pw_dir;
+    }
+    // With no home at all, the working folder is the only place left.
+    return home / ".local" / "share" / "hexkeep" / kFileName;
+}
+
+// ---- Reading ----
+
+Preferences::Preferences(fs::path file) : file_(std::move(file)) {
+    Load();
+}
+
+bool Preferences::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+float Preferences::GetFloat(std::string_view key, float fallback) const {
+    const auto it = values_.find(key);
+    return it == values_.end() ? fallback : it->second;
+}
+
+namespace {
+
+// Reads the whole file; returns what went wrong, or "" once text holds its bytes.
+std::string ReadText(const fs::path& file, std::string& text) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec) return "cannot be read (" + ec.message() + ")";
+    if (status.type() != fs::file_type::regular) return "is not a regular file";
+    if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > kMaxFileBytes)
+        return "is too large to be preferences (" + std::to_string(size) + " bytes)";
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "cannot be read (" + ErrnoText(errno) + ")";
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return {};
+}
+
+// Takes every finite float of a JSON object into values; returns what was wrong with the
+// text, or "" when all of it was good.
+std::string ParseValues(const std::string& text,
+                        std::map<std::string, float, std::less<>>& values) {
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "is empty";
+    Json doc;
+    try {
+        doc = Json::parse(text);
+    } catch (const Json::parse_error& error) {
+        return "is not valid JSON (error at byte " + std::to_string(error.byte) + ")";
+    } catch (const Json::out_of_range&) {
+        return "is not valid JSON (a number is out of range)";
+    } catch (const std::exception&) {
+        return "is not valid JSON";
+    }
+    if (!doc.is_object()) return std::string("holds a JSON ") + doc.type_name() + ", not an object";
+
+    size_t bad = 0;
+    std::string firstBad;
+    for (const auto& [key, value] : doc.items()) {
+        const double number = value.is_number() ? value.get<double>() : NAN;
+        if (std::fabs(number) < kFloatLimit) {
+            values[key] = static_cast<float>(number);
+        } else if (bad++ == 0) {
+            firstBad = QuotedKey(key) + " is " +
+                       (value.is_number() ? "out of range" : std::string("a ") + value.type_name());
+        }
+    }
+    if (bad == 0) return {};
+    return "has " +
+           Count(bad, "value that is not a float number", "values that are not float numbers") +
+           " (" + firstBad + ")";
+}
+
+}  // namespace
+
+void Preferences::Load() {
+    values_.clear();
+    std::error_code ec;
+    // No file yet (or no data folder yet, or a folder in the path is a file, which the first
+    // save reports): the store starts empty without a word.
+    if (fs::status(file_, ec).type() == fs::file_type::not_found ||
+        ec == std::errc::not_a_directory)
+        return;
+
+    std::string text;
+    std::string problem = ReadText(file_, text);
+    if (problem.empty()) problem = ParseValues(text, values_);
+    if (problem.empty()) return;
+
+    keepFileAside_ = true;
+    asideFile_ = FreeAsideName();
+    const size_t kept = values_.size();
+    ReportLine("preferences file " + Quoted(file_) + " " + problem + "; " +
+               (kept > 0 ? "using its " + Count(kept, "good value", "good values")
+                         : "reading it as empty") +
+               ", and it will be kept as " + Quoted(asideFile_.filename()) + " at the next save");
+}
+
+// ---- Writing ----
+
+void Preferences::SetFloat(std::string_view key, float value) {
+    if (!std::isfinite(value)) {
+        if (!nonFiniteReported_) {
+            ReportLine("preferences: refused to store " + ShortestFloat(value) + " under " +
+                       QuotedKey(std::string(key)) + "; only finite numbers can be saved");
+            nonFiniteReported_ = true;
+        }
+        return;
+    }
+    const auto it = values_.find(key);
+    if (it != values_.end()) {
+        it->second = value;
+    } else {
+        values_.emplace(std::string(key), value);
+    }
+    Save();
+}
+
+std::string Preferences::Serialise() const {
+    std::string text = "{";
+    const char* separator = "\n";
+    for (const auto& [key, value] : values_) {
+        text += separator;
+        text += "  " + Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + ": " +
+                FloatJsonText(value);
+        separator = ",\n";
+    }
+    text += "\n}\n";
+    return text;
+}
+
+fs::path Preferences::FreeAsideName() const {
+    // Never overwrite an older kept-aside file: it may be the only copy of something.
+    const std::string base = file_.string() + ".bad";
+    fs::path candidate = base;
+    std::error_code ec;
+    for (int n = 2;
+         fs::symlink_status(candidate, ec).type() != fs::file_type::not_found && n < 1000; ++n)
+        candidate = base + "." + std::to_string(n);
+    return candidate;
+}
+
+bool Preferences::MoveUnreadableFileAside(std::string& problem) {
+    std::error_code ec;
+    if (fs::symlink_status(file_, ec).type() == fs::file_type::not_found) return true;
+    if (fs::symlink_status(asideFile_, ec).type() != fs::file_type::not_found)
+        asideFile_ = FreeAsideName();
+    // A hard link keeps the file in place until the rename replaces it, so there is no moment
+    // without a file; where links are not possible (other filesystems, folders), move it.
+    if (::link(file_.c_str(), asideFile_.c_str()) == 0) return true;
+    if (::rename(file_.c_str(), asideFile_.c_str()) == 0) return true;
+    problem =
+        "cannot keep the unreadable file as " + Quoted(asideFile_) + " (" + ErrnoText(errno) + ")";
+    return false;
+}
+
+void Preferences::Save() {
+    const fs::path folder = file_.parent_path();
+    const fs::path temp = file_.string() + ".tmp";
+    std::string problem;
+
+    std::error_code ec;
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    if (ec) problem = "cannot create the folder " + Quoted(folder) + " (" + ec.message() + ")";
+
+    if (problem.empty()) {
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            problem = "cannot create " + Quoted(temp) + " (" + ErrnoText(errno) + ")";
+        } else {
+            const bool written = WriteAll(fd, Serialise()) && ::fsync(fd) == 0;
+            const int writeError = errno;
+            if (::close(fd) != 0 || !written) {
+                problem = "cannot write " + Quoted(temp) + " (" +
+                          ErrnoText(written ? errno : writeError) + ")";
+            }
+        }
+    }
+    if (problem.empty() && keepFileAside_ && MoveUnreadableFileAside(problem))
+        keepFileAside_ = false;
+    if (problem.empty() && ::rename(temp.c_str(), file_.c_str()) != 0) {
+        problem = "cannot replace the file (" + ErrnoText(errno) + ")";
+    }
+
+    if (!problem.empty()) {
+        ::unlink(temp.c_str());
+        if (!saveFailureReported_) {
+            ReportLine("cannot save preferences to " + Quoted(file_) + ": " + problem +
+                       "; the values are kept for this session only");
+            saveFailureReported_ = true;
+        }
+        return;
+    }
+    SyncFolder(folder);
+    saveFailureReported_ = false;
+}
+
+}  // namespace hk

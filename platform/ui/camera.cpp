@@ -1,0 +1,108 @@
+#include "platform/ui/camera.h"
+
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/fields.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/ui/input.h"
+
+namespace hk {
+
+namespace {
+
+// Depth used in place of exactly 0, so a point in the camera's plane projects far off screen
+// instead of to NaN.
+constexpr float kMinDepth = 1e-12f;
+
+float SafeDepth(float z) {
+    return std::fabs(z) < kMinDepth ? (z < 0.0f ? -kMinDepth : kMinDepth) : z;
+}
+
+}  // namespace
+
+Camera* Camera::main(Scene& scene) {
+    Camera* found = nullptr;
+    for (Camera* cam : scene.ComponentsOfType<Camera>()) {
+        Node& n = cam->node();
+        if (n.tag == "MainCamera" && n.activeInHierarchy() && !n.destroyPending()) {
+            found = cam;
+            break;
+        }
+    }
+    return found;
+}
+
+const Screen& Camera::screen() const {
+    return ScreenOf(scene());
+}
+
+float Camera::aspect() const {
+    const Screen& s = screen();
+    return static_cast<float>(s.width) / static_cast<float>(s.height);
+}
+
+glm::mat4 Camera::ViewMatrix() const {
+    // The inverse of the node's rigid pose (scale ignored): rows are the camera's axes.
+    const glm::mat3 r = glm::mat3_cast(node().rotation());
+    const glm::mat3 rt = glm::transpose(r);
+    const glm::vec3 t = -(rt * node().position());
+    glm::mat4 v(rt);
+    v[3] = glm::vec4(t, 1.0f);
+    return v;
+}
+
+glm::mat4 Camera::ProjectionMatrix() const {
+    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+}
+
+glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
+    const glm::vec3 view = glm::vec3(ViewMatrix() * glm::vec4(world, 1.0f));
+    const float z = SafeDepth(view.z);
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float ndcX = view.x / (z * tanHalf * aspect());
+    const float ndcY = view.y / (z * tanHalf);
+    return {ndcX * 0.5f + 0.5f, ndcY * 0.5f + 0.5f, view.z};
+}
+
+glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
+    const glm::vec3 v = WorldToViewportPoint(world);
+    const Screen& s = screen();
+    return {v.x * static_cast<float>(s.width), v.y * static_cast<float>(s.height), v.z};
+}
+
+glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
+    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const glm::vec3 view((viewport.x * 2.0f - 1.0f) * tanHalf * aspect() * viewport.z,
+                         (viewport.y * 2.0f - 1.0f) * tanHalf * viewport.z, viewport.z);
+    return node().position() + node().rotation() * view;
+}
+
+glm::vec3 Camera::ScreenToWorldPoint(glm::vec3 screenPoint) const {
+    const Screen& s = screen();
+    return ViewportToWorldPoint({screenPoint.x / static_cast<float>(s.width),
+                                 screenPoint.y / static_cast<float>(s.height), screenPoint.z});
+}
+
+Ray Camera::ViewportPointToRay(glm::vec2 viewport) const {
+    Ray ray;
+    ray.origin = ViewportToWorldPoint({viewport, nearClipPlane});
+    ray.direction = glm::normalize(ray.origin - node().position());
+    return ray;
+}
+
+Ray Camera::ScreenPointToRay(glm::vec2 screenPoint) const {
+    const Screen& s = screen();
+    return ViewportPointToRay({screenPoint.x / static_cast<float>(s.width),
+                               screenPoint.y / static_cast<float>(s.height)});
+}
+
+void Camera::Describe(Fields& f) {
+    f("fieldOfView", fieldOfView);
+    f("nearClipPlane", nearClipPlane);
+    f("farClipPlane", farClipPlane);
+    f("backgroundColor", backgroundColor);
+}
+
+}  // namespace hk

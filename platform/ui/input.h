@@ -1,0 +1,170 @@
+#pragma once
+// Input: a host (the window, or the headless script runner) pushes raw events; each frame's
+// BeginFrame turns the queued events into the state the game reads for that frame.
+//
+// Every frame sees each transition: a frame consumes queued events in order and leaves the rest
+// for the next frame as soon as consuming more would hide one of them:
+//   - primary button: pointer moves before the first press or release apply; a press may be
+//     followed by its release in the same frame (a quick tap: went down and went up both true,
+//     held false); any other event after a press or release waits for the next frame, so the
+//     press frame reports the pointer where the press happened and the release frame where the
+//     release happened;
+//   - a finger: moves merge into one Moved; any other phase waits for the next frame, so a
+//     finger is Began for one frame, then Moved/Stationary, then Ended or Cancelled for one frame;
+//   - a key: a press may be followed by its release in the same frame; after a release the key's
+//     later events wait.
+// Events of different sources never hold each other up, except that the primary finger also
+// counts as the primary button (see below).
+//
+// A single finger drives the primary button and the pointer: the finger that touches down while
+// no other finger is down is the primary finger; its Began presses the button, its moves move the
+// pointer, its Ended or Cancelled releases the button. A finger that touches down while others
+// are down never drives the button.
+
+#include <cstdint>
+#include <deque>
+#include <glm/glm.hpp>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/scene.h"
+
+namespace hk {
+
+/// The screen the scene is shown on: pixels, and device pixels per layout pixel.
+struct Screen {
+    int width = 1920;
+    int height = 1080;
+    float dpiScale = 1.0f;
+};
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
+
+/// One finger on the screen as seen in this frame.
+struct Touch {
+    int fingerId = 0;
+    TouchPhase phase = TouchPhase::Began;
+    glm::vec2 position{0.0f};       // pixels from the bottom-left
+    glm::vec2 deltaPosition{0.0f};  // movement since the previous frame
+};
+
+// X-macro of the keys the game and the script format know, by name.
+// clang-format off
+#define HK_KEYS(X)                                                                        \
+    X(KeypadPlus) X(KeypadMinus) X(KeypadEnter) X(Escape) X(Space) X(Return) X(Backspace) \
+    X(Tab) X(LeftArrow) X(RightArrow) X(UpArrow) X(DownArrow) X(Plus) X(Minus)            \
+    X(Alpha0) X(Alpha1) X(Alpha2) X(Alpha3) X(Alpha4) X(Alpha5) X(Alpha6) X(Alpha7)       \
+    X(Alpha8) X(Alpha9) X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M)  \
+    X(N) X(O) X(P) X(Q) X(R) X(S) X(T) X(U) X(V) X(W) X(X) X(Y) X(Z)
+// clang-format on
+
+enum class Key : uint8_t {
+#define HK_KEY_ENUM(name) name,
+    HK_KEYS(HK_KEY_ENUM)
+#undef HK_KEY_ENUM
+        Count
+};
+
+/// The key's name as written in scripts ("KeypadPlus").
+std::string_view KeyName(Key key);
+/// The key of a name; false when no key has that name.
+bool KeyFromName(std::string_view name, Key* out);
+
+class Input : public SceneSystem {
+public:
+    // ---- Host side ----
+    /// The primary (left) mouse button went down or up.
+    void PushMouseButton(bool down);
+    /// The mouse pointer moved to `px` (pixels from the bottom-left).
+    void PushPointerMoved(glm::vec2 px);
+    /// A finger event; phase is Began, Moved, Ended or Cancelled (Stationary is derived).
+    void PushTouch(int fingerId, TouchPhase phase, glm::vec2 px);
+    /// A key went down or up.
+    void PushKey(Key key, bool down);
+    /// Events pushed after this wait at least until the next frame (a scripted press and release
+    /// in two frames, as a finger does it).
+    void PushFrameBreak();
+    /// Sets the screen size; the overlay root and the camera's aspect follow it.
+    void SetScreen(Screen screen);
+    const Screen& screen() const { return screen_; }
+    /// Number of events still waiting for a frame.
+    int pendingEventCount() const { return static_cast<int>(queue_.size()); }
+
+    // ---- Game side: this frame's state ----
+    /// Button 0 (primary) went down in this frame. Other buttons are never down.
+    bool GetMouseButtonDown(int button) const { return button == 0 && buttonDown_; }
+    /// Button 0 is held at the end of this frame's events.
+    bool GetMouseButton(int button) const { return button == 0 && buttonHeld_; }
+    /// Button 0 went up in this frame.
+    bool GetMouseButtonUp(int button) const { return button == 0 && buttonUp_; }
+    /// The pointer in pixels from the bottom-left.
+    glm::vec2 mousePosition() const { return pointer_; }
+    /// Fingers on the screen this frame (those that ended this frame included).
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    /// Touch i in the order the fingers touched down; i must be below touchCount().
+    Touch GetTouch(int index) const;
+    const std::vector<Touch>& touches() const { return touches_; }
+    /// The key is held.
+    bool GetKey(Key key) const { return keys_[Index(key)].held; }
+    /// The key went down in this frame.
+    bool GetKeyDown(Key key) const { return keys_[Index(key)].down; }
+    /// The key went up in this frame.
+    bool GetKeyUp(Key key) const { return keys_[Index(key)].up; }
+
+    /// Reads this frame's events (once per frame; the overlay calls it too so that it never sees
+    /// the previous frame's state).
+    void Refresh();
+    void BeginFrame() override { Refresh(); }
+
+private:
+    enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Break };
+    struct Event {
+        EventKind kind = EventKind::Break;
+        bool down = false;
+        int fingerId = 0;
+        TouchPhase phase = TouchPhase::Began;
+        Key key = Key::KeypadPlus;
+        glm::vec2 position{0.0f};
+    };
+    struct KeyState {
+        bool held = false, down = false, up = false;
+    };
+    struct Finger {
+        Touch touch;
+        bool eventThisFrame = false;
+        glm::vec2 frameStart{0.0f};
+    };
+    // What the button source has seen this frame, for the deferral rule.
+    enum class ButtonStage : uint8_t { Idle, Pressed, Released };
+
+    static int Index(Key key) { return static_cast<int>(key); }
+    bool ButtonAccepts(const Event& e) const;
+    void ApplyButton(bool down);
+    bool FingerAccepts(const Event& e) const;
+    void ApplyFinger(const Event& e);
+    int FingersDown() const;
+
+    Screen screen_;
+    std::deque<Event> queue_;
+    uint64_t refreshedFrame_ = ~uint64_t{0};
+
+    bool buttonDown_ = false, buttonHeld_ = false, buttonUp_ = false;
+    bool mouseHeld_ = false;  // the real mouse's button, apart from the primary finger
+    ButtonStage buttonStage_ = ButtonStage::Idle;
+    glm::vec2 pointer_{0.0f};
+
+    std::vector<Finger> fingers_;  // in touch-down order
+    std::vector<Touch> touches_;
+    int primaryFinger_ = -1;
+    bool hasPrimaryFinger_ = false;
+
+    KeyState keys_[static_cast<int>(Key::Count)];
+    bool keyReleased_[static_cast<int>(Key::Count)] = {};
+};
+
+/// The scene's screen (through its input system).
+inline const Screen& ScreenOf(Scene& scene) {
+    return scene.Get<Input>().screen();
+}
+
+}  // namespace hk

@@ -1,0 +1,405 @@
+#include "platform/ui/overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/fields.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/ui/input.h"
+
+namespace hk {
+
+// ---- Elements ----
+
+namespace {
+
+Rect ScreenRect(Scene& scene) {
+    const Screen& s = ScreenOf(scene);
+    return Rect{{0.0f, 0.0f}, {static_cast<float>(s.width), static_cast<float>(s.height)}};
+}
+
+Rect Scaled(const Rect& r, float scale) {
+    return Rect{r.min * scale, r.size * scale};
+}
+
+const UiCanvas* NearestCanvas(const Node& n) {
+    for (const Node* p = &n; p; p = p->parent().get()) {
+        if (const auto* c = p->GetComponent<UiCanvas>()) return c;
+    }
+    return nullptr;
+}
+
+// The rectangle of a node of an overlay tree in its canvas's units: the canvas for a canvas,
+// its UiRect's layout inside the parent's rectangle otherwise, the parent's rectangle for a
+// node without UiRect. Outside any canvas a unit is a pixel.
+Rect LayoutRectOf(const Node& n) {
+    if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
+    Node* parent = n.parent().get();
+    const UiRect* r = n.GetComponent<UiRect>();
+    if (!r) return parent ? LayoutRectOf(*parent) : ScreenRect(n.scene());
+    return r->layoutRect();
+}
+
+// The same rectangle in screen pixels.
+Rect NodeRect(const Node& n) {
+    return Scaled(LayoutRectOf(n), UiScaleOf(n));
+}
+
+bool IsTarget(const Node& n) {
+    if (auto* b = n.GetComponent<UiButton>(); b && b->enabled) return true;
+    if (auto* s = n.GetComponent<UiSlider>(); s && s->enabled) return true;
+    for (UiImage* i : n.GetComponents<UiImage>()) {
+        if (i->enabled && i->raycastTarget) return true;
+    }
+    for (UiText* t : n.GetComponents<UiText>()) {
+        if (t->enabled && t->raycastTarget) return true;
+    }
+    return false;
+}
+
+void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
+    if (!n.activeSelf() || n.destroyPending()) return;
+    fn(n, NodeRect(n));
+    for (int i = 0; i < n.childCount(); ++i) {
+        if (Node* c = n.child(i).get()) Visit(*c, fn);
+    }
+}
+
+}  // namespace
+
+float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen) {
+    float scale = 1.0f;
+    const glm::vec2 ref = canvas.referenceResolution;
+    if (canvas.scaleMode == UiScaleMode::ScaleWithScreenSize && ref.x > 0.0f && ref.y > 0.0f) {
+        // Blend in log space, so a screen twice as wide and half as high scales by 1 at 0.5.
+        const float match = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
+        const float logW = std::log2(static_cast<float>(screen.width) / ref.x);
+        const float logH = std::log2(static_cast<float>(screen.height) / ref.y);
+        scale = std::exp2(logW + (logH - logW) * match);
+    }
+    if (!std::isfinite(scale) || !(scale > 0.0f)) scale = 1.0f;
+    return std::max(scale, canvas.minUnitPoints * screen.dpiScale);
+}
+
+float UiCanvas::scaleFactor() const {
+    return CanvasScaleFactor(*this, ScreenOf(scene()));
+}
+
+Rect UiCanvas::canvasRect() const {
+    return Scaled(ScreenRect(scene()), 1.0f / scaleFactor());
+}
+
+void UiCanvas::Describe(Fields& f) {
+    f("sortingOrder", sortingOrder);
+    f("scaleMode", scaleMode);
+    f("referenceResolution", referenceResolution);
+    f("matchWidthOrHeight", matchWidthOrHeight);
+    f("minUnitPoints", minUnitPoints);
+}
+
+float UiScaleOf(const Node& node) {
+    const UiCanvas* canvas = NearestCanvas(node);
+    return canvas ? canvas->scaleFactor() : 1.0f;
+}
+
+void UiRect::Stretch() {
+    anchorMin = glm::vec2(0.0f);
+    anchorMax = glm::vec2(1.0f);
+    anchoredPosition = glm::vec2(0.0f);
+    sizeDelta = glm::vec2(0.0f);
+}
+
+void UiRect::AnchorAt(glm::vec2 point) {
+    anchorMin = anchorMax = point;
+    anchoredPosition = glm::vec2(0.0f);
+}
+
+Rect UiRect::parentRect() const {
+    const Node& n = node();
+    if (n.GetComponent<UiCanvas>()) return ScreenRect(scene());
+    Node* parent = n.parent().get();
+    return parent ? NodeRect(*parent) : ScreenRect(scene());
+}
+
+Rect UiRect::layoutRect() const {
+    const Node& n = node();
+    if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
+    Node* parent = n.parent().get();
+    const Rect p = parent ? LayoutRectOf(*parent) : ScreenRect(scene());
+    const glm::vec2 boxMin = p.min + p.size * anchorMin;
+    const glm::vec2 boxSize = p.size * (anchorMax - anchorMin);
+    const glm::vec2 size = boxSize + sizeDelta;
+    const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
+    return Rect{pivotPoint - size * pivot, size};
+}
+
+Rect UiRect::rect() const {
+    return NodeRect(node());
+}
+
+glm::vec3 UiRect::worldPosition() const {
+    const Rect r = rect();
+    return {r.min + r.size * pivot, positionZ};
+}
+
+void UiRect::SetWorldPosition(glm::vec3 p) {
+    const glm::vec3 now = worldPosition();
+    anchoredPosition += (glm::vec2(p) - glm::vec2(now)) / UiScaleOf(node());
+    positionZ = p.z;
+}
+
+void UiRect::Describe(Fields& f) {
+    f("anchorMin", anchorMin);
+    f("anchorMax", anchorMax);
+    f("pivot", pivot);
+    f("anchoredPosition", anchoredPosition);
+    f("sizeDelta", sizeDelta);
+    f("positionZ", positionZ);
+}
+
+float UiImage::clampedFill() const {
+    return std::clamp(fillAmount, 0.0f, 1.0f);
+}
+
+void UiImage::Describe(Fields& f) {
+    f("color", color);
+    f("sprite", sprite);
+    f("fillMethod", fillMethod);
+    f("fillAmount", fillAmount);
+    f("raycastTarget", raycastTarget);
+    f("enabled", enabled);
+}
+
+void UiText::Describe(Fields& f) {
+    f("text", text);
+    f("color", color);
+    f("enabled", enabled);
+    f("fontSize", fontSize);
+    f("alignment", alignment);
+    f("raycastTarget", raycastTarget);
+}
+
+void UiButton::Start() {
+    scene().Get<Overlay>();  // presses need the overlay's dispatch
+}
+
+void UiButton::AddOnClick(std::function<void()> call) {
+    onClick_.push_back(ClickCall{std::move(call), {}, {}});
+}
+
+void UiButton::AddOnClick(ComponentHandle target, std::string operation) {
+    onClick_.push_back(ClickCall{nullptr, target, std::move(operation)});
+}
+
+void UiButton::ClearOnClick() {
+    onClick_.clear();
+}
+
+void UiButton::Click() {
+    // A call may add or clear calls; run the list as it stood at the click.
+    const std::vector<ClickCall> calls = onClick_;
+    for (const ClickCall& c : calls) {
+        if (c.call) {
+            c.call();
+            continue;
+        }
+        Component* target = c.target.get();
+        if (!target) {
+            LogError("button '" + node().path() + "': the target of '" + c.operation +
+                     "' is gone; the call is skipped");
+        } else if (!target->Invoke(c.operation)) {
+            LogError("button '" + node().path() + "': " + target->TypeName() +
+                     " has no operation '" + c.operation + "'; Bind it in the component");
+        }
+    }
+}
+
+glm::vec4 UiButton::tint() const {
+    if (!interactable || !enabled) return colors.disabled;
+    return pressed_ ? colors.pressed : colors.normal;
+}
+
+void UiButton::Describe(Fields& f) {
+    f("interactable", interactable);
+    f("enabled", enabled);
+    f("pressed", pressed_);
+    std::vector<std::string> calls;
+    for (const ClickCall& c : onClick_) {
+        if (c.call) {
+            calls.emplace_back("(code)");
+        } else if (Component* t = c.target.get()) {
+            calls.push_back(t->node().path() + ":" + t->TypeName() + "." + c.operation);
+        } else {
+            calls.push_back("(gone)." + c.operation);
+        }
+    }
+    f("onClick", calls);
+}
+
+void UiSlider::Start() {
+    scene().Get<Overlay>();
+}
+
+float UiSlider::clampedValue() const {
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+void UiSlider::Describe(Fields& f) {
+    f("value", value);
+    f("interactable", interactable);
+    f("enabled", enabled);
+}
+
+// ---- Overlay ----
+
+void Overlay::OnAttach() {
+    scene().Get<Input>();
+}
+
+void Overlay::CollectCanvases(std::vector<Node*>& out) const {
+    std::vector<std::pair<int, Node*>> found;  // (sortingOrder, node), in creation order
+    for (UiCanvas* canvas : scene().ComponentsOfType<UiCanvas>()) {
+        Node& n = canvas->node();
+        // A canvas inside another canvas's tree is drawn as part of that tree.
+        bool nested = false;
+        for (Node* p = n.parent().get(); p; p = p->parent().get()) {
+            if (p->GetComponent<UiCanvas>()) nested = true;
+        }
+        if (!nested && n.activeInHierarchy()) found.emplace_back(canvas->sortingOrder, &n);
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, n] : found) out.push_back(n);
+}
+
+void Overlay::ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const {
+    std::vector<Node*> canvases;
+    CollectCanvases(canvases);
+    for (Node* c : canvases) Visit(*c, fn);
+}
+
+NodeHandle Overlay::TargetAt(glm::vec2 screenPoint) const {
+    NodeHandle top;
+    ForEachElement([&](Node& n, const Rect& r) {
+        if (r.Contains(screenPoint) && IsTarget(n)) top = n.handle();
+    });
+    return top;
+}
+
+bool Overlay::IsPointOverOverlay(glm::vec2 screenPoint) const {
+    return static_cast<bool>(TargetAt(screenPoint));
+}
+
+bool Overlay::IsPointerOverOverlay() const {
+    return IsPointOverOverlay(scene().Get<Input>().mousePosition());
+}
+
+namespace {
+
+// The control a press on `target` reaches: the nearest button or slider at or above it.
+Component* ControlOf(Node* target) {
+    for (Node* n = target; n; n = n->parent().get()) {
+        if (auto* b = n->GetComponent<UiButton>(); b && b->enabled) return b;
+        if (auto* s = n->GetComponent<UiSlider>(); s && s->enabled) return s;
+        if (n->GetComponent<UiCanvas>()) break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+UiButton* Overlay::ButtonAt(glm::vec2 screenPoint) const {
+    return dynamic_cast<UiButton*>(ControlOf(TargetAt(screenPoint).get()));
+}
+
+bool Overlay::PressButtonByName(std::string_view name) {
+    UiButton* button = nullptr;
+    scene().ForEachNode([&](Node& n) {
+        if (button || n.name != name || !n.activeInHierarchy() || n.destroyPending()) return;
+        button = n.GetComponent<UiButton>();
+    });
+    if (!button) {
+        LogError("overlay: no active node named '" + std::string(name) +
+                 "' with a button to press");
+        return false;
+    }
+    const Rect r = NodeRect(button->node());
+    const glm::vec2 at = r.center();
+    if (ButtonAt(at) != button) {
+        LogError("overlay: the centre of button '" + button->node().path() +
+                 "' is covered by another element; the press lands there");
+    }
+    Input& input = scene().Get<Input>();
+    input.PushPointerMoved(at);
+    input.PushMouseButton(true);
+    input.PushFrameBreak();
+    input.PushMouseButton(false);
+    return true;
+}
+
+void Overlay::BeginFrame() {
+    scene().Get<Input>().Refresh();
+    Dispatch();
+}
+
+void Overlay::Dispatch() {
+    const Input& input = scene().Get<Input>();
+    const glm::vec2 pointer = input.mousePosition();
+    auto usable = [](Component* c) {
+        if (!c || !c->node().activeInHierarchy() || c->node().destroyPending()) return false;
+        if (auto* b = dynamic_cast<UiButton*>(c)) return b->enabled && b->interactable;
+        if (auto* s = dynamic_cast<UiSlider*>(c)) return s->enabled && s->interactable;
+        return false;
+    };
+
+    if (input.GetMouseButtonDown(0)) {
+        if (auto* old = dynamic_cast<UiButton*>(pressedButton_.get())) old->pressed_ = false;
+        pressedButton_ = {};
+        draggedSlider_ = {};
+        Component* control = ControlOf(TargetAt(pointer).get());
+        if (usable(control)) {
+            if (auto* b = dynamic_cast<UiButton*>(control)) {
+                b->pressed_ = true;
+                pressedButton_ = b->handle();
+            } else {
+                draggedSlider_ = control->handle();
+            }
+        }
+    }
+
+    if (auto* s = dynamic_cast<UiSlider*>(draggedSlider_.get());
+        s && usable(s) && (input.GetMouseButton(0) || input.GetMouseButtonDown(0))) {
+        const Rect r = NodeRect(s->node());
+        const float v =
+            r.size.x > 0.0f ? std::clamp((pointer.x - r.min.x) / r.size.x, 0.0f, 1.0f) : 0.0f;
+        if (v != s->value) {
+            s->value = v;
+            if (s->onValueChanged) s->onValueChanged(v);
+        }
+    }
+
+    if (input.GetMouseButtonUp(0)) {
+        draggedSlider_ = {};
+        auto* b = dynamic_cast<UiButton*>(pressedButton_.get());
+        pressedButton_ = {};
+        if (b) {
+            b->pressed_ = false;
+            if (usable(b) && ControlOf(TargetAt(pointer).get()) == b) b->Click();
+        }
+    }
+}
+
+void Overlay::EndOfFrame() {
+    // Mirror the layout onto the nodes, parents before children.
+    ForEachElement([](Node& n, const Rect& r) {
+        if (n.GetComponent<UiCanvas>()) {
+            n.SetPosition(glm::vec3(r.center(), n.position().z));
+        } else if (UiRect* e = n.GetComponent<UiRect>()) {
+            // The walk already laid this element out: its pivot point, as worldPosition() gives.
+            n.SetPosition(glm::vec3(r.min + r.size * e->pivot, e->positionZ));
+        }
+    });
+}
+
+}  // namespace hk

@@ -1,0 +1,256 @@
+#pragma once
+// Subsystem ui: what the player touches and sees laid out: input state, the 2D overlay model,
+// the camera's screen/world mapping and the animator. It may use core only.
+//
+// The 2D overlay model (drawn later by the renderer). Overlay elements are nodes with a UiRect
+// below a node with a UiCanvas; the canvas covers the whole screen, so an element's world
+// position is its pivot's screen point (pixels from the bottom-left).
+//
+// Canvas units. Elements are authored in the units of their canvas: one unit is scaleFactor()
+// screen pixels, and the canvas measures screen / scaleFactor() units. A canvas that scales
+// with the screen's size keeps a layout authored for its reference resolution the same share
+// of any screen; a canvas of constant pixel size has one pixel per unit. Either way a unit is
+// never smaller than minUnitPoints layout points (screen pixels / the screen's dpiScale), so
+// touch targets keep a physical size on dense phones. Anchored positions, sizes, font sizes
+// and the animated offsets are canvas units; rect(), worldPosition() and SetWorldPosition(),
+// pointer tests and the renderer are in screen pixels.
+//
+// Layout of an element inside its parent's rectangle P (all in canvas units):
+//   anchor box   = P.min + P.size * anchorMin  ..  P.min + P.size * anchorMax
+//   size         = anchor box size + sizeDelta
+//   pivot point  = anchor box min + anchor box size * pivot + anchoredPosition
+//   rectangle    = pivot point - size * pivot, of that size
+// The parent rectangle is the parent's UiRect, or the canvas for a canvas node (whatever its own
+// UiRect says) and for a node whose parent has no UiRect. A node without UiRect under a canvas
+// covers its parent's rectangle.
+//
+// Drawing order: canvases by sortingOrder, then in creation order; within a canvas, depth first,
+// a node before its children, children in order. What is drawn later is on top.
+//
+// Pointer input. Pointer targets are active elements with an enabled UiButton or UiSlider, or an
+// enabled UiImage / UiText marked raycastTarget. A press goes to the topmost target under the
+// pointer, and from there up to the nearest UiButton or UiSlider among it and its ancestors;
+// a target with none above it (a plain panel) swallows the press. A button clicks the way
+// touch-screen buttons do: pressed when the pointer goes down on it, clicked (onClick called)
+// when the pointer goes up while still over the same button, if it is still active, enabled and
+// interactable. A slider follows the pointer while held. Presses are delivered in the overlay's
+// BeginFrame, right after the frame's input is read and before the set-up calls.
+//
+// The node pose of an element mirrors its layout: at the end of every frame the overlay moves
+// each element's node to (pivot point, positionZ), so snapshots show where elements are.
+
+#include <functional>
+#include <glm/glm.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/scene.h"
+
+namespace hk {
+
+class Fields;
+struct Screen;
+
+/// An axis-aligned rectangle (screen pixels unless said otherwise).
+struct Rect {
+    glm::vec2 min{0.0f};
+    glm::vec2 size{0.0f};
+    glm::vec2 max() const { return min + size; }
+    glm::vec2 center() const { return min + size * 0.5f; }
+    /// True when p lies inside or on the border.
+    bool Contains(glm::vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
+};
+
+enum class UiScaleMode { ConstantPixelSize, ScaleWithScreenSize };
+
+/// Marks the root of an overlay tree; its rectangle is the whole screen.
+class UiCanvas final : public Component {
+public:
+    HK_COMPONENT(UiCanvas)
+    int sortingOrder = 0;  // higher is drawn later (on top)
+    UiScaleMode scaleMode = UiScaleMode::ConstantPixelSize;
+    glm::vec2 referenceResolution{1920.0f, 1080.0f};  // the screen the layout was authored for
+    float matchWidthOrHeight = 0.0f;  // 0 follows the width, 1 the height; log-blend between
+    float minUnitPoints = 0.0f;       // a unit never shows smaller than this in layout points
+
+    /// Screen pixels per canvas unit on the scene's screen now.
+    float scaleFactor() const;
+    /// The canvas in its own units: origin 0, the screen's size / scaleFactor().
+    Rect canvasRect() const;
+
+    void Describe(Fields& f) override;
+};
+
+/// Screen pixels per canvas unit of the canvas that `screen` shows, from its settings.
+float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen);
+
+/// Screen pixels per unit for an overlay node: its nearest canvas's factor, 1 outside a canvas.
+float UiScaleOf(const Node& node);
+
+/// An element's placement, as fractions of its parent's rectangle plus canvas units.
+class UiRect final : public Component {
+public:
+    HK_COMPONENT(UiRect)
+    glm::vec2 anchorMin{0.5f};
+    glm::vec2 anchorMax{0.5f};
+    glm::vec2 pivot{0.5f};
+    glm::vec2 anchoredPosition{0.0f};
+    glm::vec2 sizeDelta{100.0f};
+    float positionZ = 0.0f;  // passed through by world positions; no effect on layout
+
+    /// Stretches over the whole parent (anchors 0..1, no offset, no extra size).
+    void Stretch();
+    /// Anchors both corners at one point of the parent, pivot on it (anchored position 0).
+    void AnchorAt(glm::vec2 point);
+
+    /// The rectangle on screen in pixels, from the parent chain.
+    Rect rect() const;
+    /// The parent's rectangle on screen in pixels.
+    Rect parentRect() const;
+    /// The rectangle in its canvas's units, as the layout rules give it.
+    Rect layoutRect() const;
+    /// The pivot's screen point, and positionZ.
+    glm::vec3 worldPosition() const;
+    /// Moves the element so its pivot lands on screen point (p.x, p.y); p.z is kept as positionZ.
+    void SetWorldPosition(glm::vec3 p);
+
+    void Describe(Fields& f) override;
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+/// A coloured (optionally textured) rectangle; a panel is an image.
+class UiImage final : public Component {
+public:
+    HK_COMPONENT(UiImage)
+    glm::vec4 color{1.0f};
+    std::string sprite;  // name of the picture or shape the renderer draws ("" = plain colour)
+    FillMethod fillMethod = FillMethod::None;
+    float fillAmount = 1.0f;  // 0..1 of the fill method, left→right, bottom→top, clockwise from top
+    bool raycastTarget = true;
+    bool enabled = true;
+    /// fillAmount clamped to 0..1.
+    float clampedFill() const;
+    void Describe(Fields& f) override;
+};
+
+enum class TextAlignment {
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight
+};
+
+/// A text label.
+class UiText final : public Component {
+public:
+    HK_COMPONENT(UiText)
+    std::string text;
+    glm::vec4 color{0.196f, 0.196f, 0.196f, 1.0f};
+    bool enabled = true;
+    int fontSize = 32;  // canvas units
+    TextAlignment alignment = TextAlignment::MiddleCenter;
+    bool raycastTarget = false;  // labels never block the pointer unless marked
+    void Describe(Fields& f) override;
+};
+
+/// Tints the renderer applies to a button's graphics in each state.
+struct ButtonColors {
+    glm::vec4 normal{1.0f};
+    glm::vec4 pressed{0.78f, 0.78f, 0.78f, 1.0f};
+    glm::vec4 disabled{0.78f, 0.78f, 0.78f, 0.5f};
+};
+
+/// A pressable element; onClick calls are bound by the scene.
+class UiButton final : public Component {
+public:
+    HK_COMPONENT(UiButton)
+    bool interactable = true;
+    bool enabled = true;
+    ButtonColors colors;
+
+    /// Adds a call made on every click.
+    void AddOnClick(std::function<void()> call);
+    /// Adds a click call of the named operation of `target` (see Component::Bind).
+    void AddOnClick(ComponentHandle target, std::string operation);
+    /// Removes every click call.
+    void ClearOnClick();
+    /// Makes the click calls now, as a click does (no checks of interactable or position).
+    void Click();
+
+    /// The pointer went down on this button and is still held.
+    bool pressed() const { return pressed_; }
+    /// The tint for the current state.
+    glm::vec4 tint() const;
+
+    void Start() override;
+    void Describe(Fields& f) override;
+
+private:
+    friend class Overlay;
+    struct ClickCall {
+        std::function<void()> call;
+        ComponentHandle target;
+        std::string operation;
+    };
+    std::vector<ClickCall> onClick_;
+    bool pressed_ = false;
+};
+
+/// A horizontal value bar, 0 at the left to 1 at the right of its rectangle.
+class UiSlider final : public Component {
+public:
+    HK_COMPONENT(UiSlider)
+    float value = 0.0f;  // the renderer and pointer use it clamped to 0..1
+    bool interactable = true;
+    bool enabled = true;
+    std::function<void(float)> onValueChanged;  // called when the pointer changes the value
+    /// value clamped to 0..1.
+    float clampedValue() const;
+    void Start() override;
+    void Describe(Fields& f) override;
+};
+
+/// The overlay service: pointer tests, press dispatch, scripted presses, drawing order.
+class Overlay : public SceneSystem {
+public:
+    /// The pointer (mouse or primary finger) is over a pointer target.
+    bool IsPointerOverOverlay() const;
+    /// The screen point is over a pointer target.
+    bool IsPointOverOverlay(glm::vec2 screenPoint) const;
+    /// The topmost pointer target under the point, or none.
+    NodeHandle TargetAt(glm::vec2 screenPoint) const;
+    /// The button that a press at the point would reach, or nullptr (disabled and
+    /// non-interactable buttons included; dispatch checks those).
+    UiButton* ButtonAt(glm::vec2 screenPoint) const;
+
+    /// Presses the active button of that name as a player would: the pointer moves to its centre
+    /// and goes down in the next frame and up in the one after, through Input. False (with one
+    /// error line) when no active node of that name carries a button.
+    bool PressButtonByName(std::string_view name);
+
+    /// Calls fn for every active overlay node in drawing order, with its rectangle.
+    void ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const;
+
+    void OnAttach() override;
+    void BeginFrame() override;
+    void EndOfFrame() override;
+
+private:
+    void Dispatch();
+    void CollectCanvases(std::vector<Node*>& out) const;
+
+    ComponentHandle pressedButton_;
+    ComponentHandle draggedSlider_;
+};
+
+}  // namespace hk

@@ -1,0 +1,117 @@
+// The game binary's flags: values into HostOptions, one-line errors for everything else.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/host/command_line.h"
+
+namespace hk {
+namespace {
+
+const SceneCatalog& Catalog() {
+    static const SceneCatalog catalog = {
+        {"demo", [](Scene&) {}, {}},
+        {"siege", [](Scene&) {}, {"idle", "play"}},
+    };
+    return catalog;
+}
+
+CommandLine Parse(std::vector<std::string_view> args, const SceneCatalog& scenes = Catalog()) {
+    return ParseCommandLine(args, scenes);
+}
+
+TEST(CommandLine, Defaults) {
+    const CommandLine cl = Parse({});
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(cl.options.scene, "siege");
+    EXPECT_EQ(cl.options.seed, 1u);
+    EXPECT_EQ(cl.options.seconds, kDefaultRunSeconds);
+    EXPECT_FALSE(cl.options.frames);
+    EXPECT_EQ(cl.options.dt, 1.0 / 60.0);
+    EXPECT_FALSE(cl.options.hash);
+    EXPECT_FALSE(cl.options.headless);
+
+    // Without a siege scene the first one opens.
+    const SceneCatalog demoOnly = {{"demo", [](Scene&) {}, {}}};
+    EXPECT_EQ(Parse({}, demoOnly).options.scene, "demo");
+}
+
+TEST(CommandLine, EveryFlag) {
+    const CommandLine cl = Parse({"--headless", "--scene", "siege", "--seed", "42", "--frames=300",
+                                  "--dt", "0.02", "--script", "in.json", "--dump=out.json",
+                                  "--hash", "--autoplay", "play", "--screen", "800x600"});
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    const HostOptions& o = cl.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.scene, "siege");
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.frames, 300u);
+    EXPECT_FALSE(o.seconds);
+    EXPECT_EQ(o.dt, 0.02);
+    EXPECT_EQ(o.scriptPath, "in.json");
+    EXPECT_EQ(o.dumpPath, "out.json");
+    EXPECT_TRUE(o.hash);
+    EXPECT_EQ(o.autoplay, "play");
+    EXPECT_EQ(o.screenWidth, 800);
+    EXPECT_EQ(o.screenHeight, 600);
+
+    EXPECT_EQ(Parse({"--seconds", "2.5"}).options.seconds, 2.5);
+    EXPECT_TRUE(Parse({"--help"}).help);
+    EXPECT_TRUE(Parse({"-h"}).help);
+}
+
+TEST(CommandLine, BadFlagsNameTheProblem) {
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--fast"}, "unknown flag \"--fast\""},
+        {{"siege"}, "unexpected argument \"siege\""},
+        {{"--seed"}, "--seed needs a value"},
+        {{"--seed", "abc"}, "--seed: \"abc\" is not a whole number"},
+        {{"--seed", "-4"}, "--seed: \"-4\" is not a whole number"},
+        {{"--seed", "99999999999999999999999"}, "--seed: "},
+        {{"--seconds", "ten"}, "--seconds: \"ten\" is not a number"},
+        {{"--seconds", "-1"}, "--seconds: must not be negative"},
+        {{"--seconds", "nan"}, "--seconds: \"nan\" is not a number"},
+        {{"--frames", "1.5"}, "--frames: \"1.5\" is not a whole number"},
+        {{"--frames", "-1"}, "--frames: \"-1\" is not a whole number"},
+        {{"--seconds", "1", "--frames", "60"}, "give --seconds or --frames, not both"},
+        {{"--dt", "0"}, "--dt: must be above 0"},
+        {{"--dt", "0.5"}, "at most 1/3 s"},
+        {{"--dt", "x"}, "--dt: \"x\" is not a number"},
+        {{"--scene", "castle"}, "--scene: no scene named \"castle\" (scenes: demo, siege)"},
+        {{"--autoplay", "play", "--scene", "demo"}, "the scene \"demo\" has no autoplay modes"},
+        {{"--autoplay", "win"}, "has no mode \"win\" (modes: idle, play)"},
+        {{"--script", ""}, "--script needs a file name"},
+        {{"--hash=yes"}, "--hash takes no value"},
+        {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
+        {{"--screen", "big"}, "--screen: \"big\" is not WIDTHxHEIGHT"},
+        {{"--screen", "0x100"}, "is not WIDTHxHEIGHT"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto a : c.args) joined += std::string(a) + " ";
+        SCOPED_TRACE(joined);
+        const CommandLine cl = Parse(c.args);
+        ASSERT_FALSE(cl.ok());
+        EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
+        EXPECT_EQ(cl.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CommandLine, HelpListsScenesAndModes) {
+    const std::string help = HelpText(Catalog());
+    EXPECT_NE(help.find("demo, siege"), std::string::npos);
+    EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
+    for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
+                             "--script", "--dump", "--hash", "--autoplay", "--help"}) {
+        EXPECT_NE(help.find(flag), std::string::npos) << flag;
+    }
+}
+
+}  // namespace
+}  // namespace hk

@@ -1,0 +1,227 @@
+// The host: frame budget, quitting, scripted input arriving through Input and the overlay as a
+// player's would, and the one-line errors of bad runs.
+
+#include <gtest/gtest.h>
+
+#include "scratch_dir.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/core/scene.h"
+#include "platform/host/host.h"
+#include "platform/host/scene_run.h"
+#include "platform/ui/input.h"
+#include "platform/ui/overlay.h"
+
+namespace hk {
+namespace {
+
+// What the game saw of the input in one frame.
+struct Seen {
+    uint64_t frame = 0;
+    bool down = false, held = false, up = false;
+    int touches = 0;
+    glm::vec2 pointer{0.0f};
+    bool plus = false;
+};
+
+struct Record {
+    std::vector<Seen> frames;
+    int clicks = 0;
+    int quits = 0;
+    uint64_t quitAtFrame = 0;  // asks the clock to quit in this frame (0: never)
+};
+
+class Probe : public Component {
+public:
+    HK_COMPONENT(Probe)
+    explicit Probe(Record* r) : record_(r) {}
+    void Update() override {
+        const Input& in = scene().Get<Input>();
+        Seen s;
+        s.frame = scene().clock().frameCount;
+        s.down = in.GetMouseButtonDown(0);
+        s.held = in.GetMouseButton(0);
+        s.up = in.GetMouseButtonUp(0);
+        s.touches = in.touchCount();
+        s.pointer = in.mousePosition();
+        s.plus = in.GetKey(Key::KeypadPlus);
+        record_->frames.push_back(s);
+        if (s.frame == record_->quitAtFrame) scene().clock().quitRequested = true;
+    }
+    void OnQuit() override { ++record_->quits; }
+
+private:
+    Record* record_;
+};
+
+Record gRecord;
+
+SceneCatalog TestScenes() {
+    return {{"probe",
+             [](Scene& scene) {
+                 scene.CreateNode("Probe")->AddComponent<Probe>(&gRecord);
+                 NodeHandle canvas = scene.CreateNode("Canvas");
+                 canvas->AddComponent<UiCanvas>();
+                 NodeHandle button = scene.CreateNode("GoButton", canvas);
+                 auto* rect = button->AddComponent<UiRect>();
+                 rect->AnchorAt({0.5f, 0.5f});
+                 rect->sizeDelta = {200, 100};
+                 button->AddComponent<UiImage>();
+                 button->AddComponent<UiButton>()->AddOnClick([] { ++gRecord.clicks; });
+                 scene.Get<SceneRun>().summary = [&scene] {
+                     return "probe ran " + std::to_string(scene.clock().frameCount);
+                 };
+             },
+             {}}};
+}
+
+class HostTest : public testing::Test {
+protected:
+    void SetUp() override { gRecord = Record{}; }
+
+    std::string WriteScript(const std::string& text) {
+        const auto file = ScratchDir() / "script.json";
+        std::ofstream(file) << text;
+        return file.string();
+    }
+
+    HostReport Run(HostOptions o, uint64_t* frames = nullptr) {
+        o.scene = "probe";
+        std::string error;
+        auto host = Host::Open(o, TestScenes(), &error);
+        EXPECT_TRUE(host) << error;
+        if (!host) return {};
+        while (host->Frame(o.dt)) {
+        }
+        if (frames) *frames = host->framesRun();
+        return host->Finish();
+    }
+};
+
+TEST_F(HostTest, RunsItsFrameBudget) {
+    struct Case {
+        std::optional<uint64_t> frames;
+        std::optional<double> seconds;
+        double dt;
+        uint64_t expected;
+    };
+    for (Case c : {Case{5, {}, 1 / 60.0, 5}, Case{0, {}, 1 / 60.0, 0}, Case{{}, 0.5, 1 / 60.0, 30},
+                   Case{{}, 10.0, 1 / 60.0, 600}, Case{{}, 1.0, 0.3, 4}}) {
+        gRecord = Record{};
+        HostOptions o;
+        o.frames = c.frames;
+        o.seconds = c.seconds;
+        o.dt = c.dt;
+        uint64_t frames = 0;
+        const HostReport r = Run(o, &frames);
+        EXPECT_EQ(frames, c.expected);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.summary, "probe ran " + std::to_string(c.expected));
+        EXPECT_EQ(gRecord.quits, 1);
+    }
+}
+
+TEST_F(HostTest, StopsWhenTheSceneQuits) {
+    gRecord.quitAtFrame = 7;
+    HostOptions o;
+    o.frames = 100;
+    uint64_t frames = 0;
+    Run(o, &frames);
+    EXPECT_EQ(frames, 7u);
+    EXPECT_EQ(gRecord.quits, 1);
+}
+
+TEST_F(HostTest, ScriptedTapArrivesAsThePlayersFinger) {
+    HostOptions o;
+    o.frames = 6;
+    o.screenWidth = 1000;
+    o.screenHeight = 500;
+    o.scriptPath = WriteScript(R"([{"frame": 3, "tap": {"nx": 0.1, "ny": 0.2}},
+                                   {"frame": 2, "key": {"name": "KeypadPlus", "duration": 0}}])");
+    Run(o);
+    ASSERT_EQ(gRecord.frames.size(), 6u);
+    const Seen& f3 = gRecord.frames[2];
+    EXPECT_EQ(f3.frame, 3u);
+    EXPECT_TRUE(f3.down);
+    EXPECT_EQ(f3.touches, 1);
+    EXPECT_EQ(f3.pointer, glm::vec2(100, 100));
+    EXPECT_TRUE(gRecord.frames[3].up);
+    EXPECT_FALSE(gRecord.frames[4].held);
+    EXPECT_TRUE(gRecord.frames[1].plus);
+    EXPECT_FALSE(gRecord.frames[3].plus);
+    EXPECT_EQ(gRecord.clicks, 0);  // the tap is not on the button
+}
+
+TEST_F(HostTest, ScriptedPressClicksTheButton) {
+    HostOptions o;
+    o.frames = 10;
+    o.scriptPath = WriteScript(R"([{"frame": 2, "press": "GoButton"}])");
+    const HostReport r = Run(o);
+    EXPECT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(gRecord.clicks, 1);
+    // The press went through the pointer, like a finger on the button.
+    bool sawDown = false;
+    for (const Seen& s : gRecord.frames) sawDown = sawDown || s.down;
+    EXPECT_TRUE(sawDown);
+}
+
+TEST_F(HostTest, PressOfAMissingButtonEndsTheRun) {
+    HostOptions o;
+    o.frames = 10;
+    o.scriptPath = WriteScript(R"([{"frame": 4, "press": "NoSuchButton"}])");
+    uint64_t frames = 0;
+    const HostReport r = Run(o, &frames);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(frames, 3u);
+    EXPECT_NE(r.error.find("events[0].press: no active button named \"NoSuchButton\" at frame 4"),
+              std::string::npos)
+        << r.error;
+    EXPECT_EQ(gRecord.quits, 1);
+}
+
+TEST_F(HostTest, OpenRefusesBadScriptsAndScenes) {
+    std::string error;
+    HostOptions o;
+    o.scene = "probe";
+    o.scriptPath = WriteScript(R"([{"at": 1, "wave": {}}])");
+    EXPECT_FALSE(Host::Open(o, TestScenes(), &error));
+    EXPECT_NE(error.find("events[0]: unknown event kind \"wave\""), std::string::npos) << error;
+
+    o.scriptPath = "/nonexistent/script.json";
+    EXPECT_FALSE(Host::Open(o, TestScenes(), &error));
+    EXPECT_NE(error.find("no such file"), std::string::npos) << error;
+
+    o.scriptPath.clear();
+    o.scene = "castle";
+    EXPECT_FALSE(Host::Open(o, TestScenes(), &error));
+    EXPECT_EQ(error, "no scene named \"castle\"");
+}
+
+TEST_F(HostTest, SnapshotAndHashAtTheEnd) {
+    const auto dump = ScratchDir() / "dump.json";
+    HostOptions o;
+    o.frames = 3;
+    o.hash = true;
+    o.dumpPath = dump.string();
+    const HostReport r = Run(o);
+    ASSERT_EQ(r.exitCode, 0);
+    ASSERT_TRUE(r.hash);
+    std::ifstream in(dump);
+    const nlohmann::json s = nlohmann::json::parse(in);
+    EXPECT_EQ(s["scene"], "probe");
+    EXPECT_EQ(s["clock"]["frameCount"], 3);
+
+    o.dumpPath = "/nonexistent/dir/dump.json";
+    const HostReport bad = Run(o);
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.error.find("could not be written"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hk

@@ -1,0 +1,643 @@
+// What the game relies on from the physics world: contacts, triggers, queries, bodies and the
+// timing of registration and removal.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+
+namespace hk {
+namespace {
+
+constexpr float kStep = 0.02f;
+
+// Keeps every report its node receives.
+class Recorder : public Component {
+public:
+    HK_COMPONENT(Recorder)
+    void OnContactBegan(const ContactReport& r) override {
+        contacts.push_back(r);
+        if (onContact) onContact(r);
+    }
+    void OnTriggerEntered(const TriggerReport& r) override {
+        triggers.push_back(r);
+        if (onTrigger) onTrigger(r);
+    }
+    std::vector<ContactReport> contacts;
+    std::vector<TriggerReport> triggers;
+    std::function<void(const ContactReport&)> onContact;
+    std::function<void(const TriggerReport&)> onTrigger;
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    Scene scene;
+    PhysicsWorld& world = scene.Get<PhysicsWorld>();
+
+    NodeHandle Node(const std::string& name, glm::vec3 pos, NodeHandle parent = {}) {
+        NodeHandle n = scene.CreateNode(name, parent);
+        n->SetPosition(pos);
+        return n;
+    }
+    RigidBody* Body(NodeHandle n, bool kinematic, bool gravity = false) {
+        auto* b = n->AddComponent<RigidBody>();
+        b->isKinematic = kinematic;
+        b->useGravity = gravity;
+        return b;
+    }
+    void Frames(int count, float dt = kStep) {
+        for (int i = 0; i < count; ++i) scene.Frame(dt);
+    }
+    bool RayHits(glm::vec3 origin, glm::vec3 dir, RaycastHit* hit = nullptr,
+                 uint32_t mask = kAllLayers, bool triggers = true) {
+        return world.Raycast(origin, dir, kUnlimited, mask, triggers, hit);
+    }
+};
+
+// ---- Contacts ----
+
+struct ArrowCase {
+    const char* name;
+    bool capsule;   // else a small sphere
+    float frameDt;  // real seconds per frame
+};
+
+class ArrowTest : public PhysicsTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(ArrowTest, FastArrowHitsSphereOnceWithPointOnIt) {
+    const ArrowCase c = GetParam();
+    NodeHandle target = Node("Spider", glm::vec3(0, 0, 20));
+    Body(target, true);
+    target->AddComponent<SphereCollider>(0.5f);
+    auto* targetLog = target->AddComponent<Recorder>();
+
+    NodeHandle arrow = Node("Arrow", glm::vec3(0, 0, 0));
+    RigidBody* rb = Body(arrow, false);
+    rb->mass = 0.1f;
+    if (c.capsule) {
+        arrow->AddComponent<CapsuleCollider>(0.03f, 0.8f, 2);
+    } else {
+        arrow->AddComponent<SphereCollider>(0.05f);
+    }
+    auto* arrowLog = arrow->AddComponent<Recorder>();
+    rb->SetVelocity(glm::vec3(0, 0, 200));
+
+    Frames(static_cast<int>(1.0f / c.frameDt), c.frameDt);
+
+    ASSERT_EQ(arrowLog->contacts.size(), 1u);
+    ASSERT_EQ(targetLog->contacts.size(), 1u);
+    EXPECT_EQ(arrowLog->contacts[0].other, target);
+    EXPECT_EQ(targetLog->contacts[0].other, arrow);
+    // The spider's report has the point on its own surface, on the side the arrow came from.
+    ASSERT_FALSE(targetLog->contacts[0].points.empty());
+    const ContactPoint& p = targetLog->contacts[0].points[0];
+    EXPECT_NEAR(glm::length(p.point - glm::vec3(0, 0, 20)), 0.5f, 0.01f);
+    EXPECT_LT(p.point.z, 20.0f);
+    EXPECT_GT(p.normal.z, 0.9f);  // pushes the spider away from the arrow
+    ASSERT_FALSE(arrowLog->contacts[0].points.empty());
+    EXPECT_LT(glm::length(arrowLog->contacts[0].points[0].point - glm::vec3(0, 0, 20)), 0.5f);
+    EXPECT_LT(arrow->position().z, 20.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Arrows, ArrowTest,
+                         ::testing::Values(ArrowCase{"Sphere60fps", false, 1.0f / 60.0f},
+                                           ArrowCase{"Capsule60fps", true, 1.0f / 60.0f},
+                                           ArrowCase{"Capsule30fps", true, 1.0f / 30.0f}),
+                         [](const auto& p) { return p.param.name; });
+
+TEST_F(PhysicsTest, RestingContactReportsOnceAndBouncingReportsEachTouch) {
+    struct Case {
+        float bounciness;
+        bool once;
+    };
+    for (const Case c : {Case{0.0f, true}, Case{0.9f, false}}) {
+        NodeHandle ground = Node("Ground", glm::vec3(0, -0.5f, 0));
+        ground->AddComponent<BoxCollider>(glm::vec3(20, 1, 20))->bounciness = c.bounciness;
+        NodeHandle ball = Node("Ball", glm::vec3(0, 2, 0));
+        Body(ball, false, true);
+        ball->AddComponent<SphereCollider>(0.5f)->bounciness = c.bounciness;
+        auto* log = ball->AddComponent<Recorder>();
+        Frames(150);
+        if (c.once) {
+            EXPECT_EQ(log->contacts.size(), 1u);
+            EXPECT_NEAR(ball->position().y, 0.5f, 0.05f);  // resting on the ground
+        } else {
+            EXPECT_GE(log->contacts.size(), 2u);
+        }
+        for (const ContactReport& r : log->contacts) EXPECT_EQ(r.other, ground);
+        scene.Destroy(ground);
+        scene.Destroy(ball);
+        Frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicAgainstStaticReportsNothing) {
+    NodeHandle wall = Node("Wall", glm::vec3(0, 0, 0));
+    wall->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));
+    auto* wallLog = wall->AddComponent<Recorder>();
+    NodeHandle mover = Node("Mover", glm::vec3(0, 0, 0));
+    Body(mover, true);
+    mover->AddComponent<SphereCollider>(1.0f);
+    auto* moverLog = mover->AddComponent<Recorder>();
+    Frames(10);
+    EXPECT_TRUE(wallLog->contacts.empty());
+    EXPECT_TRUE(moverLog->contacts.empty());
+}
+
+// ---- Triggers ----
+
+TEST_F(PhysicsTest, TriggerEntryIsReportedOnceWithTheTriggerNode) {
+    NodeHandle door = Node("Door", glm::vec3(0, 0, 5));
+    door->tag = "Door";
+    auto* doorShape = door->AddComponent<BoxCollider>(glm::vec3(4, 4, 2));
+    doorShape->isTrigger = true;
+    NodeHandle zombie = Node("Zombie", glm::vec3(0, 0, 0));
+    RigidBody* rb = Body(zombie, false);
+    zombie->AddComponent<CapsuleCollider>(0.4f, 1.8f);
+    auto* log = zombie->AddComponent<Recorder>();
+    rb->SetVelocity(glm::vec3(0, 0, 2));
+    Frames(250);  // walks in, through and out
+    ASSERT_EQ(log->triggers.size(), 1u);
+    EXPECT_EQ(log->triggers[0].triggerNode, door);
+    EXPECT_EQ(log->triggers[0].triggerNode->tag, "Door");
+    EXPECT_EQ(log->triggers[0].trigger.get(), doorShape);
+    EXPECT_TRUE(log->contacts.empty());  // a trigger never collides
+    EXPECT_GT(zombie->position().z, 7.0f);
+}
+
+TEST_F(PhysicsTest, TriggerSwitchedOffByTheFirstEntrantIsNotReportedToTheNext) {
+    NodeHandle door = Node("Door", glm::vec3(0, 0, 0));
+    auto* doorShape = door->AddComponent<BoxCollider>(glm::vec3(6, 2, 2));
+    doorShape->isTrigger = true;
+    std::vector<Recorder*> logs;
+    for (float x : {-1.5f, 1.5f}) {
+        NodeHandle z = Node("Zombie", glm::vec3(x, 0, -3));
+        Body(z, false)->SetVelocity(glm::vec3(0, 0, 3));
+        z->AddComponent<SphereCollider>(0.4f);
+        auto* log = z->AddComponent<Recorder>();
+        log->onTrigger = [](const TriggerReport& r) { r.trigger->enabled = false; };
+        logs.push_back(log);
+    }
+    Frames(100);
+    EXPECT_EQ(logs[0]->triggers.size() + logs[1]->triggers.size(), 1u);
+}
+
+TEST_F(PhysicsTest, KinematicBodyEntersStaticTrigger) {
+    NodeHandle zone = Node("Zone", glm::vec3(0, 0, 0));
+    zone->AddComponent<SphereCollider>(1.0f)->isTrigger = true;
+    NodeHandle mover = Node("Mover", glm::vec3(0, 0, -5));
+    Body(mover, true);
+    mover->AddComponent<SphereCollider>(0.5f);
+    auto* log = mover->AddComponent<Recorder>();
+    for (int i = 0; i < 50; ++i) {
+        mover->Translate(glm::vec3(0, 0, 0.1f));
+        Frames(1);
+    }
+    EXPECT_EQ(log->triggers.size(), 1u);
+}
+
+// ---- Ray casts ----
+
+TEST_F(PhysicsTest, RayStopsAtTowerInFrontOfSpider) {
+    const int tower = LayerIndex("Tower");
+    const int spiders = LayerIndex("Spiders");
+    NodeHandle wall = Node("TowerWall", glm::vec3(0, 0, 5));
+    wall->layer = tower;
+    wall->AddComponent<BoxCollider>(glm::vec3(4, 4, 1));
+    NodeHandle spider = Node("Spider", glm::vec3(0, 0, 10));
+    Body(spider, true);
+    NodeHandle leg = Node("Leg", glm::vec3(0, 0, 10), spider);
+    leg->layer = spiders;
+    auto* legShape = leg->AddComponent<SphereCollider>(1.0f);
+    NodeHandle other = Node("Other", glm::vec3(0, 0, 2));  // a Default-layer shape in the way
+    other->AddComponent<SphereCollider>(0.5f);
+    Frames(1);
+
+    const glm::vec3 origin(0, 0, -10);
+    const glm::vec3 dir(0, 0, 1);
+    struct Case {
+        uint32_t mask;
+        NodeHandle expected;
+    };
+    for (const Case& c : {Case{LayerMask({"Spiders", "Tower"}), wall},
+                          Case{LayerMask({"Spiders"}), spider}, Case{kAllLayers, other}}) {
+        RaycastHit hit;
+        ASSERT_TRUE(world.Raycast(origin, dir, 150.0f, c.mask, true, &hit));
+        EXPECT_EQ(hit.bodyNode, c.expected);
+    }
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(origin, dir, 150.0f, LayerMask({"Spiders"}), true, &hit));
+    EXPECT_EQ(hit.node, leg);  // the shape's node; the body's node is the spider
+    EXPECT_EQ(hit.collider.get(), legShape);
+    EXPECT_NEAR(hit.distance, 19.0f, 1e-4f);
+    EXPECT_NEAR(hit.point.z, 9.0f, 1e-4f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-4f);
+    EXPECT_FALSE(world.Raycast(origin, dir, 18.0f, LayerMask({"Spiders"}), true, &hit));
+}
+
+TEST_F(PhysicsTest, RayCountsOrIgnoresTriggersAsAsked) {
+    NodeHandle trigger = Node("Trigger", glm::vec3(0, 0, 3));
+    trigger->AddComponent<BoxCollider>(glm::vec3(2, 2, 2))->isTrigger = true;
+    NodeHandle solid = Node("Solid", glm::vec3(0, 0, 8));
+    solid->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));
+    Frames(1);
+    for (const bool triggers : {true, false}) {
+        RaycastHit hit;
+        ASSERT_TRUE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1), &hit, kAllLayers, triggers));
+        EXPECT_EQ(hit.node, triggers ? trigger : solid);
+    }
+}
+
+TEST_F(PhysicsTest, RayStartingInsideAShapeIgnoresIt) {
+    // The zombies' ground test starts inside the zombie's own shape.
+    NodeHandle ground = Node("Ground", glm::vec3(0, -0.5f, 0));
+    ground->AddComponent<BoxCollider>(glm::vec3(10, 1, 10));
+    NodeHandle zombie = Node("Zombie", glm::vec3(0, 0, 0));
+    Body(zombie, false, true);
+    zombie->AddComponent<CapsuleCollider>(0.4f, 1.8f, 1, glm::vec3(0, 0.9f, 0));
+    Frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast(zombie->position() + glm::vec3(0, 0.1f, 0), glm::vec3(0, -1, 0), 0.2f,
+                              kAllLayers, true, &hit));
+    EXPECT_EQ(hit.node, ground);
+}
+
+TEST_F(PhysicsTest, RayHitsEveryShapeKindAtItsSurface) {
+    struct Case {
+        const char* name;
+        std::function<void(NodeHandle)> add;
+        float expectedDistance;  // from x = -10 along +x, to a shape centred at the origin
+    };
+    const std::vector<glm::vec3> cube = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const std::vector<uint32_t> cubeTris = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                            3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
+    const std::vector<Case> cases = {
+        {"sphere", [](NodeHandle n) { n->AddComponent<SphereCollider>(1.5f); }, 8.5f},
+        {"capsule along x", [](NodeHandle n) { n->AddComponent<CapsuleCollider>(0.5f, 4.0f, 0); },
+         8.0f},
+        {"box", [](NodeHandle n) { n->AddComponent<BoxCollider>(glm::vec3(3, 1, 1)); }, 8.5f},
+        {"convex hull", [&](NodeHandle n) { n->AddComponent<MeshCollider>(cube, cubeTris, true); },
+         9.0f},
+        {"triangle mesh",
+         [&](NodeHandle n) { n->AddComponent<MeshCollider>(cube, cubeTris, false); }, 9.0f},
+        {"scaled sphere",
+         [](NodeHandle n) {
+             n->localScale = glm::vec3(2.0f);
+             n->AddComponent<SphereCollider>(1.0f);
+         },
+         8.0f},
+        {"offset box",
+         [](NodeHandle n) {
+             n->AddComponent<BoxCollider>(glm::vec3(1, 1, 1), glm::vec3(-2, 0, 0));
+         },
+         7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeHandle n = Node("Shape", glm::vec3(0));
+        c.add(n);
+        Frames(1);
+        RaycastHit hit;
+        ASSERT_TRUE(RayHits(glm::vec3(-10, 0, 0), glm::vec3(1, 0, 0), &hit));
+        EXPECT_NEAR(hit.distance, c.expectedDistance, 1e-4f);
+        EXPECT_NEAR(hit.normal.x, -1.0f, 1e-4f);
+        scene.Destroy(n);
+        Frames(1);
+        EXPECT_FALSE(RayHits(glm::vec3(-10, 0, 0), glm::vec3(1, 0, 0)));
+    }
+}
+
+TEST_F(PhysicsTest, BadRayInputIsRefusedQuietly) {
+    NodeHandle n = Node("Shape", glm::vec3(0));
+    n->AddComponent<SphereCollider>(1.0f);
+    Frames(1);
+    EXPECT_FALSE(RayHits(glm::vec3(-5, 0, 0), glm::vec3(0)));
+    EXPECT_FALSE(world.Raycast(glm::vec3(-5, 0, 0), glm::vec3(1, 0, 0), -1.0f));
+    EXPECT_TRUE(RayHits(glm::vec3(-5, 0, 0), glm::vec3(7, 0, 0)));  // any length of direction
+}
+
+// ---- Sphere queries ----
+
+TEST_F(PhysicsTest, SphereQueryIsExactNotBounds) {
+    // A box turned 45 degrees: its bounding box reaches the query sphere, the box does not.
+    NodeHandle turned = Node("Turned", glm::vec3(0, 0, 0));
+    turned->localRotation = AngleAxis(45.0f, glm::vec3(0, 1, 0));
+    turned->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));
+    NodeHandle plain = Node("Plain", glm::vec3(4, 0, 0));
+    plain->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));
+    Frames(1);
+    const glm::vec3 corner(1.35f, 0.0f, 1.35f);  // inside the turned box's bounds only
+    EXPECT_TRUE(world.OverlapSphere(corner, 0.1f).empty());
+    const auto hits = world.OverlapSphere(glm::vec3(2.5f, 0, 0), 0.6f);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0]->nodeHandle(), plain);
+}
+
+TEST_F(PhysicsTest, SphereQueryFindsEveryKindInRegistrationOrder) {
+    std::vector<NodeHandle> nodes;
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "N";
+        name += std::to_string(i);
+        NodeHandle n =
+            Node(name, glm::vec3(static_cast<float>(i % 3), 0, static_cast<float>(i / 3)));
+        if (i % 3 == 0) n->AddComponent<SphereCollider>(0.3f);
+        if (i % 3 == 1) n->AddComponent<CapsuleCollider>(0.2f, 1.0f);
+        if (i % 3 == 2) n->AddComponent<BoxCollider>(glm::vec3(0.5f));
+        if (i == 4) Body(n, true);
+        if (i == 5) n->GetComponent<Collider>()->isTrigger = true;
+        nodes.push_back(n);
+    }
+    Frames(1);
+    const auto all = world.OverlapSphere(glm::vec3(1, 0, 0.5f), 3.0f);
+    ASSERT_EQ(all.size(), 6u);
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->nodeHandle(), nodes[i]);
+    EXPECT_EQ(world.OverlapSphere(glm::vec3(1, 0, 0.5f), 3.0f, kAllLayers, false).size(), 5u);
+    nodes[2]->GetComponent<Collider>()->enabled = false;
+    Frames(1);
+    EXPECT_EQ(world.OverlapSphere(glm::vec3(1, 0, 0.5f), 3.0f).size(), 5u);
+}
+
+TEST_F(PhysicsTest, SphereRadiusCanChangeEveryFrame) {
+    NodeHandle spider = Node("Spider", glm::vec3(0));
+    Body(spider, true);
+    spider->AddComponent<CapsuleCollider>(0.2f, 1.0f);
+    auto* sphere = spider->AddComponent<SphereCollider>(1.0f);
+    Frames(1);
+    for (float r : {1.0f, 3.0f, 2.0f, 5.0f}) {
+        sphere->radius = r;
+        Frames(1);
+        EXPECT_EQ(world.OverlapSphere(glm::vec3(r + 0.9f, 0, 0), 1.0f).size(), 1u) << r;
+        EXPECT_TRUE(world.OverlapSphere(glm::vec3(r + 1.1f, 0, 0), 1.0f).empty()) << r;
+    }
+}
+
+// ---- Bodies ----
+
+TEST_F(PhysicsTest, KinematicBodyMovedByItsNodeCarriesItsShapes) {
+    NodeHandle n = Node("Mover", glm::vec3(0, 0, 0));
+    Body(n, true);
+    n->AddComponent<SphereCollider>(0.5f);
+    NodeHandle child = Node("Part", glm::vec3(0, 3, 0), n);
+    child->AddComponent<BoxCollider>(glm::vec3(1));
+    Frames(1);
+    n->SetPosition(glm::vec3(10, 0, 0));  // no frame in between: queries see the move
+    RaycastHit hit;
+    ASSERT_TRUE(RayHits(glm::vec3(10, 0, -5), glm::vec3(0, 0, 1), &hit));
+    EXPECT_EQ(hit.node, n);
+    ASSERT_TRUE(RayHits(glm::vec3(10, 3, -5), glm::vec3(0, 0, 1), &hit));
+    EXPECT_EQ(hit.node, child);
+    EXPECT_EQ(hit.bodyNode, n);
+    EXPECT_FALSE(RayHits(glm::vec3(0, 0, -5), glm::vec3(0, 0, 1)));
+    Frames(1);
+    EXPECT_EQ(n->GetComponent<RigidBody>()->position(), glm::vec3(10, 0, 0));
+    // Turning the body turns its child's shape around it.
+    n->localRotation = AngleAxis(90.0f, glm::vec3(0, 0, 1));
+    Frames(1);
+    ASSERT_TRUE(RayHits(glm::vec3(7, 0, -5), glm::vec3(0, 0, 1), &hit));
+    EXPECT_EQ(hit.node, child);
+}
+
+TEST_F(PhysicsTest, KinematicBodyReadsItsNodesPoseInFramesWithoutAStep) {
+    // A walker moves from its body's position each frame; at 60 or 120 frames a second many
+    // frames run no fixed step, and it must still advance every frame.
+    for (float dt : {1.0f / 60.0f, 1.0f / 120.0f}) {
+        NodeHandle n = Node("Walker", glm::vec3(0));
+        RigidBody* rb = Body(n, true);
+        n->AddComponent<SphereCollider>(0.5f);
+        Frames(1, dt);
+        for (int i = 0; i < 30; ++i) {
+            n->SetPosition(rb->position() + glm::vec3(0, 0, 1));
+            Frames(1, dt);
+        }
+        EXPECT_NEAR(rb->position().z, 30.0f, 1e-4f) << "dt " << dt;
+        scene.Destroy(n);
+        Frames(1, dt);
+    }
+}
+
+TEST_F(PhysicsTest, KinematicBodyPushesDynamicBody) {
+    NodeHandle pusher = Node("Pusher", glm::vec3(-2, 0, 0));
+    Body(pusher, true);
+    pusher->AddComponent<BoxCollider>(glm::vec3(1, 2, 2));
+    NodeHandle crate = Node("Crate", glm::vec3(0, 0, 0));
+    Body(crate, false);
+    crate->AddComponent<BoxCollider>(glm::vec3(1));
+    for (int i = 0; i < 50; ++i) {
+        pusher->Translate(glm::vec3(0.05f, 0, 0));
+        Frames(1);
+    }
+    EXPECT_GT(crate->position().x, 0.5f);
+    EXPECT_GE(crate->position().x - pusher->position().x, 0.95f);
+}
+
+TEST_F(PhysicsTest, DynamicBodyFallsAndWritesItsPoseToItsNode) {
+    NodeHandle ball = Node("Ball", glm::vec3(0, 10, 0));
+    RigidBody* rb = Body(ball, false, true);
+    ball->AddComponent<SphereCollider>(0.5f);
+    Frames(50);  // one second
+    EXPECT_NEAR(ball->position().y, 10.0f - 0.5f * 9.81f, 0.2f);
+    EXPECT_NEAR(rb->velocity().y, -9.81f, 0.1f);
+    EXPECT_EQ(rb->position(), ball->position());
+    // The game may place a dynamic body's node: the body goes there, keeping its speed.
+    ball->SetPosition(glm::vec3(5, 20, 0));
+    Frames(1);
+    EXPECT_NEAR(ball->position().x, 5.0f, 1e-4f);
+    EXPECT_NEAR(ball->position().y, 20.0f - 0.2f, 0.05f);
+}
+
+TEST_F(PhysicsTest, GravitySwitchAndVelocity) {
+    NodeHandle n = Node("Bolt", glm::vec3(0));
+    RigidBody* rb = Body(n, false, false);
+    n->AddComponent<SphereCollider>(0.1f);
+    rb->SetVelocity(glm::vec3(20, 0, 0));
+    EXPECT_EQ(rb->velocity(), glm::vec3(20, 0, 0));  // reads back before the body exists
+    Frames(50);
+    EXPECT_NEAR(n->position().x, 20.0f, 1e-3f);
+    EXPECT_NEAR(n->position().y, 0.0f, 1e-5f);
+}
+
+TEST_F(PhysicsTest, DeadSpiderFallsFreeWithoutShapes) {
+    // While alive the node is placed by the game; at death the shapes go and gravity takes it.
+    NodeHandle spider = Node("Spider", glm::vec3(0, 0, 0));
+    RigidBody* rb = Body(spider, true);
+    auto* capsule = spider->AddComponent<CapsuleCollider>(0.5f, 2.0f);
+    auto* sphere = spider->AddComponent<SphereCollider>(1.0f);
+    Frames(2);
+    spider->SetPosition(glm::vec3(0, 1, 0));
+    Frames(1);
+    scene.Destroy(capsule->handle());
+    scene.Destroy(sphere->handle());
+    rb->SetVelocity(glm::vec3(0));
+    rb->isKinematic = false;
+    rb->useGravity = true;
+    rb->AddForceAtPosition(50.0f * spider->up(), rb->position() + glm::vec3(0, 0.1f, 0));
+    Frames(50);
+    EXPECT_LT(spider->position().y, 1.0f - 4.0f);
+    EXPECT_TRUE(world.OverlapSphere(spider->position(), 3.0f).empty());
+}
+
+TEST_F(PhysicsTest, ForceActsOverOneStep) {
+    NodeHandle n = Node("Box", glm::vec3(0));
+    RigidBody* rb = Body(n, false);
+    rb->mass = 2.0f;
+    n->AddComponent<BoxCollider>(glm::vec3(1));
+    Frames(1);
+    rb->AddForce(glm::vec3(100, 0, 0));
+    Frames(5);
+    EXPECT_NEAR(rb->velocity().x, 100.0f / 2.0f * kStep, 1e-3f);
+}
+
+TEST_F(PhysicsTest, ExplosionPushesInsideItsRadiusOnly) {
+    struct Case {
+        glm::vec3 position;
+        bool pushed;
+    };
+    const glm::vec3 centre(0, 0, 0);
+    for (const Case c : {Case{glm::vec3(3, 0, 0), true}, Case{glm::vec3(0, 0, -4.4f), true},
+                         Case{glm::vec3(6, 0, 0), false}, Case{glm::vec3(0, 7, 0), false}}) {
+        NodeHandle n = Node("Zombie", c.position);
+        RigidBody* rb = Body(n, false);
+        n->AddComponent<SphereCollider>(0.5f);
+        Frames(1);
+        rb->AddExplosionForce(400.0f, centre, 5.0f, 0.1f);
+        Frames(1);
+        const glm::vec3 v = rb->velocity();
+        if (c.pushed) {
+            EXPECT_GT(glm::dot(v, c.position - centre), 0.0f) << c.position.x << c.position.z;
+            EXPECT_GT(v.y, 0.0f);  // the lowered centre lifts it
+        } else {
+            EXPECT_EQ(v, glm::vec3(0.0f));
+        }
+        scene.Destroy(n);
+        Frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, ExplosionFallsOffWithDistance) {
+    std::vector<float> speeds;
+    for (float x : {1.0f, 2.0f, 4.0f}) {
+        NodeHandle n = Node("Zombie", glm::vec3(x, 0, 0));
+        RigidBody* rb = Body(n, false);
+        n->AddComponent<SphereCollider>(0.5f);
+        Frames(1);
+        rb->AddExplosionForce(400.0f, glm::vec3(0), 5.0f);
+        Frames(1);
+        speeds.push_back(glm::length(rb->velocity()));
+        scene.Destroy(n);
+        Frames(1);
+    }
+    // Measured to the nearest point of the shape (0.5 in front of the centre).
+    EXPECT_NEAR(speeds[0], 400.0f * (1 - 0.5f / 5) * kStep, 0.05f);
+    EXPECT_GT(speeds[0], speeds[1]);
+    EXPECT_GT(speeds[1], speeds[2]);
+}
+
+// ---- Registration, removal, activity ----
+
+TEST_F(PhysicsTest, RemovedShapeAnswersUntilTheEndOfTheFrame) {
+    struct Case {
+        const char* name;
+        bool wholeNode;
+    };
+    for (const Case c : {Case{"shape", false}, Case{"node", true}}) {
+        SCOPED_TRACE(c.name);
+        NodeHandle n = Node("Target", glm::vec3(0, 0, 5));
+        auto* shape = n->AddComponent<SphereCollider>(1.0f);
+        Frames(1);
+        if (c.wholeNode) {
+            scene.Destroy(n);
+        } else {
+            scene.Destroy(shape->handle());
+        }
+        EXPECT_TRUE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+        EXPECT_EQ(world.OverlapSphere(glm::vec3(0, 0, 5), 0.5f).size(), 1u);
+        Frames(1);
+        EXPECT_FALSE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+        EXPECT_TRUE(world.OverlapSphere(glm::vec3(0, 0, 5), 0.5f).empty());
+        if (n) scene.Destroy(n);
+        Frames(1);
+    }
+}
+
+TEST_F(PhysicsTest, RemovedBodyLeavesItsShapesAsScenery) {
+    NodeHandle n = Node("Arrow", glm::vec3(0, 0, 0));
+    RigidBody* rb = Body(n, false, true);
+    n->AddComponent<SphereCollider>(0.2f);
+    Frames(1);
+    scene.Destroy(rb->handle());
+    Frames(1);
+    const glm::vec3 before = n->position();
+    Frames(20);
+    EXPECT_EQ(n->position(), before);  // nothing moves it any more
+    RaycastHit hit;
+    ASSERT_TRUE(RayHits(before + glm::vec3(0, 0, -3), glm::vec3(0, 0, 1), &hit));
+    EXPECT_EQ(hit.bodyNode, n);
+    EXPECT_FALSE(hit.rigidbody);
+}
+
+TEST_F(PhysicsTest, InactiveNodeLeavesTheWorldAndComesBack) {
+    NodeHandle parent = Node("Group", glm::vec3(0));
+    NodeHandle n = Node("Target", glm::vec3(0, 0, 5), parent);
+    Body(n, true);
+    n->AddComponent<SphereCollider>(1.0f);
+    Frames(1);
+    ASSERT_TRUE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+    parent->SetActive(false);
+    EXPECT_FALSE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+    Frames(2);
+    EXPECT_FALSE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+    parent->SetActive(true);
+    EXPECT_TRUE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+}
+
+TEST_F(PhysicsTest, ShapeCreatedDuringAFrameJoinsAtTheNextSetUp) {
+    NodeHandle n = Node("Late", glm::vec3(0, 0, 5));
+    n->AddComponent<SphereCollider>(1.0f);
+    EXPECT_FALSE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));  // not set up yet
+    Frames(1);
+    EXPECT_TRUE(RayHits(glm::vec3(0), glm::vec3(0, 0, 1)));
+}
+
+TEST_F(PhysicsTest, ReparentedShapeJoinsItsNewBody) {
+    NodeHandle spider = Node("Spider", glm::vec3(0, 0, 0));
+    Body(spider, true);
+    spider->AddComponent<SphereCollider>(0.5f);
+    NodeHandle stuck = Node("Stuck", glm::vec3(0, 2, 0));
+    stuck->AddComponent<BoxCollider>(glm::vec3(0.5f));
+    Frames(1);
+    stuck->SetParent(spider, true);
+    Frames(1);
+    spider->SetPosition(glm::vec3(10, 0, 0));
+    Frames(1);
+    RaycastHit hit;
+    ASSERT_TRUE(RayHits(glm::vec3(10, 2, -5), glm::vec3(0, 0, 1), &hit));
+    EXPECT_EQ(hit.node, stuck);
+    EXPECT_EQ(hit.bodyNode, spider);
+}
+
+TEST_F(PhysicsTest, StepsFollowScaledTimeWithACap) {
+    struct Case {
+        float frame;
+        float timeScale;
+        int steps;  // over ten frames
+    };
+    for (const Case c : {Case{0.02f, 1.0f, 10}, Case{1 / 60.0f, 1.0f, 8}, Case{0.05f, 1.0f, 25},
+                         Case{0.02f, 0.0001f, 0}, Case{1 / 3.0f, 1.0f, 80}}) {
+        scene.clock().timeScale = c.timeScale;
+        int steps = 0;
+        for (int i = 0; i < 10; ++i) {
+            scene.Frame(c.frame);
+            steps += world.stats().steps;
+        }
+        EXPECT_EQ(steps, c.steps) << c.frame;
+    }
+}
+
+}  // namespace
+}  // namespace hk

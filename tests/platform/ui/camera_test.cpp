@@ -1,0 +1,143 @@
+// Camera: projections against hand-computed points, and world → screen → ray round trips.
+
+#include "platform/ui/camera.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/core/math.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/ui/input.h"
+
+namespace hk {
+namespace {
+
+constexpr float kEps = 1e-4f;
+
+void ExpectNear(glm::vec3 a, glm::vec3 b, float eps = kEps) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+class CameraTest : public ::testing::Test {
+protected:
+    Camera& MakeCamera(glm::vec3 position, glm::quat rotation, float fov = 60.0f) {
+        NodeHandle n = scene.CreateNode("Camera");
+        n->tag = "MainCamera";
+        n->SetPositionAndRotation(position, rotation);
+        Camera* cam = n->AddComponent<Camera>();
+        cam->fieldOfView = fov;
+        return *cam;
+    }
+    Scene scene;
+};
+
+TEST_F(CameraTest, HandComputedViewportPoints) {
+    // 90 degrees vertical on a 2:1 screen: tan(45) = 1, so at depth d the view spans ±2d
+    // horizontally and ±d vertically. Left-handed: +x is to the right of the picture.
+    scene.Get<Input>().SetScreen(Screen{200, 100, 1.0f});
+    Camera& cam = MakeCamera({0, 0, 0}, kIdentity, 90.0f);
+    struct Case {
+        glm::vec3 world, viewport;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, 5}, {0.5f, 0.5f, 5}},       {{2, 0, 1}, {1.0f, 0.5f, 1}},
+        {{-2, 0, 1}, {0.0f, 0.5f, 1}},      {{0, 1, 1}, {0.5f, 1.0f, 1}},
+        {{1, -0.5f, 1}, {0.75f, 0.25f, 1}}, {{8, 0, 2}, {1.5f, 0.5f, 2}},  // off screen
+    };
+    for (const Case& c : cases) {
+        ExpectNear(cam.WorldToViewportPoint(c.world), c.viewport);
+        ExpectNear(cam.WorldToScreenPoint(c.world),
+                   {c.viewport.x * 200.0f, c.viewport.y * 100.0f, c.viewport.z});
+    }
+    EXPECT_FLOAT_EQ(cam.aspect(), 2.0f);
+}
+
+TEST_F(CameraTest, TurnedCameraLooksAlongItsForward) {
+    // Turned 90 degrees about +y, the camera looks along +x; +z of the world is on its left.
+    Camera& cam = MakeCamera({0, 0, 0}, EulerToQuat({0, 90, 0}));
+    ExpectNear(cam.WorldToViewportPoint({10, 0, 0}), {0.5f, 0.5f, 10});
+    EXPECT_LT(cam.WorldToViewportPoint({10, 0, 1}).x, 0.5f);
+    EXPECT_LT(cam.WorldToViewportPoint({-10, 0, 0}).z, 0.0f);  // behind
+}
+
+TEST_F(CameraTest, MatricesAgreeWithTheProjections) {
+    scene.Get<Input>().SetScreen(Screen{1280, 720, 1.0f});
+    Camera& cam = MakeCamera({25, 47, 3}, LookRotation(glm::vec3(-25, -20, -3)), 55.0f);
+    cam.nearClipPlane = 0.5f;
+    cam.farClipPlane = 300.0f;
+    const glm::mat4 pv = cam.ProjectionMatrix() * cam.ViewMatrix();
+    for (glm::vec3 p : {glm::vec3(0, 24, 0), glm::vec3(3, 30, -2), glm::vec3(-10, 0, 8)}) {
+        const glm::vec4 clip = pv * glm::vec4(p, 1.0f);
+        const glm::vec3 ndc = glm::vec3(clip) / clip.w;
+        const glm::vec3 vp = cam.WorldToViewportPoint(p);
+        EXPECT_NEAR(vp.x, ndc.x * 0.5f + 0.5f, kEps);
+        EXPECT_NEAR(vp.y, ndc.y * 0.5f + 0.5f, kEps);
+        EXPECT_NEAR(clip.w, vp.z, 1e-3f);  // depth along forward is the clip w
+    }
+    // The near and far planes land on clip depth -1 and 1.
+    const glm::vec3 f = cam.node().forward();
+    const glm::vec3 c = cam.node().position();
+    for (auto [depth, ndcZ] : {std::pair{0.5f, -1.0f}, std::pair{300.0f, 1.0f}}) {
+        const glm::vec4 clip = pv * glm::vec4(c + f * depth, 1.0f);
+        EXPECT_NEAR(clip.z / clip.w, ndcZ, 1e-3f);
+    }
+}
+
+TEST_F(CameraTest, WorldToScreenToRayRoundTrips) {
+    scene.Get<Input>().SetScreen(Screen{1080, 2340, 3.0f});
+    Camera& cam = MakeCamera({0, 40, -25}, LookRotation(glm::vec3(0, -0.6f, 1)), 60.0f);
+    const std::vector<glm::vec3> points = {{0, 24, 0},  {5, 30, 4},    {-12, 10, 20},
+                                           {0, 40, 10}, {30, 45, -10}, {1, 2, 3}};
+    for (glm::vec3 p : points) {
+        const glm::vec3 s = cam.WorldToScreenPoint(p);
+        const Ray ray = cam.ScreenPointToRay({s.x, s.y});
+        EXPECT_NEAR(glm::length(ray.direction), 1.0f, 1e-6f);
+        // The ray starts on the near plane ...
+        const glm::vec3 o = glm::vec3(cam.ViewMatrix() * glm::vec4(ray.origin, 1.0f));
+        EXPECT_NEAR(o.z, cam.nearClipPlane, 1e-4f);
+        // ... and passes through the point.
+        const float along = glm::dot(p - ray.origin, ray.direction);
+        EXPECT_GT(along, 0.0f);
+        const glm::vec3 closest = ray.GetPoint(along);
+        EXPECT_LT(glm::length(closest - p), 2e-3f) << p.x << "," << p.y << "," << p.z;
+        // Screen → world at the point's depth returns the point.
+        ExpectNear(cam.ScreenToWorldPoint(s), p, 2e-3f);
+    }
+}
+
+TEST_F(CameraTest, CentreRayIsTheForward) {
+    Camera& cam = MakeCamera({1, 2, 3}, EulerToQuat({20, 30, 0}));
+    const Screen& s = cam.screen();
+    const Ray ray =
+        cam.ScreenPointToRay({static_cast<float>(s.width) / 2, static_cast<float>(s.height) / 2});
+    ExpectNear(ray.direction, cam.node().forward(), 1e-5f);
+    ExpectNear(ray.origin, cam.node().position() + cam.node().forward() * cam.nearClipPlane);
+}
+
+TEST_F(CameraTest, MainIsTheFirstActiveTaggedCamera) {
+    EXPECT_EQ(Camera::main(scene), nullptr);
+    NodeHandle untagged = scene.CreateNode("Other");
+    untagged->AddComponent<Camera>();
+    EXPECT_EQ(Camera::main(scene), nullptr);
+    Camera& first = MakeCamera({0, 0, 0}, kIdentity);
+    Camera& second = MakeCamera({1, 0, 0}, kIdentity);
+    EXPECT_EQ(Camera::main(scene), &first);
+    first.node().SetActive(false);
+    EXPECT_EQ(Camera::main(scene), &second);
+}
+
+TEST_F(CameraTest, PointInTheCameraPlaneStaysFinite) {
+    Camera& cam = MakeCamera({0, 0, 0}, kIdentity);
+    const glm::vec3 v = cam.WorldToViewportPoint({1, 0, 0});
+    EXPECT_TRUE(std::isfinite(v.x));
+    EXPECT_TRUE(std::isfinite(v.y));
+    EXPECT_EQ(v.z, 0.0f);
+}
+
+}  // namespace
+}  // namespace hk
