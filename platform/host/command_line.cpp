@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/core/clock.h"
+#include "platform/core/text_format.h"
 
 namespace hk {
 
@@ -39,9 +40,7 @@ bool ParseWhole(std::string_view text, uint64_t& out) {
 }
 
 bool ParseReal(std::string_view text, double& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out, std::chars_format::general);
-    return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out);
+    return ParseDecimal(text, &out) && std::isfinite(out);
 }
 
 bool ParseScreen(std::string_view text, int& w, int& h) {
@@ -142,6 +141,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                             std::string(value) + ")");
             }
             o.dt = dt;
+            o.dtGiven = true;
         } else if (flag == "--script" || flag == "--dump") {
             if (value.empty()) return fail(name + " needs a file name");
             (flag == "--script" ? o.scriptPath : o.dumpPath) = value;

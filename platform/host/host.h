@@ -40,6 +40,7 @@ struct HostOptions {
     int screenHeight = 1080;
     bool screenGiven = false;    // --screen, --width or --height was given
     bool lengthGiven = false;    // --seconds or --frames was given
+    bool dtGiven = false;        // --dt was given: a window steps it instead of measuring frames
     std::string screenshotPath;  // render the run and write its last frame as a PNG
 };
 

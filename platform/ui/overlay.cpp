@@ -338,6 +338,18 @@ bool Overlay::PressButtonByName(std::string_view name) {
     return true;
 }
 
+bool Overlay::ClickIfReachable(std::string_view name) {
+    UiButton* button = nullptr;
+    scene().ForEachNode([&](Node& n) {
+        if (button || n.name != name || !n.activeInHierarchy() || n.destroyPending()) return;
+        button = n.GetComponent<UiButton>();
+    });
+    if (!button || !button->interactable || !button->enabled) return false;
+    if (ButtonAt(NodeRect(button->node()).center()) != button) return false;
+    button->Click();
+    return true;
+}
+
 void Overlay::BeginFrame() {
     scene().Get<Input>().Refresh();
     Dispatch();

@@ -30,6 +30,7 @@ TEST(CommandLine, Defaults) {
     EXPECT_EQ(cl.options.seconds, kDefaultRunSeconds);
     EXPECT_FALSE(cl.options.frames);
     EXPECT_EQ(cl.options.dt, 1.0 / 60.0);
+    EXPECT_FALSE(cl.options.dtGiven);  // a window measures its frames
     EXPECT_FALSE(cl.options.hash);
     EXPECT_FALSE(cl.options.headless);
 
@@ -50,6 +51,7 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_EQ(o.frames, 300u);
     EXPECT_FALSE(o.seconds);
     EXPECT_EQ(o.dt, 0.02);
+    EXPECT_TRUE(o.dtGiven);
     EXPECT_EQ(o.scriptPath, "in.json");
     EXPECT_EQ(o.dumpPath, "out.json");
     EXPECT_TRUE(o.hash);
