@@ -72,7 +72,9 @@ void BuildZombiesScene(Scene& scene) {
 
     NodeHandle view = scene.CreateNode("MainCamera");
     view->tag = "MainCamera";
-    view->AddComponent<Camera>()->fieldOfView = zt::kCameraFieldOfView;
+    auto* camera = view->AddComponent<Camera>();
+    camera->fieldOfView = zt::kCameraFieldOfView;
+    camera->minHorizontalFieldOfView = zt::kCameraMinFieldAcross;
     view->SetPositionAndRotation(AroundTower(0.0f, 26.0f, 8.0f), LookRotation(kForward));
 
     NodeHandle zombies = scene.CreateNode("Zombies");

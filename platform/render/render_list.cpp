@@ -149,7 +149,7 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
         out.projection = camera->ProjectionMatrix();
         out.cameraPosition = camera->node().position();
         out.cameraForward = camera->node().forward();
-        out.tanHalfFov = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+        out.tanHalfFov = std::tan(glm::radians(camera->verticalFieldOfView()) * 0.5f);
         out.background = camera->backgroundColor;
     }
     nextOccluders_.clear();
