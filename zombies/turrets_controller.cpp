@@ -215,9 +215,10 @@ void TurretsController::Blast(glm::vec3 centre, const Turret& turret,
         SpawnEffect(bloodSplashTemplate, aim);
         Zombie* zombie = n.GetComponent<Zombie>();
         if (!zombie) continue;
-        // Not clamped: a zombie reaching into the blast with its aim point beyond 5 units gains
-        // a little health, as the fall-off asks.
-        zombie->health -= turret.HitDamage() * (kBlastRadius - r) / kBlastRadius;
+        // A zombie can reach into the sphere with its aim point beyond the radius; the fall-off
+        // stops at nothing there rather than turning into healing.
+        const float falloff = std::max(0.0f, (kBlastRadius - r) / kBlastRadius);
+        zombie->health -= turret.HitDamage() * falloff;
         if (zombie->health <= 0.0f) {
             Kill(n, zombies);
         } else if (RigidBody* body = n.GetComponent<RigidBody>()) {

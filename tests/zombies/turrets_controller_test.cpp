@@ -302,7 +302,7 @@ TEST_F(TurretsTest, ABlastHurtsByDistanceKillsThrowsAndLeavesThoseBeyondAlone) {
         return 6.0f * (5.0f - r) / 5.0f;
     };
     EXPECT_NEAR(Health(pushed), 5.0f - expectedLoss(pushed->position()), 1e-3f);
-    EXPECT_GT(Health(edge), 5.0f);  // the fall-off is not clamped
+    EXPECT_EQ(Health(edge), 5.0f);  // reaching in from beyond the radius: no harm, no healing
     EXPECT_EQ(Health(beyond), 5.0f);
     EXPECT_FALSE(killed);
     EXPECT_EQ(m.match->currentCredits(), credits + 5);
