@@ -59,7 +59,7 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
     NodeHandle entrance = Door(scene, "EntranceDoor", tower, zt::kEntranceDoorAngle);
     NodeHandle trigger = scene.CreateNode("DoorTrigger", entrance);
     trigger->tag = "Door";
-    trigger->localPosition = glm::vec3(0.0f, 0.5f * zt::kDoorTriggerSize.y, 0.0f);
+    trigger->SetLocalPosition(glm::vec3(0.0f, 0.5f * zt::kDoorTriggerSize.y, 0.0f));
     trigger->AddComponent<BoxCollider>(zt::kDoorTriggerSize)->isTrigger = true;
     // No shape under the drawn ground: a zombie thrown off the ramp falls through it and is gone.
 }

@@ -44,8 +44,8 @@ uint64_t Key(const Node& node) {
 }
 
 glm::mat4 LocalMatrix(const Node& n) {
-    return glm::translate(glm::mat4(1.0f), n.localPosition) * glm::mat4_cast(n.localRotation) *
-           glm::scale(glm::mat4(1.0f), n.localScale);
+    return glm::translate(glm::mat4(1.0f), n.localPosition()) * glm::mat4_cast(n.localRotation()) *
+           glm::scale(glm::mat4(1.0f), n.localScale());
 }
 
 /// Scenery large enough to cast its real shape; everything else casts an ellipsoid.
