@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "content/siege/siege_tuning.h"
@@ -27,6 +28,11 @@ struct KindCase {
     const char* mesh;
     st::SpiderKindTuning tuning;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.mesh;
+}
 
 class SpiderTemplate : public ::testing::TestWithParam<KindCase> {};
 
