@@ -143,7 +143,7 @@ TemplateRef MakeBowmanTemplate() {
         // Child 0: the body, posed from the root's animator.
         scene.CreateNode("Body", root.handle())->AddComponent<Renderable>("bowman");
         NodeHandle bow = scene.CreateNode("Bow", root.handle());
-        bow->localPosition = st::kBowLocalPosition;
+        bow->SetLocalPosition(st::kBowLocalPosition);
 
         auto* b = root.AddComponent<Bowman>();
         b->arrowTemplate = MakeArrowTemplate();

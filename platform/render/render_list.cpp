@@ -42,8 +42,8 @@ uint64_t Key(const Node& node) {
 }
 
 glm::mat4 LocalMatrix(const Node& n) {
-    return glm::translate(glm::mat4(1.0f), n.localPosition) * glm::mat4_cast(n.localRotation) *
-           glm::scale(glm::mat4(1.0f), n.localScale);
+    return glm::translate(glm::mat4(1.0f), n.localPosition()) * glm::mat4_cast(n.localRotation()) *
+           glm::scale(glm::mat4(1.0f), n.localScale());
 }
 
 /// Scenery large enough to cast its real shape; everything else casts an ellipsoid.
@@ -147,7 +147,7 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
         out.projection = camera->ProjectionMatrix();
         out.cameraPosition = camera->node().position();
         out.cameraForward = camera->node().forward();
-        out.tanHalfFov = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+        out.tanHalfFov = std::tan(glm::radians(camera->verticalFieldOfView()) * 0.5f);
         out.background = camera->backgroundColor;
     }
     nextOccluders_.clear();

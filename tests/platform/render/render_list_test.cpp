@@ -36,8 +36,8 @@ protected:
     }
     Node& Add(const std::string& mesh, glm::vec3 at, float scale = 1.0f) {
         Node& n = *scene.CreateNode(mesh);
-        n.localPosition = at;
-        n.localScale = glm::vec3(scale);
+        n.SetLocalPosition(at);
+        n.SetLocalScale(glm::vec3(scale));
         n.AddComponent<Renderable>(mesh);
         return n;
     }
@@ -122,7 +122,7 @@ TEST_F(RenderListTest, TrailsAndLineStripsBecomeRibbons) {
     auto* trail = arrow.AddComponent<Trail>();
     trail->time = 10.0f;
     for (int i = 0; i < 4; ++i) {
-        arrow.localPosition.x = static_cast<float>(i);
+        arrow.SetLocalPosition(glm::vec3(static_cast<float>(i), 0.0f, 0.0f));
         Build();
     }
     EXPECT_EQ(list.ribbons.size(), 3u * 6u) << "three segments of two triangles";

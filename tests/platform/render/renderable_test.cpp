@@ -66,7 +66,7 @@ TEST(TrailTest, RecordsWhileEmittingAndForgetsOldPoints) {
     auto* trail = n.AddComponent<Trail>();
     trail->time = 0.1f;
     for (int i = 0; i < 3; ++i) {
-        n.localPosition.x = static_cast<float>(i);
+        n.SetLocalPosition(glm::vec3(static_cast<float>(i), 0.0f, 0.0f));
         scene.Frame(0.02f);
     }
     EXPECT_EQ(trail->points().size(), 3u);

@@ -43,7 +43,7 @@ TEST_P(SpiderTemplate, CarriesWhatTheRulesExpect) {
         scene.Instantiate(MakeSpiderTemplate(c.kind), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     EXPECT_NE(node->name.find("Spider"), std::string::npos) << node->name;
     EXPECT_EQ(node->name.find("Arrow"), std::string::npos);
-    EXPECT_EQ(node->layer, LayerIndex("Spiders"));
+    EXPECT_EQ(node->layer(), LayerIndex("Spiders"));
 
     Spider* spider = node->GetComponent<Spider>();
     ASSERT_NE(spider, nullptr);
