@@ -136,8 +136,8 @@ void TurretsController::AimAndFire(Node& turretNode, Turret& turret,
         const glm::vec3 onPlane = ClosestPointOnPlane(at, axis, aim);
         head->SetRotation(
             RotateTowards(head->rotation(), LookRotation(onPlane - at, axis), maxTurn));
-        const float turn = QuatToEuler(head->localRotation).y;
-        head->localRotation = EulerToQuat(glm::vec3(0.0f, turn, 0.0f));
+        const float turn = QuatToEuler(head->localRotation()).y;
+        head->SetLocalRotation(EulerToQuat(glm::vec3(0.0f, turn, 0.0f)));
     }
     // The barrel tilts about its own right axis only.
     {
@@ -145,8 +145,8 @@ void TurretsController::AimAndFire(Node& turretNode, Turret& turret,
         const glm::vec3 onPlane = ClosestPointOnPlane(at, barrel->right(), aim);
         barrel->SetRotation(
             RotateTowards(barrel->rotation(), LookRotation(onPlane - at, barrel->up()), maxTurn));
-        const float tilt = QuatToEuler(barrel->localRotation).x;
-        barrel->localRotation = EulerToQuat(glm::vec3(tilt, 0.0f, 0.0f));
+        const float tilt = QuatToEuler(barrel->localRotation()).x;
+        barrel->SetLocalRotation(EulerToQuat(glm::vec3(tilt, 0.0f, 0.0f)));
     }
 
     const bool ready = turret.timeSinceLastShot >= 1.0f / turret.fireRate;

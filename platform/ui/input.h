@@ -31,11 +31,24 @@
 
 namespace hk {
 
-/// The screen the scene is shown on: pixels, and device pixels per layout pixel.
+/// Pixels along each edge of the screen that the device covers or claims (a notch, rounded
+/// corners, a status bar, a gesture strip): controls belong inside them.
+struct SafeInsets {
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+};
+
+/// The screen the scene is shown on: pixels, device pixels per layout pixel, and its safe area.
 struct Screen {
+    Screen() = default;
+    Screen(int w, int h, float dpi = 1.0f, SafeInsets insets = {})
+        : width(w), height(h), dpiScale(dpi), safeInsets(insets) {}
     int width = 1920;
     int height = 1080;
     float dpiScale = 1.0f;
+    SafeInsets safeInsets;
 };
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
