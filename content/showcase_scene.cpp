@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/siege/art/siege_art.h"
 #include "platform/core/math.h"
 #include "platform/core/node.h"
 #include "platform/core/random.h"
@@ -267,6 +268,7 @@ void BuildHud(Scene& scene, const ShowcaseOptions& o) {
 
 void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     scene.name = "showcase";
+    UseSiegeArt();
     scene.Get<Input>().SetScreen(Screen{o.width, o.height, o.dpiScale});
 
     // Camera on the siege orbit, looking down at the tower top.

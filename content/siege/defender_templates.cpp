@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "content/siege/defender_sounds.h"
 #include "content/siege/siege_tuning.h"
+#include "content/siege/sound/defender_sounds.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "ads/ad_controller.h"
+#include "content/siege/art/siege_art.h"
 #include "content/siege/defender_templates.h"
 #include "content/siege/oil_template.h"
 #include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
 #include "content/siege/siege_overlay.h"
-#include "content/siege/siege_sounds.h"
 #include "content/siege/siege_summary.h"
 #include "content/siege/siege_tuning.h"
+#include "content/siege/sound/siege_sounds.h"
 #include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
@@ -160,6 +161,8 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 // ---- Scene ----
 
 void BuildSiegeScene(Scene& scene) {
+    UseSiegeArt();
+    UseSiegeSounds();
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -185,7 +188,7 @@ void BuildSiegeScene(Scene& scene) {
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
     controllerNode->AddComponent<SpidersManager>();
-    controllerNode->AddComponent<AdController>(kSiegeAdAccount);
+    controllerNode->AddComponent<AdController>(SiegeAdAccount());
     Sound(scene, controllerNode, "CalmMusic", MakeSiegeMusic(SiegeMusic::Calm), true, 0.5f);
     Sound(scene, controllerNode, "TenseMusic", MakeSiegeMusic(SiegeMusic::Tense), true, 0.5f);
     Sound(scene, controllerNode, "FranticMusic", MakeSiegeMusic(SiegeMusic::Frantic), true, 0.0f);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/siege/siege_tuning.h"
+#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/sound_synth.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
@@ -61,12 +61,12 @@ AnimatorGraphRef SpiderAnimations() {
 // ---- Sounds ----
 
 AudioClipRef ArrowHitClip() {
-    static const AudioClipRef clip = MakeEffectClip(Effect::ArrowHit);
+    static const AudioClipRef clip = SiegeEffectClip(SiegeEffect::ArrowHit);
     return clip;
 }
 
 AudioClipRef DeathClip() {
-    static const AudioClipRef clip = MakeEffectClip(Effect::SpiderDeath);
+    static const AudioClipRef clip = SiegeEffectClip(SiegeEffect::SpiderDeath);
     return clip;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/zombies/art/zombie_art.h"
 #include "content/zombies/zombie_bot.h"
 #include "content/zombies/zombie_overlay.h"
 #include "content/zombies/zombie_scenery.h"
@@ -67,6 +68,7 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
 }  // namespace
 
 void BuildZombiesScene(Scene& scene) {
+    UseZombieArt();
     NodeHandle tower = scene.CreateNode("Tower");
     BuildScenery(scene, tower);
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include <string>
 
 #include "content/showcase_scene.h"
@@ -17,6 +20,9 @@
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 /// A scene with a camera looking at the origin from 20 units away along -z.
 class RenderListTest : public ::testing::Test {

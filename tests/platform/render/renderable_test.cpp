@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 TEST(MaterialTest, TexturePropertiesAreSetReplacedAndRemovedByName) {
     Material m;

@@ -8,7 +8,9 @@
 #include <ostream>
 #include <string>
 
+#include "content/siege/art/siege_art.h"
 #include "content/siege/siege_tuning.h"
+#include "content/zombies/art/zombie_art.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
@@ -20,6 +22,9 @@
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 namespace st = siege_tuning;
 
