@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/core/log.h"
 
@@ -86,7 +87,13 @@ void Input::SetScreen(Screen screen) {
         return;
     }
     if (!(screen.dpiScale > 0.0f)) screen.dpiScale = 1.0f;
+    if (!(screen.dpi > 0.0f) || !std::isfinite(screen.dpi)) screen.dpi = 0.0f;
     screen_ = screen;
+}
+
+float PixelsPerMillimetre(const Screen& screen) {
+    const float perInch = screen.dpi > 0.0f ? screen.dpi : kPointsPerInch * screen.dpiScale;
+    return perInch / 25.4f;
 }
 
 Touch Input::GetTouch(int index) const {
