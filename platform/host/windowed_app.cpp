@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/audio/audio_openal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/host/screen_sleep_sdl.h"
 #include "platform/host/snapshot.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
@@ -27,7 +29,8 @@ bool WantsWindow(const HostOptions& options) {
 }
 
 std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
-                                               const SceneCatalog& scenes, std::string* error) {
+                                               const SceneCatalog& scenes, std::string* error,
+                                               std::unique_ptr<ScreenSleepSwitch> screenSleep) {
     std::unique_ptr<WindowedApp> app(new WindowedApp());
     app->options_ = options;
     HostOptions& o = app->options_;
@@ -56,6 +59,8 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = "no window: " + why;
         return nullptr;
     }
+    if (!screenSleep) screenSleep = std::make_unique<SdlScreenSleep>();
+    app->screenSleep_ = std::make_unique<ScreenSleepFollower>(std::move(screenSleep));
     // A picture is drawn at exactly the size asked for, whatever the window manager allows.
     if (!screenshot) {
         const Screen s = app->window_->screen();
@@ -91,7 +96,8 @@ bool WindowedApp::Frame() {
     }
     Screen screen;
     if (screenshot) {
-        screen = Screen{options_.screenWidth, options_.screenHeight, 1.0f, options_.screenDpi};
+        screen = Screen(options_.screenWidth, options_.screenHeight);
+        screen.dpi = options_.screenDpi;
     } else {
         screen = window_->screen();
         if (options_.screenDpi > 0.0f) screen.dpi = options_.screenDpi;
@@ -109,6 +115,8 @@ bool WindowedApp::Frame() {
     first_ = false;
     last_ = now;
     const bool more = host_->Frame(dt);
+    // Also after the last frame: quitting hands the screen back to the system.
+    screenSleep_->Follow(scene.clock().screenSleep);
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
     renderer_->RenderFrame(scene, {screen.width, screen.height});
     window_->Present();

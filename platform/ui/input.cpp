@@ -88,6 +88,20 @@ void Input::SetScreen(Screen screen) {
     }
     if (!(screen.dpiScale > 0.0f)) screen.dpiScale = 1.0f;
     if (!(screen.dpi > 0.0f) || !std::isfinite(screen.dpi)) screen.dpi = 0.0f;
+    // Insets that would leave less than half the screen are a device's mistake: scaled down.
+    SafeInsets& in = screen.safeInsets;
+    for (float* edge : {&in.left, &in.bottom, &in.right, &in.top}) {
+        if (!(*edge > 0.0f) || !std::isfinite(*edge)) *edge = 0.0f;
+    }
+    auto fit = [](float& a, float& b, float side) {
+        if (a + b > 0.5f * side) {
+            const float k = 0.5f * side / (a + b);
+            a *= k;
+            b *= k;
+        }
+    };
+    fit(in.left, in.right, static_cast<float>(screen.width));
+    fit(in.bottom, in.top, static_cast<float>(screen.height));
     screen_ = screen;
 }
 

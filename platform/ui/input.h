@@ -31,12 +31,25 @@
 
 namespace hk {
 
-/// The screen the scene is shown on: pixels, device pixels per layout pixel, and its physical
-/// density when the device reports one.
+/// Pixels along each edge of the screen that the device covers or claims (a notch, rounded
+/// corners, a status bar, a gesture strip): controls belong inside them.
+struct SafeInsets {
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+};
+
+/// The screen the scene is shown on: pixels, device pixels per layout pixel, its safe area, and
+/// its physical density when the device reports one.
 struct Screen {
+    Screen() = default;
+    Screen(int w, int h, float scale = 1.0f, SafeInsets insets = {})
+        : width(w), height(h), dpiScale(scale), safeInsets(insets) {}
     int width = 1920;
     int height = 1080;
     float dpiScale = 1.0f;
+    SafeInsets safeInsets;
     float dpi = 0.0f;  // pixels per inch of the glass; 0 when the device does not say
 };
 

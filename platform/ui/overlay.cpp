@@ -58,6 +58,26 @@ bool IsTarget(const Node& n) {
     return false;
 }
 
+// How far the span [lo, lo + size] sticks out of [safeLo, safeHi], both ends together.
+float Overhang(float lo, float size, float safeLo, float safeHi) {
+    return std::max(0.0f, safeLo - lo) + std::max(0.0f, lo + size - safeHi);
+}
+
+// One axis of the safe-area rule: `lo` is the element's low edge, `pivotPoint` and `pivot` where
+// its pivot stands; returns the low edge it is drawn at.
+float FitAxis(float lo, float size, float pivotPoint, float pivot, bool flip, float safeLo,
+              float safeHi) {
+    if (flip && Overhang(lo, size, safeLo, safeHi) > 0.0f) {
+        const float mirrored = pivotPoint - size * (1.0f - pivot);
+        if (Overhang(mirrored, size, safeLo, safeHi) < Overhang(lo, size, safeLo, safeHi)) {
+            lo = mirrored;
+        }
+    }
+    // Too big to fit: its low edge stays in view.
+    if (size >= safeHi - safeLo) return safeLo;
+    return std::clamp(lo, safeLo, safeHi - size);
+}
+
 void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
     if (!n.activeSelf() || n.destroyPending()) return;
     fn(n, NodeRect(n));
@@ -98,6 +118,14 @@ void UiCanvas::Describe(Fields& f) {
     f("minUnitPoints", minUnitPoints);
 }
 
+Rect SafeAreaOf(const Screen& screen) {
+    const SafeInsets& in = screen.safeInsets;
+    const glm::vec2 min(in.left, in.bottom);
+    const glm::vec2 max(static_cast<float>(screen.width) - in.right,
+                        static_cast<float>(screen.height) - in.top);
+    return Rect{min, glm::max(max - min, glm::vec2(0.0f))};
+}
+
 float UiScaleOf(const Node& node) {
     const UiCanvas* canvas = NearestCanvas(node);
     return canvas ? canvas->scaleFactor() : 1.0f;
@@ -131,7 +159,17 @@ Rect UiRect::layoutRect() const {
     const glm::vec2 boxSize = p.size * (anchorMax - anchorMin);
     const glm::vec2 size = boxSize + sizeDelta;
     const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
-    return Rect{pivotPoint - size * pivot, size};
+    Rect r{pivotPoint - size * pivot, size};
+    if (keepInSafeArea) {
+        const Rect safe = Scaled(SafeAreaOf(ScreenOf(scene())), 1.0f / UiScaleOf(n));
+        r.min.x =
+            FitAxis(r.min.x, size.x, pivotPoint.x, pivot.x, flipToFit, safe.min.x, safe.max().x);
+        // Vertically the top edge wins when the element is taller than the safe area: worked on
+        // the axis turned upside down.
+        r.min.y = -size.y - FitAxis(-r.min.y - size.y, size.y, -pivotPoint.y, 1.0f - pivot.y,
+                                    flipToFit, -safe.max().y, -safe.min.y);
+    }
+    return r;
 }
 
 Rect UiRect::rect() const {
@@ -156,6 +194,8 @@ void UiRect::Describe(Fields& f) {
     f("anchoredPosition", anchoredPosition);
     f("sizeDelta", sizeDelta);
     f("positionZ", positionZ);
+    f("keepInSafeArea", keepInSafeArea);
+    f("flipToFit", flipToFit);
 }
 
 float UiImage::clampedFill() const {

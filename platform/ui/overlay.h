@@ -20,6 +20,10 @@
 //   size         = anchor box size + sizeDelta
 //   pivot point  = anchor box min + anchor box size * pivot + anchoredPosition
 //   rectangle    = pivot point - size * pivot, of that size
+// An element that keeps to the safe area is then moved, after that rule, so that it lies inside
+// the screen's safe area: one that flips to fit first tries its pivot mirrored (a panel standing
+// right of its point goes to the point's left) on each axis where it sticks out, then slides the
+// least distance that brings it inside. Its fields stay as set; only where it is drawn moves.
 // The parent rectangle is the parent's UiRect, or the canvas for a canvas node (whatever its own
 // UiRect says) and for a node whose parent has no UiRect. A node without UiRect under a canvas
 // covers its parent's rectangle.
@@ -91,6 +95,9 @@ float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen);
 /// Screen pixels per unit for an overlay node: its nearest canvas's factor, 1 outside a canvas.
 float UiScaleOf(const Node& node);
 
+/// The part of the screen inside its safe insets, in pixels.
+Rect SafeAreaOf(const Screen& screen);
+
 /// An element's placement, as fractions of its parent's rectangle plus canvas units.
 class UiRect final : public Component {
 public:
@@ -100,7 +107,9 @@ public:
     glm::vec2 pivot{0.5f};
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f};
-    float positionZ = 0.0f;  // passed through by world positions; no effect on layout
+    float positionZ = 0.0f;       // passed through by world positions; no effect on layout
+    bool keepInSafeArea = false;  // the layout moves it back inside the screen's safe area
+    bool flipToFit = false;       // and first tries the other side of its pivot point
 
     /// Stretches over the whole parent (anchors 0..1, no offset, no extra size).
     void Stretch();

@@ -321,12 +321,23 @@ void PrincessGameController::Purchase(int price, void (*upgrade)(UpgradeZone&)) 
         Node* zone = towerScript->GetUpgradeZone(side).get();
         if (UpgradeZone* z = zone ? zone->GetComponent<UpgradeZone>() : nullptr) upgrade(*z);
     }
-    // Paid once, however many sides took it, even none.
+    // Paid once, however many sides took it.
     gold -= price;
     uiController->UpdateGoldAmount(gold);
 }
 
+bool PrincessGameController::AnyZoneHasRoomForABowman() const {
+    for (int side = 0; side < 6; ++side) {
+        Node* zone = towerScript->GetUpgradeZone(side).get();
+        const UpgradeZone* z = zone ? zone->GetComponent<UpgradeZone>() : nullptr;
+        if (z && z->numberOfBowmen <= 2) return true;
+    }
+    return false;
+}
+
 void PrincessGameController::AddBowman() {
+    // With every platform full the purchase would buy nothing: it is refused, the gold kept.
+    if (!AnyZoneHasRoomForABowman()) return;
     Purchase(kBowmanPrice, [](UpgradeZone& zone) {
         if (zone.numberOfBowmen <= 2) zone.AddBowman();
     });

@@ -165,6 +165,76 @@ TEST_F(OverlayTest, LayoutFollowsTheScreenSize) {
     EXPECT_EQ(r->worldPosition(), glm::vec3(500, 100, 0));
 }
 
+TEST_F(OverlayTest, ElementsThatKeepToTheSafeAreaFlipAndSlideBackInside) {
+    // 1000 x 500 with a notch 40 px down the left and a 30 px strip at the top.
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {40.0f, 10.0f, 0.0f, 30.0f};
+    input.SetScreen(screen);
+    struct Case {
+        const char* name;
+        glm::vec2 anchor, pivot, size;
+        bool flip;
+        glm::vec2 min;  // where it is drawn
+    };
+    const Case cases[] = {
+        {"inside: untouched", {0.5f, 0.5f}, {-0.2f, 0.5f}, {100, 50}, true, {520, 225}},
+        {"off the right: flips to the point's left",
+         {0.95f, 0.5f},
+         {-0.2f, 0.5f},
+         {100, 50},
+         true,
+         {830, 225}},
+        {"off the right, no flip: slides in",
+         {0.95f, 0.5f},
+         {-0.2f, 0.5f},
+         {100, 50},
+         false,
+         {900, 225}},
+        {"flipped still out: slides the rest",
+         {0.1f, 0.5f},
+         {-0.2f, 0.5f},
+         {900, 50},
+         true,
+         {100, 225}},
+        {"under the notch", {0.0f, 0.5f}, {0.0f, 0.5f}, {100, 50}, true, {40, 225}},
+        {"over the top strip", {0.5f, 1.0f}, {0.5f, 1.0f}, {100, 50}, false, {450, 420}},
+        {"below the bottom inset", {0.5f, 0.0f}, {0.5f, 0.0f}, {100, 50}, false, {450, 10}},
+        {"above the top, flips down", {0.5f, 0.9f}, {0.5f, -0.1f}, {100, 50}, true, {450, 395}},
+        {"taller than the safe area: top edge kept",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 600},
+         false,
+         {450, -130}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeHandle n = Element(canvas, c.name, {c.anchor, c.anchor, c.pivot, {0, 0}, c.size});
+        UiRect* r = n->GetComponent<UiRect>();
+        r->keepInSafeArea = true;
+        r->flipToFit = c.flip;
+        ExpectRect(r->rect(), c.min, c.size);
+        // Its fields say what the game set; only the drawing moved.
+        EXPECT_EQ(r->anchorMin, c.anchor);
+        EXPECT_EQ(r->anchoredPosition, glm::vec2(0.0f));
+        // Children follow their parent where it is drawn.
+        NodeHandle child =
+            Element(n, "Child", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
+        ExpectRect(child->GetComponent<UiRect>()->rect(), c.min + 0.5f * c.size - 5.0f, {10, 10});
+        r->keepInSafeArea = false;
+        const glm::vec2 pivotPoint = c.anchor * glm::vec2(1000, 500);
+        ExpectRect(r->rect(), pivotPoint - c.size * c.pivot, c.size);
+    }
+}
+
+TEST_F(OverlayTest, SafeInsetsThatLeaveTooLittleAreScaledDown) {
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {600.0f, -5.0f, 400.0f, std::nanf("")};
+    input.SetScreen(screen);
+    const Rect safe = SafeAreaOf(input.screen());
+    ExpectRect(safe, {300, 0}, {500, 500});
+}
+
 TEST_F(OverlayTest, SetWorldPositionPutsThePivotThere) {
     NodeHandle panel = Element(canvas, "Panel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {-200, -100}});
     NodeHandle button =

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ArrowSlitsTest, RestPositionsDependOnlyOnTheAxisNotOnTheNodes) {
     slits->SetPosition(glm::vec3(30.0f, -5.0f, 12.0f));
     slits->SetRotation(AngleAxis(70.0f, kWorldUp));
-    slits->child(3)->localPosition = glm::vec3(4.0f, 4.0f, 4.0f);
+    slits->child(3)->SetLocalPosition(glm::vec3(4.0f, 4.0f, 4.0f));
     Start();
     const std::vector<glm::vec3> rest = RestPositions();
     EXPECT_LT(glm::distance(rest[0], glm::vec3(-2.0f, 21.25f, -8.0f)), 1e-4f);

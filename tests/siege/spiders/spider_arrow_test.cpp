@@ -24,7 +24,7 @@ int Splashes(Scene& scene) {
 // An arrow as the bowmen launch it: a fast dynamic body with a small shape, a trail, its damage.
 Arrow* MakeArrow(SiegeMatch& match, glm::vec3 at, float damage) {
     NodeHandle node = match.scene.CreateNode("Arrow(Clone)");
-    node->localPosition = at;
+    node->SetLocalPosition(at);
     auto* body = node->AddComponent<RigidBody>();
     body->useGravity = false;
     node->AddComponent<CapsuleCollider>(0.05f, 0.8f, 2);

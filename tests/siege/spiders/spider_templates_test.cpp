@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include <string>
 
 #include "content/siege/siege_tuning.h"
@@ -19,6 +22,9 @@
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 namespace st = siege_tuning;
 
@@ -37,7 +43,7 @@ TEST_P(SpiderTemplate, CarriesWhatTheRulesExpect) {
         scene.Instantiate(MakeSpiderTemplate(c.kind), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     EXPECT_NE(node->name.find("Spider"), std::string::npos) << node->name;
     EXPECT_EQ(node->name.find("Arrow"), std::string::npos);
-    EXPECT_EQ(node->layer, LayerIndex("Spiders"));
+    EXPECT_EQ(node->layer(), LayerIndex("Spiders"));
 
     Spider* spider = node->GetComponent<Spider>();
     ASSERT_NE(spider, nullptr);
