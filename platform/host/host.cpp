@@ -53,6 +53,7 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     Screen screen;
     screen.width = options.screenWidth;
     screen.height = options.screenHeight;
+    screen.dpi = options.screenDpi;
     scene.Get<Input>().SetScreen(screen);
     scene.Get<SceneRun>().autoplay = options.autoplay;
     entry->build(scene);

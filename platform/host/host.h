@@ -39,6 +39,7 @@ struct HostOptions {
     int screenWidth = 1920;          // the screen the overlay and camera lay out on, in pixels
     int screenHeight = 1080;
     bool screenGiven = false;    // --screen, --width or --height was given
+    float screenDpi = 0.0f;      // --dpi: the screen's pixels per inch (0: the device's own)
     bool lengthGiven = false;    // --seconds or --frames was given
     std::string screenshotPath;  // render the run and write its last frame as a PNG
 };

@@ -168,6 +168,7 @@ Screen Window::screen() const {
     const int display = SDL_GetWindowDisplayIndex(impl_->window);
     if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0.0f) {
         density = std::max(density, ddpi / 96.0f);
+        s.dpi = ddpi * pixelRatio();  // SDL reports per point; the layout is in drawable pixels
     }
     s.dpiScale = std::clamp(density, 1.0f, 4.0f);
     return s;

@@ -96,13 +96,15 @@ bool WindowedApp::Frame() {
     }
     Screen screen;
     if (screenshot) {
-        screen = Screen{options_.screenWidth, options_.screenHeight, 1.0f};
+        screen = Screen(options_.screenWidth, options_.screenHeight);
+        screen.dpi = options_.screenDpi;
     } else {
         screen = window_->screen();
+        if (options_.screenDpi > 0.0f) screen.dpi = options_.screenDpi;
     }
     const Screen& current = input.screen();
     if (current.width != screen.width || current.height != screen.height ||
-        current.dpiScale != screen.dpiScale) {
+        current.dpiScale != screen.dpiScale || current.dpi != screen.dpi) {
         input.SetScreen(screen);
     }
 

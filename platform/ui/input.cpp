@@ -98,6 +98,7 @@ void Input::SetScreen(Screen screen) {
         return;
     }
     if (!(screen.dpiScale > 0.0f)) screen.dpiScale = 1.0f;
+    if (!(screen.dpi > 0.0f) || !std::isfinite(screen.dpi)) screen.dpi = 0.0f;
     // Insets that would leave less than half the screen are a device's mistake: scaled down.
     SafeInsets& in = screen.safeInsets;
     for (float* edge : {&in.left, &in.bottom, &in.right, &in.top}) {
@@ -113,6 +114,11 @@ void Input::SetScreen(Screen screen) {
     fit(in.left, in.right, static_cast<float>(screen.width));
     fit(in.bottom, in.top, static_cast<float>(screen.height));
     screen_ = screen;
+}
+
+float PixelsPerMillimetre(const Screen& screen) {
+    const float perInch = screen.dpi > 0.0f ? screen.dpi : kPointsPerInch * screen.dpiScale;
+    return perInch / 25.4f;
 }
 
 Touch Input::GetTouch(int index) const {

@@ -40,16 +40,25 @@ struct SafeInsets {
     float top = 0.0f;
 };
 
-/// The screen the scene is shown on: pixels, device pixels per layout pixel, and its safe area.
+/// The screen the scene is shown on: pixels, device pixels per layout pixel, its safe area, and
+/// its physical density when the device reports one.
 struct Screen {
     Screen() = default;
-    Screen(int w, int h, float dpi = 1.0f, SafeInsets insets = {})
-        : width(w), height(h), dpiScale(dpi), safeInsets(insets) {}
+    Screen(int w, int h, float scale = 1.0f, SafeInsets insets = {})
+        : width(w), height(h), dpiScale(scale), safeInsets(insets) {}
     int width = 1920;
     int height = 1080;
     float dpiScale = 1.0f;
     SafeInsets safeInsets;
+    float dpi = 0.0f;  // pixels per inch of the glass; 0 when the device does not say
 };
+
+/// Layout points per inch when a screen's own density is unknown (a desktop monitor's).
+inline constexpr float kPointsPerInch = 96.0f;
+
+/// Screen pixels per millimetre: from the screen's dpi, else from its dpiScale at 96 points an
+/// inch.
+float PixelsPerMillimetre(const Screen& screen);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
