@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
@@ -58,7 +59,15 @@ public:
         UiImage* image = node_->AddComponent<UiImage>();
         image->color = kBackground;
         image->sprite = "rounded";
-        image->raycastTarget = false;  // it opens nothing, so presses go through to the game
+        image->raycastTarget = false;
+        // A tap opens the advert's target; without one the button is off and presses go through.
+        UiButton* button = node_->AddComponent<UiButton>();
+        button->enabled = false;
+        button->AddOnClick([this, alive = alive_] {
+            if (*alive && !kit_.creative.target.empty())
+                kit_.scene().Get<SceneSwitch>().Open(kit_.creative.target);
+        });
+        button_ = Ref<UiButton>(button);
         headline_ = Text(scene, node_, "Headline", kit_.creative.headline, kHeadlineColor,
                          {0.0f, 0.45f}, {1.0f, 1.0f});
         tagline_ = Text(scene, node_, "Tagline", kit_.creative.tagline, kTaglineColor, {0.0f, 0.0f},
@@ -129,6 +138,7 @@ private:
         const glm::vec2 size(static_cast<float>(size_.width) * dp,
                              static_cast<float>(size_.height) * dp);
         if (UiRect* rect = n->GetComponent<UiRect>()) rect->sizeDelta = size;
+        if (UiButton* button = button_.get()) button->enabled = !kit_.creative.target.empty();
         const std::pair<UiText*, float> labels[] = {
             {headline_.get(), 0.38f}, {tagline_.get(), 0.24f}, {badge_.get(), 0.2f}};
         for (const auto& [label, share] : labels) {
@@ -142,6 +152,7 @@ private:
     AdPosition position_;
     NodeHandle node_;
     Ref<UiText> headline_, tagline_, badge_;
+    Ref<UiButton> button_;
     std::vector<LoadedHandler> onLoaded_;
     std::vector<FailedToLoadHandler> onFailed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
