@@ -76,6 +76,17 @@ void Input::PushKey(Key key, bool down) {
     queue_.push_back(e);
 }
 
+void Input::PushWheel(glm::vec2 notches) {
+    if (!std::isfinite(notches.x) || !std::isfinite(notches.y)) {
+        LogError("input: a wheel turn must be finite; ignored");
+        return;
+    }
+    Event e;
+    e.kind = EventKind::Wheel;
+    e.position = notches;
+    queue_.push_back(e);
+}
+
 void Input::PushFrameBreak() {
     queue_.push_back(Event{});
 }
@@ -224,6 +235,7 @@ void Input::Refresh() {
     }
     buttonDown_ = buttonUp_ = false;
     buttonStage_ = ButtonStage::Idle;
+    scroll_ = glm::vec2(0.0f);
     for (KeyState& k : keys_) k.down = k.up = false;
     std::fill(std::begin(keyReleased_), std::end(keyReleased_), false);
 
@@ -242,6 +254,10 @@ void Input::Refresh() {
         switch (e.kind) {
             case EventKind::Break:
                 pastBreak = true;
+                break;
+            case EventKind::Wheel:
+                // Turns hold nothing up and nothing holds them: they add up.
+                scroll_ += e.position;
                 break;
             case EventKind::Button:
             case EventKind::Pointer: {

@@ -103,6 +103,9 @@ public:
     void PushTouch(int fingerId, TouchPhase phase, glm::vec2 px);
     /// A key went down or up.
     void PushKey(Key key, bool down);
+    /// The mouse wheel turned by `notches`: y above 0 away from the player (scrolling up), x above
+    /// 0 to the right. A frame adds up every turn that reached it.
+    void PushWheel(glm::vec2 notches);
     /// Events pushed after this wait at least until the next frame (a scripted press and release
     /// in two frames, as a finger does it).
     void PushFrameBreak();
@@ -121,6 +124,8 @@ public:
     bool GetMouseButtonUp(int button) const { return button == 0 && buttonUp_; }
     /// The pointer in pixels from the bottom-left.
     glm::vec2 mousePosition() const { return pointer_; }
+    /// Wheel notches turned in this frame (see PushWheel); zero when it did not turn.
+    glm::vec2 mouseScrollDelta() const { return scroll_; }
     /// Fingers on the screen this frame (those that ended this frame included).
     int touchCount() const { return static_cast<int>(touches_.size()); }
     /// Touch i in the order the fingers touched down; i must be below touchCount().
@@ -139,7 +144,7 @@ public:
     void BeginFrame() override { Refresh(); }
 
 private:
-    enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Break };
+    enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Wheel, Break };
     struct Event {
         EventKind kind = EventKind::Break;
         bool down = false;
@@ -174,6 +179,7 @@ private:
     bool mouseHeld_ = false;  // the real mouse's button, apart from the primary finger
     ButtonStage buttonStage_ = ButtonStage::Idle;
     glm::vec2 pointer_{0.0f};
+    glm::vec2 scroll_{0.0f};
 
     std::vector<Finger> fingers_;  // in touch-down order
     std::vector<Touch> touches_;

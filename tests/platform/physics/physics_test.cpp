@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ struct ArrowCase {
     bool capsule;   // else a small sphere
     float frameDt;  // real seconds per frame
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ArrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowTest : public PhysicsTest, public ::testing::WithParamInterface<ArrowCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,27 @@ TEST_F(InputTest, SourcesDoNotHoldEachOtherUp) {
     Frame();
     EXPECT_TRUE(input.GetKeyDown(Key::Escape));
     EXPECT_EQ(input.pendingEventCount(), 1);
+}
+
+TEST_F(InputTest, WheelTurnsAddUpPerFrameAndWaitForNothing) {
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f));
+    input.PushWheel({0.0f, 1.0f});
+    input.PushMouseButton(true);
+    input.PushMouseButton(false);
+    input.PushMouseButton(true);  // waits for the next frame; the turns behind it do not
+    input.PushWheel({0.5f, 2.0f});
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.5f, 3.0f));
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f)) << "a turn counts in one frame only";
+    input.PushWheel({0.0f, -1.0f});
+    input.PushFrameBreak();
+    input.PushWheel({0.0f, -4.0f});          // after a break: next frame
+    input.PushWheel({std::nanf(""), 1.0f});  // refused
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f, -1.0f));
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f, -4.0f));
 }
 
 TEST_F(InputTest, BadEventsAreRefusedWithoutHarm) {
