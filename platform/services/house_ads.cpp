@@ -1,7 +1,9 @@
 #include "platform/services/house_ads.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/core/scene.h"
@@ -102,6 +104,7 @@ public:
         if (!*alive_) return;
         *alive_ = false;
         kit_.Unregister(this);
+        Claim(0.0f);
         kit_.scene().Destroy(node_);
         onLoaded_.clear();
         onFailed_.clear();
@@ -125,7 +128,17 @@ public:
 
 private:
     void Refresh() {
-        if (Node* n = node_.get()) n->SetActive(*alive_ && shown_ && hasAdvert_);
+        const bool drawn = *alive_ && shown_ && hasAdvert_;
+        if (Node* n = node_.get()) n->SetActive(drawn);
+        Claim(drawn ? drawnHeight_ : 0.0f);
+    }
+    /// Keeps the game's controls off the strip the banner is drawn on, the screen's full width.
+    void Claim(float pixels) {
+        if (Overlay* overlay = kit_.scene().FindSystem<Overlay>(); overlay || pixels > 0.0f) {
+            kit_.scene().Get<Overlay>().ClaimEdge(
+                owner_, position_ == AdPosition::Bottom ? ScreenEdge::Bottom : ScreenEdge::Top,
+                pixels);
+        }
     }
     /// Follows the screen's size.
     void Layout() {
@@ -139,6 +152,10 @@ private:
                              static_cast<float>(size_.height) * dp);
         if (UiRect* rect = n->GetComponent<UiRect>()) rect->sizeDelta = size;
         if (UiButton* button = button_.get()) button->enabled = !kit_.creative.target.empty();
+        if (size.y != drawnHeight_) {
+            drawnHeight_ = size.y;
+            if (*alive_ && shown_ && hasAdvert_) Claim(drawnHeight_);
+        }
         const std::pair<UiText*, float> labels[] = {
             {headline_.get(), 0.38f}, {tagline_.get(), 0.24f}, {badge_.get(), 0.2f}};
         for (const auto& [label, share] : labels) {
@@ -159,6 +176,8 @@ private:
     bool loadPending_ = false;
     bool hasAdvert_ = false;
     bool shown_ = false;
+    float drawnHeight_ = 0.0f;  // pixels
+    std::string owner_ = "AdBanner@" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 };
 
 // ---- Interstitial ----

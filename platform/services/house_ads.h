@@ -5,7 +5,10 @@
 //                   pixels (one is a 400th of the screen's height, as on a phone held sideways),
 //                   drawn while it is shown and has an advert. An advert with a target is a
 //                   button: a tap opens that scene of the game (through SceneSwitch, as a real
-//                   advert opens its page); one without lets presses go through to the game
+//                   advert opens its page); one without lets presses go through to the game.
+//                   While drawn it claims its strip of the screen, the full width, through the
+//                   overlay (Overlay::ClaimEdge), so the game's controls that keep to the safe
+//                   area stay off it
 //   AdInterstitial  covers the screen while shown, until its "AdCloseButton" is pressed
 // Loads answer at the start of the next frame: loaded, unless the ad-unit identifier is empty
 // (InvalidRequest) or `fill` is off (NoFill). The initialisation completes then too, with one

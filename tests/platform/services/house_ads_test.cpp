@@ -131,6 +131,33 @@ TEST_F(HouseAdsTest, ATapOnABannerWithATargetAsksForThatScene) {
     EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "");
 }
 
+TEST_F(HouseAdsTest, ADrawnBannerClaimsItsStripOfTheScreen) {
+    Overlay& overlay = scene.Get<Overlay>();
+    auto banner = Banner();
+    banner->LoadAd(AdRequest{});
+    banner->Show();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f) << "nothing drawn before the advert is in";
+    scene.Frame(kFrame);
+    EXPECT_EQ(overlay.claimedInsets().bottom, 135.0f);
+    EXPECT_EQ(SafeAreaOf(scene).min.y, 135.0f);
+    scene.Get<Input>().SetScreen(Screen{1600, 800, 1.0f});
+    scene.Frame(kFrame);
+    EXPECT_EQ(overlay.claimedInsets().bottom, 100.0f) << "it follows the banner's size";
+    banner->Hide();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f);
+    banner->Show();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 100.0f);
+    banner->Destroy();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f);
+
+    auto top = Banner("unit/top", AdPosition::Top);
+    top->LoadAd(AdRequest{});
+    top->Show();
+    scene.Frame(kFrame);
+    EXPECT_EQ(overlay.claimedInsets().top, 100.0f);
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f);
+}
+
 TEST_F(HouseAdsTest, TheBannerFollowsTheScreensSize) {
     auto banner = Banner();
     banner->LoadAd(AdRequest{});
