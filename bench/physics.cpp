@@ -78,7 +78,7 @@ public:
         for (Spider& s : spiders_) {
             s.height += 2.0f * kStep;
             if (s.height > 24.0f) s.height = -40.0f;
-            s.node->localPosition = SpiderPosition(s);
+            s.node->SetLocalPosition(SpiderPosition(s));
             s.sphere->radius = 7.0f - std::clamp((s.height + 40.0f) / 20.0f, 0.0f, 2.0f);
         }
         for (size_t i = 0; i < arrows_.size(); ++i) {
@@ -149,7 +149,7 @@ private:
             idx.insert(idx.end(), {0, 2 * (i + 1), 2 * i, 1, 2 * i + 1, 2 * (i + 1) + 1});
         }
         NodeHandle tower = scene_.CreateNode("Tower");
-        tower->layer = LayerIndex("Tower");
+        tower->SetLayer(LayerIndex("Tower"));
         tower->AddComponent<MeshCollider>(std::move(v), std::move(idx));
         NodeHandle ground = scene_.CreateNode("Ground");
         ground->SetPosition(glm::vec3(0, -61, 0));
@@ -173,10 +173,10 @@ private:
             s.lateral = random_.Range(-3.0f, 3.0f);
             s.height = random_.Range(-40.0f, 24.0f);
             s.node = scene_.CreateNode("Spider", sides[static_cast<size_t>(s.side)]);
-            s.node->layer = layer;
-            s.node->localScale = glm::vec3(0.1f);
-            s.node->localRotation = LookRotation(glm::vec3(0, 1, 0), SideDirection(s.side));
-            s.node->localPosition = SpiderPosition(s);
+            s.node->SetLayer(layer);
+            s.node->SetLocalScale(glm::vec3(0.1f));
+            s.node->SetLocalRotation(LookRotation(glm::vec3(0, 1, 0), SideDirection(s.side)));
+            s.node->SetLocalPosition(SpiderPosition(s));
             s.node->AddComponent<RigidBody>()->isKinematic = true;
             s.node->AddComponent<CapsuleCollider>(3.0f, 12.0f, 2);
             s.sphere = s.node->AddComponent<SphereCollider>(7.0f);

@@ -51,7 +51,8 @@ constexpr float kPixelsPerTurn = 150.0f;    // vertical drag: whole turns only
 constexpr float kMaxCamAngle = 3600.0f;     // ten turns
 constexpr float kPinchPixelsPerZoom = 400.0f;
 constexpr float kMaxZoom = 2.0f;
-constexpr float kZoomStep = 3.0f;  // units further out per unit of zoom
+constexpr float kWheelZoomPerNotch = 0.5f;  // a notch away from the player brings it nearer
+constexpr float kZoomStep = 3.0f;           // units further out per unit of zoom
 constexpr float kCamRisePerTurn = 7.2f;
 constexpr float kCamBaseHeight = 8.0f;
 constexpr float kCamSpeed = 50.0f;  // units per second towards the goal
@@ -289,6 +290,10 @@ void GameController::HandleInput() {
         if (dragging) Orbit();
     } else if (touches == 2) {
         Pinch();
+    }
+    // A mouse has no pinch: its wheel zooms instead.
+    if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
+        zoom = Clamp(zoom - kWheelZoomPerNotch * notches, -kMaxZoom, kMaxZoom);
     }
 }
 

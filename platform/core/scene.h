@@ -166,6 +166,7 @@ private:
     // dead entries are dropped when read.
     mutable std::unordered_map<const void*, std::vector<SlotId>> byType_;
     uint64_t activityVersion_ = 0;  // bumped by SetActive and SetParent
+    std::vector<Node*> poseWalk_;   // Node::PoseWritten's stack, kept to save allocations
     bool updateOrderDirty_ = false;
     bool quitDelivered_ = false;
 

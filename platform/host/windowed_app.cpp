@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/audio/audio_openal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
+#include "platform/host/screen_sleep.h"
 #include "platform/host/snapshot.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
@@ -28,7 +30,8 @@ bool WantsWindow(const HostOptions& options) {
 }
 
 std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
-                                               const SceneCatalog& scenes, std::string* error) {
+                                               const SceneCatalog& scenes, std::string* error,
+                                               std::unique_ptr<ScreenSleepSwitch> screenSleep) {
     std::unique_ptr<WindowedApp> app(new WindowedApp());
     app->options_ = options;
     HostOptions& o = app->options_;
@@ -57,6 +60,8 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = "no window: " + why;
         return nullptr;
     }
+    if (!screenSleep) screenSleep = DeviceScreenSleep();
+    app->screenSleep_ = std::make_unique<ScreenSleepFollower>(std::move(screenSleep));
     // A picture is drawn at exactly the size asked for, whatever the window manager allows.
     if (!screenshot) {
         const Screen s = app->window_->screen();
@@ -76,7 +81,10 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = why;
         return nullptr;
     }
-    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    if (!screenshot) {
+        InstallOpenAlAudio(app->host_->scene());
+        app->host_->onSceneSwitched = [](Scene& scene) { InstallOpenAlAudio(scene); };
+    }
     return app;
 }
 
@@ -108,13 +116,15 @@ bool WindowedApp::Frame() {
     }
     Screen screen;
     if (screenshot) {
-        screen = Screen{options_.screenWidth, options_.screenHeight, 1.0f};
+        screen = Screen(options_.screenWidth, options_.screenHeight);
+        screen.dpi = options_.screenDpi;
     } else {
         screen = window_->screen();
+        if (options_.screenDpi > 0.0f) screen.dpi = options_.screenDpi;
     }
     const Screen& current = input.screen();
     if (current.width != screen.width || current.height != screen.height ||
-        current.dpiScale != screen.dpiScale) {
+        current.dpiScale != screen.dpiScale || current.dpi != screen.dpi) {
         input.SetScreen(screen);
     }
 
@@ -126,10 +136,16 @@ bool WindowedApp::Frame() {
         dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
+    const int switchesBefore = host_->sceneSwitches();
     const bool more = host_->Frame(dt);
+    // A switch between frames leaves another scene to draw, which remembers nothing of the last.
+    Scene& shown = host_->scene();
+    if (host_->sceneSwitches() != switchesBefore) renderer_->ForgetScene();
+    // Also after the last frame: quitting hands the screen back to the system.
+    screenSleep_->Follow(shown.clock().screenSleep);
     if (window_->contextLost()) return more;  // the game goes on; drawing waits for the context
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
-    renderer_->RenderFrame(scene, {screen.width, screen.height});
+    renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
     return more;
 }

@@ -79,9 +79,9 @@ struct Pose {
 // Kept out of line so every caller rounds the same way (teleport detection compares exactly).
 [[gnu::noinline]] Pose Combine(const Pose& parent, const Node& n) {
     Pose out;
-    out.pos = parent.pos + parent.rot * (parent.scale * n.localPosition);
-    out.rot = parent.rot * n.localRotation;
-    out.scale = parent.scale * n.localScale;
+    out.pos = parent.pos + parent.rot * (parent.scale * n.localPosition());
+    out.rot = parent.rot * n.localRotation();
+    out.scale = parent.scale * n.localScale();
     out.active = parent.active && n.activeSelf();
     return out;
 }
@@ -96,15 +96,15 @@ struct LocalSignature {
     bool active = true;
 
     static LocalSignature Of(const Node& n) {
-        return {n.localPosition, n.localRotation, n.localScale,
-                n.parent().id(), n.layer,         n.activeSelf()};
+        return {n.localPosition(), n.localRotation(), n.localScale(),
+                n.parent().id(),   n.layer(),         n.activeSelf()};
     }
     // Bit for bit: any write that changed a value counts.
     bool Matches(const Node& n) const {
-        return std::memcmp(&position, &n.localPosition, sizeof position) == 0 &&
-               std::memcmp(&rotation, &n.localRotation, sizeof rotation) == 0 &&
-               std::memcmp(&scale, &n.localScale, sizeof scale) == 0 && parent == n.parent().id() &&
-               layer == n.layer && active == n.activeSelf();
+        return std::memcmp(&position, &n.localPosition(), sizeof position) == 0 &&
+               std::memcmp(&rotation, &n.localRotation(), sizeof rotation) == 0 &&
+               std::memcmp(&scale, &n.localScale(), sizeof scale) == 0 &&
+               parent == n.parent().id() && layer == n.layer() && active == n.activeSelf();
     }
 };
 
@@ -828,7 +828,7 @@ void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
 
     const BodySlot* owner = s.owner >= 0 ? &bodies[static_cast<size_t>(s.owner)] : nullptr;
     s.pose = owner && owner->node == s.node ? owner->nodePose : NodePose(*n);
-    s.layer = n->layer;
+    s.layer = n->layer();
 
     // Geometry.
     const bool asHull = s.kind == ShapeKind::Mesh && owner && owner->ref &&
@@ -994,7 +994,7 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
         const size_t before = watched.size();
         b.nodePose = NodePose(*n);
         b.watchIndex = watched.size() > before ? static_cast<int>(watched.size() - 1) : -1;
-        b.layer = n->layer;
+        b.layer = n->layer();
         const bool wasActive = b.active;
         b.active = b.nodePose.active;
         if (!b.active && wasActive && b.object >= 0) {
@@ -1021,7 +1021,7 @@ bool PhysicsWorld::Impl::MovedSinceSync() {
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count) {
             if (const Node* ahead = scene->ResolveNode(watched[i + kAhead].first)) {
-                __builtin_prefetch(&ahead->localPosition);
+                __builtin_prefetch(&ahead->localPosition());
             }
         }
         const Node* n = scene->ResolveNode(watched[i].first);

@@ -13,4 +13,9 @@ void hk_page_first_frame(void);
 void hk_page_failed(const char* message);
 /// The run ended (the game quit) with this exit code.
 void hk_page_ended(int code);
+
+/// Holds the screen wake lock (where the browser has one) or lets it go.
+void hk_page_keep_awake(int keepAwake);
+/// The text of the page's ad settings element (malloc'ed, for free()), or null without one.
+char* hk_page_ad_settings(void);
 }

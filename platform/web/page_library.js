@@ -95,6 +95,64 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // ---- Screen wake lock ----
+
+  $HkWake: {wanted: false, sentinel: null, pending: false, watching: false},
+
+  hk_page_keep_awake__deps: ['$HkWake'],
+  hk_page_keep_awake: function(keepAwake) {
+    var wake = HkWake;
+    wake.wanted = !!keepAwake;
+    var supported = !!(navigator.wakeLock && navigator.wakeLock.request);
+    Module['wakeLockState'] = function() {
+      return {supported: supported, wanted: wake.wanted, held: !!wake.sentinel};
+    };
+    if (!supported) return;
+    var request = function() {
+      if (wake.pending || wake.sentinel || !wake.wanted) return;
+      if (document.visibilityState !== 'visible') return;
+      wake.pending = true;
+      navigator.wakeLock.request('screen').then(function(sentinel) {
+        wake.pending = false;
+        // The game may have let go while the browser was answering.
+        if (!wake.wanted) {
+          sentinel.release().catch(function() {});
+          return;
+        }
+        wake.sentinel = sentinel;
+        sentinel.addEventListener('release', function() {
+          if (wake.sentinel === sentinel) wake.sentinel = null;
+        });
+      }, function() {
+        wake.pending = false;  // refused (battery saver, policy): the system decides
+      });
+    };
+    if (!wake.watching) {
+      wake.watching = true;
+      document.addEventListener('visibilitychange', request);
+    }
+    if (wake.wanted) {
+      request();
+    } else if (wake.sentinel) {
+      var held = wake.sentinel;
+      wake.sentinel = null;
+      held.release().catch(function() {});
+    }
+  },
+
+  // ---- Ad settings ----
+
+  hk_page_ad_settings__deps: ['malloc'],
+  hk_page_ad_settings: function() {
+    var element = document.getElementById('hexkeep-ads');
+    if (!element) return 0;
+    var text = element.textContent;
+    var size = lengthBytesUTF8(text) + 1;
+    var copy = _malloc(size);
+    stringToUTF8(text, copy, size);
+    return copy;
+  },
+
   // ---- The page ----
 
   hk_page_first_frame: function() {

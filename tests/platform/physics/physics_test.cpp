@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ struct ArrowCase {
     bool capsule;   // else a small sphere
     float frameDt;  // real seconds per frame
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ArrowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowTest : public PhysicsTest, public ::testing::WithParamInterface<ArrowCase> {};
 
@@ -207,12 +213,12 @@ TEST_F(PhysicsTest, RayStopsAtTowerInFrontOfSpider) {
     const int tower = LayerIndex("Tower");
     const int spiders = LayerIndex("Spiders");
     NodeHandle wall = Node("TowerWall", glm::vec3(0, 0, 5));
-    wall->layer = tower;
+    wall->SetLayer(tower);
     wall->AddComponent<BoxCollider>(glm::vec3(4, 4, 1));
     NodeHandle spider = Node("Spider", glm::vec3(0, 0, 10));
     Body(spider, true);
     NodeHandle leg = Node("Leg", glm::vec3(0, 0, 10), spider);
-    leg->layer = spiders;
+    leg->SetLayer(spiders);
     auto* legShape = leg->AddComponent<SphereCollider>(1.0f);
     NodeHandle other = Node("Other", glm::vec3(0, 0, 2));  // a Default-layer shape in the way
     other->AddComponent<SphereCollider>(0.5f);
@@ -288,7 +294,7 @@ TEST_F(PhysicsTest, RayHitsEveryShapeKindAtItsSurface) {
          [&](NodeHandle n) { n->AddComponent<MeshCollider>(cube, cubeTris, false); }, 9.0f},
         {"scaled sphere",
          [](NodeHandle n) {
-             n->localScale = glm::vec3(2.0f);
+             n->SetLocalScale(glm::vec3(2.0f));
              n->AddComponent<SphereCollider>(1.0f);
          },
          8.0f},
@@ -327,7 +333,7 @@ TEST_F(PhysicsTest, BadRayInputIsRefusedQuietly) {
 TEST_F(PhysicsTest, SphereQueryIsExactNotBounds) {
     // A box turned 45 degrees: its bounding box reaches the query sphere, the box does not.
     NodeHandle turned = Node("Turned", glm::vec3(0, 0, 0));
-    turned->localRotation = AngleAxis(45.0f, glm::vec3(0, 1, 0));
+    turned->SetLocalRotation(AngleAxis(45.0f, glm::vec3(0, 1, 0)));
     turned->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));
     NodeHandle plain = Node("Plain", glm::vec3(4, 0, 0));
     plain->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));
@@ -397,7 +403,7 @@ TEST_F(PhysicsTest, KinematicBodyMovedByItsNodeCarriesItsShapes) {
     Frames(1);
     EXPECT_EQ(n->GetComponent<RigidBody>()->position(), glm::vec3(10, 0, 0));
     // Turning the body turns its child's shape around it.
-    n->localRotation = AngleAxis(90.0f, glm::vec3(0, 0, 1));
+    n->SetLocalRotation(AngleAxis(90.0f, glm::vec3(0, 0, 1)));
     Frames(1);
     ASSERT_TRUE(RayHits(glm::vec3(7, 0, -5), glm::vec3(0, 0, 1), &hit));
     EXPECT_EQ(hit.node, child);
