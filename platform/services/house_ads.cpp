@@ -14,10 +14,11 @@ namespace {
 
 constexpr int kCanvasOrder = 1000;           // over every canvas of the game
 constexpr float kScreenHeightInDp = 400.0f;  // a phone's shorter side
-constexpr glm::vec4 kBackground{0.07f, 0.09f, 0.13f, 0.96f};
-constexpr glm::vec4 kHeadlineColor{1.0f, 0.82f, 0.3f, 1.0f};
-constexpr glm::vec4 kTaglineColor{0.95f, 0.95f, 0.92f, 1.0f};
-constexpr glm::vec4 kBadgeColor{0.6f, 0.85f, 1.0f, 1.0f};
+
+/// Holds the scene's creative; it takes no part in the frame.
+struct HouseCreativeSetting final : SceneSystem {
+    HouseCreative creative;
+};
 
 /// Calls each handler with (sender, args) until one of them destroys the sender.
 template <class Handlers, class Sender, class Args>
@@ -56,14 +57,15 @@ public:
         const float edge = position_ == AdPosition::Bottom ? 0.0f : 1.0f;
         rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(0.5f, edge);
         UiImage* image = node_->AddComponent<UiImage>();
-        image->color = kBackground;
+        const HouseCreative& look = kit_.creative();
+        image->color = look.background;
         image->sprite = "rounded";
         image->raycastTarget = false;  // it opens nothing, so presses go through to the game
-        headline_ = Text(scene, node_, "Headline", kit_.creative.headline, kHeadlineColor,
-                         {0.0f, 0.45f}, {1.0f, 1.0f});
-        tagline_ = Text(scene, node_, "Tagline", kit_.creative.tagline, kTaglineColor, {0.0f, 0.0f},
+        headline_ = Text(scene, node_, "Headline", look.headline, look.headlineColor, {0.0f, 0.45f},
+                         {1.0f, 1.0f});
+        tagline_ = Text(scene, node_, "Tagline", look.tagline, look.taglineColor, {0.0f, 0.0f},
                         {1.0f, 0.5f});
-        badge_ = Text(scene, node_, "AdBadge", "Ad", kBadgeColor, {0.0f, 0.6f}, {0.12f, 1.0f});
+        badge_ = Text(scene, node_, "AdBadge", "Ad", look.badgeColor, {0.0f, 0.6f}, {0.12f, 1.0f});
         Layout();
         node_->SetActive(false);
         kit_.Register(this);
@@ -180,13 +182,13 @@ public:
         Scene& scene = kit_.scene();
         panel_ = scene.CreateNode("AdInterstitial", kit_.Canvas());
         panel_->AddComponent<UiRect>()->Stretch();
-        panel_->AddComponent<UiImage>()->color = kBackground;  // takes every press behind it
+        const HouseCreative& look = kit_.creative();
+        panel_->AddComponent<UiImage>()->color = look.background;  // takes every press behind it
         const float h = static_cast<float>(ScreenOf(scene).height);
-        Text(scene, panel_, "Headline", kit_.creative.headline, kHeadlineColor, {0.0f, 0.55f},
+        Text(scene, panel_, "Headline", look.headline, look.headlineColor, {0.0f, 0.55f},
              {1.0f, 0.75f})
             ->fontSize = static_cast<int>(h * 0.12f);
-        Text(scene, panel_, "Tagline", kit_.creative.tagline, kTaglineColor, {0.0f, 0.4f},
-             {1.0f, 0.55f})
+        Text(scene, panel_, "Tagline", look.tagline, look.taglineColor, {0.0f, 0.4f}, {1.0f, 0.55f})
             ->fontSize = static_cast<int>(h * 0.05f);
 
         NodeHandle close = scene.CreateNode("AdCloseButton", panel_);
@@ -289,6 +291,16 @@ void HouseAdServices::DeliverEvents() {
     for (View* view : views) {
         if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->Answer();
     }
+}
+
+const HouseCreative& HouseAdServices::creative() const {
+    static const HouseCreative plain;
+    const auto* setting = scene_.FindSystem<HouseCreativeSetting>();
+    return setting ? setting->creative : plain;
+}
+
+void SetHouseCreative(Scene& scene, HouseCreative creative) {
+    scene.Get<HouseCreativeSetting>().creative = std::move(creative);
 }
 
 void HouseAdServices::Register(View* view) {

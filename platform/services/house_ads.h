@@ -11,6 +11,7 @@
 // ready adapter, "house". Test devices change nothing: a house advert is nobody's income.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,20 @@
 
 namespace hk {
 
-/// What the house adverts say.
+/// What the house adverts say and how they look. A game gives its own (SetHouseCreative); the
+/// defaults are a plain dark panel without words.
 struct HouseCreative {
-    std::string headline = "Hexkeep";
-    std::string tagline = "Now try the zombie defence";
+    std::string headline;
+    std::string tagline;
+    glm::vec4 background{0.1f, 0.1f, 0.1f, 0.95f};
+    glm::vec4 headlineColor{1.0f};
+    glm::vec4 taglineColor{0.9f, 0.9f, 0.9f, 1.0f};
+    glm::vec4 badgeColor{0.8f, 0.8f, 0.8f, 1.0f};  // the "Ad" mark
 };
+
+/// The creative the scene's house adverts show from the next one made on; set it as the scene
+/// is built.
+void SetHouseCreative(Scene& scene, HouseCreative creative);
 
 class HouseAdServices final : public AdServices {
 public:
@@ -33,7 +43,8 @@ public:
     HouseAdServices& operator=(const HouseAdServices&) = delete;
 
     bool fill = true;  // off: every load fails with NoFill, as when there is no advert to serve
-    HouseCreative creative;
+    /// What the adverts show: the scene's creative (SetHouseCreative), else the plain default.
+    const HouseCreative& creative() const;
 
     void Initialize(std::string_view appId) override;
     void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;

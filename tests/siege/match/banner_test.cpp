@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/services/house_ads.h"
+#include "platform/ui/overlay.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {
@@ -39,6 +40,15 @@ TEST(SiegeBanner, LoadsHiddenShowsForAMatchAndHidesAtTheMenu) {
     s.scene.Quit();
     s.Frames(1);
     EXPECT_FALSE(s.Find("AdBanner"));
+}
+
+TEST(SiegeBanner, PointsToTheZombieDefence) {
+    SiegeScene s;
+    Node* banner = s.Find("AdBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->FindChild("Tagline")->GetComponent<UiText>()->text,
+              "Now try the zombie defence");
+    EXPECT_EQ(banner->FindChild("Headline")->GetComponent<UiText>()->text, "Hexkeep");
 }
 
 TEST(SiegeBanner, AStartBeforeTheBannerHasLoadedShowsItOnceItHas) {
