@@ -190,7 +190,7 @@ void BuildSiegeScene(Scene& scene) {
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
     controllerNode->AddComponent<SpidersManager>();
-    controllerNode->AddComponent<AdController>(kSiegeAdAccount);
+    controllerNode->AddComponent<AdController>(SiegeAdAccount());
     Sound(scene, controllerNode, "CalmMusic", MakeSiegeMusic(SiegeMusic::Calm), true, 0.5f);
     Sound(scene, controllerNode, "TenseMusic", MakeSiegeMusic(SiegeMusic::Tense), true, 0.5f);
     Sound(scene, controllerNode, "FranticMusic", MakeSiegeMusic(SiegeMusic::Frantic), true, 0.0f);

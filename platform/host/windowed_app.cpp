@@ -79,7 +79,10 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = why;
         return nullptr;
     }
-    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    if (!screenshot) {
+        InstallOpenAlAudio(app->host_->scene());
+        app->host_->onSceneSwitched = [](Scene& scene) { InstallOpenAlAudio(scene); };
+    }
     return app;
 }
 
@@ -96,13 +99,15 @@ bool WindowedApp::Frame() {
     }
     Screen screen;
     if (screenshot) {
-        screen = Screen{options_.screenWidth, options_.screenHeight, 1.0f};
+        screen = Screen(options_.screenWidth, options_.screenHeight);
+        screen.dpi = options_.screenDpi;
     } else {
         screen = window_->screen();
+        if (options_.screenDpi > 0.0f) screen.dpi = options_.screenDpi;
     }
     const Screen& current = input.screen();
     if (current.width != screen.width || current.height != screen.height ||
-        current.dpiScale != screen.dpiScale) {
+        current.dpiScale != screen.dpiScale || current.dpi != screen.dpi) {
         input.SetScreen(screen);
     }
 
@@ -112,11 +117,15 @@ bool WindowedApp::Frame() {
     if (!screenshot && !first_) dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
+    const int switchesBefore = host_->sceneSwitches();
     const bool more = host_->Frame(dt);
+    // A switch between frames leaves another scene to draw, which remembers nothing of the last.
+    Scene& shown = host_->scene();
+    if (host_->sceneSwitches() != switchesBefore) renderer_->ForgetScene();
     // Also after the last frame: quitting hands the screen back to the system.
-    screenSleep_->Follow(scene.clock().screenSleep);
+    screenSleep_->Follow(shown.clock().screenSleep);
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
-    renderer_->RenderFrame(scene, {screen.width, screen.height});
+    renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
     return more;
 }

@@ -64,6 +64,10 @@ void Renderer::EnsureTarget(glm::ivec2 size) {
     gl::CheckErrors("Renderer target");
 }
 
+void Renderer::ForgetScene() {
+    builder_ = RenderListBuilder();
+}
+
 void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
     EnsureTarget(size);

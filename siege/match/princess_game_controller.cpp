@@ -80,6 +80,7 @@ constexpr float kDegreesPerPixel = 0.5f;  // 720 pixels turn the camera once rou
 constexpr float kHeightPerPixel = 0.25f;
 constexpr float kPinchPixelsPerUnit = 50.0f;
 constexpr float kKeyZoomPerSecond = 5.0f;
+constexpr float kWheelZoomPerNotch = 1.0f;  // a notch away from the player zooms in, as plus
 constexpr float kTapRayLength = 150.0f;
 
 float CameraHeight(float heightOffset) {
@@ -513,6 +514,13 @@ void PrincessGameController::HandleInput(float dt) {
     }
     if (input.GetKey(Key::KeypadMinus)) {
         zoom = Clamp(zoom + kKeyZoomPerSecond * dt, kMinZoom, 0.0f);
+        DevLog("Zoom : " + ShortestFloat(zoom));
+        PlaceCamera(zoom);
+    }
+    // The wheel does what the keys do, a step per notch; like a pinch it is measured in the
+    // player's movement, not in game time, so it also works behind the menu.
+    if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
+        zoom = Clamp(zoom - kWheelZoomPerNotch * notches, kMinZoom, 0.0f);
         DevLog("Zoom : " + ShortestFloat(zoom));
         PlaceCamera(zoom);
     }

@@ -39,9 +39,10 @@ TEST(CommandLine, Defaults) {
 }
 
 TEST(CommandLine, EveryFlag) {
-    const CommandLine cl = Parse({"--headless", "--scene", "siege", "--seed", "42", "--frames=300",
-                                  "--dt", "0.02", "--script", "in.json", "--dump=out.json",
-                                  "--hash", "--autoplay", "play", "--screen", "800x600"});
+    const CommandLine cl =
+        Parse({"--headless", "--scene", "siege", "--seed", "42", "--frames=300", "--dt", "0.02",
+               "--script", "in.json", "--dump=out.json", "--hash", "--autoplay", "play", "--screen",
+               "800x600", "--dpi", "403"});
     ASSERT_TRUE(cl.ok()) << cl.error;
     const HostOptions& o = cl.options;
     EXPECT_TRUE(o.headless);
@@ -56,6 +57,8 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_EQ(o.autoplay, "play");
     EXPECT_EQ(o.screenWidth, 800);
     EXPECT_EQ(o.screenHeight, 600);
+    EXPECT_EQ(o.screenDpi, 403.0f);
+    EXPECT_EQ(Parse({}).options.screenDpi, 0.0f) << "the device's own density by default";
 
     EXPECT_EQ(Parse({"--seconds", "2.5"}).options.seconds, 2.5);
     EXPECT_TRUE(Parse({"--help"}).help);
@@ -91,6 +94,8 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
         {{"--screen", "big"}, "--screen: \"big\" is not WIDTHxHEIGHT"},
         {{"--screen", "0x100"}, "is not WIDTHxHEIGHT"},
+        {{"--dpi", "dense"}, "--dpi: \"dense\" is not a density in pixels per inch"},
+        {{"--dpi", "3"}, "50 to 1200"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -109,7 +114,7 @@ TEST(CommandLine, HelpListsScenesAndModes) {
     EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
     EXPECT_NE(help.find("; default siege)"), std::string::npos);
     for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
-                             "--script", "--dump", "--hash", "--autoplay", "--help"}) {
+                             "--script", "--dump", "--hash", "--autoplay", "--dpi", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }

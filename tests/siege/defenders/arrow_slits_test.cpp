@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct RowCase {
     std::vector<glm::vec3> positions;
     glm::vec3 outward;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowSlitsRows : public ArrowSlitsTest, public ::testing::WithParamInterface<RowCase> {};
 
@@ -171,6 +177,11 @@ struct ThrustCase {
     float phase;
     float reach;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ThrustCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowSlitsThrust : public ::testing::TestWithParam<ThrustCase> {};
 

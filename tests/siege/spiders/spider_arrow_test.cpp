@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/audio/audio.h"
@@ -44,6 +45,11 @@ struct HitCase {
     bool sound;
     int gold;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowHit : public ::testing::TestWithParam<HitCase> {};
 

@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "content/siege/art/siege_art.h"
-#include "content/zombies/art/zombie_art.h"
-
+#include <ostream>
 #include <string>
 
+#include "content/siege/art/siege_art.h"
 #include "content/siege/siege_tuning.h"
+#include "content/zombies/art/zombie_art.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
@@ -33,6 +33,11 @@ struct KindCase {
     const char* mesh;
     st::SpiderKindTuning tuning;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.mesh;
+}
 
 class SpiderTemplate : public ::testing::TestWithParam<KindCase> {};
 
