@@ -9,6 +9,7 @@
 #include "content/siege/oil_template.h"
 #include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
+#include "content/siege/siege_house_ad.h"
 #include "content/siege/siege_overlay.h"
 #include "content/siege/siege_summary.h"
 #include "content/siege/siege_tuning.h"
@@ -164,6 +165,7 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 void BuildSiegeScene(Scene& scene) {
     UseSiegeArt();
     UseSiegeSounds();
+    SetHouseCreative(scene, SiegeHouseCreative());
     LayerIndex("Tower");
     LayerIndex("Spiders");
 

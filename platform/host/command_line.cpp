@@ -184,7 +184,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
     if (!o.seconds && !o.frames) o.seconds = kDefaultRunSeconds;
 
     if (scenes.empty()) return fail("this build has no scenes");
-    if (!sceneGiven) o.scene = FindScene(scenes, "siege") ? "siege" : scenes.front().name;
+    if (!sceneGiven) o.scene = DefaultScene(scenes)->name;
     const SceneEntry* entry = FindScene(scenes, o.scene);
     if (!entry) {
         return fail("--scene: no scene named " + Quoted(o.scene) +
@@ -218,7 +218,8 @@ std::string HelpText(const SceneCatalog& scenes) {
            "  --headless         run without a window (the default when there is no display)\n"
            "  --scene NAME       the scene to open (" +
            sceneList +
-           "; default siege when there is one)\n"
+           (DefaultScene(scenes) ? "; default " + DefaultScene(scenes)->name : std::string()) +
+           ")\n"
            "  --seed N           seed of the scene's random draws (default 1)\n"
            "  --seconds S        run S seconds of real time (default 10 headless; a window runs "
            "until closed)\n"

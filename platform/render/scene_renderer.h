@@ -18,7 +18,7 @@
 
 namespace hk {
 
-/// The light of the scene. The defaults suit the siege tower at mid-afternoon.
+/// The light of the scene. The defaults are a clear mid-afternoon.
 struct Lighting {
     glm::vec3 toSun = glm::normalize(glm::vec3(0.55f, 0.72f, -0.42f));
     glm::vec3 sunColor{1.02f, 0.94f, 0.82f};

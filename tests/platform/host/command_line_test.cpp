@@ -13,7 +13,7 @@ namespace {
 const SceneCatalog& Catalog() {
     static const SceneCatalog catalog = {
         {"demo", [](Scene&) {}, {}},
-        {"siege", [](Scene&) {}, {"idle", "play"}},
+        {"siege", [](Scene&) {}, {"idle", "play"}, true},
     };
     return catalog;
 }
@@ -34,9 +34,9 @@ TEST(CommandLine, Defaults) {
     EXPECT_FALSE(cl.options.hash);
     EXPECT_FALSE(cl.options.headless);
 
-    // Without a siege scene the first one opens.
-    const SceneCatalog demoOnly = {{"demo", [](Scene&) {}, {}}};
-    EXPECT_EQ(Parse({}, demoOnly).options.scene, "demo");
+    // Without a default the first one opens.
+    const SceneCatalog unmarked = {{"demo", [](Scene&) {}, {}}, {"maze", [](Scene&) {}, {}}};
+    EXPECT_EQ(Parse({}, unmarked).options.scene, "demo");
 }
 
 TEST(CommandLine, EveryFlag) {
@@ -114,6 +114,7 @@ TEST(CommandLine, HelpListsScenesAndModes) {
     const std::string help = HelpText(Catalog());
     EXPECT_NE(help.find("demo, siege"), std::string::npos);
     EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
+    EXPECT_NE(help.find("; default siege)"), std::string::npos);
     for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
                              "--script", "--dump", "--hash", "--autoplay", "--dpi", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
