@@ -45,6 +45,7 @@ struct HostOptions {
     bool lengthGiven = false;    // --seconds or --frames was given
     bool dtGiven = false;        // --dt was given: a window steps it instead of measuring frames
     std::string screenshotPath;  // render the run and write its last frame as a PNG
+    bool frameStats = false;     // print what the last frame drew at the end
 };
 
 /// What a finished run produced.

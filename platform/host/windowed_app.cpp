@@ -170,6 +170,7 @@ int WindowedApp::Finish() {
     }
     std::printf("%s\n", report.summary.c_str());
     if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
+    if (options_.frameStats) std::printf("%s\n", FrameStatsLine(renderer_->stats()).c_str());
     std::fflush(stdout);
     return code;
 }

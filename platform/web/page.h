@@ -14,6 +14,9 @@ void hk_page_failed(const char* message);
 /// The run ended (the game quit) with this exit code.
 void hk_page_ended(int code);
 
+/// The page's safe area in CSS pixels (left, bottom, right, top) into `out`, and whether the
+/// main pointer is a finger (a phone or tablet) as the result.
+int hk_page_screen(float* out);
 /// Holds the screen wake lock (where the browser has one) or lets it go.
 void hk_page_keep_awake(int keepAwake);
 /// The text of the page's ad settings element (malloc'ed, for free()), or null without one.

@@ -95,6 +95,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // ---- The screen ----
+
+  hk_page_screen: function(out) {
+    var style = getComputedStyle(document.documentElement);
+    ['--safe-left', '--safe-bottom', '--safe-right', '--safe-top'].forEach(function(name, i) {
+      HEAPF32[(out >> 2) + i] = parseFloat(style.getPropertyValue(name)) || 0;
+    });
+    return matchMedia('(pointer: coarse)').matches ? 1 : 0;
+  },
+
   // ---- Screen wake lock ----
 
   $HkWake: {wanted: false, sentinel: null, pending: false, watching: false},
