@@ -5,17 +5,26 @@
 #include <set>
 
 #include "platform/core/clock.h"
+#include "platform/core/text_format.h"
 
 namespace hk {
 
 namespace {
 
 std::string Quoted(std::string_view s) {
-    std::string q = "\"";
-    q += s;
-    q += '"';
-    return q;
+    return QuotedText(s);
 }
+
+std::string Real(double v) {
+    char buffer[32];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return std::string(buffer, ec == std::errc() ? end : buffer);
+}
+
+// The smallest frame time: below it a run's frames could not be counted, nor its clock kept.
+constexpr double kMinFrameTime = 1e-6;
+// Frames are counted in 64 bits.
+constexpr double kMaxFrames = 18446744073709551615.0;
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
@@ -92,7 +101,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
         // A switch said twice is still one switch; a value given twice is a contradiction.
         if (takesValue && !seen.insert(std::string(flag)).second) {
-            return fail(std::string(flag) + " is given more than once");
+            return fail(EscapedText(flag) + " is given more than once");
         }
 
         if (isSwitch) {
@@ -123,7 +132,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
             double s = 0;
             if (!ParseReal(value, s)) return fail(name + ": " + Quoted(value) + " is not a number");
             if (s < 0)
-                return fail(name + ": must not be negative (got " + std::string(value) + ")");
+                return fail(name + ": must not be negative (got " + EscapedText(value) + ")");
             o.seconds = s;
         } else if (flag == "--frames") {
             uint64_t f = 0;
@@ -139,7 +148,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                 return fail(name +
                             ": must be above 0 and at most 1/3 s, the longest frame the "
                             "clock accounts for (got " +
-                            std::string(value) + ")");
+                            EscapedText(value) + ")");
+            }
+            if (dt < kMinFrameTime) {
+                return fail(name + ": must be at least 0.000001 s (got " + EscapedText(value) +
+                            ")");
             }
             o.dt = dt;
         } else if (flag == "--script" || flag == "--dump") {
@@ -169,6 +182,10 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
     if (cl.help) return cl;
 
     if (o.seconds && o.frames) return fail("give --seconds or --frames, not both");
+    if (o.seconds && std::ceil(*o.seconds / o.dt) >= kMaxFrames) {
+        return fail("--seconds: " + Real(*o.seconds) + " s at --dt " + Real(o.dt) +
+                    " s is more frames than a run can count");
+    }
     o.lengthGiven = o.seconds || o.frames;
     if (!o.screenshotPath.empty() && o.headless) {
         return fail("--screenshot draws the run, so it cannot be --headless");

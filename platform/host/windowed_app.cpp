@@ -27,7 +27,8 @@ bool WantsWindow(const HostOptions& options) {
 }
 
 std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
-                                               const SceneCatalog& scenes, std::string* error) {
+                                               const SceneCatalog& scenes, std::string* error,
+                                               bool* badValue) {
     std::unique_ptr<WindowedApp> app(new WindowedApp());
     app->options_ = options;
     HostOptions& o = app->options_;
@@ -69,9 +70,16 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = why;
         return nullptr;
     }
+    // A picture too big for this GL is refused before any frame runs, rather than drawn blank.
+    if (screenshot && !app->renderer_->PrepareTarget({o.screenWidth, o.screenHeight}, &why)) {
+        *error = "--screenshot: " + why;
+        if (badValue) *badValue = true;
+        return nullptr;
+    }
     app->host_ = Host::Open(o, scenes, &why);
     if (!app->host_) {
         *error = why;
+        if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
     if (!screenshot) InstallOpenAlAudio(app->host_->scene());
@@ -123,24 +131,18 @@ int WindowedApp::Finish() {
             code = 1;
         }
     }
-    const HostReport report = host_->Finish();
-    if (report.exitCode != 0) {
-        LogError(report.error);
-        return report.exitCode;
-    }
-    std::printf("%s\n", report.summary.c_str());
-    if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
-    std::fflush(stdout);
-    return code;
+    const int printed = PrintReport(host_->Finish());
+    return printed != 0 ? printed : code;
 }
 
 int RunWindowed(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
-    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    bool badValue = false;
+    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error, &badValue);
     if (!app) {
-        if (!options.screenshotPath.empty()) {
+        if (!options.screenshotPath.empty() || badValue) {
             LogError(error);
-            return 1;
+            return badValue ? 2 : 1;
         }
         // No window after all: the game still runs, headless.
         LogError(error + "; running headless");

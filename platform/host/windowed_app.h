@@ -25,9 +25,10 @@ class Renderer;
 class WindowedApp {
 public:
     /// Opens the window (or the offscreen context), the renderer, the sound and the scene;
-    /// nullptr with `*error` set to one line when any of them cannot be had.
+    /// nullptr with `*error` set to one line when any of them cannot be had, and `*badValue`
+    /// set when that is the options' fault (a picture bigger than GL can draw, a bad script).
     static std::unique_ptr<WindowedApp> Open(const HostOptions& options, const SceneCatalog& scenes,
-                                             std::string* error);
+                                             std::string* error, bool* badValue = nullptr);
     ~WindowedApp();
     WindowedApp(const WindowedApp&) = delete;
     WindowedApp& operator=(const WindowedApp&) = delete;
