@@ -15,8 +15,8 @@ nlohmann::json ViewField(bool exists, const char* kind) {
 }
 }  // namespace
 
-AdController::AdController(const AdSettings& settings)
-    : appId(settings.appId), adUnitId(settings.adUnitId), testDeviceId(settings.testDeviceId) {
+AdController::AdController(const AdAccount& account)
+    : appId(account.appId), adUnitId(account.adUnitId), testDeviceId(account.testDeviceId) {
     Bind("ShowInterstial", [this] { ShowInterstial(); });
 }
 

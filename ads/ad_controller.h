@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "ads/ad_settings.h"
 #include "platform/core/component.h"
 #include "platform/core/routine.h"
+#include "platform/services/ad_account.h"
 #include "platform/services/ad_services.h"
 
 namespace hk {
@@ -18,7 +18,7 @@ namespace hk {
 class AdController : public Component {
 public:
     HK_COMPONENT(AdController)
-    explicit AdController(const AdSettings& settings);
+    explicit AdController(const AdAccount& account);
 
 private:
     // ---- Fields (in the order the game lists them) ----

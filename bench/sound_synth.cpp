@@ -1,34 +1,43 @@
-// Start-up cost of the game's sounds: the whole bank, and its parts.
+// Start-up cost of the game's sounds: the siege's whole bank, and its parts.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "platform/audio/sound_synth.h"
+#include "content/siege/sound/siege_effects.h"
+#include "content/siege/sound/siege_sounds.h"
+#include "platform/audio/sound_bank.h"
 
 namespace {
 
 void BM_SoundBank(benchmark::State& state) {
     for (auto _ : state) {
         hk::SoundBank bank;
-        benchmark::DoNotOptimize(bank.music(hk::MusicLayer::Calm)->samples.data());
+        hk::AddSiegeSounds(bank);
+        for (const std::string& name : bank.names())
+            benchmark::DoNotOptimize(bank.Find(name)->samples.data());
     }
 }
 BENCHMARK(BM_SoundBank)->Unit(benchmark::kMillisecond);
 
 void BM_MusicLayer(benchmark::State& state) {
-    const auto layer = static_cast<hk::MusicLayer>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(hk::MakeMusicClip(layer)->samples.data());
-    state.SetLabel(std::string(hk::MusicLayerName(layer)));
+    // Tense and frantic are one recipe: asking for either makes both.
+    const auto layer = static_cast<hk::SiegeMusic>(state.range(0));
+    for (auto _ : state) {
+        hk::SoundBank bank;
+        hk::AddSiegeSounds(bank);
+        benchmark::DoNotOptimize(bank.Find(hk::ClipName(layer))->samples.data());
+    }
+    state.SetLabel(std::string(hk::ClipName(layer)));
 }
-BENCHMARK(BM_MusicLayer)->DenseRange(0, hk::kMusicLayerCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicLayer)->DenseRange(0, hk::kSiegeMusicCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_Effect(benchmark::State& state) {
-    const auto effect = static_cast<hk::Effect>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(hk::MakeEffectClip(effect)->samples.data());
-    state.SetLabel(std::string(hk::EffectName(effect)));
+    const auto effect = static_cast<hk::SiegeEffect>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(hk::synth::RenderEffect(effect).data());
+    state.SetLabel(std::string(hk::ClipName(effect)));
 }
-BENCHMARK(BM_Effect)->DenseRange(0, hk::kEffectCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Effect)->DenseRange(0, hk::kSiegeEffectCount - 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

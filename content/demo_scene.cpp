@@ -32,11 +32,11 @@ std::string FixedText(float v, int decimals) {
 void DemoOrbiter::Place() {
     const float bob = bobAmplitude * std::sin(bobPhase_ * 2.0f * glm::pi<float>());
     const glm::vec3 out = HorizontalDirection(angle);
-    node().localPosition = out * radius + glm::vec3(0.0f, height + bob, 0.0f);
+    node().SetLocalPosition(out * radius + glm::vec3(0.0f, height + bob, 0.0f));
     // Travelling with growing angle means moving along up x out (counter-clockwise seen from +y
     // in this left-handed frame).
     const glm::vec3 along = glm::cross(kWorldUp, out) * (degreesPerSecond >= 0.0f ? 1.0f : -1.0f);
-    node().localRotation = LookRotation(along);
+    node().SetLocalRotation(LookRotation(along));
 }
 
 void DemoOrbiter::Update() {
@@ -62,7 +62,7 @@ void DemoOrbiter::Describe(Fields& f) {
 void DemoSpark::Update() {
     age_ += DeltaTime();
     const float left = lifetime > 0.0f ? Clamp01(1.0f - age_ / lifetime) : 0.0f;
-    node().localScale = glm::vec3(0.2f + 0.8f * left);
+    node().SetLocalScale(glm::vec3(0.2f + 0.8f * left));
 }
 
 void DemoSpark::OnDestroy() {

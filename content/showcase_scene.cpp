@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/siege/art/siege_art.h"
 #include "platform/core/math.h"
 #include "platform/core/node.h"
 #include "platform/core/random.h"
@@ -28,10 +29,10 @@ public:
     float bottom = -46.0f, top = 23.5f;
     void Update() override {
         Node& n = node();
-        glm::vec3 p = n.localPosition;
+        glm::vec3 p = n.localPosition();
         p.y += speed * DeltaTime();
         if (p.y > top) p.y = bottom;
-        n.localPosition = p;
+        n.SetLocalPosition(p);
     }
 };
 
@@ -125,7 +126,7 @@ Node& Make(Scene& scene, const std::string& name, NodeHandle parent = {}) {
 void AddPerson(Scene& scene, NodeHandle zone, const std::string& name, const std::string& mesh,
                glm::vec3 local, AnimatorGraphRef graph, float offset) {
     Node& n = Make(scene, name, zone);
-    n.localPosition = local;
+    n.SetLocalPosition(local);
     auto* animator = n.AddComponent<Animator>(std::move(graph));
     animator->speed = 1.0f + offset * 0.2f;
     Node& body = Make(scene, "Body", n.handle());
@@ -267,6 +268,7 @@ void BuildHud(Scene& scene, const ShowcaseOptions& o) {
 
 void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     scene.name = "showcase";
+    UseSiegeArt();
     scene.Get<Input>().SetScreen(Screen{o.width, o.height, o.dpiScale});
 
     // Camera on the siege orbit, looking down at the tower top.
@@ -294,7 +296,7 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
         zone.SetPositionAndRotation(d * 7.6f + glm::vec3(0, 24.5f, 0), LookRotation(d));
         zone.AddComponent<Renderable>("upgrade_zone");
         Node& indicator = Make(scene, "SideIndicator", zone.handle());
-        indicator.localPosition = glm::vec3(0, 5.0f, 0);
+        indicator.SetLocalPosition(glm::vec3(0, 5.0f, 0));
         indicator.AddComponent<Renderable>("side_indicator")->visible = s == 0;
         const int bowmen = 1 + s % 3;
         for (int b = 0; b < bowmen; ++b) {
@@ -312,7 +314,7 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     // The princess walks her circle on the top.
     {
         Node& princess = Make(scene, "Princess", tower.handle());
-        princess.localPosition = glm::vec3(1.0f, 27.5f, 0.5f);
+        princess.SetLocalPosition(glm::vec3(1.0f, 27.5f, 0.5f));
         AnimatorGraph g;
         g.name = "ShowcasePrincess";
         g.parameters.push_back(AnimatorParameter{"Panicked", ParameterType::Bool, 0.0f, 0, false});
@@ -344,10 +346,10 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
         const float h = atTop ? 24.2f : random.Range(-44.0f, 22.0f);
         const float r = atTop ? 0.0f : random.Range(-2.6f, 2.6f);
         Node& n = Make(scene, "Spider" + std::to_string(i), spiders.handle());
-        n.localPosition = d * (atTop ? 8.1f : 8.0f) + glm::vec3(0, h, 0) + l * r;
-        n.localRotation =
-            atTop ? LookRotation(-d, glm::vec3(0, 1, 0)) : LookRotation(glm::vec3(0, 1, 0), d);
-        n.localScale = glm::vec3(scale);
+        n.SetLocalPosition(d * (atTop ? 8.1f : 8.0f) + glm::vec3(0, h, 0) + l * r);
+        n.SetLocalRotation(atTop ? LookRotation(-d, glm::vec3(0, 1, 0))
+                                 : LookRotation(glm::vec3(0, 1, 0), d));
+        n.SetLocalScale(glm::vec3(scale));
         n.AddComponent<Renderable>(mesh);
         auto* animator = n.AddComponent<Animator>(atTop ? attack : walk);
         animator->SetFloat("walkingSpeed", speed);
@@ -379,7 +381,7 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
                                      LookRotation(glm::vec3(corner.x, 0, corner.z)));
         mount.AddComponent<Renderable>("crossbow");
         Node& bow = Make(scene, "Bow", mount.handle());
-        bow.localRotation = AngleAxis(25.0f, glm::vec3(1, 0, 0));
+        bow.SetLocalRotation(AngleAxis(25.0f, glm::vec3(1, 0, 0)));
         bow.AddComponent<Renderable>("crossbow_bow")->material.color =
             c == 0 ? glm::vec4(1.0f) : glm::vec4(0.25f, 0.25f, 0.25f, 1.0f);
     }

@@ -1,4 +1,4 @@
-// Listen to the game's synthesised sounds: plays them through the sound device one after the
+// Listen to the siege's synthesised sounds: plays them through the sound device one after the
 // other, or writes them as 16-bit wave files to listen to elsewhere.
 //
 //   example_sound_gallery                    every sound, on the default device
@@ -16,15 +16,15 @@
 #include <thread>
 #include <vector>
 
+#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio_openal.h"
-#include "platform/audio/sound_synth.h"
+#include "platform/audio/sound_bank.h"
 
 namespace {
 
-std::vector<hk::AudioClipRef> Everything(const hk::SoundBank& bank) {
+std::vector<hk::AudioClipRef> Everything(hk::SoundBank& bank) {
     std::vector<hk::AudioClipRef> clips;
-    for (int i = 0; i < hk::kMusicLayerCount; ++i) clips.push_back(bank.music(hk::MusicLayer(i)));
-    for (int i = 0; i < hk::kEffectCount; ++i) clips.push_back(bank.effect(hk::Effect(i)));
+    for (const std::string& name : bank.names()) clips.push_back(bank.Find(name));
     return clips;
 }
 
@@ -57,15 +57,17 @@ bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const hk::SoundBank& bank = hk::SoundBank::Shared();
+    hk::UseSiegeSounds();
+    hk::SoundBank& bank = hk::SoundBank::Shared();
+    const std::vector<hk::AudioClipRef> everything = Everything(bank);
     std::printf("synthesised in %.3f s:", bank.synthesisSeconds());
-    for (const auto& clip : Everything(bank)) std::printf(" %s", clip->name.c_str());
+    for (const auto& clip : everything) std::printf(" %s", clip->name.c_str());
     std::printf("\n");
 
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 2 && args[0] == "--write") {
         std::filesystem::create_directories(args[1]);
-        for (const auto& clip : Everything(bank)) {
+        for (const auto& clip : everything) {
             const auto path = std::filesystem::path(args[1]) / (clip->name + ".wav");
             if (!WriteWave(path, *clip)) {
                 std::fprintf(stderr, "could not write %s\n", path.c_str());
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
     std::vector<hk::AudioClipRef> playlist;
     for (const std::string& name : args)
         if (hk::AudioClipRef clip = bank.Find(name)) playlist.push_back(clip);
-    if (args.empty()) playlist = Everything(bank);
+    if (args.empty()) playlist = everything;
 
     std::unique_ptr<hk::OpenAlBackend> speaker = hk::OpenAlBackend::Open();
     if (!speaker) return 1;

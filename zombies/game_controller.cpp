@@ -51,7 +51,8 @@ constexpr float kPixelsPerTurn = 150.0f;    // vertical drag: whole turns only
 constexpr float kMaxCamAngle = 3600.0f;     // ten turns
 constexpr float kPinchPixelsPerZoom = 400.0f;
 constexpr float kMaxZoom = 2.0f;
-constexpr float kZoomStep = 3.0f;  // units further out per unit of zoom
+constexpr float kWheelZoomPerNotch = 0.5f;  // a notch away from the player brings it nearer
+constexpr float kZoomStep = 3.0f;           // units further out per unit of zoom
 constexpr float kCamRisePerTurn = 7.2f;
 constexpr float kCamBaseHeight = 8.0f;
 constexpr float kCamSpeed = 50.0f;  // units per second towards the goal
@@ -290,6 +291,10 @@ void GameController::HandleInput() {
     } else if (touches == 2) {
         Pinch();
     }
+    // A mouse has no pinch: its wheel zooms instead.
+    if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
+        zoom = Clamp(zoom - kWheelZoomPerNotch * notches, -kMaxZoom, kMaxZoom);
+    }
 }
 
 void GameController::Tap(glm::vec2 pointer) {
@@ -300,12 +305,16 @@ void GameController::Tap(glm::vec2 pointer) {
     RaycastHit hit;
     if (!scene().Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, kTapRayLength))
         return;
-    Node* n = hit.node.get();
+    Select(hit.node);
+}
+
+void GameController::Select(NodeHandle placement) {
+    Node* n = placement.get();
     if (n && NameHas(*n, "Turret") && n->childCount() == 1) {
-        selectedTurretPlacement = hit.node;
+        selectedTurretPlacement = placement;
         selectedTurret = {};
     } else if (n && NameHas(*n, "Turret") && n->childCount() == 2) {
-        selectedTurret = hit.node;
+        selectedTurret = placement;
         selectedTurretPlacement = {};
     } else {
         // Anything else closes the panels.

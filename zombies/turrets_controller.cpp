@@ -136,8 +136,8 @@ void TurretsController::AimAndFire(Node& turretNode, Turret& turret,
         const glm::vec3 onPlane = ClosestPointOnPlane(at, axis, aim);
         head->SetRotation(
             RotateTowards(head->rotation(), LookRotation(onPlane - at, axis), maxTurn));
-        const float turn = QuatToEuler(head->localRotation).y;
-        head->localRotation = EulerToQuat(glm::vec3(0.0f, turn, 0.0f));
+        const float turn = QuatToEuler(head->localRotation()).y;
+        head->SetLocalRotation(EulerToQuat(glm::vec3(0.0f, turn, 0.0f)));
     }
     // The barrel tilts about its own right axis only.
     {
@@ -145,8 +145,8 @@ void TurretsController::AimAndFire(Node& turretNode, Turret& turret,
         const glm::vec3 onPlane = ClosestPointOnPlane(at, barrel->right(), aim);
         barrel->SetRotation(
             RotateTowards(barrel->rotation(), LookRotation(onPlane - at, barrel->up()), maxTurn));
-        const float tilt = QuatToEuler(barrel->localRotation).x;
-        barrel->localRotation = EulerToQuat(glm::vec3(tilt, 0.0f, 0.0f));
+        const float tilt = QuatToEuler(barrel->localRotation()).x;
+        barrel->SetLocalRotation(EulerToQuat(glm::vec3(tilt, 0.0f, 0.0f)));
     }
 
     const bool ready = turret.timeSinceLastShot >= 1.0f / turret.fireRate;
@@ -215,9 +215,10 @@ void TurretsController::Blast(glm::vec3 centre, const Turret& turret,
         SpawnEffect(bloodSplashTemplate, aim);
         Zombie* zombie = n.GetComponent<Zombie>();
         if (!zombie) continue;
-        // Not clamped: a zombie reaching into the blast with its aim point beyond 5 units gains
-        // a little health, as the fall-off asks.
-        zombie->health -= turret.HitDamage() * (kBlastRadius - r) / kBlastRadius;
+        // A zombie can reach into the sphere with its aim point beyond the radius; the fall-off
+        // stops at nothing there rather than turning into healing.
+        const float falloff = std::max(0.0f, (kBlastRadius - r) / kBlastRadius);
+        zombie->health -= turret.HitDamage() * falloff;
         if (zombie->health <= 0.0f) {
             Kill(n, zombies);
         } else if (RigidBody* body = n.GetComponent<RigidBody>()) {

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "content/siege/defender_sounds.h"
 #include "content/siege/siege_tuning.h"
+#include "content/siege/sound/defender_sounds.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -143,7 +143,7 @@ TemplateRef MakeBowmanTemplate() {
         // Child 0: the body, posed from the root's animator.
         scene.CreateNode("Body", root.handle())->AddComponent<Renderable>("bowman");
         NodeHandle bow = scene.CreateNode("Bow", root.handle());
-        bow->localPosition = st::kBowLocalPosition;
+        bow->SetLocalPosition(st::kBowLocalPosition);
 
         auto* b = root.AddComponent<Bowman>();
         b->arrowTemplate = MakeArrowTemplate();

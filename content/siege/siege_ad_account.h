@@ -1,15 +1,17 @@
 #pragma once
 // The game's account with the ad services: the values they issued for the application and for
-// its one advert slot, and the development device that only ever gets test adverts.
+// its one advert slot, and the development device that only ever gets test adverts. A publisher
+// replaces them with their own ad settings (platform/services/ad_account.h), without a rebuild.
 
-#include "ads/ad_settings.h"
+#include "platform/services/ad_account.h"
 
 namespace hk {
 
-inline constexpr AdSettings kSiegeAdAccount{
-    .appId = "house-app~hexkeep",
-    .adUnitId = "house-unit/hexkeep/siege-banner",
-    .testDeviceId = "3A9F0C5D7E21B864",
-};
+/// The game's own values: what a run without ad settings uses.
+AdAccount SiegeAdDefaults();
+
+/// The account a siege scene gives its ad controller: the defaults as this run's ad settings
+/// replace them.
+AdAccount SiegeAdAccount();
 
 }  // namespace hk

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "ads/ad_controller.h"
+#include "content/siege/art/siege_art.h"
 #include "content/siege/defender_templates.h"
 #include "content/siege/oil_template.h"
 #include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
 #include "content/siege/siege_overlay.h"
-#include "content/siege/siege_sounds.h"
 #include "content/siege/siege_summary.h"
 #include "content/siege/siege_tuning.h"
+#include "content/siege/sound/siege_sounds.h"
 #include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
@@ -57,14 +58,14 @@ void HexPrism(Scene& scene, NodeHandle parent, const char* name, float apothem, 
         }
     }
     NodeHandle n = scene.CreateNode(name, parent);
-    n->layer = LayerIndex("Tower");
+    n->SetLayer(LayerIndex("Tower"));
     n->AddComponent<MeshCollider>(std::move(vertices), std::move(indices), true);
 }
 
 /// The stone tower: its model, and shapes that stop taps on spiders behind it.
 void BuildStoneTower(Scene& scene, NodeHandle tower) {
     NodeHandle stone = scene.CreateNode("StoneTower", tower);
-    stone->layer = LayerIndex("Tower");
+    stone->SetLayer(LayerIndex("Tower"));
     stone->AddComponent<Renderable>("tower");
     HexPrism(scene, stone, "Shaft", st::kShaftApothem, st::kShaftFoot,
              st::kLedgeHeight - st::kLedgeDepth);
@@ -77,11 +78,11 @@ void BuildStoneTower(Scene& scene, NodeHandle tower) {
     const float height = st::kParapetTop - st::kTopFloorHeight;
     for (int side = 0; side < 6; ++side) {
         NodeHandle wall = scene.CreateNode("Parapet" + std::to_string(side), stone);
-        wall->layer = LayerIndex("Tower");
+        wall->SetLayer(LayerIndex("Tower"));
         const glm::vec3 out = SideDirection(side);
-        wall->localPosition = out * (st::kParapetInnerApothem + 0.5f * depth) +
-                              glm::vec3(0.0f, st::kTopFloorHeight + 0.5f * height, 0.0f);
-        wall->localRotation = LookRotation(out, kWorldUp);
+        wall->SetLocalPosition(out * (st::kParapetInnerApothem + 0.5f * depth) +
+                               glm::vec3(0.0f, st::kTopFloorHeight + 0.5f * height, 0.0f));
+        wall->SetLocalRotation(LookRotation(out, kWorldUp));
         wall->AddComponent<BoxCollider>(glm::vec3(width, height, depth));
     }
 }
@@ -125,7 +126,7 @@ AnimatorGraphRef PrincessAnimations() {
 
 void BuildPrincess(Scene& scene, NodeHandle tower) {
     NodeHandle princess = scene.CreateNode("Princess", tower);
-    princess->localPosition = glm::vec3(0.0f, st::kTopFloorHeight, 0.0f);
+    princess->SetLocalPosition(glm::vec3(0.0f, st::kTopFloorHeight, 0.0f));
     princess->AddComponent<Renderable>("princess");
     auto* movement = princess->AddComponent<PrincessMovement>();
     movement->speed = st::kPrincessStartSpeed;
@@ -140,8 +141,8 @@ void BuildPrincess(Scene& scene, NodeHandle tower) {
 void BuildCamera(Scene& scene) {
     NodeHandle node = scene.CreateNode("Main Camera");
     node->tag = "MainCamera";
-    node->localPosition = st::kCameraStart;
-    node->localRotation = LookRotation(st::kCameraAim - st::kCameraStart, kWorldUp);
+    node->SetLocalPosition(st::kCameraStart);
+    node->SetLocalRotation(LookRotation(st::kCameraAim - st::kCameraStart, kWorldUp));
     auto* camera = node->AddComponent<Camera>();
     camera->fieldOfView = st::kCameraFieldOfView;
     camera->farClipPlane = st::kCameraFar;
@@ -160,6 +161,8 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 // ---- Scene ----
 
 void BuildSiegeScene(Scene& scene) {
+    UseSiegeArt();
+    UseSiegeSounds();
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -185,7 +188,7 @@ void BuildSiegeScene(Scene& scene) {
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
     controllerNode->AddComponent<SpidersManager>();
-    controllerNode->AddComponent<AdController>(kSiegeAdAccount);
+    controllerNode->AddComponent<AdController>(SiegeAdAccount());
     Sound(scene, controllerNode, "CalmMusic", MakeSiegeMusic(SiegeMusic::Calm), true, 0.5f);
     Sound(scene, controllerNode, "TenseMusic", MakeSiegeMusic(SiegeMusic::Tense), true, 0.5f);
     Sound(scene, controllerNode, "FranticMusic", MakeSiegeMusic(SiegeMusic::Frantic), true, 0.0f);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "content/siege/siege_tuning.h"
+#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio.h"
-#include "platform/audio/sound_synth.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
@@ -61,12 +61,12 @@ AnimatorGraphRef SpiderAnimations() {
 // ---- Sounds ----
 
 AudioClipRef ArrowHitClip() {
-    static const AudioClipRef clip = MakeEffectClip(Effect::ArrowHit);
+    static const AudioClipRef clip = SiegeEffectClip(SiegeEffect::ArrowHit);
     return clip;
 }
 
 AudioClipRef DeathClip() {
-    static const AudioClipRef clip = MakeEffectClip(Effect::SpiderDeath);
+    static const AudioClipRef clip = SiegeEffectClip(SiegeEffect::SpiderDeath);
     return clip;
 }
 
@@ -120,8 +120,8 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
     TemplateRef blood = MakeBloodSplashTemplate();
     return MakeTemplate(NameOf(kind), [tuning, mesh, blood](Node& root) {
         Scene& scene = root.scene();
-        root.localScale = glm::vec3(tuning.scale);
-        root.layer = LayerIndex("Spiders");
+        root.SetLocalScale(glm::vec3(tuning.scale));
+        root.SetLayer(LayerIndex("Spiders"));
 
         auto* spider = root.AddComponent<Spider>();
         spider->speed = tuning.speed;
@@ -148,7 +148,7 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
         NodeHandle armature = scene.CreateNode("Armature", root.handle());
         NodeHandle torso = scene.CreateNode("Torso", armature);
         NodeHandle aim = scene.CreateNode("Aim", torso);
-        aim->localPosition = glm::vec3(0.0f, st::kSpiderAimLift, 0.0f);
+        aim->SetLocalPosition(glm::vec3(0.0f, st::kSpiderAimLift, 0.0f));
         // Child 2: the death sound.
         NodeHandle voice = scene.CreateNode("DeathSound", root.handle());
         voice->AddComponent<AudioSource>(DeathClip());

@@ -5,6 +5,7 @@
 
 #include "content/zombies/zombies_tuning.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/ui/overlay.h"
 #include "zombies/ui_controller.h"
 
@@ -55,6 +56,9 @@ Ref<UiRect> Panel(Scene& scene, std::string name, NodeHandle overlay, glm::vec2 
     UiRect& rect = Element(scene, std::move(name), overlay);
     rect.pivot = zt::kPanelPivot;
     rect.sizeDelta = size;
+    // Beside its placement, on whichever side has room, and never past the screen's edges.
+    rect.keepInSafeArea = true;
+    rect.flipToFit = true;
     rect.node().AddComponent<UiImage>()->color = zt::kPanelColor;
     rect.node().SetActive(false);
     return Ref<UiRect>(&rect);
@@ -67,6 +71,7 @@ Ref<UiText> CornerLabel(Scene& scene, std::string name, NodeHandle overlay, glm:
     const glm::vec2 inset = zt::kCornerLabelInset;
     rect.anchoredPosition = glm::vec2(corner.x > 0.5f ? -inset.x : inset.x, -inset.y);
     rect.sizeDelta = zt::kCornerLabelSize;
+    rect.keepInSafeArea = true;
     auto* label = rect.node().AddComponent<UiText>();
     label->text = std::move(text);
     label->fontSize = zt::kLabelFontSize;
@@ -95,9 +100,21 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     quit.anchorMin = quit.anchorMax = quit.pivot = glm::vec2(1.0f, 0.0f);
     quit.anchoredPosition = glm::vec2(-zt::kQuitButtonInset, zt::kQuitButtonInset);
     quit.sizeDelta = zt::kQuitButtonSize;
+    quit.keepInSafeArea = true;
     quit.node().AddComponent<UiImage>()->color = zt::kButtonColor;
     quit.node().AddComponent<UiButton>()->AddOnClick(gameController, "Quit");
     Label(scene, "Caption", quit.nodeHandle(), 0.0f, 1.0f, "Quit", TextAlignment::MiddleCenter);
+
+    // Back to the main game: the host opens the siege in this scene's place.
+    UiRect& back = Element(scene, "SiegeButton", overlay);
+    back.anchorMin = back.anchorMax = back.pivot = glm::vec2(0.0f, 0.0f);
+    back.anchoredPosition = glm::vec2(zt::kQuitButtonInset, zt::kQuitButtonInset);
+    back.sizeDelta = zt::kQuitButtonSize;
+    back.keepInSafeArea = true;
+    back.node().AddComponent<UiImage>()->color = zt::kButtonColor;
+    back.node().AddComponent<UiButton>()->AddOnClick(
+        [&scene] { scene.Get<SceneSwitch>().Open("siege"); });
+    Label(scene, "Caption", back.nodeHandle(), 0.0f, 1.0f, "Siege", TextAlignment::MiddleCenter);
 
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "content/zombies/art/zombie_art.h"
 #include "content/zombies/zombie_bot.h"
 #include "content/zombies/zombie_overlay.h"
 #include "content/zombies/zombie_scenery.h"
@@ -59,7 +60,7 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
     NodeHandle entrance = Door(scene, "EntranceDoor", tower, zt::kEntranceDoorAngle);
     NodeHandle trigger = scene.CreateNode("DoorTrigger", entrance);
     trigger->tag = "Door";
-    trigger->localPosition = glm::vec3(0.0f, 0.5f * zt::kDoorTriggerSize.y, 0.0f);
+    trigger->SetLocalPosition(glm::vec3(0.0f, 0.5f * zt::kDoorTriggerSize.y, 0.0f));
     trigger->AddComponent<BoxCollider>(zt::kDoorTriggerSize)->isTrigger = true;
     // No shape under the drawn ground: a zombie thrown off the ramp falls through it and is gone.
 }
@@ -67,12 +68,15 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
 }  // namespace
 
 void BuildZombiesScene(Scene& scene) {
+    UseZombieArt();
     NodeHandle tower = scene.CreateNode("Tower");
     BuildScenery(scene, tower);
 
     NodeHandle view = scene.CreateNode("MainCamera");
     view->tag = "MainCamera";
-    view->AddComponent<Camera>()->fieldOfView = zt::kCameraFieldOfView;
+    auto* camera = view->AddComponent<Camera>();
+    camera->fieldOfView = zt::kCameraFieldOfView;
+    camera->minHorizontalFieldOfView = zt::kCameraMinFieldAcross;
     view->SetPositionAndRotation(AroundTower(0.0f, 26.0f, 8.0f), LookRotation(kForward));
 
     NodeHandle zombies = scene.CreateNode("Zombies");

@@ -98,10 +98,10 @@ TemplateRef BuildTurretTemplate(TurretKind kind) {
         beam->endColor = glm::vec4(glm::vec3(tuning.beamColor), 0.4f);
 
         NodeHandle head = scene.CreateNode("Head", root.handle());
-        head->localPosition = glm::vec3(0.0f, zt::kTurretHeadLift, 0.0f);
+        head->SetLocalPosition(glm::vec3(0.0f, zt::kTurretHeadLift, 0.0f));
         head->AddComponent<Renderable>(look.head)->material.shininess = zt::kTurretHeadShininess;
         NodeHandle barrel = scene.CreateNode("Barrel", head);
-        barrel->localPosition = glm::vec3(0.0f, zt::kTurretBarrelLift, 0.0f);
+        barrel->SetLocalPosition(glm::vec3(0.0f, zt::kTurretBarrelLift, 0.0f));
         barrel->AddComponent<Renderable>(look.barrel)->material.shininess =
             zt::kTurretBarrelShininess;
     });
@@ -131,7 +131,7 @@ TemplateRef MakeZombieTemplate() {
     static const TemplateRef zombie = MakeTemplate("Zombie", [](Node& root) {
         Scene& scene = root.scene();
         ++scene.Get<ZombieTally>().zombiesSpawned;
-        root.layer = LayerIndex("Zombies");
+        root.SetLayer(LayerIndex("Zombies"));
         root.AddComponent<Zombie>();
         // Gravity keeps it on the ramp and blasts can throw it; it never tips over.
         auto* body = root.AddComponent<RigidBody>();
@@ -181,8 +181,8 @@ TemplateRef MakeTrapPlacementTemplate() {
     static const TemplateRef trap = MakeTemplate("TrapPlacement", [](Node& root) {
         NodeHandle plate = root.scene().CreateNode("Plate", root.handle());
         // Its bottom on the ramp's surface.
-        plate->localPosition = glm::vec3(0.0f, 0.5f * zt::kTrapPlateSize.y, 0.0f);
-        plate->localScale = zt::kTrapPlateSize;
+        plate->SetLocalPosition(glm::vec3(0.0f, 0.5f * zt::kTrapPlateSize.y, 0.0f));
+        plate->SetLocalScale(zt::kTrapPlateSize);
         auto* look = plate->AddComponent<Renderable>("cylinder", zt::kTrapPlateColor);
         look->castShadow = false;
     });

@@ -127,6 +127,9 @@ inline constexpr glm::vec4 kTrapPlateColor{0.35f, 0.12f, 0.1f, 1.0f};
 // ---- Camera ----
 
 inline constexpr float kCameraFieldOfView = 60.0f;
+// Held upright, a phone keeps at least this much of the tower across its narrow screen (and
+// shows more turns of the ramp above and below instead of a single wall section).
+inline constexpr float kCameraMinFieldAcross = 70.0f;
 
 // ---- Overlay ----
 

@@ -8,8 +8,13 @@
 namespace hk {
 
 namespace {
+// Development builds show their development lines; release builds write nothing per frame.
+#ifdef NDEBUG
+bool gDevLogEnabled = false;
+#else
 bool gDevLogEnabled = true;
-}
+#endif
+}  // namespace
 
 void DevLog(std::string_view line) {
     if (!gDevLogEnabled) return;

@@ -5,11 +5,12 @@
 
 namespace hk {
 
-/// Writes a development line to the error stream (silenced by SetDevLogEnabled(false)).
+/// Writes a development line to the error stream: on in development (debug) builds, off in
+/// release builds unless SetDevLogEnabled(true) turns it on.
 void DevLog(std::string_view line);
 /// Writes one error line to the error stream, prefixed "hexkeep: ".
 void LogError(std::string_view line);
-/// Turns development lines on or off (tests and benchmarks turn them off).
+/// Turns development lines on or off.
 void SetDevLogEnabled(bool enabled);
 
 }  // namespace hk

@@ -1,6 +1,7 @@
 #include "platform/core/node.h"
 
 #include <algorithm>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/math.h"
@@ -30,6 +31,7 @@ void Node::SetActive(bool active) {
     const bool wasActive = activeInHierarchy();
     active_ = active;
     ++scene_->activityVersion_;  // every remembered activity below may have changed
+    ++scene_->hierarchyVersion_;
     if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
 }
 
@@ -46,6 +48,14 @@ void Node::StopRoutinesBelow() {
             if (Node* c = scene_->ResolveNode(id)) stack.push_back(c);
         }
     }
+}
+
+// ---- Layer ----
+
+void Node::SetLayer(int layer) {
+    if (layer == layer_) return;
+    layer_ = layer;
+    ++scene_->hierarchyVersion_;
 }
 
 // ---- Hierarchy ----
@@ -78,11 +88,13 @@ void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
     auto& newList = target ? target->children_ : scene_->roots_;
     newList.push_back(id_);
     ++scene_->activityVersion_;  // the subtree's remembered activity may have changed
+    ++scene_->hierarchyVersion_;
+    PoseWritten();  // and its world poses, under new ancestors
 
     if (keepWorldPose) {
         SetPositionAndRotation(worldPos, worldRot);
         const glm::vec3 parentScale = target ? target->lossyScale() : glm::vec3(1.0f);
-        localScale = worldScale / parentScale;
+        SetLocalScale(worldScale / parentScale);
     }
     // Moving under an inactive parent deactivates the node just as SetActive(false) would.
     if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
@@ -101,40 +113,91 @@ std::string Node::path() const {
     return out;
 }
 
+// ---- Local pose ----
+
+namespace {
+
+// Bit for bit, so that writing back the value a node already has leaves its subtree's remembered
+// poses alone.
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+void Node::SetLocalPosition(glm::vec3 position) {
+    if (Same(position, localPosition_)) return;
+    localPosition_ = position;
+    PoseWritten();
+}
+
+void Node::SetLocalRotation(glm::quat rotation) {
+    if (Same(rotation, localRotation_)) return;
+    localRotation_ = rotation;
+    PoseWritten();
+}
+
+void Node::SetLocalScale(glm::vec3 scale) {
+    if (Same(scale, localScale_)) return;
+    localScale_ = scale;
+    PoseWritten();
+}
+
+void Node::SetLocalPositionAndRotation(glm::vec3 position, glm::quat rotation) {
+    SetLocalPosition(position);
+    SetLocalRotation(rotation);
+}
+
+void Node::PoseWritten() {
+    if (scene_->trackPoseChanges_ && poseRound_ != scene_->poseChangeRound_) {
+        poseRound_ = scene_->poseChangeRound_;
+        scene_->poseChanges_.push_back(id_);
+    }
+    // Every remembered pose below is out of date. A node already out of date has its whole
+    // subtree out of date too (a pose is refreshed only after its parent's), so the walk stops
+    // there: writing the same node again costs nothing until someone reads it.
+    if (!worldValid_) return;
+    std::vector<Node*>& stack = scene_->poseWalk_;
+    stack.clear();
+    stack.push_back(this);
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->worldValid_ = false;
+        for (SlotId id : n->children_) {
+            Node* c = scene_->ResolveNode(id);
+            if (c && c->worldValid_) stack.push_back(c);
+        }
+    }
+}
+
 // ---- World pose ----
 
-glm::vec3 Node::position() const {
-    glm::vec3 p = localPosition;
-    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
-        p = n->localPosition + n->localRotation * (n->localScale * p);
+void Node::RefreshWorldPose() const {
+    // The parent first, so that a valid pose never sits below an invalid one (see PoseWritten).
+    const Node* parent = scene_->ResolveNode(parent_);
+    if (parent && !parent->worldValid_) parent->RefreshWorldPose();
+    // Composed by walking up from the node's own local pose, not from the parent's remembered
+    // one: the same order of rounding as always, so cached and fresh poses agree bit for bit.
+    WorldPose w{localPosition_, localRotation_, localScale_};
+    for (const Node* n = parent; n; n = scene_->ResolveNode(n->parent_)) {
+        w.position = n->localPosition_ + n->localRotation_ * (n->localScale_ * w.position);
+        w.rotation = n->localRotation_ * w.rotation;
+        w.scale *= n->localScale_;
     }
-    return p;
-}
-
-glm::quat Node::rotation() const {
-    glm::quat q = localRotation;
-    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
-        q = n->localRotation * q;
-    }
-    return q;
-}
-
-glm::vec3 Node::lossyScale() const {
-    glm::vec3 s = localScale;
-    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
-        s *= n->localScale;
-    }
-    return s;
+    world_ = w;
+    worldValid_ = true;
 }
 
 void Node::SetPosition(glm::vec3 world) {
     const Node* p = scene_->ResolveNode(parent_);
-    localPosition = p ? p->InverseTransformPoint(world) : world;
+    SetLocalPosition(p ? p->InverseTransformPoint(world) : world);
 }
 
 void Node::SetRotation(glm::quat world) {
     const Node* p = scene_->ResolveNode(parent_);
-    localRotation = p ? glm::normalize(glm::inverse(p->rotation()) * world) : world;
+    SetLocalRotation(p ? glm::normalize(glm::inverse(p->rotation()) * world) : world);
 }
 
 void Node::SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation) {
@@ -151,30 +214,18 @@ void Node::RotateAround(glm::vec3 point, glm::vec3 axis, float degrees) {
     SetPositionAndRotation(point + q * (position() - point), glm::normalize(q * rotation()));
 }
 
-Node::WorldPose Node::worldPose() const {
-    // One walk up the parents for all three parts, in the same order position(), rotation() and
-    // lossyScale() compose them, so the results match theirs exactly.
-    WorldPose w{localPosition, localRotation, localScale};
-    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
-        w.position = n->localPosition + n->localRotation * (n->localScale * w.position);
-        w.rotation = n->localRotation * w.rotation;
-        w.scale *= n->localScale;
-    }
-    return w;
-}
-
 glm::vec3 Node::TransformPoint(glm::vec3 local) const {
-    const WorldPose w = worldPose();
+    const WorldPose& w = worldPose();
     return w.position + w.rotation * (w.scale * local);
 }
 
 glm::vec3 Node::InverseTransformPoint(glm::vec3 world) const {
-    const WorldPose w = worldPose();
+    const WorldPose& w = worldPose();
     return (glm::inverse(w.rotation) * (world - w.position)) / w.scale;
 }
 
 glm::mat4 Node::worldMatrix() const {
-    const WorldPose w = worldPose();
+    const WorldPose& w = worldPose();
     glm::mat4 m = glm::translate(glm::mat4(1.0f), w.position) * glm::mat4_cast(w.rotation);
     return glm::scale(m, w.scale);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Scene nodes: name, tag, layer, active flag, parent and ordered children, local pose, and the
-// components attached to it. World pose derives from the parents on demand.
+// components attached to it. The world pose derives from the parents; each node remembers its own
+// until its local pose or one of its ancestors' is written, or it is reparented.
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -21,7 +22,6 @@ class Node {
 public:
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;  // index into the scene's layer names (see Layers)
 
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -30,6 +30,11 @@ public:
     NodeHandle handle() const { return NodeHandle(scene_, id_); }
     /// True once Destroy has been called on it or an ancestor (it still exists until frame end).
     bool destroyPending() const { return destroyPending_; }
+
+    // ---- Layer ----
+    /// Index into the scene's layer names (see Layers).
+    int layer() const { return layer_; }
+    void SetLayer(int layer);
 
     // ---- Activity ----
     bool activeSelf() const { return active_; }
@@ -54,14 +59,20 @@ public:
     std::string path() const;
 
     // ---- Local pose ----
-    glm::vec3 localPosition{0.0f};
-    glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 localScale{1.0f};
+    // Written only through the setters: they tell the remembered world poses below that they are
+    // out of date.
+    const glm::vec3& localPosition() const { return localPosition_; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalPosition(glm::vec3 position);
+    void SetLocalRotation(glm::quat rotation);
+    void SetLocalScale(glm::vec3 scale);
+    void SetLocalPositionAndRotation(glm::vec3 position, glm::quat rotation);
 
     // ---- World pose ----
-    glm::vec3 position() const;
-    glm::quat rotation() const;
-    glm::vec3 lossyScale() const;
+    glm::vec3 position() const { return worldPose().position; }
+    glm::quat rotation() const { return worldPose().rotation; }
+    glm::vec3 lossyScale() const { return worldPose().scale; }
     void SetPosition(glm::vec3 world);
     void SetRotation(glm::quat world);
     void SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation);
@@ -79,8 +90,12 @@ public:
         glm::quat rotation;
         glm::vec3 scale;
     };
-    /// World position, rotation and lossy scale from one walk up the parents.
-    WorldPose worldPose() const;
+    /// World position, rotation and lossy scale, remembered until this node or an ancestor is
+    /// written or reparented.
+    const WorldPose& worldPose() const {
+        if (!worldValid_) RefreshWorldPose();
+        return world_;
+    }
     /// Local → world for a point, and back.
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
@@ -108,12 +123,23 @@ private:
     Component* AttachComponent(std::unique_ptr<Component> component);
     Component* ComponentAt(SlotId id) const;
     void StopRoutinesBelow();
+    void RefreshWorldPose() const;
+    void PoseWritten();
 
     Scene* scene_ = nullptr;
     SlotId id_;
     SlotId parent_;
     std::vector<SlotId> children_;
     std::vector<SlotId> components_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    int layer_ = 0;
+    // A remembered world pose is valid only while all its ancestors' are: PoseWritten stops at
+    // the first node already out of date.
+    mutable WorldPose world_{};
+    mutable bool worldValid_ = false;
+    uint64_t poseRound_ = 0;  // the scene's pose-change round in which this node was last listed
     bool active_ = true;
     bool destroyPending_ = false;
     mutable bool activeCache_ = false;

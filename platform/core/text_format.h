@@ -21,6 +21,8 @@ std::string ShortestFloat(float value);
 
 /// Characters of outside text (a file name, a flag's value, a key) an error line shows at most.
 inline constexpr size_t kQuotedTextLimit = 80;
+/// ... and of a file's path, which is longer and loses its meaning when cut.
+inline constexpr size_t kQuotedPathLimit = 400;
 
 /// Outside text made safe for a one-line message: printable ASCII as it is, a backslash, tabs,
 /// newlines and every other byte escaped (\\, \t, \n, \xNN), cut to `limit` characters with "..."

@@ -95,7 +95,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
         const bool takesValue = flag == "--scene" || flag == "--seed" || flag == "--seconds" ||
                                 flag == "--frames" || flag == "--dt" || flag == "--script" ||
                                 flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
-                                flag == "--screenshot" || flag == "--width" || flag == "--height";
+                                flag == "--screenshot" || flag == "--width" || flag == "--height" ||
+                                flag == "--dpi";
         const bool isSwitch =
             flag == "--headless" || flag == "--hash" || flag == "--help" || flag == "-h";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
@@ -174,6 +175,13 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
             }
             (flag == "--width" ? o.screenWidth : o.screenHeight) = static_cast<int>(pixels);
             o.screenGiven = true;
+        } else if (flag == "--dpi") {
+            double dpi = 0;
+            if (!ParseReal(value, dpi) || dpi < 50 || dpi > 1200) {
+                return fail(name + ": " + Quoted(value) +
+                            " is not a density in pixels per inch, 50 to 1200");
+            }
+            o.screenDpi = static_cast<float>(dpi);
         } else if (flag == "--screenshot") {
             if (value.empty()) return fail(name + " needs a file name");
             o.screenshotPath = value;
@@ -241,6 +249,8 @@ std::string HelpText(const SceneCatalog& scenes) {
            ")\n"
            "  --screen WxH       screen size in pixels (default 1920x1080; a window's own size)\n"
            "  --width W          the screen's width alone; --height H its height\n"
+           "  --dpi D            the screen's pixels per inch, as a phone's (default: the "
+           "display's own, else 96)\n"
            "  --screenshot FILE  draw the run (offscreen without a display) and write its last "
            "frame as a PNG (default 60 frames)\n"
            "  --help             this text\n"

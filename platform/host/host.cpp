@@ -1,5 +1,6 @@
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/core/text_format.h"
 #include "platform/host/scene_run.h"
 #include "platform/host/snapshot.h"
@@ -49,22 +51,27 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     if (options.frames) host->frameBudget_ = *options.frames;
     if (options.seconds) host->frameBudget_ = FramesForSeconds(*options.seconds, options.dt);
 
+    host->scenes_ = scenes;
     host->preferences_ = std::make_unique<Preferences>(Preferences::DefaultFile());
-    host->scene_ = std::make_unique<Scene>(options.seed);
-    Scene& scene = *host->scene_;
-    scene.name = entry->name;
-    scene.SetPreferences(host->preferences_.get());
     const glm::vec2 screenSize(static_cast<float>(options.screenWidth),
                                static_cast<float>(options.screenHeight));
-    Screen screen;
-    screen.width = options.screenWidth;
-    screen.height = options.screenHeight;
-    scene.Get<Input>().SetScreen(screen);
-    scene.Get<SceneRun>().autoplay = options.autoplay;
-    entry->build(scene);
+    Screen screen(options.screenWidth, options.screenHeight);
+    screen.dpi = options.screenDpi;
+    host->scene_ = host->BuildScene(*entry, screen, options.autoplay);
 
     if (script.ok()) host->timeline_ = ScriptTimeline(std::move(*script.script), screenSize);
     return host;
+}
+
+std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& screen,
+                                        std::string autoplay) {
+    auto scene = std::make_unique<Scene>(options_.seed);
+    scene->name = entry.name;
+    scene->SetPreferences(preferences_.get());
+    scene->Get<Input>().SetScreen(screen);
+    scene->Get<SceneRun>().autoplay = std::move(autoplay);
+    entry.build(*scene);
+    return scene;
 }
 
 Host::~Host() = default;
@@ -103,12 +110,16 @@ bool Host::Feed(const std::vector<RawInputEvent>& events) {
                 break;
             }
             case K::FingerMove:
-                input.PushTouch(fingerOf(e.finger), TouchPhase::Moved, e.position);
+                // A finger that went down in the scene before a switch is not this scene's.
+                if (const int finger = fingerOf(e.finger); finger >= 0)
+                    input.PushTouch(finger, TouchPhase::Moved, e.position);
                 break;
             case K::FingerUp: {
                 int& finger = fingerOf(e.finger);
-                input.PushTouch(finger, TouchPhase::Ended, e.position);
-                input.ReleaseFinger(finger);
+                if (finger >= 0) {
+                    input.PushTouch(finger, TouchPhase::Ended, e.position);
+                    input.ReleaseFinger(finger);
+                }
                 finger = -1;
                 break;
             }
@@ -123,7 +134,7 @@ bool Host::Feed(const std::vector<RawInputEvent>& events) {
                 // Checked here first so that a missing button gives the script's line only.
                 if (!HasActiveButton(*scene_, e.name) ||
                     !scene_->Get<Overlay>().PressButtonByName(e.name)) {
-                    error_ = EscapedText(options_.scriptPath) + ": events[" +
+                    error_ = EscapedText(options_.scriptPath, kQuotedPathLimit) + ": events[" +
                              std::to_string(e.scriptIndex) + "].press: no active button named " +
                              QuotedText(e.name) + " at frame " +
                              std::to_string(scene_->clock().frameCount + 1);
@@ -142,7 +153,8 @@ bool Host::Frame(double realSeconds) {
         return false;
     }
     realTime_ += realSeconds;
-    const uint64_t frame = scene_->clock().frameCount + 1;
+    // Scripts count the run's frames, which go on across a scene switch.
+    const uint64_t frame = framesRun_ + 1;
     if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
         done_ = true;
         return false;
@@ -152,7 +164,32 @@ bool Host::Frame(double realSeconds) {
     if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
         done_ = true;
     }
+    if (!done_) SwitchIfAsked();
     return !done_;
+}
+
+void Host::SwitchIfAsked() {
+    SceneSwitch& ask = scene_->Get<SceneSwitch>();
+    if (ask.requested().empty()) return;
+    const std::string name = ask.requested();
+    ask.Clear();
+    const SceneEntry* entry = FindScene(scenes_, name);
+    if (!entry) {
+        LogError("the scene asked to open \"" + name + "\", which is not one of the game's");
+        return;
+    }
+    // The bots of one scene know nothing of another's, unless it lists the same mode.
+    const std::string& mode = scene_->Get<SceneRun>().autoplay;
+    const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
+                                     mode) != entry->autoplayModes.end();
+    const Screen screen = scene_->Get<Input>().screen();
+    scene_->Quit();
+    scene_.reset();  // its sound and its adverts go before the next scene's come
+    scene_ = BuildScene(*entry, screen, keepsMode ? mode : std::string());
+    // Scripted fingers still down belong to the old scene's input; the new one never sees them.
+    std::fill(scriptFingers_.begin(), scriptFingers_.end(), -1);
+    ++switches_;
+    if (onSceneSwitched) onSceneSwitched(*scene_);
 }
 
 // ---- Finishing ----
@@ -196,8 +233,8 @@ HostReport Host::Finish() {
             out.flush();
             if (!out) {
                 report.exitCode = 1;
-                report.error =
-                    EscapedText(options_.dumpPath) + ": the snapshot could not be written";
+                report.error = EscapedText(options_.dumpPath, kQuotedPathLimit) +
+                               ": the snapshot could not be written";
             }
         }
     }

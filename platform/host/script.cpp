@@ -41,7 +41,7 @@ constexpr double kMaxFractions = 1e3;
 // Reads one event at a time and keeps the first problem it meets, worded for the script's author.
 class Reader {
 public:
-    explicit Reader(std::string_view source) : source_(EscapedText(source)) {}
+    explicit Reader(std::string_view source) : source_(EscapedText(source, kQuotedPathLimit)) {}
 
     bool Fail(const std::string& where, const std::string& problem) {
         if (error_.empty()) error_ = source_ + ": " + where + ": " + problem;
@@ -234,7 +234,7 @@ std::string LibraryMessage(const std::exception& e) {
 
 ScriptParse ParseScript(std::string_view text, std::string_view source) {
     ScriptParse result;
-    const std::string name = EscapedText(source);
+    const std::string name = EscapedText(source, kQuotedPathLimit);
     Reader reader(source);
     Script script;
 
@@ -337,7 +337,7 @@ ScriptParse ParseScript(std::string_view text, std::string_view source) {
 
 ScriptParse LoadScript(const std::filesystem::path& file) {
     ScriptParse result;
-    const std::string name = EscapedText(file.string());
+    const std::string name = EscapedText(file.string(), kQuotedPathLimit);
     auto fail = [&](const std::string& problem) {
         result.error = name + ": " + problem;
         return result;

@@ -43,12 +43,12 @@ json NodeJson(const Scene& scene, const Node& n) {
         {"path", n.path()},
         {"name", n.name},
         {"tag", n.tag},
-        {"layer", LayerName(n.layer)},
+        {"layer", LayerName(n.layer())},
         {"activeSelf", n.activeSelf()},
         {"activeInHierarchy", n.activeInHierarchy()},
         {"position", Fields::ToJson(n.position())},
         {"rotation", Fields::ToJson(QuatToEuler(n.rotation()))},
-        {"localScale", Fields::ToJson(n.localScale)},
+        {"localScale", Fields::ToJson(n.localScale())},
         {"components", std::move(components)},
     };
 }

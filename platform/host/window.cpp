@@ -207,6 +207,7 @@ Screen Window::screen() const {
     const int display = SDL_GetWindowDisplayIndex(impl_->window);
     if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0.0f) {
         density = std::max(density, ddpi / 96.0f);
+        s.dpi = ddpi * pixelRatio();  // SDL reports per point; the layout is in drawable pixels
     }
     s.dpiScale = std::clamp(density, 1.0f, 4.0f);
     return s;
@@ -249,6 +250,12 @@ bool Window::PumpEvents(Input& input) {
                 input.PushPointerMoved(fromWindow(e.button.x, e.button.y));
                 input.PushMouseButton(e.type == SDL_MOUSEBUTTONDOWN);
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                const float flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+                input.PushWheel(glm::vec2(e.wheel.preciseX, e.wheel.preciseY) * flip);
+                break;
+            }
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
             case SDL_FINGERUP: {
@@ -282,6 +289,10 @@ bool Window::PumpEvents(Input& input) {
         }
     }
     return open;
+}
+
+void Window::ForgetFingers() {
+    impl_->fingers.clear();
 }
 
 void Window::Present() {

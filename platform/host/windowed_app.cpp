@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/audio/audio_openal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/host/screen_sleep_sdl.h"
 #include "platform/host/snapshot.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
@@ -28,6 +30,7 @@ bool WantsWindow(const HostOptions& options) {
 
 std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
                                                const SceneCatalog& scenes, std::string* error,
+                                               std::unique_ptr<ScreenSleepSwitch> screenSleep,
                                                bool* badValue) {
     std::unique_ptr<WindowedApp> app(new WindowedApp());
     app->options_ = options;
@@ -57,6 +60,8 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = "no window: " + why;
         return nullptr;
     }
+    if (!screenSleep) screenSleep = std::make_unique<SdlScreenSleep>();
+    app->screenSleep_ = std::make_unique<ScreenSleepFollower>(std::move(screenSleep));
     // A picture is drawn at exactly the size asked for, whatever the window manager allows.
     if (!screenshot) {
         const Screen s = app->window_->screen();
@@ -83,6 +88,12 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         return nullptr;
     }
     if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    Window* window = app->window_.get();
+    app->host_->onSceneSwitched = [window, screenshot](Scene& scene) {
+        // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
+        window->ForgetFingers();
+        if (!screenshot) InstallOpenAlAudio(scene);
+    };
     return app;
 }
 
@@ -99,13 +110,15 @@ bool WindowedApp::Frame() {
     }
     Screen screen;
     if (screenshot) {
-        screen = Screen{options_.screenWidth, options_.screenHeight, 1.0f};
+        screen = Screen(options_.screenWidth, options_.screenHeight);
+        screen.dpi = options_.screenDpi;
     } else {
         screen = window_->screen();
+        if (options_.screenDpi > 0.0f) screen.dpi = options_.screenDpi;
     }
     const Screen& current = input.screen();
     if (current.width != screen.width || current.height != screen.height ||
-        current.dpiScale != screen.dpiScale) {
+        current.dpiScale != screen.dpiScale || current.dpi != screen.dpi) {
         input.SetScreen(screen);
     }
 
@@ -115,9 +128,15 @@ bool WindowedApp::Frame() {
     if (!screenshot && !first_) dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
+    const int switchesBefore = host_->sceneSwitches();
     const bool more = host_->Frame(dt);
+    // A switch between frames leaves another scene to draw, which remembers nothing of the last.
+    Scene& shown = host_->scene();
+    if (host_->sceneSwitches() != switchesBefore) renderer_->ForgetScene();
+    // Also after the last frame: quitting hands the screen back to the system.
+    screenSleep_->Follow(shown.clock().screenSleep);
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
-    renderer_->RenderFrame(scene, {screen.width, screen.height});
+    renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
     return more;
 }
@@ -138,7 +157,8 @@ int WindowedApp::Finish() {
 int RunWindowed(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
     bool badValue = false;
-    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error, &badValue);
+    std::unique_ptr<WindowedApp> app =
+        WindowedApp::Open(options, scenes, &error, nullptr, &badValue);
     if (!app) {
         if (!options.screenshotPath.empty() || badValue) {
             LogError(error);

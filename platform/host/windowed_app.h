@@ -9,6 +9,10 @@
 //
 // With a screenshot path the run is a picture: no sound, the fixed frame time, the frames asked
 // for, then the PNG; with no display it renders through SDL's offscreen driver.
+//
+// The clock's screen-sleep setting reaches the device through a ScreenSleepSwitch, told after
+// each frame whenever the setting has changed: SDL's screen-saver switch unless Open is given
+// another (a browser's wake lock, a test's recorder).
 
 #include <chrono>
 #include <memory>
@@ -16,6 +20,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/scene_catalog.h"
+#include "platform/host/screen_sleep.h"
 
 namespace hk {
 
@@ -27,14 +32,17 @@ public:
     /// Opens the window (or the offscreen context), the renderer, the sound and the scene;
     /// nullptr with `*error` set to one line when any of them cannot be had, and `*badValue`
     /// set when that is the options' fault (a picture bigger than GL can draw, a bad script).
-    static std::unique_ptr<WindowedApp> Open(const HostOptions& options, const SceneCatalog& scenes,
-                                             std::string* error, bool* badValue = nullptr);
+    /// `screenSleep` is the device's screen-sleep switch; none means SDL's.
+    static std::unique_ptr<WindowedApp> Open(
+        const HostOptions& options, const SceneCatalog& scenes, std::string* error,
+        std::unique_ptr<ScreenSleepSwitch> screenSleep = nullptr, bool* badValue = nullptr);
     ~WindowedApp();
     WindowedApp(const WindowedApp&) = delete;
     WindowedApp& operator=(const WindowedApp&) = delete;
 
-    /// Reads the window's events, runs one frame of the scene and shows it; false once the run is
-    /// over (window closed, the scene quit, or its frames spent).
+    /// Reads the window's events, runs one frame of the scene, applies its screen-sleep setting
+    /// and shows it; false once the run is over (window closed, the scene quit, or its frames
+    /// spent).
     bool Frame();
     /// Writes the screenshot if one was asked for, delivers the quit calls, prints the summary;
     /// returns the process exit code.
@@ -45,6 +53,8 @@ private:
 
     HostOptions options_;
     std::unique_ptr<Window> window_;
+    // After the window: it hands the screen back to the system before SDL's video stops.
+    std::unique_ptr<ScreenSleepFollower> screenSleep_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Host> host_;
     std::chrono::steady_clock::time_point last_;

@@ -107,6 +107,10 @@ float Font::Kern(uint32_t a, uint32_t b) const {
     return kerning_[(a - 32) * 96 + (b - 32)];
 }
 
+float Font::LineHeight(float fontSize) const {
+    return (ascent_ - descent_ + lineGap_) * fontSize / kBakeSize;
+}
+
 float Font::LineWidth(std::string_view text, float fontSize) const {
     if (!loaded()) return 0.0f;
     float w = 0.0f;
@@ -154,7 +158,7 @@ std::vector<std::string_view> Font::Lines(std::string_view text, float fontSize,
 void Font::Layout(std::string_view text, const TextBox& box, std::vector<GlyphQuad>& out) const {
     if (!loaded() || text.empty()) return;
     const float k = box.fontSize / kBakeSize;
-    const float lineHeight = (ascent_ - descent_ + lineGap_) * k;
+    const float lineHeight = LineHeight(box.fontSize);
     const auto lines = Lines(text, box.fontSize, box.wrap ? box.size.x : 0.0f);
     const float blockHeight = lineHeight * static_cast<float>(lines.size());
     // Top of the block, by the vertical alignment.

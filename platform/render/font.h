@@ -41,6 +41,8 @@ public:
     /// The bake size: a glyph drawn at this font size covers its atlas cell one to one.
     float bakeSize() const { return kBakeSize; }
 
+    /// Pixels from one line's top to the next line's top at a font size.
+    float LineHeight(float fontSize) const;
     /// Width in pixels of one line of text at a font size (no wrapping).
     float LineWidth(std::string_view text, float fontSize) const;
     /// Splits text into lines (at '\n', and at spaces to fit `maxWidth` when it is above 0).

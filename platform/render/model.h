@@ -1,13 +1,7 @@
 #pragma once
-// The built-in model library: every mesh name of renderable.h is a model made of rigid parts.
-// Parts that repeat (spider legs, people's limbs) share one mesh, tinted and scaled per part, so
-// the renderer can draw each shared mesh for all models in one instanced call.
-//
-// Units. People, arrows, spears, crossbows, platforms and the tower are in world units at scale 1
-// (a bowman is 1.8 tall, the tower's faces stand 8 from its axis). Spiders are modelled at the
-// size of their collision sphere: the body fits in radius 5 about the node, legs reach about 9,
-// feet rest on the node's y = 0 plane (the wall) with the back towards +y and the head towards +z;
-// give a spider template a scale of about 0.12 (normal) to 0.3 (boss).
+// The model library: named models made of rigid parts, which content recipes put in (UseModels)
+// and renderables name. Parts that repeat (legs, limbs) share one mesh, tinted and scaled per
+// part, so the renderer can draw each shared mesh for all models in one instanced call.
 
 #include <array>
 #include <glm/glm.hpp>
@@ -73,12 +67,22 @@ struct LibraryMesh {
     glm::vec3 boundsMax{0.0f};
 };
 
-/// Every mesh of every model, built on first use (the renderer uploads them once).
+// ---- The library: named models that content puts in ----
+
+/// Builds a set of models and the meshes they use. Part mesh indices are into `meshes`, which
+/// is the library's own list (meshes other recipes added are there to share).
+using ModelRecipe = void (*)(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
+
+/// Puts a recipe's models in the library. The recipe runs once, when the library is next looked
+/// into; later calls with the same recipe do nothing. A scene's content calls it as it builds.
+void UseModels(ModelRecipe recipe);
+/// Every mesh of every model in use (the built-in shapes' first); the list only ever grows, so
+/// the renderer uploads what is new.
 const std::vector<LibraryMesh>& LibraryMeshes();
-/// The model of a mesh name from MeshNames(), or nullptr for an unknown name.
+/// The model of that name, or nullptr when no recipe in use makes one.
 const Model* FindModel(std::string_view name);
-/// Every model in the library, in MeshNames() order.
-const std::vector<Model>& LibraryModels();
+/// The names of every model in the library, in the order they were added.
+std::vector<std::string> ModelNames();
 
 // ---- Rig joint roles ----
 
@@ -109,13 +113,11 @@ inline constexpr int kHeldRight = 12;  // spear, nocked arrow
 inline constexpr int kSkirt = 13;
 }  // namespace human_joint
 
-// ---- Builders (one file each) ----
+// ---- For recipes ----
 
 /// Adds a mesh to the library and gives its index.
 int AddLibraryMesh(std::vector<LibraryMesh>& meshes, std::string name, MeshData data);
-
-void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
-void BuildCreatureModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
-void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
+/// The index of the mesh of that name, or -1.
+int FindLibraryMesh(const std::vector<LibraryMesh>& meshes, std::string_view name);
 
 }  // namespace hk

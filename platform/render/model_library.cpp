@@ -1,18 +1,14 @@
 #include <algorithm>
+#include <deque>
 #include <mutex>
 
+#include "platform/core/log.h"
 #include "platform/render/model.h"
 #include "platform/render/model_build.h"
-#include "platform/render/renderable.h"
 
 namespace hk {
 
 namespace {
-
-struct Library {
-    std::vector<LibraryMesh> meshes;
-    std::vector<Model> models;
-};
 
 void BuildShapes(std::vector<LibraryMesh>& meshes, std::vector<Model>& models) {
     {
@@ -42,26 +38,51 @@ void BuildShapes(std::vector<LibraryMesh>& meshes, std::vector<Model>& models) {
     }
 }
 
-const Library& TheLibrary() {
-    static const Library library = [] {
-        Library lib;
-        std::vector<Model> built;
-        BuildSiegeModels(lib.meshes, built);
-        BuildCreatureModels(lib.meshes, built);
-        BuildZombieModeModels(lib.meshes, built);
-        BuildShapes(lib.meshes, built);
-        // Keep the list in the order of MeshNames(), so lookups and listings agree.
-        for (std::string_view name : MeshNames()) {
-            auto it = std::find_if(built.begin(), built.end(),
-                                   [&](const Model& m) { return m.name == name; });
-            if (it != built.end()) lib.models.push_back(std::move(*it));
-        }
-        return lib;
-    }();
+/// Recipes are taken at once and run when the library is next read, so a headless run that
+/// never draws never builds a mesh.
+struct Library {
+    Library() : used{BuildShapes}, pending{BuildShapes} {}
+    std::mutex mutex;
+    std::vector<ModelRecipe> used;     // every recipe ever taken, to take each once
+    std::vector<ModelRecipe> pending;  // taken, not yet run
+    std::vector<LibraryMesh> meshes;
+    std::deque<Model> models;  // a deque, so FindModel's pointers stay put as models are added
+};
+
+Library& TheLibrary() {
+    static Library library;
     return library;
 }
 
+/// Runs the pending recipes. Callers hold the mutex.
+void Complete(Library& lib) {
+    while (!lib.pending.empty()) {
+        const ModelRecipe recipe = lib.pending.front();
+        lib.pending.erase(lib.pending.begin());
+        std::vector<Model> built;
+        recipe(lib.meshes, built);
+        for (Model& m : built) {
+            const bool taken = std::any_of(lib.models.begin(), lib.models.end(),
+                                           [&](const Model& o) { return o.name == m.name; });
+            if (taken) {
+                LogError("model library: a second model named \"" + m.name +
+                         "\" is ignored; give each recipe's models their own names");
+                continue;
+            }
+            lib.models.push_back(std::move(m));
+        }
+    }
+}
+
 }  // namespace
+
+void UseModels(ModelRecipe recipe) {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    if (!recipe || std::find(lib.used.begin(), lib.used.end(), recipe) != lib.used.end()) return;
+    lib.used.push_back(recipe);
+    lib.pending.push_back(recipe);
+}
 
 int AddLibraryMesh(std::vector<LibraryMesh>& meshes, std::string name, MeshData data) {
     data.Weld();
@@ -75,19 +96,37 @@ int AddLibraryMesh(std::vector<LibraryMesh>& meshes, std::string name, MeshData 
     return static_cast<int>(meshes.size() - 1);
 }
 
-const std::vector<LibraryMesh>& LibraryMeshes() {
-    return TheLibrary().meshes;
+int FindLibraryMesh(const std::vector<LibraryMesh>& meshes, std::string_view name) {
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (meshes[i].name == name) return static_cast<int>(i);
+    }
+    return -1;
 }
 
-const std::vector<Model>& LibraryModels() {
-    return TheLibrary().models;
+const std::vector<LibraryMesh>& LibraryMeshes() {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    Complete(lib);
+    return lib.meshes;
 }
 
 const Model* FindModel(std::string_view name) {
-    for (const Model& m : TheLibrary().models) {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    Complete(lib);
+    for (const Model& m : lib.models) {
         if (m.name == name) return &m;
     }
     return nullptr;
+}
+
+std::vector<std::string> ModelNames() {
+    Library& lib = TheLibrary();
+    std::lock_guard lock(lib.mutex);
+    Complete(lib);
+    std::vector<std::string> names;
+    for (const Model& m : lib.models) names.push_back(m.name);
+    return names;
 }
 
 }  // namespace hk

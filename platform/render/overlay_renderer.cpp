@@ -70,7 +70,7 @@ const SpriteInfo kSprites[] = {
     {"icon_star", kIcon + 10, 1},
     {"icon_arrow_up", kIcon + 11, 1},
     {"icon_bow", kIcon + 12, 1},
-    {"icon_spider", kIcon + 13, 1},
+    {"icon_bug", kIcon + 13, 1},
     {"icon_restart", kIcon + 14, 1},
     {"icon_home", kIcon + 15, 1},
     // Other names the game's scenes use for the same shapes.
@@ -218,7 +218,7 @@ vec2 Icon(int id, vec2 q) {
         d = min(d, sdSegment(q, vec2(-0.2, 0.86), vec2(-0.2, -0.86)) - 0.035);
         d = min(d, sdSegment(q, vec2(-0.6, 0.0), vec2(0.7, 0.0)) - 0.06);
         d = min(d, sdTriangle(q, vec2(0.62, 0.2), vec2(0.62, -0.2), vec2(0.95, 0.0)));
-    } else if (id == 13) {  // spider
+    } else if (id == 13) {  // bug
         d = length(q - vec2(0.0, -0.1)) - 0.4;
         d = min(d, length(q - vec2(0.0, 0.42)) - 0.22);
         for (int i = 0; i < 4; ++i) {

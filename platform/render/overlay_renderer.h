@@ -16,7 +16,7 @@
 //   icons, drawn in the image's colour on a transparent ground:
 //   "icon_coin", "icon_clock", "icon_trophy", "icon_heart", "icon_skull", "icon_pause",
 //   "icon_play", "icon_plus", "icon_close", "icon_drop", "icon_star", "icon_arrow_up",
-//   "icon_bow", "icon_spider", "icon_restart", "icon_home"
+//   "icon_bow", "icon_bug" (a body on eight legs), "icon_restart", "icon_home"
 // Fill methods apply to every sprite: horizontal and vertical fills cut the shape, radial fills
 // sweep clockwise from the top.
 //

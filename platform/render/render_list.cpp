@@ -23,16 +23,14 @@ constexpr float kDetailNear = 0.09f;
 constexpr float kDetailFar = 0.03f;
 
 int DrawOrder(int mesh) {
-    static const std::vector<int> order = [] {
-        std::vector<int> o;
-        for (const LibraryMesh& m : LibraryMeshes()) {
-            const bool ground = m.name.rfind("ground", 0) == 0;
-            const bool tower =
-                m.name.rfind("tower", 0) == 0 || m.name.rfind("zombie_tower", 0) == 0;
-            o.push_back(ground ? 2 : (tower ? 0 : 1));
-        }
-        return o;
-    }();
+    static std::vector<int> order;
+    const std::vector<LibraryMesh>& meshes = LibraryMeshes();
+    for (std::size_t i = order.size(); i < meshes.size(); ++i) {
+        const std::string& name = meshes[i].name;
+        const bool ground = name.rfind("ground", 0) == 0;
+        const bool tower = name.rfind("tower", 0) == 0 || name.rfind("zombie_tower", 0) == 0;
+        order.push_back(ground ? 2 : (tower ? 0 : 1));
+    }
     return mesh >= 0 && static_cast<std::size_t>(mesh) < order.size()
                ? order[static_cast<std::size_t>(mesh)]
                : 1;
@@ -44,8 +42,8 @@ uint64_t Key(const Node& node) {
 }
 
 glm::mat4 LocalMatrix(const Node& n) {
-    return glm::translate(glm::mat4(1.0f), n.localPosition) * glm::mat4_cast(n.localRotation) *
-           glm::scale(glm::mat4(1.0f), n.localScale);
+    return glm::translate(glm::mat4(1.0f), n.localPosition()) * glm::mat4_cast(n.localRotation()) *
+           glm::scale(glm::mat4(1.0f), n.localScale());
 }
 
 /// Scenery large enough to cast its real shape; everything else casts an ellipsoid.
@@ -149,7 +147,7 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
         out.projection = camera->ProjectionMatrix();
         out.cameraPosition = camera->node().position();
         out.cameraForward = camera->node().forward();
-        out.tanHalfFov = std::tan(glm::radians(camera->fieldOfView) * 0.5f);
+        out.tanHalfFov = std::tan(glm::radians(camera->verticalFieldOfView()) * 0.5f);
         out.background = camera->backgroundColor;
     }
     nextOccluders_.clear();
@@ -260,7 +258,8 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
             reportedMeshes_.end()) {
             reportedMeshes_.push_back(r.mesh);
             LogError("Renderable on \"" + node.path() + "\" names the mesh \"" + r.mesh +
-                     "\", which the library does not have; see MeshNames() in renderable.h");
+                     "\", which the model library does not have; its content must put it in "
+                     "(UseModels)");
         }
         return;
     }

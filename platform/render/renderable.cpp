@@ -8,6 +8,7 @@
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
+#include "platform/render/model.h"
 
 namespace hk {
 
@@ -152,26 +153,10 @@ void LineStrip::Describe(Fields& f) {
     f("visible", visible);
 }
 
-// ---- Mesh library names ----
-
-const std::vector<std::string_view>& MeshNames() {
-    static const std::vector<std::string_view> names = {
-        // siege
-        "tower", "ground", "upgrade_zone", "side_indicator", "spider_normal", "spider_fast",
-        "spider_big", "spider_boss", "princess", "bowman", "bow", "spearman", "spear", "arrow",
-        "crossbow", "crossbow_bow", "bolt", "oil_pot", "blood", "marker", "gate_left", "gate_right",
-        // zombies
-        "zombie_tower", "ramp", "placement", "door", "zombie", "turret_base",
-        "turret_head_machinegun", "turret_barrel_machinegun", "turret_head_cannon",
-        "turret_barrel_cannon", "turret_head_railgun", "turret_barrel_railgun",
-        // shapes
-        "cube", "sphere", "cylinder", "quad"};
-    return names;
-}
+// ---- Model names ----
 
 bool IsKnownMesh(std::string_view name) {
-    const auto& names = MeshNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return FindModel(name) != nullptr;
 }
 
 }  // namespace hk

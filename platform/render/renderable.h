@@ -1,23 +1,14 @@
 #pragma once
-// What a node looks like: a mesh from the built-in library with its own material, a trail that
+// What a node looks like: a model from the model library with its own material, a trail that
 // follows the node, or a two-point line strip. The renderer reads these every frame; headless runs
 // keep them as plain state (trails still record their points, so snapshots and tests see them).
 //
-// Mesh names the library offers (MeshNames() lists them; an unknown name draws nothing and is
-// reported once):
-//   siege   "tower" (hexagonal stone tower: parapet, crenellations, arrow slits), "ground",
-//           "upgrade_zone" (defender platform), "side_indicator", "spider_normal", "spider_fast",
-//           "spider_big", "spider_boss", "princess", "bowman", "bow", "spearman", "spear",
-//           "arrow", "crossbow" (the stock that stays), "crossbow_bow" (the part that turns),
-//           "bolt", "oil_pot", "blood" (a splash decal), "marker" (a small aim sphere),
-//           "gate_left", "gate_right" (the menu's gates)
-//   zombies "zombie_tower", "ramp", "placement", "door", "zombie", "turret_base",
-//           "turret_head_machinegun", "turret_barrel_machinegun", "turret_head_cannon",
-//           "turret_barrel_cannon", "turret_head_railgun", "turret_barrel_railgun"
-//   shapes  "cube", "sphere", "cylinder", "quad" (unit sized, for anything else)
+// A renderable names a model of the model library (model.h), which the scene's content fills;
+// an unknown name draws nothing and is reported once. The engine's own shapes are "cube",
+// "sphere", "cylinder" and "quad" (unit sized).
 //
-// Meshes that move (spiders, princess, bowman, spearman, zombie, gates) are posed from the
-// animator on the renderable's node or its nearest ancestor: its current state and clip time.
+// Models on a rig are posed from the animator on the renderable's node or its nearest ancestor:
+// its current state and clip time.
 
 #include <array>
 #include <glm/glm.hpp>
@@ -150,11 +141,9 @@ public:
     void Describe(Fields& f) override;
 };
 
-// ---- Mesh library names ----
+// ---- Model names ----
 
-/// Every mesh name the built-in library offers.
-const std::vector<std::string_view>& MeshNames();
-/// True when `name` is one of MeshNames().
+/// True when the model library has a model of that name.
 bool IsKnownMesh(std::string_view name);
 
 }  // namespace hk

@@ -98,6 +98,10 @@ bool Renderer::EnsureTarget(glm::ivec2 size) {
     return clean && complete;
 }
 
+void Renderer::ForgetScene() {
+    builder_ = RenderListBuilder();
+}
+
 void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
     if (!EnsureTarget(size)) {
@@ -179,14 +183,15 @@ bool Renderer::SavePng(const std::string& path, std::string* error) const {
 bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
               std::string* error) {
     if (size.x <= 0 || size.y <= 0 || rgba.size() < static_cast<std::size_t>(size.x) * size.y * 4) {
-        if (error) *error = "no frame has been drawn to write to " + EscapedText(path);
+        if (error)
+            *error = "no frame has been drawn to write to " + EscapedText(path, kQuotedPathLimit);
         return false;
     }
     // Opaque pictures: the overlay's blending leaves alpha below 1 in places.
     std::vector<unsigned char> opaque = rgba;
     for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     if (!stbi_write_png(path.c_str(), size.x, size.y, 4, opaque.data(), size.x * 4)) {
-        if (error) *error = "cannot write the screenshot " + EscapedText(path);
+        if (error) *error = "cannot write the screenshot " + EscapedText(path, kQuotedPathLimit);
         return false;
     }
     return true;

@@ -56,6 +56,9 @@ public:
     bool PrepareTarget(glm::ivec2 size, std::string* error);
     /// Draws the scene and its overlay at `size` pixels.
     void RenderFrame(Scene& scene, glm::ivec2 size);
+    /// Drops what it remembers of the scene it drew (where things were, what hid what), for a
+    /// different scene from the next frame on.
+    void ForgetScene();
 
     /// The last frame's pixels, RGBA, rows from the top; `size` receives its size.
     std::vector<unsigned char> ReadPixels(glm::ivec2* size) const;

@@ -271,33 +271,14 @@ bool SceneRenderer::Initialize() {
         !particleProgram_)
         return false;
 
-    // All library meshes in one vertex and one index buffer.
-    std::vector<float> vertices;
-    std::vector<uint32_t> indices;
-    for (const LibraryMesh& m : LibraryMeshes()) {
-        const auto base = static_cast<uint32_t>(vertices.size() / kVertexFloats);
-        ranges_.push_back(MeshRange{static_cast<GLsizei>(indices.size()),
-                                    static_cast<GLsizei>(m.data.indices.size())});
-        meshTriangles_.push_back(m.data.triangleCount());
-        meshVertices_.push_back(static_cast<int>(m.data.vertices.size()));
-        for (const Vertex& v : m.data.vertices) {
-            vertices.insert(vertices.end(),
-                            {v.position.x, v.position.y, v.position.z, v.color.r, v.color.g,
-                             v.color.b, v.color.a, v.uv.x, v.uv.y, v.pattern});
-        }
-        for (uint32_t i : m.data.indices) indices.push_back(base + i);
-    }
     glGenVertexArrays(1, &meshVao_);
     glBindVertexArray(meshVao_);
     glGenBuffers(1, &meshVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                 vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &meshIbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                 GL_STATIC_DRAW);
+    UploadMeshes();
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
     const GLsizei stride = kVertexFloats * sizeof(float);
     auto at = [](std::size_t floats) {
         return reinterpret_cast<const void*>(floats * sizeof(float));
@@ -515,9 +496,42 @@ void SceneRenderer::BindInstanceAttributes(std::size_t firstInstance, bool shado
     }
 }
 
+void SceneRenderer::UploadMeshes() {
+    // All library meshes in one vertex and one index buffer, made again when content has added
+    // models since (a scene built after the first frame).
+    const std::vector<LibraryMesh>& meshes = LibraryMeshes();
+    ranges_.clear();
+    meshTriangles_.clear();
+    meshVertices_.clear();
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+    for (const LibraryMesh& m : meshes) {
+        const auto base = static_cast<uint32_t>(vertices.size() / kVertexFloats);
+        ranges_.push_back(MeshRange{static_cast<GLsizei>(indices.size()),
+                                    static_cast<GLsizei>(m.data.indices.size())});
+        meshTriangles_.push_back(m.data.triangleCount());
+        meshVertices_.push_back(static_cast<int>(m.data.vertices.size()));
+        for (const Vertex& v : m.data.vertices) {
+            vertices.insert(vertices.end(),
+                            {v.position.x, v.position.y, v.position.z, v.color.r, v.color.g,
+                             v.color.b, v.color.a, v.uv.x, v.uv.y, v.pattern});
+        }
+        for (uint32_t i : m.data.indices) indices.push_back(base + i);
+    }
+    glBindVertexArray(meshVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+                 GL_STATIC_DRAW);
+}
+
 void SceneRenderer::Draw(const RenderList& list, glm::ivec2 size) {
     stats_ = SceneRenderStats{};
     if (!ready_) return;
+    if (LibraryMeshes().size() != ranges_.size()) UploadMeshes();
     glm::mat4 shadowMatrix(0.0f);
     auto clock = std::chrono::steady_clock::now();
     auto lap = [&](double& ms) {

@@ -64,6 +64,7 @@ private:
         GLsizei indexCount = 0;
     };
     GLuint TextureFor(const TextureRef& texture);
+    void UploadMeshes();
     void UploadInstances(const RenderList& list);
     void BindInstanceAttributes(std::size_t firstInstance, bool shadowLayout);
     void DrawShadowMap(const RenderList& list, glm::mat4& shadowMatrix);

@@ -1,10 +1,13 @@
 #include "platform/services/house_ads.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
@@ -58,7 +61,15 @@ public:
         UiImage* image = node_->AddComponent<UiImage>();
         image->color = kBackground;
         image->sprite = "rounded";
-        image->raycastTarget = false;  // it opens nothing, so presses go through to the game
+        image->raycastTarget = false;
+        // A tap opens the advert's target; without one the button is off and presses go through.
+        UiButton* button = node_->AddComponent<UiButton>();
+        button->enabled = false;
+        button->AddOnClick([this, alive = alive_] {
+            if (*alive && !kit_.creative.target.empty())
+                kit_.scene().Get<SceneSwitch>().Open(kit_.creative.target);
+        });
+        button_ = Ref<UiButton>(button);
         headline_ = Text(scene, node_, "Headline", kit_.creative.headline, kHeadlineColor,
                          {0.0f, 0.45f}, {1.0f, 1.0f});
         tagline_ = Text(scene, node_, "Tagline", kit_.creative.tagline, kTaglineColor, {0.0f, 0.0f},
@@ -93,6 +104,7 @@ public:
         if (!*alive_) return;
         *alive_ = false;
         kit_.Unregister(this);
+        Claim(0.0f);
         kit_.scene().Destroy(node_);
         onLoaded_.clear();
         onFailed_.clear();
@@ -116,7 +128,17 @@ public:
 
 private:
     void Refresh() {
-        if (Node* n = node_.get()) n->SetActive(*alive_ && shown_ && hasAdvert_);
+        const bool drawn = *alive_ && shown_ && hasAdvert_;
+        if (Node* n = node_.get()) n->SetActive(drawn);
+        Claim(drawn ? drawnHeight_ : 0.0f);
+    }
+    /// Keeps the game's controls off the strip the banner is drawn on, the screen's full width.
+    void Claim(float pixels) {
+        if (Overlay* overlay = kit_.scene().FindSystem<Overlay>(); overlay || pixels > 0.0f) {
+            kit_.scene().Get<Overlay>().ClaimEdge(
+                owner_, position_ == AdPosition::Bottom ? ScreenEdge::Bottom : ScreenEdge::Top,
+                pixels);
+        }
     }
     /// Follows the screen's size.
     void Layout() {
@@ -129,6 +151,11 @@ private:
         const glm::vec2 size(static_cast<float>(size_.width) * dp,
                              static_cast<float>(size_.height) * dp);
         if (UiRect* rect = n->GetComponent<UiRect>()) rect->sizeDelta = size;
+        if (UiButton* button = button_.get()) button->enabled = !kit_.creative.target.empty();
+        if (size.y != drawnHeight_) {
+            drawnHeight_ = size.y;
+            if (*alive_ && shown_ && hasAdvert_) Claim(drawnHeight_);
+        }
         const std::pair<UiText*, float> labels[] = {
             {headline_.get(), 0.38f}, {tagline_.get(), 0.24f}, {badge_.get(), 0.2f}};
         for (const auto& [label, share] : labels) {
@@ -142,12 +169,15 @@ private:
     AdPosition position_;
     NodeHandle node_;
     Ref<UiText> headline_, tagline_, badge_;
+    Ref<UiButton> button_;
     std::vector<LoadedHandler> onLoaded_;
     std::vector<FailedToLoadHandler> onFailed_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool loadPending_ = false;
     bool hasAdvert_ = false;
     bool shown_ = false;
+    float drawnHeight_ = 0.0f;  // pixels
+    std::string owner_ = "AdBanner@" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 };
 
 // ---- Interstitial ----

@@ -3,8 +3,12 @@
 // headless). It draws on an overlay canvas of its own, "AdOverlay", over every other canvas:
 //   AdBanner        a strip centred on the top or bottom edge, of its size in density-independent
 //                   pixels (one is a 400th of the screen's height, as on a phone held sideways),
-//                   drawn while it is shown and has an advert; a house advert opens nothing, so
-//                   presses on it go through to the game
+//                   drawn while it is shown and has an advert. An advert with a target is a
+//                   button: a tap opens that scene of the game (through SceneSwitch, as a real
+//                   advert opens its page); one without lets presses go through to the game.
+//                   While drawn it claims its strip of the screen, the full width, through the
+//                   overlay (Overlay::ClaimEdge), so the game's controls that keep to the safe
+//                   area stay off it
 //   AdInterstitial  covers the screen while shown, until its "AdCloseButton" is pressed
 // Loads answer at the start of the next frame: loaded, unless the ad-unit identifier is empty
 // (InvalidRequest) or `fill` is off (NoFill). The initialisation completes then too, with one
@@ -23,6 +27,7 @@ namespace hk {
 struct HouseCreative {
     std::string headline = "Hexkeep";
     std::string tagline = "Now try the zombie defence";
+    std::string target;  // the scene a tap on the advert opens; "" opens nothing
 };
 
 class HouseAdServices final : public AdServices {

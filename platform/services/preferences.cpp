@@ -1,7 +1,6 @@
 #include "platform/services/preferences.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,13 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 
 #include "platform/core/text_format.h"
+#include "platform/services/user_files.h"
 
 namespace hk {
 
@@ -33,21 +31,6 @@ constexpr double kFloatLimit = static_cast<double>(FLT_MAX) + 0x1p103;
 
 void ReportLine(const std::string& line) {
     std::fprintf(stderr, "hexkeep: %s\n", line.c_str());
-}
-
-std::string Quoted(const fs::path& path) {
-    // Built piecewise: GCC 12 at -O3 takes `"\"" + string` for an overlapping copy (-Wrestrict).
-    std::string text(1, '"');
-    text += path.native();
-    text += '"';
-    return text;
-}
-
-// A key as it appears in a message: quoted, escaped to plain ASCII, cut short when long.
-std::string QuotedKey(const std::string& key) {
-    std::string text = Json(key).dump(-1, ' ', true, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 36) + "...\"";
-    return text;
 }
 
 std::string Count(size_t n, const char* one, const char* many) {
@@ -100,17 +83,7 @@ void SyncFolder(const fs::path& folder) {
 fs::path Preferences::DefaultFile() {
     if (const char* dir = std::getenv("HEXKEEP_DATA_DIR"); dir && *dir)
         return fs::path(dir) / kFileName;
-    // The XDG rules say a relative XDG_DATA_HOME is invalid and is to be ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
-        return fs::path(xdg) / "hexkeep" / kFileName;
-    fs::path home;
-    if (const char* env = std::getenv("HOME"); env && *env) {
-        home = env;
-    } else if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) {
-        home = user->pw_dir;
-    }
-    // With no home at all, the working folder is the only place left.
-    return home / ".local" / "share" / "hexkeep" / kFileName;
+    return XdgFolder("XDG_DATA_HOME", fs::path(".local") / "share") / "hexkeep" / kFileName;
 }
 
 // ---- Reading ----
@@ -130,36 +103,12 @@ float Preferences::GetFloat(std::string_view key, float fallback) const {
 
 namespace {
 
-// Reads the whole file; returns what went wrong, or "" once text holds its bytes.
-std::string ReadText(const fs::path& file, std::string& text) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec) return "cannot be read (" + ec.message() + ")";
-    if (status.type() != fs::file_type::regular) return "is not a regular file";
-    if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > kMaxFileBytes)
-        return "is too large to be preferences (" + std::to_string(size) + " bytes)";
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return "cannot be read (" + ErrnoText(errno) + ")";
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return {};
-}
-
 // Takes every finite float of a JSON object into values; returns what was wrong with the
 // text, or "" when all of it was good.
 std::string ParseValues(const std::string& text,
                         std::map<std::string, float, std::less<>>& values) {
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "is empty";
     Json doc;
-    try {
-        doc = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        return "is not valid JSON (error at byte " + std::to_string(error.byte) + ")";
-    } catch (const Json::out_of_range&) {
-        return "is not valid JSON (a number is out of range)";
-    } catch (const std::exception&) {
-        return "is not valid JSON";
-    }
-    if (!doc.is_object()) return std::string("holds a JSON ") + doc.type_name() + ", not an object";
+    if (std::string problem = ParseJsonObject(text, doc); !problem.empty()) return problem;
 
     size_t bad = 0;
     std::string firstBad;
@@ -168,7 +117,7 @@ std::string ParseValues(const std::string& text,
         if (std::fabs(number) < kFloatLimit) {
             values[key] = static_cast<float>(number);
         } else if (bad++ == 0) {
-            firstBad = QuotedKey(key) + " is " +
+            firstBad = QuotedText(key) + " is " +
                        (value.is_number() ? "out of range" : std::string("a ") + value.type_name());
         }
     }
@@ -190,17 +139,18 @@ void Preferences::Load() {
         return;
 
     std::string text;
-    std::string problem = ReadText(file_, text);
+    std::string problem = ReadSmallFile(file_, kMaxFileBytes, "preferences", text);
     if (problem.empty()) problem = ParseValues(text, values_);
     if (problem.empty()) return;
 
     keepFileAside_ = true;
     asideFile_ = FreeAsideName();
     const size_t kept = values_.size();
-    ReportLine("preferences file " + Quoted(file_) + " " + problem + "; " +
+    ReportLine("preferences file " + QuotedPath(file_) + " " + problem + "; " +
                (kept > 0 ? "using its " + Count(kept, "good value", "good values")
                          : "reading it as empty") +
-               ", and it will be kept as " + Quoted(asideFile_.filename()) + " at the next save");
+               ", and it will be kept as " + QuotedPath(asideFile_.filename()) +
+               " at the next save");
 }
 
 // ---- Writing ----
@@ -209,7 +159,7 @@ void Preferences::SetFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
         if (!nonFiniteReported_) {
             ReportLine("preferences: refused to store " + ShortestFloat(value) + " under " +
-                       QuotedKey(std::string(key)) + "; only finite numbers can be saved");
+                       QuotedText(key) + "; only finite numbers can be saved");
             nonFiniteReported_ = true;
         }
         return;
@@ -256,8 +206,8 @@ bool Preferences::MoveUnreadableFileAside(std::string& problem) {
     // without a file; where links are not possible (other filesystems, folders), move it.
     if (::link(file_.c_str(), asideFile_.c_str()) == 0) return true;
     if (::rename(file_.c_str(), asideFile_.c_str()) == 0) return true;
-    problem =
-        "cannot keep the unreadable file as " + Quoted(asideFile_) + " (" + ErrnoText(errno) + ")";
+    problem = "cannot keep the unreadable file as " + QuotedPath(asideFile_) + " (" +
+              ErrnoText(errno) + ")";
     return false;
 }
 
@@ -268,17 +218,17 @@ void Preferences::Save() {
 
     std::error_code ec;
     if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) problem = "cannot create the folder " + Quoted(folder) + " (" + ec.message() + ")";
+    if (ec) problem = "cannot create the folder " + QuotedPath(folder) + " (" + ec.message() + ")";
 
     if (problem.empty()) {
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
-            problem = "cannot create " + Quoted(temp) + " (" + ErrnoText(errno) + ")";
+            problem = "cannot create " + QuotedPath(temp) + " (" + ErrnoText(errno) + ")";
         } else {
             const bool written = WriteAll(fd, Serialise()) && ::fsync(fd) == 0;
             const int writeError = errno;
             if (::close(fd) != 0 || !written) {
-                problem = "cannot write " + Quoted(temp) + " (" +
+                problem = "cannot write " + QuotedPath(temp) + " (" +
                           ErrnoText(written ? errno : writeError) + ")";
             }
         }
@@ -292,7 +242,7 @@ void Preferences::Save() {
     if (!problem.empty()) {
         ::unlink(temp.c_str());
         if (!saveFailureReported_) {
-            ReportLine("cannot save preferences to " + Quoted(file_) + ": " + problem +
+            ReportLine("cannot save preferences to " + QuotedPath(file_) + ": " + problem +
                        "; the values are kept for this session only");
             saveFailureReported_ = true;
         }

@@ -441,15 +441,24 @@ void Animator::ApplyCurves() {
         }
         const float v = curve.Evaluate(t);
         switch (curve.property) {
-            case CurveProperty::LocalPositionX:
-                target->localPosition.x = v;
+            case CurveProperty::LocalPositionX: {
+                glm::vec3 p = target->localPosition();
+                p.x = v;
+                target->SetLocalPosition(p);
                 break;
-            case CurveProperty::LocalPositionY:
-                target->localPosition.y = v;
+            }
+            case CurveProperty::LocalPositionY: {
+                glm::vec3 p = target->localPosition();
+                p.y = v;
+                target->SetLocalPosition(p);
                 break;
-            case CurveProperty::LocalPositionZ:
-                target->localPosition.z = v;
+            }
+            case CurveProperty::LocalPositionZ: {
+                glm::vec3 p = target->localPosition();
+                p.z = v;
+                target->SetLocalPosition(p);
                 break;
+            }
             case CurveProperty::AnchoredPositionX:
             case CurveProperty::AnchoredPositionY: {
                 UiRect* r = target->GetComponent<UiRect>();

@@ -1,5 +1,6 @@
 #include "platform/ui/camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -15,6 +16,9 @@ namespace {
 // Depth used in place of exactly 0, so a point in the camera's plane projects far off screen
 // instead of to NaN.
 constexpr float kMinDepth = 1e-12f;
+
+// The widest vertical field a narrow screen may get: beyond this the picture is all distortion.
+constexpr float kMaxVerticalFieldOfView = 170.0f;
 
 float SafeDepth(float z) {
     return std::fabs(z) < kMinDepth ? (z < 0.0f ? -kMinDepth : kMinDepth) : z;
@@ -43,6 +47,14 @@ float Camera::aspect() const {
     return static_cast<float>(s.width) / static_cast<float>(s.height);
 }
 
+float Camera::verticalFieldOfView() const {
+    if (!(minHorizontalFieldOfView > 0.0f)) return fieldOfView;
+    const float across = std::min(minHorizontalFieldOfView, kMaxVerticalFieldOfView);
+    const float needed =
+        glm::degrees(2.0f * std::atan(std::tan(glm::radians(across) * 0.5f) / aspect()));
+    return std::clamp(needed, fieldOfView, std::max(fieldOfView, kMaxVerticalFieldOfView));
+}
+
 glm::mat4 Camera::ViewMatrix() const {
     // The inverse of the node's rigid pose (scale ignored): rows are the camera's axes.
     const glm::mat3 r = glm::mat3_cast(node().rotation());
@@ -54,13 +66,14 @@ glm::mat4 Camera::ViewMatrix() const {
 }
 
 glm::mat4 Camera::ProjectionMatrix() const {
-    return glm::perspectiveLH_NO(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+    return glm::perspectiveLH_NO(glm::radians(verticalFieldOfView()), aspect(), nearClipPlane,
+                                 farClipPlane);
 }
 
 glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
     const glm::vec3 view = glm::vec3(ViewMatrix() * glm::vec4(world, 1.0f));
     const float z = SafeDepth(view.z);
-    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float tanHalf = std::tan(glm::radians(verticalFieldOfView()) * 0.5f);
     const float ndcX = view.x / (z * tanHalf * aspect());
     const float ndcY = view.y / (z * tanHalf);
     return {ndcX * 0.5f + 0.5f, ndcY * 0.5f + 0.5f, view.z};
@@ -73,7 +86,7 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
 }
 
 glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
-    const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+    const float tanHalf = std::tan(glm::radians(verticalFieldOfView()) * 0.5f);
     const glm::vec3 view((viewport.x * 2.0f - 1.0f) * tanHalf * aspect() * viewport.z,
                          (viewport.y * 2.0f - 1.0f) * tanHalf * viewport.z, viewport.z);
     return node().position() + node().rotation() * view;
@@ -100,6 +113,7 @@ Ray Camera::ScreenPointToRay(glm::vec2 screenPoint) const {
 
 void Camera::Describe(Fields& f) {
     f("fieldOfView", fieldOfView);
+    f("minHorizontalFieldOfView", minHorizontalFieldOfView);
     f("nearClipPlane", nearClipPlane);
     f("farClipPlane", farClipPlane);
     f("backgroundColor", backgroundColor);

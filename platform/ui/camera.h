@@ -22,6 +22,10 @@ public:
     HK_COMPONENT(Camera)
 
     float fieldOfView = 60.0f;  // vertical, degrees
+    // The narrowest the picture may be across, in degrees (0: no limit). On a screen taller than
+    // it is wide a fixed vertical field shows only a sliver of the scene; with this set the
+    // vertical field widens as far as it takes to keep this much across.
+    float minHorizontalFieldOfView = 0.0f;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     glm::vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // for the renderer's clear
@@ -32,6 +36,9 @@ public:
 
     /// Width over height of the screen.
     float aspect() const;
+    /// The vertical field of view in use on this screen, degrees: fieldOfView, widened when
+    /// minHorizontalFieldOfView asks for more across than that gives (never beyond 170).
+    float verticalFieldOfView() const;
     /// The screen this camera draws on (the scene's).
     const Screen& screen() const;
 

@@ -103,6 +103,17 @@ void Input::ReleaseFinger(int fingerId) {
     releasing_.push_back(fingerId);
 }
 
+void Input::PushWheel(glm::vec2 notches) {
+    if (!std::isfinite(notches.x) || !std::isfinite(notches.y)) {
+        LogError("input: a wheel turn must be finite; ignored");
+        return;
+    }
+    Event e;
+    e.kind = EventKind::Wheel;
+    e.position = notches;
+    queue_.push_back(e);
+}
+
 void Input::PushFrameBreak() {
     queue_.push_back(Event{});
 }
@@ -114,7 +125,27 @@ void Input::SetScreen(Screen screen) {
         return;
     }
     if (!(screen.dpiScale > 0.0f)) screen.dpiScale = 1.0f;
+    if (!(screen.dpi > 0.0f) || !std::isfinite(screen.dpi)) screen.dpi = 0.0f;
+    // Insets that would leave less than half the screen are a device's mistake: scaled down.
+    SafeInsets& in = screen.safeInsets;
+    for (float* edge : {&in.left, &in.bottom, &in.right, &in.top}) {
+        if (!(*edge > 0.0f) || !std::isfinite(*edge)) *edge = 0.0f;
+    }
+    auto fit = [](float& a, float& b, float side) {
+        if (a + b > 0.5f * side) {
+            const float k = 0.5f * side / (a + b);
+            a *= k;
+            b *= k;
+        }
+    };
+    fit(in.left, in.right, static_cast<float>(screen.width));
+    fit(in.bottom, in.top, static_cast<float>(screen.height));
     screen_ = screen;
+}
+
+float PixelsPerMillimetre(const Screen& screen) {
+    const float perInch = screen.dpi > 0.0f ? screen.dpi : kPointsPerInch * screen.dpiScale;
+    return perInch / 25.4f;
 }
 
 Touch Input::GetTouch(int index) const {
@@ -233,6 +264,7 @@ void Input::Refresh() {
     }
     buttonDown_ = buttonUp_ = false;
     buttonStage_ = ButtonStage::Idle;
+    scroll_ = glm::vec2(0.0f);
     for (KeyState& k : keys_) k.down = k.up = false;
     std::fill(std::begin(keyReleased_), std::end(keyReleased_), false);
 
@@ -251,6 +283,10 @@ void Input::Refresh() {
         switch (e.kind) {
             case EventKind::Break:
                 pastBreak = true;
+                break;
+            case EventKind::Wheel:
+                // Turns hold nothing up and nothing holds them: they add up.
+                scroll_ += e.position;
                 break;
             case EventKind::Button:
             case EventKind::Pointer: {

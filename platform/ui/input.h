@@ -31,12 +31,34 @@
 
 namespace hk {
 
-/// The screen the scene is shown on: pixels, and device pixels per layout pixel.
+/// Pixels along each edge of the screen that the device covers or claims (a notch, rounded
+/// corners, a status bar, a gesture strip): controls belong inside them.
+struct SafeInsets {
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 0.0f;
+    float top = 0.0f;
+};
+
+/// The screen the scene is shown on: pixels, device pixels per layout pixel, its safe area, and
+/// its physical density when the device reports one.
 struct Screen {
+    Screen() = default;
+    Screen(int w, int h, float scale = 1.0f, SafeInsets insets = {})
+        : width(w), height(h), dpiScale(scale), safeInsets(insets) {}
     int width = 1920;
     int height = 1080;
     float dpiScale = 1.0f;
+    SafeInsets safeInsets;
+    float dpi = 0.0f;  // pixels per inch of the glass; 0 when the device does not say
 };
+
+/// Layout points per inch when a screen's own density is unknown (a desktop monitor's).
+inline constexpr float kPointsPerInch = 96.0f;
+
+/// Screen pixels per millimetre: from the screen's dpi, else from its dpiScale at 96 points an
+/// inch.
+float PixelsPerMillimetre(const Screen& screen);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
@@ -89,6 +111,9 @@ public:
     /// Gives a claimed number back; it can be claimed again from the next frame on, so a lift and
     /// the next touch-down of that number never share a frame.
     void ReleaseFinger(int fingerId);
+    /// The mouse wheel turned by `notches`: y above 0 away from the player (scrolling up), x above
+    /// 0 to the right. A frame adds up every turn that reached it.
+    void PushWheel(glm::vec2 notches);
     /// Events pushed after this wait at least until the next frame (a scripted press and release
     /// in two frames, as a finger does it).
     void PushFrameBreak();
@@ -107,6 +132,8 @@ public:
     bool GetMouseButtonUp(int button) const { return button == 0 && buttonUp_; }
     /// The pointer in pixels from the bottom-left.
     glm::vec2 mousePosition() const { return pointer_; }
+    /// Wheel notches turned in this frame (see PushWheel); zero when it did not turn.
+    glm::vec2 mouseScrollDelta() const { return scroll_; }
     /// Fingers on the screen this frame (those that ended this frame included).
     int touchCount() const { return static_cast<int>(touches_.size()); }
     /// Touch i in the order the fingers touched down; i must be below touchCount().
@@ -125,7 +152,7 @@ public:
     void BeginFrame() override { Refresh(); }
 
 private:
-    enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Break };
+    enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Wheel, Break };
     struct Event {
         EventKind kind = EventKind::Break;
         bool down = false;
@@ -160,6 +187,7 @@ private:
     bool mouseHeld_ = false;  // the real mouse's button, apart from the primary finger
     ButtonStage buttonStage_ = ButtonStage::Idle;
     glm::vec2 pointer_{0.0f};
+    glm::vec2 scroll_{0.0f};
 
     std::vector<Finger> fingers_;  // in touch-down order
     std::vector<Touch> touches_;

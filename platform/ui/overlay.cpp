@@ -41,6 +41,15 @@ Rect LayoutRectOf(const Node& n) {
     return r->layoutRect();
 }
 
+// The rectangle an element is laid out in: the one it is placed in, else its parent's.
+Rect OuterRectOf(const Node& n, const UiRect& r) {
+    if (const UiRect* in = r.placeIn.get(); in && &in->node() != &n) {
+        return LayoutRectOf(in->node());
+    }
+    Node* parent = n.parent().get();
+    return parent ? LayoutRectOf(*parent) : ScreenRect(n.scene());
+}
+
 // The same rectangle in screen pixels.
 Rect NodeRect(const Node& n) {
     return Scaled(LayoutRectOf(n), UiScaleOf(n));
@@ -56,6 +65,26 @@ bool IsTarget(const Node& n) {
         if (t->enabled && t->raycastTarget) return true;
     }
     return false;
+}
+
+// How far the span [lo, lo + size] sticks out of [safeLo, safeHi], both ends together.
+float Overhang(float lo, float size, float safeLo, float safeHi) {
+    return std::max(0.0f, safeLo - lo) + std::max(0.0f, lo + size - safeHi);
+}
+
+// One axis of the safe-area rule: `lo` is the element's low edge, `pivotPoint` and `pivot` where
+// its pivot stands; returns the low edge it is drawn at.
+float FitAxis(float lo, float size, float pivotPoint, float pivot, bool flip, float safeLo,
+              float safeHi) {
+    if (flip && Overhang(lo, size, safeLo, safeHi) > 0.0f) {
+        const float mirrored = pivotPoint - size * (1.0f - pivot);
+        if (Overhang(mirrored, size, safeLo, safeHi) < Overhang(lo, size, safeLo, safeHi)) {
+            lo = mirrored;
+        }
+    }
+    // Too big to fit: its low edge stays in view.
+    if (size >= safeHi - safeLo) return safeLo;
+    return std::clamp(lo, safeLo, safeHi - size);
 }
 
 void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
@@ -79,6 +108,7 @@ float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen) {
         scale = std::exp2(logW + (logH - logW) * match);
     }
     if (!std::isfinite(scale) || !(scale > 0.0f)) scale = 1.0f;
+    scale = std::max(scale, canvas.minUnitMillimetres * PixelsPerMillimetre(screen));
     return std::max(scale, canvas.minUnitPoints * screen.dpiScale);
 }
 
@@ -96,6 +126,28 @@ void UiCanvas::Describe(Fields& f) {
     f("referenceResolution", referenceResolution);
     f("matchWidthOrHeight", matchWidthOrHeight);
     f("minUnitPoints", minUnitPoints);
+    f("minUnitMillimetres", minUnitMillimetres);
+}
+
+Rect SafeAreaOf(const Screen& screen) {
+    const SafeInsets& in = screen.safeInsets;
+    const glm::vec2 min(in.left, in.bottom);
+    const glm::vec2 max(static_cast<float>(screen.width) - in.right,
+                        static_cast<float>(screen.height) - in.top);
+    return Rect{min, glm::max(max - min, glm::vec2(0.0f))};
+}
+
+Rect SafeAreaOf(Scene& scene) {
+    Rect safe = SafeAreaOf(ScreenOf(scene));
+    const Overlay* overlay = scene.FindSystem<Overlay>();
+    if (!overlay) return safe;
+    const SafeInsets in = overlay->claimedInsets();
+    glm::vec2 lo = safe.min, hi = safe.max();
+    lo = glm::max(lo, glm::vec2(in.left, in.bottom));
+    const Screen& screen = ScreenOf(scene);
+    hi = glm::min(hi, glm::vec2(static_cast<float>(screen.width) - in.right,
+                                static_cast<float>(screen.height) - in.top));
+    return Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
 }
 
 float UiScaleOf(const Node& node) {
@@ -118,20 +170,29 @@ void UiRect::AnchorAt(glm::vec2 point) {
 Rect UiRect::parentRect() const {
     const Node& n = node();
     if (n.GetComponent<UiCanvas>()) return ScreenRect(scene());
-    Node* parent = n.parent().get();
-    return parent ? NodeRect(*parent) : ScreenRect(scene());
+    return Scaled(OuterRectOf(n, *this), UiScaleOf(n));
 }
 
 Rect UiRect::layoutRect() const {
     const Node& n = node();
     if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
-    Node* parent = n.parent().get();
-    const Rect p = parent ? LayoutRectOf(*parent) : ScreenRect(scene());
+    if (fillSafeArea) return Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+    const Rect p = OuterRectOf(n, *this);
     const glm::vec2 boxMin = p.min + p.size * anchorMin;
     const glm::vec2 boxSize = p.size * (anchorMax - anchorMin);
     const glm::vec2 size = boxSize + sizeDelta;
     const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
-    return Rect{pivotPoint - size * pivot, size};
+    Rect r{pivotPoint - size * pivot, size};
+    if (keepInSafeArea) {
+        const Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+        r.min.x =
+            FitAxis(r.min.x, size.x, pivotPoint.x, pivot.x, flipToFit, safe.min.x, safe.max().x);
+        // Vertically the top edge wins when the element is taller than the safe area: worked on
+        // the axis turned upside down.
+        r.min.y = -size.y - FitAxis(-r.min.y - size.y, size.y, -pivotPoint.y, 1.0f - pivot.y,
+                                    flipToFit, -safe.max().y, -safe.min.y);
+    }
+    return r;
 }
 
 Rect UiRect::rect() const {
@@ -156,6 +217,10 @@ void UiRect::Describe(Fields& f) {
     f("anchoredPosition", anchoredPosition);
     f("sizeDelta", sizeDelta);
     f("positionZ", positionZ);
+    f("keepInSafeArea", keepInSafeArea);
+    f("flipToFit", flipToFit);
+    f("fillSafeArea", fillSafeArea);
+    f("placeIn", placeIn);
 }
 
 float UiImage::clampedFill() const {
@@ -324,8 +389,18 @@ bool Overlay::PressButtonByName(std::string_view name) {
                  "' with a button to press");
         return false;
     }
-    const Rect r = NodeRect(button->node());
-    const glm::vec2 at = r.center();
+    // Its own rectangle's centre, or, for a button drawn by parts placed elsewhere, the centre
+    // of its first part that a press there would reach it through.
+    glm::vec2 at = NodeRect(button->node()).center();
+    if (ButtonAt(at) != button) {
+        bool found = false;
+        Visit(button->node(), [&](Node& n, const Rect& r) {
+            if (found || !IsTarget(n) || ControlOf(&n) != button) return;
+            if (ButtonAt(r.center()) != button) return;
+            at = r.center();
+            found = true;
+        });
+    }
     if (ButtonAt(at) != button) {
         LogError("overlay: the centre of button '" + button->node().path() +
                  "' is covered by another element; the press lands there");
@@ -336,6 +411,26 @@ bool Overlay::PressButtonByName(std::string_view name) {
     input.PushFrameBreak();
     input.PushMouseButton(false);
     return true;
+}
+
+void Overlay::ClaimEdge(std::string_view owner, ScreenEdge edge, float pixels) {
+    auto same = [&](const Claim& c) { return c.owner == owner && c.edge == edge; };
+    claims_.erase(std::remove_if(claims_.begin(), claims_.end(), same), claims_.end());
+    if (pixels > 0.0f && std::isfinite(pixels)) {
+        claims_.push_back(Claim{std::string(owner), edge, pixels});
+    }
+}
+
+SafeInsets Overlay::claimedInsets() const {
+    SafeInsets in;
+    for (const Claim& c : claims_) {
+        float& edge = c.edge == ScreenEdge::Left     ? in.left
+                      : c.edge == ScreenEdge::Bottom ? in.bottom
+                      : c.edge == ScreenEdge::Right  ? in.right
+                                                     : in.top;
+        edge = std::max(edge, c.pixels);
+    }
+    return in;
 }
 
 void Overlay::BeginFrame() {

@@ -20,6 +20,14 @@
 //   size         = anchor box size + sizeDelta
 //   pivot point  = anchor box min + anchor box size * pivot + anchoredPosition
 //   rectangle    = pivot point - size * pivot, of that size
+// An element placed in another element's rectangle (placeIn) takes that rectangle for P instead
+// of its parent's: it is drawn and pressed as part of its parent but stands where it likes (a
+// button whose node follows a point of the scene while its face keeps to a corner). An element
+// that fills the safe area takes the safe area's rectangle whatever its anchors say.
+// An element that keeps to the safe area is then moved, after that rule, so that it lies inside
+// the screen's safe area: one that flips to fit first tries its pivot mirrored (a panel standing
+// right of its point goes to the point's left) on each axis where it sticks out, then slides the
+// least distance that brings it inside. Its fields stay as set; only where it is drawn moves.
 // The parent rectangle is the parent's UiRect, or the canvas for a canvas node (whatever its own
 // UiRect says) and for a node whose parent has no UiRect. A node without UiRect under a canvas
 // covers its parent's rectangle.
@@ -47,6 +55,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/scene.h"
+#include "platform/ui/input.h"
 
 namespace hk {
 
@@ -76,6 +85,7 @@ public:
     glm::vec2 referenceResolution{1920.0f, 1080.0f};  // the screen the layout was authored for
     float matchWidthOrHeight = 0.0f;  // 0 follows the width, 1 the height; log-blend between
     float minUnitPoints = 0.0f;       // a unit never shows smaller than this in layout points
+    float minUnitMillimetres = 0.0f;  // nor smaller than this on the glass (fingertip sizes)
 
     /// Screen pixels per canvas unit on the scene's screen now.
     float scaleFactor() const;
@@ -91,6 +101,15 @@ float CanvasScaleFactor(const UiCanvas& canvas, const Screen& screen);
 /// Screen pixels per unit for an overlay node: its nearest canvas's factor, 1 outside a canvas.
 float UiScaleOf(const Node& node);
 
+/// The part of the screen inside its safe insets, in pixels.
+Rect SafeAreaOf(const Screen& screen);
+/// The screen's safe area less the strips claimed through the scene's overlay (an advert's
+/// banner), in pixels.
+Rect SafeAreaOf(Scene& scene);
+
+/// An edge of the screen.
+enum class ScreenEdge { Left, Bottom, Right, Top };
+
 /// An element's placement, as fractions of its parent's rectangle plus canvas units.
 class UiRect final : public Component {
 public:
@@ -100,7 +119,11 @@ public:
     glm::vec2 pivot{0.5f};
     glm::vec2 anchoredPosition{0.0f};
     glm::vec2 sizeDelta{100.0f};
-    float positionZ = 0.0f;  // passed through by world positions; no effect on layout
+    float positionZ = 0.0f;       // passed through by world positions; no effect on layout
+    bool keepInSafeArea = false;  // the layout moves it back inside the screen's safe area
+    bool flipToFit = false;       // and first tries the other side of its pivot point
+    bool fillSafeArea = false;    // covers the safe area (SafeAreaOf the scene), anchors aside
+    Ref<UiRect> placeIn;          // laid out in this element's rectangle instead of its parent's
 
     /// Stretches over the whole parent (anchors 0..1, no offset, no extra size).
     void Stretch();
@@ -241,6 +264,13 @@ public:
     /// Calls fn for every active overlay node in drawing order, with its rectangle.
     void ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const;
 
+    /// Claims a strip `pixels` deep along an edge for something drawn over the game's overlay
+    /// (an advert's banner), under the owner's name; 0 gives it back. Elements that fill or keep
+    /// to the safe area stay clear of every claimed strip.
+    void ClaimEdge(std::string_view owner, ScreenEdge edge, float pixels);
+    /// How deep the claims reach along each edge, in pixels (the deepest claim per edge).
+    SafeInsets claimedInsets() const;
+
     void OnAttach() override;
     void BeginFrame() override;
     void EndOfFrame() override;
@@ -249,8 +279,14 @@ private:
     void Dispatch();
     void CollectCanvases(std::vector<Node*>& out) const;
 
+    struct Claim {
+        std::string owner;
+        ScreenEdge edge = ScreenEdge::Bottom;
+        float pixels = 0.0f;
+    };
     ComponentHandle pressedButton_;
     ComponentHandle draggedSlider_;
+    std::vector<Claim> claims_;
 };
 
 }  // namespace hk

@@ -80,6 +80,7 @@ constexpr float kDegreesPerPixel = 0.5f;  // 720 pixels turn the camera once rou
 constexpr float kHeightPerPixel = 0.25f;
 constexpr float kPinchPixelsPerUnit = 50.0f;
 constexpr float kKeyZoomPerSecond = 5.0f;
+constexpr float kWheelZoomPerNotch = 1.0f;  // a notch away from the player zooms in, as plus
 constexpr float kTapRayLength = 150.0f;
 
 float CameraHeight(float heightOffset) {
@@ -321,12 +322,23 @@ void PrincessGameController::Purchase(int price, void (*upgrade)(UpgradeZone&)) 
         Node* zone = towerScript->GetUpgradeZone(side).get();
         if (UpgradeZone* z = zone ? zone->GetComponent<UpgradeZone>() : nullptr) upgrade(*z);
     }
-    // Paid once, however many sides took it, even none.
+    // Paid once, however many sides took it.
     gold -= price;
     uiController->UpdateGoldAmount(gold);
 }
 
+bool PrincessGameController::AnyZoneHasRoomForABowman() const {
+    for (int side = 0; side < 6; ++side) {
+        Node* zone = towerScript->GetUpgradeZone(side).get();
+        const UpgradeZone* z = zone ? zone->GetComponent<UpgradeZone>() : nullptr;
+        if (z && z->numberOfBowmen <= 2) return true;
+    }
+    return false;
+}
+
 void PrincessGameController::AddBowman() {
+    // With every platform full the purchase would buy nothing: it is refused, the gold kept.
+    if (!AnyZoneHasRoomForABowman()) return;
     Purchase(kBowmanPrice, [](UpgradeZone& zone) {
         if (zone.numberOfBowmen <= 2) zone.AddBowman();
     });
@@ -502,6 +514,13 @@ void PrincessGameController::HandleInput(float dt) {
     }
     if (input.GetKey(Key::KeypadMinus)) {
         zoom = Clamp(zoom + kKeyZoomPerSecond * dt, kMinZoom, 0.0f);
+        DevLog("Zoom : " + ShortestFloat(zoom));
+        PlaceCamera(zoom);
+    }
+    // The wheel does what the keys do, a step per notch; like a pinch it is measured in the
+    // player's movement, not in game time, so it also works behind the menu.
+    if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
+        zoom = Clamp(zoom - kWheelZoomPerNotch * notches, kMinZoom, 0.0f);
         DevLog("Zoom : " + ShortestFloat(zoom));
         PlaceCamera(zoom);
     }

@@ -155,6 +155,8 @@ private:
     void UpdateUpgradeButtons();
     /// Charges `price` and applies `upgrade` to every side's zone; refused below the price.
     void Purchase(int price, void (*upgrade)(UpgradeZone&));
+    /// True when some side's zone holds fewer than three bowmen.
+    bool AnyZoneHasRoomForABowman() const;
     int SideFacingCamera() const;
     /// Floats the oil button beside the top of the face in view.
     void PlaceBoilingOilButton();

@@ -27,7 +27,7 @@ using ::testing::Return;
 using ::testing::SaveArg;
 using ::testing::StrictMock;
 
-constexpr AdSettings kAccount{"app~test", "unit/test/banner", "0123456789ABCDEF"};
+const AdAccount kAccount{"app~test", "unit/test/banner", "0123456789ABCDEF"};
 
 class MockBanner : public BannerView {
 public:

@@ -120,4 +120,29 @@ TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
 }
 
+TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"}])";
+    const Outcome o = RunHexkeep("--headless --scene zombies --frames 60 --script " +
+                                 (dir / "back.json").string());
+    ASSERT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(o.output.rfind("siege: ", 0), 0u) << o.output;
+}
+
+TEST(HexkeepBinary, ZoomKeysWriteTheirLineOnlyInDevelopmentBuilds) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "zoom.json")
+        << R"([{"frame": 1, "key": {"name": "KeypadPlus", "duration": 1}}])";
+    const Outcome o =
+        RunHexkeep("--headless --scene siege --frames 90 --script " + (dir / "zoom.json").string());
+    ASSERT_EQ(o.exitCode, 0) << o.output;
+    // The binary is built like this test: a release build writes nothing per frame.
+#ifdef NDEBUG
+    EXPECT_EQ(o.output.find("Zoom : "), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << "the summary alone: " << o.output;
+#else
+    EXPECT_NE(o.output.find("Zoom : "), std::string::npos) << o.output;
+#endif
+}
+
 }  // namespace

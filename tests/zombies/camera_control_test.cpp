@@ -175,6 +175,22 @@ TEST_F(PinchTest, ASecondFingerLandingLaterRestartsThePinch) {
     EXPECT_FLOAT_EQ(zoom(), 0.5f);
 }
 
+TEST_F(CameraControlTest, TheWheelZoomsHalfAUnitANotchWithinTheSameLimits) {
+    struct Step {
+        float notches, zoom;
+    };
+    // Away from the player brings the camera nearer, as spreading the fingers does.
+    for (const Step& step :
+         {Step{1, -0.5f}, Step{2, -1.5f}, Step{3, -2.0f}, Step{-0.5f, -1.75f}, Step{-20, 2.0f}}) {
+        SCOPED_TRACE(step.notches);
+        m.input().PushWheel({0.0f, step.notches});
+        m.Frame();
+        EXPECT_FLOAT_EQ(zoom(), step.zoom);
+    }
+    m.Frame();
+    EXPECT_FLOAT_EQ(zoom(), 2.0f) << "a turn counts once";
+}
+
 // ---- Camera placement ----
 
 TEST_F(CameraControlTest, TheCameraSitsOnItsCircleLookingAtTheAxis) {

@@ -96,7 +96,7 @@ TEST_F(PurchasesTest, TheSkyAndThePanelsKeepTheSelectionAWallClearsIt) {
     EXPECT_EQ(selectedPlacement(), first);
 
     NodeHandle wall = m->scene.CreateNode("Wall");
-    wall->localPosition = glm::vec3(0.0f, 2.0f, -10.0f);
+    wall->SetLocalPosition(glm::vec3(0.0f, 2.0f, -10.0f));
     wall->AddComponent<BoxCollider>(glm::vec3(6.0f, 2.0f, 1.0f));
     m->Frame();
     m->TapAt(glm::vec2(m->camera->WorldToScreenPoint(wall->position())));

@@ -160,18 +160,18 @@ TEST_F(TurretsTest, TheHeadOnlyTurnsTheBarrelOnlyTiltsAtThirtyDegreesASecond) {
     float waited = 0.0f;
     for (int i = 0; i < 600 && !fired; ++i) {
         const glm::quat headBefore = head.rotation();
-        const glm::quat barrelBefore = barrel.localRotation;
+        const glm::quat barrelBefore = barrel.localRotation();
         const float clock = TurretOf(t).timeSinceLastShot;
         m.Frame();
         // Pure turns about the parent's y and pure tilts about the head's x.
-        const glm::vec3 headEuler = QuatToEuler(head.localRotation);
-        const glm::vec3 barrelEuler = QuatToEuler(barrel.localRotation);
+        const glm::vec3 headEuler = QuatToEuler(head.localRotation());
+        const glm::vec3 barrelEuler = QuatToEuler(barrel.localRotation());
         ASSERT_NEAR(std::min(headEuler.x, 360.0f - headEuler.x), 0.0f, 1e-2f);
         ASSERT_NEAR(std::min(headEuler.z, 360.0f - headEuler.z), 0.0f, 1e-2f);
         ASSERT_NEAR(std::min(barrelEuler.y, 360.0f - barrelEuler.y), 0.0f, 1e-2f);
         ASSERT_NEAR(std::min(barrelEuler.z, 360.0f - barrelEuler.z), 0.0f, 1e-2f);
         ASSERT_LE(AngleBetween(headBefore, head.rotation()), 30.0f * kDt + 0.02f);
-        ASSERT_LE(AngleBetween(barrelBefore, barrel.localRotation), 30.0f * kDt + 0.02f);
+        ASSERT_LE(AngleBetween(barrelBefore, barrel.localRotation()), 30.0f * kDt + 0.02f);
         const float angle = Angle(barrel.forward(), aim - barrel.position());
         fired = TurretOf(t).timeSinceLastShot < clock;
         if (fired) {
@@ -244,7 +244,7 @@ TEST_F(TurretsTest, AKillPaysFiveAndHandsTheZombieToTheZombiesController) {
 TEST_F(TurretsTest, AWallInTheWayTakesTheShot) {
     NodeHandle t = AddTurret(TurretKind::MachineGun);
     NodeHandle wall = m.scene.CreateNode("Ledge");
-    wall->localPosition = glm::vec3(0.95f, 7.0f, 0.0f);
+    wall->SetLocalPosition(glm::vec3(0.95f, 7.0f, 0.0f));
     wall->AddComponent<BoxCollider>(glm::vec3(2.0f, 0.2f, 2.0f));
     NodeHandle z = AddZombie({0.95f, 3, 0});
     ASSERT_TRUE(FireOnce(t));
@@ -302,7 +302,7 @@ TEST_F(TurretsTest, ABlastHurtsByDistanceKillsThrowsAndLeavesThoseBeyondAlone) {
         return 6.0f * (5.0f - r) / 5.0f;
     };
     EXPECT_NEAR(Health(pushed), 5.0f - expectedLoss(pushed->position()), 1e-3f);
-    EXPECT_GT(Health(edge), 5.0f);  // the fall-off is not clamped
+    EXPECT_EQ(Health(edge), 5.0f);  // reaching in from beyond the radius: no harm, no healing
     EXPECT_EQ(Health(beyond), 5.0f);
     EXPECT_FALSE(killed);
     EXPECT_EQ(m.match->currentCredits(), credits + 5);

@@ -165,7 +165,7 @@ TEST_F(ZombiesControllerTest, OnlyTheFirstZombieThroughTheDoorIsNoted) {
     auto trigger = [&](const char* tag, glm::vec3 at) {
         NodeHandle n = scene.CreateNode("DoorTrigger");
         n->tag = tag;
-        n->localPosition = at;
+        n->SetLocalPosition(at);
         auto* box = n->AddComponent<BoxCollider>(glm::vec3(3.0f, 3.0f, 1.0f));
         box->isTrigger = true;
         return std::pair{n, box};

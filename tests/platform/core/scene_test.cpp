@@ -285,10 +285,10 @@ TEST(Scene, FindIsDepthFirstAndSkipsInactive) {
 TEST(Scene, WorldPoseThroughParents) {
     Scene scene;
     NodeHandle p = scene.CreateNode("p");
-    p->localPosition = {10, 0, 0};
-    p->localRotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    p->SetLocalPosition({10, 0, 0});
+    p->SetLocalRotation(glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0)));
     NodeHandle c = scene.CreateNode("c", p);
-    c->localPosition = {0, 0, 1};  // parent's forward is +x after a +90 turn about y
+    c->SetLocalPosition({0, 0, 1});  // parent's forward is +x after a +90 turn about y
     const glm::vec3 w = c->position();
     EXPECT_NEAR(w.x, 11, 1e-5);
     EXPECT_NEAR(w.z, 0, 1e-5);
@@ -303,11 +303,11 @@ TEST(Scene, WorldPoseThroughParents) {
 TEST(Scene, TemplateCopies) {
     Scene scene;
     TemplateRef t = MakeTemplate("Thing", [](Node& root) {
-        root.localPosition = {0, 1, 0};
-        root.scene().CreateNode("child", root.handle())->localPosition = {0, 0, 2};
+        root.SetLocalPosition({0, 1, 0});
+        root.scene().CreateNode("child", root.handle())->SetLocalPosition({0, 0, 2});
     });
     NodeHandle parent = scene.CreateNode("parent");
-    parent->localPosition = {5, 0, 0};
+    parent->SetLocalPosition({5, 0, 0});
     // At a world pose, with a parent: the world pose is kept.
     NodeHandle a = scene.Instantiate(t, {1, 2, 3}, glm::quat(1, 0, 0, 0), parent);
     EXPECT_EQ(a->name, "Thing");

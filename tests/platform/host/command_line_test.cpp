@@ -39,9 +39,10 @@ TEST(CommandLine, Defaults) {
 }
 
 TEST(CommandLine, EveryFlag) {
-    const CommandLine cl = Parse({"--headless", "--scene", "siege", "--seed", "42", "--frames=300",
-                                  "--dt", "0.02", "--script", "in.json", "--dump=out.json",
-                                  "--hash", "--autoplay", "play", "--screen", "800x600"});
+    const CommandLine cl =
+        Parse({"--headless", "--scene", "siege", "--seed", "42", "--frames=300", "--dt", "0.02",
+               "--script", "in.json", "--dump=out.json", "--hash", "--autoplay", "play", "--screen",
+               "800x600", "--dpi", "403"});
     ASSERT_TRUE(cl.ok()) << cl.error;
     const HostOptions& o = cl.options;
     EXPECT_TRUE(o.headless);
@@ -56,6 +57,8 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_EQ(o.autoplay, "play");
     EXPECT_EQ(o.screenWidth, 800);
     EXPECT_EQ(o.screenHeight, 600);
+    EXPECT_EQ(o.screenDpi, 403.0f);
+    EXPECT_EQ(Parse({}).options.screenDpi, 0.0f) << "the device's own density by default";
 
     EXPECT_EQ(Parse({"--seconds", "2.5"}).options.seconds, 2.5);
     EXPECT_TRUE(Parse({"--help"}).help);
@@ -97,6 +100,8 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         {{"--dt", "1e-7"}, "--dt: must be at least 0.000001 s (got 1e-7)"},
         {{"--dt", "4.9e-324"}, "--dt: must be at least"},
         {{"--dt", "1e-400"}, "--dt: \"1e-400\" is not a number"},
+        {{"--dpi", "dense"}, "--dpi: \"dense\" is not a density in pixels per inch"},
+        {{"--dpi", "3"}, "50 to 1200"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -147,7 +152,7 @@ TEST(CommandLine, HelpListsScenesAndModes) {
     EXPECT_NE(help.find("demo, siege"), std::string::npos);
     EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
     for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
-                             "--script", "--dump", "--hash", "--autoplay", "--help"}) {
+                             "--script", "--dump", "--hash", "--autoplay", "--dpi", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }

@@ -53,9 +53,9 @@ struct Fixture {
         scene.SetPreferences(&prefs);
         root = scene.CreateNode("Controller");
         root->tag = "GameController";
-        root->layer = LayerIndex("Tower");
-        root->localPosition = {1, 2, 3};
-        root->localRotation = EulerToQuat({0, 90, 0});
+        root->SetLayer(LayerIndex("Tower"));
+        root->SetLocalPosition({1, 2, 3});
+        root->SetLocalRotation(EulerToQuat({0, 90, 0}));
         child = scene.CreateNode("Purse", root);
         child->SetActive(false);
         purse = child->AddComponent<Purse>();

@@ -75,7 +75,7 @@ TEST_F(ParticleTest, ReportsComeAtMostOncePerEmitterPerFrame) {
 TEST_F(ParticleTest, CollisionsFollowTheLayerMaskAndKillOrBounce) {
     NodeHandle wall = scene.CreateNode("Wall");
     wall->SetPosition(glm::vec3(0, 0, 2));
-    wall->layer = LayerIndex("Tower");
+    wall->SetLayer(LayerIndex("Tower"));
     wall->AddComponent<BoxCollider>(glm::vec3(10, 10, 0.5f));
     auto* log = wall->AddComponent<HitLog>();
     struct Case {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include <set>
 #include <string>
 
@@ -12,6 +15,9 @@
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 /// The world is left-handed: a face seen from outside runs clockwise in a right-handed reading,
 /// so its corners' cross product points into the solid.
@@ -93,8 +99,8 @@ TEST(MeshDataTest, BoundsHoldEveryVertex) {
 
 TEST(ModelLibraryTest, EveryOfferedMeshHasAModelWithValidParts) {
     const auto& meshes = LibraryMeshes();
-    for (std::string_view name : MeshNames()) {
-        SCOPED_TRACE(std::string(name));
+    for (const std::string& name : ModelNames()) {
+        SCOPED_TRACE(name);
         const Model* model = FindModel(name);
         ASSERT_NE(model, nullptr);
         ASSERT_FALSE(model->parts.empty());

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include <cmath>
 
 #include "platform/render/model.h"
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 glm::vec3 Origin(const glm::mat4& m) {
     return glm::vec3(m[3]);

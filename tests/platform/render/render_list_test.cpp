@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include <string>
 
 #include "content/showcase_scene.h"
@@ -18,6 +21,9 @@
 namespace hk {
 namespace {
 
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
+
 /// A scene with a camera looking at the origin from 20 units away along -z.
 class RenderListTest : public ::testing::Test {
 protected:
@@ -30,8 +36,8 @@ protected:
     }
     Node& Add(const std::string& mesh, glm::vec3 at, float scale = 1.0f) {
         Node& n = *scene.CreateNode(mesh);
-        n.localPosition = at;
-        n.localScale = glm::vec3(scale);
+        n.SetLocalPosition(at);
+        n.SetLocalScale(glm::vec3(scale));
         n.AddComponent<Renderable>(mesh);
         return n;
     }
@@ -116,7 +122,7 @@ TEST_F(RenderListTest, TrailsAndLineStripsBecomeRibbons) {
     auto* trail = arrow.AddComponent<Trail>();
     trail->time = 10.0f;
     for (int i = 0; i < 4; ++i) {
-        arrow.localPosition.x = static_cast<float>(i);
+        arrow.SetLocalPosition(glm::vec3(static_cast<float>(i), 0.0f, 0.0f));
         Build();
     }
     EXPECT_EQ(list.ribbons.size(), 3u * 6u) << "three segments of two triangles";

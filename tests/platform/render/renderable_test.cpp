@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 TEST(MaterialTest, TexturePropertiesAreSetReplacedAndRemovedByName) {
     Material m;
@@ -60,7 +66,7 @@ TEST(TrailTest, RecordsWhileEmittingAndForgetsOldPoints) {
     auto* trail = n.AddComponent<Trail>();
     trail->time = 0.1f;
     for (int i = 0; i < 3; ++i) {
-        n.localPosition.x = static_cast<float>(i);
+        n.SetLocalPosition(glm::vec3(static_cast<float>(i), 0.0f, 0.0f));
         scene.Frame(0.02f);
     }
     EXPECT_EQ(trail->points().size(), 3u);

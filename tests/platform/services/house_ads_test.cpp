@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
@@ -96,6 +97,65 @@ TEST_F(HouseAdsTest, TheBannerSitsCentredOnItsEdgeAtItsStandardSize) {
         EXPECT_GT(fresh.Find("AdOverlay")->GetComponent<UiCanvas>()->sortingOrder, 0);
         EXPECT_FALSE(fresh.Get<Overlay>().IsPointOverOverlay(r.center()));
     }
+}
+
+TEST_F(HouseAdsTest, ATapOnABannerWithATargetAsksForThatScene) {
+    auto banner = Banner();
+    banner->LoadAd(AdRequest{});
+    banner->Show();
+    scene.Frame(kFrame);
+    Input& input = scene.Get<Input>();
+    auto tap = [&](glm::vec2 at) {
+        input.PushPointerMoved(at);
+        input.PushMouseButton(true);
+        input.PushMouseButton(false);
+        scene.Frame(kFrame);
+    };
+    const glm::vec2 middle = RectOf("AdBanner").center();
+    tap(middle);
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "") << "no target: it opens nothing";
+    EXPECT_FALSE(scene.Get<Overlay>().IsPointOverOverlay(middle));
+
+    kit().creative.target = "zombies";
+    scene.Frame(kFrame);  // the banner picks the target up when it next answers
+    EXPECT_TRUE(scene.Get<Overlay>().IsPointOverOverlay(middle)) << "it takes the press now";
+    tap(middle + glm::vec2(0.0f, 200.0f));  // above it: not the advert's
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "");
+    tap(middle);
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "zombies");
+
+    // Hidden, it opens nothing.
+    scene.Get<SceneSwitch>().Clear();
+    banner->Hide();
+    tap(middle);
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "");
+}
+
+TEST_F(HouseAdsTest, ADrawnBannerClaimsItsStripOfTheScreen) {
+    Overlay& overlay = scene.Get<Overlay>();
+    auto banner = Banner();
+    banner->LoadAd(AdRequest{});
+    banner->Show();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f) << "nothing drawn before the advert is in";
+    scene.Frame(kFrame);
+    EXPECT_EQ(overlay.claimedInsets().bottom, 135.0f);
+    EXPECT_EQ(SafeAreaOf(scene).min.y, 135.0f);
+    scene.Get<Input>().SetScreen(Screen{1600, 800, 1.0f});
+    scene.Frame(kFrame);
+    EXPECT_EQ(overlay.claimedInsets().bottom, 100.0f) << "it follows the banner's size";
+    banner->Hide();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f);
+    banner->Show();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 100.0f);
+    banner->Destroy();
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f);
+
+    auto top = Banner("unit/top", AdPosition::Top);
+    top->LoadAd(AdRequest{});
+    top->Show();
+    scene.Frame(kFrame);
+    EXPECT_EQ(overlay.claimedInsets().top, 100.0f);
+    EXPECT_EQ(overlay.claimedInsets().bottom, 0.0f);
 }
 
 TEST_F(HouseAdsTest, TheBannerFollowsTheScreensSize) {

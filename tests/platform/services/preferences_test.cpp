@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,11 @@ struct BadFile {
     float volume;                      // NaN: "Volume" must be absent
     bool reported;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const BadFile kBadFiles[] = {
     {"missing", std::nullopt, NAN, false},

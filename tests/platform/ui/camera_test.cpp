@@ -131,6 +131,46 @@ TEST_F(CameraTest, MainIsTheFirstActiveTaggedCamera) {
     EXPECT_EQ(Camera::main(scene), &second);
 }
 
+TEST_F(CameraTest, ATallScreenWidensTheVerticalFieldToKeepTheFieldAcross) {
+    // The horizontal field a screen gets from a vertical one v at aspect a: 2 atan(a tan(v/2)).
+    auto across = [](float vertical, float aspect) {
+        return glm::degrees(2.0f * std::atan(aspect * std::tan(glm::radians(vertical) * 0.5f)));
+    };
+    struct Case {
+        int width, height;
+        float minAcross;
+        float vertical;  // expected; < 0: whatever keeps minAcross across
+    };
+    const Case cases[] = {
+        {1920, 1080, 60.0f, 60.0f},  // wide enough already: the authored field stands
+        {2048, 1536, 60.0f, 60.0f}, {1000, 1000, 60.0f, 60.0f},  // square: both fields agree
+        {1080, 2340, 60.0f, -1.0f},  // upright phone: 60 across, about 103 up and down
+        {1536, 2048, 60.0f, -1.0f}, {1080, 2340, 0.0f, 60.0f},  // no floor: the old sliver
+        {100, 4000, 60.0f, 170.0f},                             // absurdly narrow: capped
+    };
+    Camera& cam = MakeCamera({0, 0, 0}, kIdentity, 60.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " floor " << c.minAcross);
+        scene.Get<Input>().SetScreen(Screen{c.width, c.height, 1.0f});
+        cam.minHorizontalFieldOfView = c.minAcross;
+        const float v = cam.verticalFieldOfView();
+        if (c.vertical < 0.0f) {
+            EXPECT_NEAR(across(v, cam.aspect()), c.minAcross, 1e-3f);
+            EXPECT_GT(v, 60.0f);
+        } else {
+            EXPECT_NEAR(v, c.vertical, 1e-4f);
+        }
+        // Projection, viewport points and rays all use the field in use: a point on the
+        // picture's top edge projects to y = 1 and the ray through it comes back to it.
+        const float up = std::tan(glm::radians(v) * 0.5f);
+        ExpectNear(cam.WorldToViewportPoint({0, up * 10.0f, 10}), {0.5f, 1.0f, 10}, 1e-3f);
+        const glm::vec4 clip = cam.ProjectionMatrix() * glm::vec4(0, up * 10.0f, 10, 1);
+        EXPECT_NEAR(clip.y / clip.w, 1.0f, 1e-3f);
+        const Ray ray = cam.ViewportPointToRay({0.5f, 1.0f});
+        EXPECT_NEAR(ray.direction.y / ray.direction.z, up, 1e-3f);
+    }
+}
+
 TEST_F(CameraTest, PointInTheCameraPlaneStaysFinite) {
     Camera& cam = MakeCamera({0, 0, 0}, kIdentity);
     const glm::vec3 v = cam.WorldToViewportPoint({1, 0, 0});

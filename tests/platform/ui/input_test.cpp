@@ -254,6 +254,27 @@ TEST_F(InputTest, SourcesDoNotHoldEachOtherUp) {
     EXPECT_EQ(input.pendingEventCount(), 1);
 }
 
+TEST_F(InputTest, WheelTurnsAddUpPerFrameAndWaitForNothing) {
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f));
+    input.PushWheel({0.0f, 1.0f});
+    input.PushMouseButton(true);
+    input.PushMouseButton(false);
+    input.PushMouseButton(true);  // waits for the next frame; the turns behind it do not
+    input.PushWheel({0.5f, 2.0f});
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.5f, 3.0f));
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f)) << "a turn counts in one frame only";
+    input.PushWheel({0.0f, -1.0f});
+    input.PushFrameBreak();
+    input.PushWheel({0.0f, -4.0f});          // after a break: next frame
+    input.PushWheel({std::nanf(""), 1.0f});  // refused
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f, -1.0f));
+    Frame();
+    EXPECT_EQ(input.mouseScrollDelta(), glm::vec2(0.0f, -4.0f));
+}
+
 TEST_F(InputTest, BadEventsAreRefusedWithoutHarm) {
     input.PushTouch(1, TouchPhase::Stationary, {0, 0});  // derived only
     input.PushTouch(9, TouchPhase::Moved, {0, 0});       // never touched down
@@ -265,6 +286,28 @@ TEST_F(InputTest, BadEventsAreRefusedWithoutHarm) {
     input.SetScreen(Screen{800, 600, 2.0f});
     EXPECT_EQ(input.screen().height, 600);
     EXPECT_EQ(ScreenOf(scene).dpiScale, 2.0f);
+    Screen odd(800, 600);
+    odd.dpi = -5.0f;
+    input.SetScreen(odd);
+    EXPECT_EQ(input.screen().dpi, 0.0f) << "a density below 0 is read as unknown";
+}
+
+TEST(ScreenDensity, MillimetresFromTheDpiOrFromLayoutPoints) {
+    struct Case {
+        int width, height;
+        float dpiScale, dpi;
+        float pixelsPerMm;
+    };
+    const Case cases[] = {
+        {1080, 2340, 1.0f, 403.0f, 403.0f / 25.4f},  // a phone that reports its glass
+        {1920, 1080, 1.0f, 0.0f, 96.0f / 25.4f},     // a monitor that does not
+        {2880, 1800, 2.0f, 0.0f, 192.0f / 25.4f},    // a dense laptop without a dpi
+    };
+    for (const Case& c : cases) {
+        Screen screen(c.width, c.height, c.dpiScale);
+        screen.dpi = c.dpi;
+        EXPECT_FLOAT_EQ(PixelsPerMillimetre(screen), c.pixelsPerMm) << c.width;
+    }
 }
 
 TEST_F(InputTest, ClaimedFingersAreNeverShared) {

@@ -165,6 +165,124 @@ TEST_F(OverlayTest, LayoutFollowsTheScreenSize) {
     EXPECT_EQ(r->worldPosition(), glm::vec3(500, 100, 0));
 }
 
+TEST_F(OverlayTest, ElementsThatKeepToTheSafeAreaFlipAndSlideBackInside) {
+    // 1000 x 500 with a notch 40 px down the left and a 30 px strip at the top.
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {40.0f, 10.0f, 0.0f, 30.0f};
+    input.SetScreen(screen);
+    struct Case {
+        const char* name;
+        glm::vec2 anchor, pivot, size;
+        bool flip;
+        glm::vec2 min;  // where it is drawn
+    };
+    const Case cases[] = {
+        {"inside: untouched", {0.5f, 0.5f}, {-0.2f, 0.5f}, {100, 50}, true, {520, 225}},
+        {"off the right: flips to the point's left",
+         {0.95f, 0.5f},
+         {-0.2f, 0.5f},
+         {100, 50},
+         true,
+         {830, 225}},
+        {"off the right, no flip: slides in",
+         {0.95f, 0.5f},
+         {-0.2f, 0.5f},
+         {100, 50},
+         false,
+         {900, 225}},
+        {"flipped still out: slides the rest",
+         {0.1f, 0.5f},
+         {-0.2f, 0.5f},
+         {900, 50},
+         true,
+         {100, 225}},
+        {"under the notch", {0.0f, 0.5f}, {0.0f, 0.5f}, {100, 50}, true, {40, 225}},
+        {"over the top strip", {0.5f, 1.0f}, {0.5f, 1.0f}, {100, 50}, false, {450, 420}},
+        {"below the bottom inset", {0.5f, 0.0f}, {0.5f, 0.0f}, {100, 50}, false, {450, 10}},
+        {"above the top, flips down", {0.5f, 0.9f}, {0.5f, -0.1f}, {100, 50}, true, {450, 395}},
+        {"taller than the safe area: top edge kept",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {100, 600},
+         false,
+         {450, -130}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NodeHandle n = Element(canvas, c.name, {c.anchor, c.anchor, c.pivot, {0, 0}, c.size});
+        UiRect* r = n->GetComponent<UiRect>();
+        r->keepInSafeArea = true;
+        r->flipToFit = c.flip;
+        ExpectRect(r->rect(), c.min, c.size);
+        // Its fields say what the game set; only the drawing moved.
+        EXPECT_EQ(r->anchorMin, c.anchor);
+        EXPECT_EQ(r->anchoredPosition, glm::vec2(0.0f));
+        // Children follow their parent where it is drawn.
+        NodeHandle child =
+            Element(n, "Child", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
+        ExpectRect(child->GetComponent<UiRect>()->rect(), c.min + 0.5f * c.size - 5.0f, {10, 10});
+        r->keepInSafeArea = false;
+        const glm::vec2 pivotPoint = c.anchor * glm::vec2(1000, 500);
+        ExpectRect(r->rect(), pivotPoint - c.size * c.pivot, c.size);
+    }
+}
+
+TEST_F(OverlayTest, SafeInsetsThatLeaveTooLittleAreScaledDown) {
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {600.0f, -5.0f, 400.0f, std::nanf("")};
+    input.SetScreen(screen);
+    const Rect safe = SafeAreaOf(input.screen());
+    ExpectRect(safe, {300, 0}, {500, 500});
+}
+
+TEST_F(OverlayTest, ClaimedEdgesShrinkTheSafeAreaForElementsThatFillOrKeepToIt) {
+    // 1000 x 500, a 40 px notch on the left; an advert claims 60 px along the bottom.
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {40.0f, 10.0f, 0.0f, 0.0f};
+    input.SetScreen(screen);
+    NodeHandle area = Element(canvas, "SafeArea", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {10, 10}});
+    UiRect* safe = area->GetComponent<UiRect>();
+    safe->fillSafeArea = true;
+    NodeHandle corner = Element(area, "Corner", {{0, 0}, {0, 0}, {0, 0}, {5, 5}, {100, 50}});
+    NodeHandle low = Element(canvas, "Low", {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {100, 50}});
+    low->GetComponent<UiRect>()->keepInSafeArea = true;
+
+    ExpectRect(safe->rect(), {40, 10}, {960, 490});
+    ExpectRect(corner->GetComponent<UiRect>()->rect(), {45, 15}, {100, 50});
+    overlay.ClaimEdge("banner", ScreenEdge::Bottom, 60.0f);
+    overlay.ClaimEdge("other", ScreenEdge::Bottom, 20.0f);  // the deepest claim counts
+    EXPECT_EQ(overlay.claimedInsets().bottom, 60.0f);
+    ExpectRect(SafeAreaOf(scene), {40, 60}, {960, 440});
+    ExpectRect(safe->rect(), {40, 60}, {960, 440});
+    ExpectRect(corner->GetComponent<UiRect>()->rect(), {45, 65}, {100, 50});
+    ExpectRect(low->GetComponent<UiRect>()->rect(), {450, 60}, {100, 50});
+    overlay.ClaimEdge("banner", ScreenEdge::Bottom, 0.0f);  // given back
+    ExpectRect(safe->rect(), {40, 20}, {960, 480});
+    overlay.ClaimEdge("other", ScreenEdge::Bottom, 0.0f);
+    ExpectRect(low->GetComponent<UiRect>()->rect(), {450, 10}, {100, 50});
+}
+
+TEST_F(OverlayTest, AnElementPlacedInAnotherStandsThereAndStillPressesItsParent) {
+    // The button's node follows a point; its face is placed in a corner slot.
+    int clicks = 0;
+    UiButton* button = Button(canvas, "Follower", {300, 300}, {0, 0}, &clicks);
+    NodeHandle slot = Element(canvas, "Slot", {{1, 0}, {1, 0}, {1, 0}, {-20, 20}, {100, 100}});
+    NodeHandle face =
+        Element(button->nodeHandle(), "Face", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0}});
+    face->GetComponent<UiRect>()->placeIn = slot->GetComponent<UiRect>();
+    face->AddComponent<UiImage>();
+    Frame();
+    ExpectRect(face->GetComponent<UiRect>()->rect(), {880, 20}, {100, 100});
+    button->node().GetComponent<UiRect>()->SetWorldPosition({100, 400, 0});  // the node moves on
+    ExpectRect(face->GetComponent<UiRect>()->rect(), {880, 20}, {100, 100});
+    Tap({930, 70});
+    EXPECT_EQ(clicks, 1) << "a press on the face reaches its parent's button";
+    ASSERT_TRUE(overlay.PressButtonByName("Follower"));
+    Frame();
+    Frame();
+    EXPECT_EQ(clicks, 2) << "a scripted press lands on the face";
+}
+
 TEST_F(OverlayTest, SetWorldPositionPutsThePivotThere) {
     NodeHandle panel = Element(canvas, "Panel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {-200, -100}});
     NodeHandle button =
@@ -611,6 +729,30 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScaleTest, ::testing::ValuesIn(kScreens)
                              }
                              return n;
                          });
+
+TEST_F(OverlayTest, AUnitNeverShowsSmallerThanItsMillimetres) {
+    UiCanvas* cv = canvas->GetComponent<UiCanvas>();
+    cv->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    cv->referenceResolution = {1920, 1080};
+    cv->matchWidthOrHeight = 0.5f;
+    cv->minUnitMillimetres = 0.1f;
+    struct Case {
+        const char* name;
+        int width, height;
+        float dpi, scale;
+    };
+    const Case cases[] = {
+        {"phone at 403 dpi: the floor holds", 1080, 2340, 403.0f, 403.0f / 254.0f},
+        {"monitor: the screen's share", 1920, 1080, 0.0f, 1.0f},
+        {"tablet at 264 dpi: the share is more", 2048, 1536, 264.0f, 1.2316498f},
+    };
+    for (const Case& c : cases) {
+        Screen screen(c.width, c.height);
+        screen.dpi = c.dpi;
+        input.SetScreen(screen);
+        EXPECT_NEAR(cv->scaleFactor(), c.scale, 1e-4f) << c.name;
+    }
+}
 
 TEST_F(OverlayTest, ConstantPixelCanvasKeepsPixelsWhateverTheScreen) {
     // The default: one unit per pixel, so scenes that size by the screen themselves keep doing so.

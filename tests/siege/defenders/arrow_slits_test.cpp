@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ struct RowCase {
     std::vector<glm::vec3> positions;
     glm::vec3 outward;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const RowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowSlitsRows : public ArrowSlitsTest, public ::testing::WithParamInterface<RowCase> {};
 
@@ -138,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ArrowSlitsTest, RestPositionsDependOnlyOnTheAxisNotOnTheNodes) {
     slits->SetPosition(glm::vec3(30.0f, -5.0f, 12.0f));
     slits->SetRotation(AngleAxis(70.0f, kWorldUp));
-    slits->child(3)->localPosition = glm::vec3(4.0f, 4.0f, 4.0f);
+    slits->child(3)->SetLocalPosition(glm::vec3(4.0f, 4.0f, 4.0f));
     Start();
     const std::vector<glm::vec3> rest = RestPositions();
     EXPECT_LT(glm::distance(rest[0], glm::vec3(-2.0f, 21.25f, -8.0f)), 1e-4f);
@@ -171,6 +177,11 @@ struct ThrustCase {
     float phase;
     float reach;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ThrustCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowSlitsThrust : public ::testing::TestWithParam<ThrustCase> {};
 

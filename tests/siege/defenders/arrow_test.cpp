@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "content/siege/defender_templates.h"
@@ -21,6 +22,11 @@ struct TrailCase {
     float width;
     float greenAndBlue;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const TrailCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowTrail : public ::testing::TestWithParam<TrailCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct LevelCase {
     float firingSpeed;
     float damage;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const LevelCase& c, std::ostream* os) {
+    *os << "level " << c.level;
+}
 
 class BowmanLevels : public ::testing::TestWithParam<LevelCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,11 @@ struct PickCase {
     std::vector<glm::vec3> targets;  // in child order
     int picked;                      // -1: none in range
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const PickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CrossbowPick : public CrossbowTest, public ::testing::WithParamInterface<PickCase> {};
 

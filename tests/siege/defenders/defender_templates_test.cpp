@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "content/siege/art/siege_art.h"
+#include "content/zombies/art/zombie_art.h"
+
 #include <string>
 
 #include "content/siege/siege_tuning.h"
@@ -25,6 +28,9 @@
 
 namespace hk {
 namespace {
+
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 class DefenderTemplates : public ::testing::Test {
 protected:

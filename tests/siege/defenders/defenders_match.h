@@ -53,7 +53,7 @@ struct DefendersMatch {
         NodeHandle camera = scene.CreateNode("Main Camera");
         camera->tag = "MainCamera";
         camera->AddComponent<Camera>();
-        camera->localPosition = glm::vec3(0.0f, 47.0f, -25.0f);
+        camera->SetLocalPosition(glm::vec3(0.0f, 47.0f, -25.0f));
 
         spidersContainer = scene.CreateNode("Spiders");
         for (int side = 0; side < 6; ++side) {
@@ -64,7 +64,7 @@ struct DefendersMatch {
         scene.CreateNode("Stone", towerNode);
         scene.CreateNode("UpgradeZones", towerNode);
         princess = scene.CreateNode("Princess", towerNode);
-        princess->localPosition = glm::vec3(0.0f, 27.5f, 0.0f);
+        princess->SetLocalPosition(glm::vec3(0.0f, 27.5f, 0.0f));
         auto* movement = princess->AddComponent<PrincessMovement>();
         movement->bloodTemplate = MakeBloodSplashTemplate();
         princess->AddComponent<Animator>(PanickingPrincessGraph());

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "content/siege/defender_templates.h"
@@ -56,6 +57,11 @@ struct ReachCase {
     float height;
     bool attacks;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ReachCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpearmanReach : public SpearmanTest, public ::testing::WithParamInterface<ReachCase> {};
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -150,6 +151,11 @@ struct LayoutCase {
     std::vector<float> offsets;  // where the bowmen stand once settled, along the zone's right
 };
 
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ZoneLayout : public UpgradeZoneTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(ZoneLayout, BowmenEndOnTheirSlots) {
@@ -238,6 +244,11 @@ struct KillCase {
     bool dies;    // a bowman died: fear, the indicator
     bool panics;  // the princess panics and the warning shows
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ZoneKill : public UpgradeZoneTest, public ::testing::WithParamInterface<KillCase> {};
 
@@ -367,6 +378,11 @@ struct HeightCase {
     bool attacks;
 };
 
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const HeightCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ZoneAttackHeight : public UpgradeZoneTest,
                          public ::testing::WithParamInterface<HeightCase> {};
 
@@ -392,6 +408,11 @@ struct ChoiceCase {
     std::vector<bool> alive;
     int attacked;  // -1: no attack
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ZoneAttackChoice : public UpgradeZoneTest,
                          public ::testing::WithParamInterface<ChoiceCase> {};
@@ -493,6 +514,11 @@ struct SpearCase {
     bool together;  // both spearmen on one spot, so the spider is as near to each
     int taker;      // the spearman who gets it, -1 none
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const SpearCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ZoneSpearmen : public UpgradeZoneTest, public ::testing::WithParamInterface<SpearCase> {};
 

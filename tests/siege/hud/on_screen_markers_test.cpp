@@ -19,7 +19,7 @@ protected:
     /// A stand-in spider on `side` whose aim node (child 1, 0, 0) sits at `aim`.
     NodeHandle Spider(int side, glm::vec3 aim) {
         NodeHandle spider = s.scene.CreateNode("Spider", s.spiders->child(side));
-        spider->localPosition = aim - glm::vec3(0.0f, 1.0f, 0.0f);
+        spider->SetLocalPosition(aim - glm::vec3(0.0f, 1.0f, 0.0f));
         s.scene.CreateNode("Model", spider);
         NodeHandle armature = s.scene.CreateNode("Armature", spider);
         NodeHandle torso = s.scene.CreateNode("Torso", armature);

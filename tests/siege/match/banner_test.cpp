@@ -1,10 +1,19 @@
 // The advert banner in the siege match, through the house ad kit: loaded hidden at the scene's
 // start, shown by StartGame, hidden by BackToMenu, gone when the game quits; a banner that fails
-// to load leaves the match as it would be without one.
+// to load leaves the match as it would be without one; the account is the game's own unless the
+// publisher's ad settings say otherwise.
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "ads/ad_controller.h"
+#include "content/siege/siege_ad_account.h"
 #include "platform/services/house_ads.h"
+#include "scoped_env.h"
+#include "scratch_dir.h"
+#include "siege/fields_of.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {
@@ -61,6 +70,59 @@ TEST(SiegeBanner, ABannerThatFailsToLoadChangesNothingInTheMatch) {
     EXPECT_GT(s.SpiderCount(), 0);
     s.controller->BackToMenu();
     EXPECT_FALSE(BannerDrawn(s));
+}
+
+TEST(SiegeBanner, TheAccountIsTheGamesOwnUnlessThePublishersSettingsSayOtherwise) {
+    struct Case {
+        const char* name;
+        const char* file;  // ads.json in the config folder; nullptr for none
+        const char* unitVariable;
+        AdAccount expected;
+        bool reported = false;  // one line on stderr
+    };
+    const AdAccount game = SiegeAdDefaults();
+    const Case cases[] = {
+        {"no settings", nullptr, nullptr, game},
+        {"the publisher's file",
+         R"({"appId": "pub~app", "adUnitId": "pub/banner", "testDeviceId": "0123456789ABCDEF"})",
+         nullptr,
+         {"pub~app", "pub/banner", "0123456789ABCDEF"}},
+        {"a variable over the file",
+         R"({"appId": "pub~app"})",
+         "env/banner",
+         {"pub~app", "env/banner", game.testDeviceId}},
+        {"a broken file", "{appId", nullptr, game, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env;
+        const std::filesystem::path config = ScratchDir() / c.name;
+        env.Set("XDG_CONFIG_HOME", config.string());
+        env.Unset(kAdAppIdVariable);
+        env.Unset(kAdTestDeviceVariable);
+        if (c.unitVariable) {
+            env.Set(kAdUnitIdVariable, c.unitVariable);
+        } else {
+            env.Unset(kAdUnitIdVariable);
+        }
+        if (c.file) {
+            std::filesystem::create_directories(config / "hexkeep");
+            std::ofstream(config / "hexkeep" / "ads.json") << c.file;
+        }
+        testing::internal::CaptureStderr();
+        SiegeScene s;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(!err.empty(), c.reported) << err;
+
+        const nlohmann::json fields =
+            FieldsOf(*s.Find("GameController")->GetComponent<AdController>());
+        EXPECT_EQ(fields["appId"], c.expected.appId);
+        EXPECT_EQ(fields["adUnitId"], c.expected.adUnitId);
+        EXPECT_EQ(fields["testDeviceId"], c.expected.testDeviceId);
+        const auto& configuration =
+            static_cast<HouseAdServices&>(AdServicesOf(s.scene)).requestConfiguration();
+        EXPECT_EQ(configuration.testDeviceIds, std::vector<std::string>{c.expected.testDeviceId});
+    }
 }
 
 }  // namespace

@@ -246,6 +246,30 @@ TEST_F(CameraControlTest, ZoomKeysMoveFiveUnitsPerSecondAndLogTheZoom) {
     SetDevLogEnabled(false);
 }
 
+TEST_F(CameraControlTest, TheWheelZoomsAUnitANotchAsTheKeysDo) {
+    SetDevLogEnabled(true);
+    struct Step {
+        float notches, zoom;
+    };
+    // Away from the player zooms in, as plus does; the same limits, the same line.
+    for (const Step& step :
+         {Step{1, -1}, Step{2.5f, -3.5f}, Step{10, -7}, Step{-3, -4}, Step{-9, 0}}) {
+        SCOPED_TRACE(step.notches);
+        input.PushWheel({0.0f, step.notches});
+        testing::internal::CaptureStderr();
+        s.Frames(1);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_NEAR(s.Float("zoom"), step.zoom, 1e-4f);
+        EXPECT_NEAR(s.CameraDistance(), 25.0f + step.zoom, 1e-3f);
+        EXPECT_NE(log.find("Zoom : " + ShortestFloat(s.Float("zoom"))), std::string::npos) << log;
+    }
+    testing::internal::CaptureStderr();
+    s.Frames(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("Zoom : "), std::string::npos)
+        << "no turn, no line";
+    SetDevLogEnabled(false);
+}
+
 TEST_F(CameraControlTest, PlacingTheCameraOnTheAxisKeepsItThere) {
     s.camera->SetPosition(glm::vec3(0.0f, 40.0f, 0.0f));
     s.controller->Restart();

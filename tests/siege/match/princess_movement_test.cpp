@@ -22,7 +22,7 @@ protected:
     PrincessMovementTest() {
         blood = MakeTemplate("Blood", [this](Node&) { bloodTimes.push_back(scene.clock().time); });
         princess = scene.CreateNode("Princess");
-        princess->localPosition = glm::vec3(0.0f, 27.5f, 0.0f);
+        princess->SetLocalPosition(glm::vec3(0.0f, 27.5f, 0.0f));
         movement = princess->AddComponent<PrincessMovement>();
         movement->bloodTemplate = blood;
         scene.Frame(kDt);  // set-up: her heading is drawn

@@ -35,7 +35,7 @@ protected:
         scene.CreateNode("StoneTower", towerNode);
         scene.CreateNode("UpgradeZones", towerNode);
         princess = scene.CreateNode("Princess", towerNode);
-        princess->localPosition = glm::vec3(0.0f, 27.5f, 0.0f);
+        princess->SetLocalPosition(glm::vec3(0.0f, 27.5f, 0.0f));
         movement = princess->AddComponent<PrincessMovement>();
         movement->bloodTemplate = MakeTemplate("Blood", [](Node&) {});
         animator = princess->AddComponent<Animator>(PrincessGraph());

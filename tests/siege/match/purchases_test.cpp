@@ -120,21 +120,24 @@ TEST_F(PurchasesTest, TwentyFiveGoldBuyABowmanAndLeaveTooLittleForAnUpgrade) {
     EXPECT_EQ(FireRate(), All(0));
 }
 
-TEST_F(PurchasesTest, ABowmanForFullZonesIsStillPaidFor) {
+TEST_F(PurchasesTest, ABowmanForFullZonesIsRefusedAndTheGoldKept) {
     SetGold(40);
     s.controller->AddBowman();
     s.controller->AddBowman();
     ASSERT_EQ(Bowmen(), All(3));
     SetGold(20);
     s.controller->AddBowman();
-    EXPECT_EQ(Gold(), 0);
+    EXPECT_EQ(Gold(), 20);
+    EXPECT_EQ(s.hud->goldText->text, "20");
     EXPECT_EQ(Bowmen(), All(3));
 
-    // A side that lost a bowman takes one again; the full ones stay at three.
-    SetGold(20);
+    // A side that lost a bowman takes one again, for the full price once; the full ones stay
+    // at three.
+    SetGold(25);
     Zone(2).KillBowman(0);
     const std::vector<int> before = Bowmen();
     s.controller->AddBowman();
+    EXPECT_EQ(Gold(), 5);
     for (int side = 0; side < 6; ++side) {
         EXPECT_EQ(Bowmen()[side], before[side] <= 2 ? before[side] + 1 : 3) << side;
     }

@@ -38,7 +38,7 @@ struct SiegeMatch {
         NodeHandle camera = scene.CreateNode("Main Camera");
         camera->tag = "MainCamera";
         camera->AddComponent<Camera>();
-        camera->localPosition = glm::vec3(0.0f, 47.0f, -25.0f);
+        camera->SetLocalPosition(glm::vec3(0.0f, 47.0f, -25.0f));
 
         // The tower first: the princess then walks before the manager reads her each frame.
         NodeHandle tower = scene.CreateNode("Tower");
@@ -46,7 +46,7 @@ struct SiegeMatch {
         scene.CreateNode("Stone", tower);
         scene.CreateNode("UpgradeZones", tower);
         princess = scene.CreateNode("Princess", tower);
-        princess->localPosition = glm::vec3(0.0f, 27.5f, 0.0f);
+        princess->SetLocalPosition(glm::vec3(0.0f, 27.5f, 0.0f));
         auto* movement = princess->AddComponent<PrincessMovement>();
         movement->speed = 0.0f;
         movement->bloodTemplate = MakeBloodSplashTemplate();

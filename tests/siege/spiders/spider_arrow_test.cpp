@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/audio/audio.h"
@@ -24,7 +25,7 @@ int Splashes(Scene& scene) {
 // An arrow as the bowmen launch it: a fast dynamic body with a small shape, a trail, its damage.
 Arrow* MakeArrow(SiegeMatch& match, glm::vec3 at, float damage) {
     NodeHandle node = match.scene.CreateNode("Arrow(Clone)");
-    node->localPosition = at;
+    node->SetLocalPosition(at);
     auto* body = node->AddComponent<RigidBody>();
     body->useGravity = false;
     node->AddComponent<CapsuleCollider>(0.05f, 0.8f, 2);
@@ -44,6 +45,11 @@ struct HitCase {
     bool sound;
     int gold;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ArrowHit : public ::testing::TestWithParam<HitCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ struct BlowCase {
     int killedMeanwhile;         // a bowman lost between the attack and the blow; -1 for none
     std::vector<int> survivors;  // of the bowmen at the attack, by their index then
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const BlowCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpiderBlow : public ::testing::TestWithParam<BlowCase> {};
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
+#include "content/siege/art/siege_art.h"
 #include "content/siege/siege_tuning.h"
+#include "content/zombies/art/zombie_art.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
@@ -20,6 +23,9 @@
 namespace hk {
 namespace {
 
+// The game's art these cases draw on.
+const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
+
 namespace st = siege_tuning;
 
 struct KindCase {
@@ -27,6 +33,11 @@ struct KindCase {
     const char* mesh;
     st::SpiderKindTuning tuning;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const KindCase& c, std::ostream* os) {
+    *os << c.mesh;
+}
 
 class SpiderTemplate : public ::testing::TestWithParam<KindCase> {};
 
@@ -37,7 +48,7 @@ TEST_P(SpiderTemplate, CarriesWhatTheRulesExpect) {
         scene.Instantiate(MakeSpiderTemplate(c.kind), glm::vec3(0.0f), glm::quat(1, 0, 0, 0));
     EXPECT_NE(node->name.find("Spider"), std::string::npos) << node->name;
     EXPECT_EQ(node->name.find("Arrow"), std::string::npos);
-    EXPECT_EQ(node->layer, LayerIndex("Spiders"));
+    EXPECT_EQ(node->layer(), LayerIndex("Spiders"));
 
     Spider* spider = node->GetComponent<Spider>();
     ASSERT_NE(spider, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "content/siege/siege_tuning.h"
@@ -70,6 +71,11 @@ struct DamageCase {
     int splashes;
 };
 
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SpiderDamage : public SpiderOnWall, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(SpiderDamage, TakesDamageAndDiesAtZero) {
@@ -107,6 +113,11 @@ struct OilCase {
     const char* emitterName;
     float healthAfter;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const OilCase& c, std::ostream* os) {
+    *os << c.emitterName;
+}
 
 class SpiderOil : public SpiderOnWall, public ::testing::WithParamInterface<OilCase> {};
 
@@ -235,6 +246,11 @@ struct GoldCase {
     float startingHealth;
     int gold;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const GoldCase& c, std::ostream* os) {
+    *os << "health " << c.startingHealth << " pays " << c.gold;
+}
 
 class SpiderGold : public ::testing::TestWithParam<GoldCase> {};
 

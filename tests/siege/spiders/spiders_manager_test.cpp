@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,11 @@ struct MoveCase {
     glm::vec3 end;
     int indexAfter;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpiderMove : public ::testing::TestWithParam<MoveCase> {};
 
@@ -112,6 +118,11 @@ struct ReachCase {
     float speed;     // step = speed * 0.02
     bool reached;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const ReachCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SpiderReach : public ::testing::TestWithParam<ReachCase> {};
 
@@ -256,6 +267,11 @@ struct RadiusCase {
     float height;
     float radius;
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const RadiusCase& c, std::ostream* os) {
+    *os << "height " << c.height << " radius " << c.radius;
+}
 
 class SpiderRadius : public ::testing::TestWithParam<RadiusCase> {};
 

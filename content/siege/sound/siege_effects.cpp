@@ -1,4 +1,4 @@
-#include "platform/audio/synth_effects.h"
+#include "content/siege/sound/siege_effects.h"
 
 #include <algorithm>
 #include <array>
@@ -339,23 +339,23 @@ std::vector<float> UiClick() {
 
 }  // namespace
 
-std::vector<float> RenderEffect(Effect effect) {
+std::vector<float> RenderEffect(SiegeEffect effect) {
     switch (effect) {
-        case Effect::BowRelease:
+        case SiegeEffect::BowRelease:
             return BowRelease();
-        case Effect::ArrowHit:
+        case SiegeEffect::ArrowHit:
             return ArrowHit();
-        case Effect::SpiderDeath:
+        case SiegeEffect::SpiderDeath:
             return SpiderDeath();
-        case Effect::PrincessScream:
+        case SiegeEffect::PrincessScream:
             return PrincessScream();
-        case Effect::GameOver:
+        case SiegeEffect::GameOver:
             return GameOverSting();
-        case Effect::GameOverToll:
+        case SiegeEffect::GameOverToll:
             return GameOverToll();
-        case Effect::BloodSplash:
+        case SiegeEffect::BloodSplash:
             return BloodSplash();
-        case Effect::UiClick:
+        case SiegeEffect::UiClick:
             return UiClick();
     }
     return {};

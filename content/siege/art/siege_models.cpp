@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "content/siege/art/siege_art.h"
 #include "platform/render/model.h"
 #include "platform/render/model_build.h"
 

@@ -1,9 +1,16 @@
-// Creatures and people: the four spider kinds, the princess, bowmen, spearmen and zombies, all
-// rigged from shared limb meshes so that many of them cost few draw calls.
+// The siege's creatures and people: the four spider kinds, the princess, bowmen and spearmen,
+// rigged from shared leg and limb meshes so that many of them cost few draw calls.
+//
+// Spiders are modelled at the size of their collision sphere: the body fits in radius 5 about
+// the node, legs reach about 9, feet rest on the node's y = 0 plane (the wall) with the back
+// towards +y and the head towards +z; a spider template gives a scale of about 0.12 (normal) to
+// 0.3 (boss). People are in world units at scale 1 (a bowman is 1.8 tall).
 
 #include <array>
 #include <cmath>
 
+#include "content/siege/art/siege_art.h"
+#include "platform/render/humanoid_model.h"
 #include "platform/render/model.h"
 #include "platform/render/model_build.h"
 
@@ -13,19 +20,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// ---- Shared limb meshes ----
-
-/// A mesh and its far version, as a part's mesh and lodMesh.
-struct Detailed {
-    int mesh = -1;
-    int far = -1;
-};
-
-struct SharedMeshes {
-    int spiderLeg = -1;
-    std::array<int, 2> spiderLegLod{-1, -1};
-    Detailed upperLimb, lowerLimb, hand, boot;
-};
+// ---- Spider legs ----
 
 /// A leg segment along +x from 0 to 1, radius 1 at the joint tapering to 0.7 (scaled per part).
 /// Far away it is a flat strip facing +y, away from the wall the spider clings to.
@@ -41,50 +36,16 @@ MeshData BuildLegSegment(int lod) {
     return d;
 }
 
-/// A limb hanging down from its joint: length 1 along -y, radius 1 (scaled per part).
-MeshData BuildLimb(float taper, int lod) {
-    MeshData d;
-    MeshBuilder b(d);
-    b.color = glm::vec4(1.0f);
-    b.Limb({0, 0, 0}, {0, -1, 0}, 1.0f, taper, lod == 0 ? 5 : 3, false);
-    return d;
-}
+struct SpiderLegMeshes {
+    int mesh = -1;
+    std::array<int, 2> lod{-1, -1};
+};
 
-MeshData BuildHand() {
-    MeshData d;
-    MeshBuilder b(d);
-    b.color = glm::vec4(1.0f);
-    b.Sphere({0, -0.5f, 0}, glm::vec3(0.9f, 1.0f, 0.9f), 0);
-    return d;
-}
-
-MeshData BuildBoot(int) {
-    MeshData d;
-    MeshBuilder b(d);
-    b.color = glm::vec4(1.0f);
-    b.Box({0, -0.5f, 0.35f}, {1.0f, 1.0f, 1.9f}, false);
-    return d;
-}
-
-template <class Build>
-Detailed AddDetailed(std::vector<LibraryMesh>& meshes, const std::string& name, Build build) {
-    Detailed d;
-    d.mesh = AddLibraryMesh(meshes, name, build(0));
-    d.far = AddLibraryMesh(meshes, name + "_lod1", build(1));
-    return d;
-}
-
-SharedMeshes AddSharedMeshes(std::vector<LibraryMesh>& meshes) {
-    SharedMeshes s;
-    s.spiderLeg = AddLibraryMesh(meshes, "spider/leg", BuildLegSegment(0));
-    s.spiderLegLod = {AddLibraryMesh(meshes, "spider/leg_lod1", BuildLegSegment(1)),
-                      AddLibraryMesh(meshes, "spider/leg_lod2", BuildLegSegment(2))};
-    s.upperLimb =
-        AddDetailed(meshes, "person/upper_limb", [](int lod) { return BuildLimb(0.85f, lod); });
-    s.lowerLimb =
-        AddDetailed(meshes, "person/lower_limb", [](int lod) { return BuildLimb(0.75f, lod); });
-    s.hand = {AddLibraryMesh(meshes, "person/hand", BuildHand()), -1};
-    s.boot = {AddLibraryMesh(meshes, "person/boot", BuildBoot(0)), -1};
+SpiderLegMeshes AddSpiderLegMeshes(std::vector<LibraryMesh>& meshes) {
+    SpiderLegMeshes s;
+    s.mesh = AddLibraryMesh(meshes, "spider/leg", BuildLegSegment(0));
+    s.lod = {AddLibraryMesh(meshes, "spider/leg_lod1", BuildLegSegment(1)),
+             AddLibraryMesh(meshes, "spider/leg_lod2", BuildLegSegment(2))};
     return s;
 }
 
@@ -186,7 +147,8 @@ MeshData BuildSpiderBody(const SpiderStyle& st, int lod) {
     return d;
 }
 
-Model Spider(std::vector<LibraryMesh>& meshes, const SharedMeshes& shared, const SpiderStyle& st) {
+Model Spider(std::vector<LibraryMesh>& meshes, const SpiderLegMeshes& legMeshes,
+             const SpiderStyle& st) {
     Model m;
     m.name = st.name;
     m.rig = Rig::Spider;
@@ -218,8 +180,8 @@ Model Spider(std::vector<LibraryMesh>& meshes, const SharedMeshes& shared, const
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < 8; ++i) {
             ModelPart p;
-            p.mesh = shared.spiderLeg;
-            p.lodMesh = shared.spiderLegLod;
+            p.mesh = legMeshes.mesh;
+            p.lodMesh = legMeshes.lod;
             p.role = (pass == 0 ? spider_joint::kFemur : spider_joint::kTibia) + i;
             p.tint = pass == 0 ? st.legs : st.legs * 0.8f;
             p.tint.a = 1.0f;
@@ -234,26 +196,24 @@ Model Spider(std::vector<LibraryMesh>& meshes, const SharedMeshes& shared, const
 
 // ---- People ----
 
+enum class Who { Princess, Bowman, Spearman };
+
 struct PersonStyle {
     const char* name;
-    Figure figure;
+    Who who;
     glm::vec4 skin, tunic, sleeves, legs, boots;
-    float height = 1.0f;
 };
 
-constexpr float kUpperArm = 0.3f, kForearm = 0.27f, kThigh = 0.45f, kShin = 0.43f;
-
-/// Sides of a round part at a level of detail (0 full, 1 far).
 int Sides(int lod, int full) {
-    return lod == 0 ? full : std::max(3, full / 2);
+    return RoundSides(lod, full);
 }
 
 /// The torso of each figure, from the hips (y = 0) to the shoulders (y = 0.5).
 MeshData BuildTorso(const PersonStyle& st, int lod) {
     MeshData d;
     MeshBuilder b(d);
-    switch (st.figure) {
-        case Figure::Princess:
+    switch (st.who) {
+        case Who::Princess:
             b.color = st.tunic;
             b.Prism(Sides(lod, 6), 0.16f, 0.2f, 0.05f, 0.5f, 30.0f, false, true);
             if (lod == 0) {
@@ -261,7 +221,7 @@ MeshData BuildTorso(const PersonStyle& st, int lod) {
                 b.Prism(6, 0.205f, 0.205f, 0.2f, 0.26f, 30.0f, false, false);
             }
             break;
-        case Figure::Bowman:
+        case Who::Bowman:
             b.color = st.tunic;
             b.Prism(Sides(lod, 6), 0.2f, 0.23f, -0.15f, 0.5f, 30.0f, false, true);
             // Quiver on the back, red fletchings showing.
@@ -275,7 +235,7 @@ MeshData BuildTorso(const PersonStyle& st, int lod) {
                 b.Box({-0.12f, 0.62f, -0.24f}, {0.1f, 0.1f, 0.06f}, false);
             }
             break;
-        case Figure::Spearman:
+        case Who::Spearman:
             b.color = st.tunic;
             b.Prism(Sides(lod, 6), 0.22f, 0.24f, -0.2f, 0.5f, 30.0f, false, true);
             b.color = Rgb(150, 154, 162);
@@ -283,15 +243,6 @@ MeshData BuildTorso(const PersonStyle& st, int lod) {
             if (lod == 0) {
                 b.color = Rgb(232, 200, 70);
                 b.Box({0, 0.3f, 0.225f}, {0.14f, 0.14f, 0.03f}, false);
-            }
-            break;
-        case Figure::Zombie:
-            b.color = st.tunic;
-            b.Prism(Sides(lod, 6), 0.2f, 0.22f, -0.1f, 0.48f, 10.0f, false, true);
-            if (lod == 0) {
-                b.color = st.tunic * 0.6f;
-                b.color.a = 1.0f;
-                b.Box({0.08f, 0.15f, 0.2f}, {0.12f, 0.2f, 0.05f}, false);
             }
             break;
     }
@@ -305,8 +256,8 @@ MeshData BuildHead(const PersonStyle& st, int lod) {
     const int level = lod == 0 ? 1 : 0;
     b.color = st.skin;
     b.Limb({0, -0.02f, 0}, {0, 0.08f, 0}, 0.06f, 0.06f, 4, false);
-    switch (st.figure) {
-        case Figure::Princess:
+    switch (st.who) {
+        case Who::Princess:
             b.Sphere({0, 0.2f, 0.01f}, glm::vec3(0.13f, 0.15f, 0.14f), level);
             b.color = Rgb(240, 200, 90);  // long golden hair
             b.Sphere({0, 0.25f, -0.03f}, glm::vec3(0.145f, 0.14f, 0.15f), level);
@@ -322,23 +273,17 @@ MeshData BuildHead(const PersonStyle& st, int lod) {
                 }
             }
             break;
-        case Figure::Bowman:
+        case Who::Bowman:
             b.Sphere({0, 0.19f, 0.03f}, glm::vec3(0.115f, 0.12f, 0.12f), level);
             b.color = Rgb(60, 110, 50);  // hood
             b.Sphere({0, 0.24f, -0.02f}, glm::vec3(0.15f, 0.15f, 0.15f), level);
             if (lod == 0) b.Limb({0, 0.3f, -0.08f}, {0, 0.18f, -0.25f}, 0.09f, 0.0f, 3, false);
             break;
-        case Figure::Spearman:
+        case Who::Spearman:
             b.Sphere({0, 0.2f, 0.01f}, glm::vec3(0.13f, 0.15f, 0.14f), level);
             b.color = Rgb(170, 174, 184);  // kettle helmet
             b.Sphere({0, 0.27f, 0}, glm::vec3(0.15f, 0.12f, 0.15f), level);
             b.Prism(Sides(lod, 10), 0.24f, 0.24f, 0.24f, 0.27f, 0.0f);
-            break;
-        case Figure::Zombie:
-            b.Sphere({0, 0.2f, 0.01f}, glm::vec3(0.13f, 0.15f, 0.14f), level);
-            b.color = Rgb(255, 240, 120);
-            b.occlusion = kSelfLit + 0.5f;
-            for (float s : {-1.0f, 1.0f}) b.Sphere({0.05f * s, 0.22f, 0.13f}, glm::vec3(0.025f), 0);
             break;
     }
     return d;
@@ -405,82 +350,39 @@ MeshData BuildShield(int lod) {
     return d;
 }
 
-Model Person(std::vector<LibraryMesh>& meshes, const SharedMeshes& shared, const PersonStyle& st,
-             Detailed heldLeft, Detailed heldRight) {
-    using namespace human_joint;
-    Model m;
-    m.name = st.name;
-    m.rig = Rig::Humanoid;
-    m.figure = st.figure;
-    m.stride = 1.1f;
-    auto add = [&](Detailed mesh, int parent, glm::vec3 offset, glm::vec3 scale, glm::vec4 tint,
-                   int role) {
-        ModelPart p;
-        p.mesh = mesh.mesh;
-        p.lodMesh = {mesh.far, mesh.far};
-        p.parent = parent;
-        p.offset = offset;
-        p.scale = scale;
-        p.tint = tint;
-        p.role = role;
-        m.parts.push_back(p);
-        return static_cast<int>(m.parts.size() - 1);
-    };
+Model Person(std::vector<LibraryMesh>& meshes, const PersonStyle& st, DetailedMesh heldLeft,
+             DetailedMesh heldRight) {
     const std::string base = st.name;
-    const bool princess = st.figure == Figure::Princess;
-    const int hips = add({}, -1, {0, kHumanHipHeight, 0}, glm::vec3(1), glm::vec4(1), kHips);
-    const int torso =
-        add(AddDetailed(meshes, base + "/torso", [&](int lod) { return BuildTorso(st, lod); }),
-            hips, {0, 0, 0}, glm::vec3(1), glm::vec4(1), kTorso);
-    add(AddDetailed(meshes, base + "/head", [&](int lod) { return BuildHead(st, lod); }), torso,
-        {0, 0.52f, 0}, glm::vec3(1), glm::vec4(1), kHead);
-    const float armR = princess ? 0.045f : 0.06f;
-    const int upperL = add(shared.upperLimb, torso, {-0.25f, 0.46f, 0}, {armR, kUpperArm, armR},
-                           st.sleeves, kUpperArmL);
-    const int foreL = add(shared.lowerLimb, upperL, {0, -kUpperArm, 0},
-                          {armR * 0.9f, kForearm, armR * 0.9f}, st.sleeves * 0.85f, kForearmL);
-    const int upperR = add(shared.upperLimb, torso, {0.25f, 0.46f, 0}, {armR, kUpperArm, armR},
-                           st.sleeves, kUpperArmR);
-    const int foreR = add(shared.lowerLimb, upperR, {0, -kUpperArm, 0},
-                          {armR * 0.9f, kForearm, armR * 0.9f}, st.sleeves * 0.85f, kForearmR);
-    const int handL = add(shared.hand, foreL, {0, -kForearm, 0}, glm::vec3(0.055f), st.skin, -1);
-    const int handR = add(shared.hand, foreR, {0, -kForearm, 0}, glm::vec3(0.055f), st.skin, -1);
-    if (heldLeft.mesh >= 0)
-        add(heldLeft, handL, {0, -0.05f, 0.0f}, glm::vec3(1), glm::vec4(1), kHeldLeft);
-    if (heldRight.mesh >= 0) {
-        // The bowman's nocked arrow is the flying arrow's mesh, drawn at a hand's size.
-        const float size = st.figure == Figure::Bowman ? 0.6f : 1.0f;
-        add(heldRight, handR, {0, -0.05f, 0.0f}, glm::vec3(size), glm::vec4(1), kHeldRight);
-    }
-    if (princess) {
-        add(AddDetailed(meshes, base + "/skirt", [&](int lod) { return BuildSkirt(st, lod); }),
-            hips, {0, 0, 0}, glm::vec3(1), glm::vec4(1), kSkirt);
-    }
-    const float legR = 0.085f;
-    for (int side = 0; side < 2; ++side) {
-        const float sx = side == 0 ? -0.11f : 0.11f;
-        const int thigh = add(shared.upperLimb, hips, {sx, 0, 0}, {legR, kThigh, legR}, st.legs,
-                              side == 0 ? kThighL : kThighR);
-        const int shin =
-            add(shared.lowerLimb, thigh, {0, -kThigh, 0}, {legR * 0.85f, kShin, legR * 0.85f},
-                st.legs * 0.9f, side == 0 ? kShinL : kShinR);
-        add(shared.boot, shin, {0, -kShin + 0.02f, 0}, {0.1f, 0.09f, 0.1f}, st.boots, -1);
-        if (princess) {
-            // Her legs stay under the dress; only the slippers show.
-            m.parts[static_cast<std::size_t>(thigh)].scale *= glm::vec3(0.7f, 1.0f, 0.7f);
-        }
-    }
-    for (ModelPart& p : m.parts) p.tint.a = 1.0f;
-    m.boundsMin = glm::vec3(-0.8f, 0.0f, -0.8f);
-    m.boundsMax = glm::vec3(0.8f, 2.0f, 1.8f);
-    m.detailRadius = 1.0f;
-    return m;
+    const bool princess = st.who == Who::Princess;
+    HumanoidLook look;
+    look.name = st.name;
+    look.figure =
+        princess ? Figure::Princess : (st.who == Who::Bowman ? Figure::Bowman : Figure::Spearman);
+    look.skin = st.skin;
+    look.sleeves = st.sleeves;
+    look.legs = st.legs;
+    look.boots = st.boots;
+    look.armRadius = princess ? 0.045f : 0.06f;
+    // The bowman's nocked arrow is the flying arrow's mesh, drawn at a hand's size.
+    look.heldRightScale = st.who == Who::Bowman ? 0.6f : 1.0f;
+    // Her legs stay under the dress; only the slippers show.
+    look.slimThighs = princess;
+    look.torso =
+        AddDetailedMesh(meshes, base + "/torso", [&](int lod) { return BuildTorso(st, lod); });
+    look.head =
+        AddDetailedMesh(meshes, base + "/head", [&](int lod) { return BuildHead(st, lod); });
+    look.heldLeft = heldLeft;
+    look.heldRight = heldRight;
+    if (princess)
+        look.skirt =
+            AddDetailedMesh(meshes, base + "/skirt", [&](int lod) { return BuildSkirt(st, lod); });
+    return BuildHumanoid(meshes, look);
 }
 
 }  // namespace
 
 void BuildCreatureModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models) {
-    const SharedMeshes shared = AddSharedMeshes(meshes);
+    const SpiderLegMeshes legs = AddSpiderLegMeshes(meshes);
 
     const SpiderStyle normal{"spider_normal",
                              Rgb(92, 62, 46),
@@ -531,33 +433,27 @@ void BuildCreatureModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& m
                            3,
                            8.0f};
     for (const SpiderStyle& st : {normal, fast, big, boss}) {
-        models.push_back(Spider(meshes, shared, st));
+        models.push_back(Spider(meshes, legs, st));
     }
 
-    const Detailed bow = AddDetailed(meshes, "bow", BuildHeldBow);
-    const Detailed spear = AddDetailed(meshes, "spearman/spear", BuildHeldSpear);
-    const Detailed shield = AddDetailed(meshes, "spearman/shield", BuildShield);
+    const DetailedMesh bow = AddDetailedMesh(meshes, "bow", BuildHeldBow);
+    const DetailedMesh spear = AddDetailedMesh(meshes, "spearman/spear", BuildHeldSpear);
+    const DetailedMesh shield = AddDetailedMesh(meshes, "spearman/shield", BuildShield);
 
-    const PersonStyle princess{"princess",         Figure::Princess,   Rgb(250, 214, 190),
+    const PersonStyle princess{"princess",         Who::Princess,      Rgb(250, 214, 190),
                                Rgb(236, 110, 170), Rgb(250, 214, 190), Rgb(250, 214, 190),
                                Rgb(200, 60, 120)};
-    const PersonStyle bowman{"bowman",         Figure::Bowman,   Rgb(236, 190, 150),
+    const PersonStyle bowman{"bowman",         Who::Bowman,      Rgb(236, 190, 150),
                              Rgb(58, 120, 60), Rgb(74, 130, 70), Rgb(110, 84, 60),
                              Rgb(80, 54, 36)};
-    const PersonStyle spearman{"spearman",       Figure::Spearman,   Rgb(230, 184, 146),
+    const PersonStyle spearman{"spearman",       Who::Spearman,      Rgb(230, 184, 146),
                                Rgb(176, 40, 40), Rgb(140, 144, 152), Rgb(70, 70, 90),
                                Rgb(60, 44, 36)};
-    const PersonStyle zombie{"zombie",         Figure::Zombie,     Rgb(130, 170, 100),
-                             Rgb(96, 84, 110), Rgb(130, 170, 100), Rgb(70, 66, 60),
-                             Rgb(50, 44, 40)};
-    models.push_back(Person(meshes, shared, princess, {}, {}));
-    Detailed arrow;  // the bowman's nocked arrow is the flying arrow's mesh
-    for (std::size_t i = 0; i < meshes.size(); ++i) {
-        if (meshes[i].name == "arrow") arrow = {static_cast<int>(i), static_cast<int>(i)};
-    }
-    models.push_back(Person(meshes, shared, bowman, bow, arrow));
-    models.push_back(Person(meshes, shared, spearman, shield, spear));
-    models.push_back(Person(meshes, shared, zombie, {}, {}));
+    models.push_back(Person(meshes, princess, {}, {}));
+    // The bowman's nocked arrow is the flying arrow's mesh (the siege models' recipe adds it).
+    const int arrowMesh = FindLibraryMesh(meshes, "arrow");
+    models.push_back(Person(meshes, bowman, bow, {arrowMesh, arrowMesh}));
+    models.push_back(Person(meshes, spearman, shield, spear));
 
     // The bow on its own, for a bow node that is not the bowman's hand.
     Model bowModel;

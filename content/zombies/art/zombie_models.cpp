@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "content/zombies/art/zombie_art.h"
+#include "platform/render/humanoid_model.h"
 #include "platform/render/model.h"
 #include "platform/render/model_build.h"
 
@@ -199,6 +201,52 @@ MeshData BuildTurretBarrel(int kind) {
     return d;
 }
 
+// ---- The zombie ----
+
+const glm::vec4 kZombieSkin = Rgb(130, 170, 100);
+const glm::vec4 kZombieShirt = Rgb(96, 84, 110);
+
+/// A torn shirt from the hips (y = 0) to the shoulders (y = 0.5), a little twisted.
+MeshData BuildZombieTorso(int lod) {
+    MeshData d;
+    MeshBuilder b(d);
+    b.color = kZombieShirt;
+    b.Prism(RoundSides(lod, 6), 0.2f, 0.22f, -0.1f, 0.48f, 10.0f, false, true);
+    if (lod == 0) {
+        b.color = kZombieShirt * 0.6f;
+        b.color.a = 1.0f;
+        b.Box({0.08f, 0.15f, 0.2f}, {0.12f, 0.2f, 0.05f}, false);
+    }
+    return d;
+}
+
+/// A head with glowing eyes, its neck at y = 0.
+MeshData BuildZombieHead(int lod) {
+    MeshData d;
+    MeshBuilder b(d);
+    const int level = lod == 0 ? 1 : 0;
+    b.color = kZombieSkin;
+    b.Limb({0, -0.02f, 0}, {0, 0.08f, 0}, 0.06f, 0.06f, 4, false);
+    b.Sphere({0, 0.2f, 0.01f}, glm::vec3(0.13f, 0.15f, 0.14f), level);
+    b.color = Rgb(255, 240, 120);
+    b.occlusion = kSelfLit + 0.5f;
+    for (float s : {-1.0f, 1.0f}) b.Sphere({0.05f * s, 0.22f, 0.13f}, glm::vec3(0.025f), 0);
+    return d;
+}
+
+Model Zombie(std::vector<LibraryMesh>& meshes) {
+    HumanoidLook look;
+    look.name = "zombie";
+    look.figure = Figure::Zombie;
+    look.skin = kZombieSkin;
+    look.sleeves = kZombieSkin;
+    look.legs = Rgb(70, 66, 60);
+    look.boots = Rgb(50, 44, 40);
+    look.torso = AddDetailedMesh(meshes, "zombie/torso", BuildZombieTorso);
+    look.head = AddDetailedMesh(meshes, "zombie/head", BuildZombieHead);
+    return BuildHumanoid(meshes, look);
+}
+
 }  // namespace
 
 void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models) {
@@ -214,6 +262,7 @@ void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>&
         models.push_back(SinglePartModel(meshes, std::string("turret_barrel_") + kinds[k],
                                          BuildTurretBarrel(k)));
     }
+    models.push_back(Zombie(meshes));
 }
 
 }  // namespace hk

@@ -1,9 +1,9 @@
-#include "content/siege/defender_sounds.h"
+#include "content/siege/sound/defender_sounds.h"
 
 #include <cmath>
 #include <vector>
 
-#include "platform/audio/sound_synth.h"
+#include "content/siege/sound/siege_sounds.h"
 #include "platform/core/random.h"
 
 namespace hk {
@@ -14,7 +14,7 @@ constexpr float kTwoPi = 6.2831853f;
 }  // namespace
 
 AudioClipRef MakeBowReleaseClip() {
-    return SoundBank::Shared().effect(Effect::BowRelease);
+    return SiegeEffectClip(SiegeEffect::BowRelease);
 }
 
 AudioClipRef MakeBowmanCryClip() {

@@ -1,4 +1,4 @@
-#include "platform/audio/synth_music.h"
+#include "content/siege/sound/siege_music.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,14 @@
+#pragma once
+// The siege's sound effects, each a short piece of synthesis: plucked and noise sources shaped by
+// envelopes and swept filters, scaled to a fixed peak.
+
+#include <vector>
+
+#include "content/siege/sound/siege_sounds.h"
+
+namespace hk::synth {
+
+/// Mono samples at 44.1 kHz, peaking below 1.
+std::vector<float> RenderEffect(SiegeEffect effect);
+
+}  // namespace hk::synth

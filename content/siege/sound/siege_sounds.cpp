@@ -1,0 +1,88 @@
+#include "content/siege/sound/siege_sounds.h"
+
+#include <array>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "content/siege/sound/siege_effects.h"
+#include "content/siege/sound/siege_music.h"
+#include "platform/audio/sound_bank.h"
+#include "platform/audio/synth_dsp.h"
+
+namespace hk {
+
+namespace {
+
+constexpr std::array<std::string_view, kSiegeMusicCount> kMusicNames{"calm", "tense", "frantic"};
+constexpr std::array<std::string_view, kSiegeEffectCount> kEffectNames{
+    "bow-release", "arrow-hit",      "spider-death", "princess-scream",
+    "game-over",   "game-over-toll", "blood-splash", "ui-click"};
+
+}  // namespace
+
+std::string_view ClipName(SiegeMusic layer) {
+    return kMusicNames[static_cast<size_t>(layer)];
+}
+
+std::string_view ClipName(SiegeEffect effect) {
+    return kEffectNames[static_cast<size_t>(effect)];
+}
+
+void AddSiegeSounds(SoundBank& bank) {
+    const int rate = synth::kSampleRate;
+    bank.Add({{std::string(ClipName(SiegeMusic::Calm))}, rate, [] {
+                  return std::vector<std::vector<float>>{synth::RenderCalmMusic()};
+              }});
+    // The match layers share one gain, so both are made together.
+    bank.Add(
+        {{std::string(ClipName(SiegeMusic::Tense)), std::string(ClipName(SiegeMusic::Frantic))},
+         rate,
+         [] {
+             synth::MatchMusic match = synth::RenderMatchMusic();
+             std::vector<std::vector<float>> layers;
+             layers.push_back(std::move(match.tense));
+             layers.push_back(std::move(match.frantic));
+             return layers;
+         }});
+    for (int i = 0; i < kSiegeEffectCount; ++i) {
+        const auto effect = static_cast<SiegeEffect>(i);
+        bank.Add({{std::string(ClipName(effect))}, rate, [effect] {
+                      return std::vector<std::vector<float>>{synth::RenderEffect(effect)};
+                  }});
+    }
+}
+
+void UseSiegeSounds() {
+    static std::once_flag added;
+    std::call_once(added, [] { AddSiegeSounds(SoundBank::Shared()); });
+}
+
+AudioClipRef MakeSiegeMusic(SiegeMusic layer) {
+    UseSiegeSounds();
+    return SoundBank::Shared().Find(ClipName(layer));
+}
+
+AudioClipRef SiegeEffectClip(SiegeEffect effect) {
+    UseSiegeSounds();
+    return SoundBank::Shared().Find(ClipName(effect));
+}
+
+float SiegeMusicLoopSeconds() {
+    return static_cast<float>(synth::MusicForm::kSamples) / synth::kSampleRate;
+}
+
+AudioClipRef MakeGameOverStingClip() {
+    return SiegeEffectClip(SiegeEffect::GameOver);
+}
+
+AudioClipRef MakeGameOverTollClip() {
+    return SiegeEffectClip(SiegeEffect::GameOverToll);
+}
+
+AudioClipRef MakePrincessScreamClip() {
+    return SiegeEffectClip(SiegeEffect::PrincessScream);
+}
+
+}  // namespace hk

@@ -1,0 +1,9 @@
+#include "content/zombies/art/zombie_art.h"
+
+namespace hk {
+
+void UseZombieArt() {
+    UseModels(BuildZombieModeModels);
+}
+
+}  // namespace hk

@@ -1,0 +1,36 @@
+#pragma once
+// The user's own folders and the small files the game keeps or reads there: where they are, how
+// one is read without trusting it, and how a path or a value is quoted in a one-line message.
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "platform/core/text_format.h"  // QuotedText for outside text in messages
+
+namespace hk {
+
+/// The user's home folder: $HOME, else the password database's entry, else empty (which leaves
+/// the working folder as the only place).
+std::filesystem::path HomeFolder();
+
+/// An XDG base folder: $`variable` when it is an absolute path (the XDG rules say a relative one
+/// is to be ignored), else the home folder joined with `underHome` (".config", ".local/share").
+std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& underHome);
+
+/// Reads a whole file of at most `maxBytes` into `text`; returns "" when it did, else what went
+/// wrong, to follow the file's name in a message ("is not a regular file", "is too large to be
+/// <what> (N bytes)", "cannot be read (reason)").
+std::string ReadSmallFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
+                          std::string_view what, std::string& text);
+
+/// Parses a JSON object into `doc`; returns "" when it did, else what was wrong with the text
+/// ("is empty", "is not valid JSON (...)", "holds a JSON array, not an object").
+std::string ParseJsonObject(const std::string& text, nlohmann::json& doc);
+
+/// A path in double quotes, as a message shows it: escaped, and cut only when very long.
+std::string QuotedPath(const std::filesystem::path& path);
+
+}  // namespace hk
