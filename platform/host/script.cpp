@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -51,7 +50,9 @@ public:
 
     bool OnlyFields(const json& obj, const std::string& where,
                     std::initializer_list<const char*> allowed) {
-        for (const auto& [key, value] : obj.items()) {
+        for (const auto& item : obj.items()) {
+            // A named copy: clang before 16 cannot capture a structured binding.
+            const std::string& key = item.key();
             const bool known = std::any_of(allowed.begin(), allowed.end(),
                                            [&](const char* a) { return key == a; });
             if (!known) return Fail(where, "unknown field " + QuotedText(key));
@@ -207,12 +208,7 @@ private:
     static constexpr const char* kPointShape =
         "a point must be an object {\"x\", \"y\"} or {\"nx\", \"ny\"}";
     static std::string Missing(const char* field) { return "missing " + QuotedText(field); }
-    static std::string Plain(double v) {
-        char buffer[32];
-        const auto [end, ec] =
-            std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed);
-        return std::string(buffer, ec == std::errc() ? end : buffer);
-    }
+    static std::string Plain(double v) { return FixedText(v, 0); }
 
     std::string source_;
     std::string error_;

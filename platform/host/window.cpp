@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/host/finger_numbers.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
 
@@ -110,28 +112,8 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool ownsVideo = false;
-    // SDL's finger ids are 64-bit and arbitrary; the game sees small numbers, claimed from the
-    // input system so that they never meet a script's or a bot's.
-    std::vector<std::pair<SDL_FingerID, int>> fingers;
-
-    int FingerNumber(SDL_FingerID id) const {
-        for (const auto& [sdl, n] : fingers) {
-            if (sdl == id) return n;
-        }
-        return -1;
-    }
-    int NewFinger(SDL_FingerID id, Input& input) {
-        const int n = input.ClaimFinger();
-        fingers.emplace_back(id, n);
-        return n;
-    }
-    void ForgetFinger(SDL_FingerID id, Input& input) {
-        std::erase_if(fingers, [&](const auto& e) {
-            if (e.first != id) return false;
-            input.ReleaseFinger(e.second);
-            return true;
-        });
-    }
+    bool backgrounded = false;
+    FingerNumbers fingers;
 };
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
@@ -228,15 +210,16 @@ bool Window::PumpEvents(Input& input) {
             case SDL_QUIT:
                 open = false;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:  // phones and tablets
+                impl_->backgrounded = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     // Fingers and a held button lifted elsewhere would never end: end them now.
-                    for (const auto& [sdl, n] : impl_->fingers) {
+                    for (const auto& [sdl, n] : impl_->fingers.down())
                         input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
-                        input.ReleaseFinger(n);
-                    }
-                    impl_->fingers.clear();
+                    impl_->fingers.Clear(input);
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -261,18 +244,18 @@ bool Window::PumpEvents(Input& input) {
             case SDL_FINGERUP: {
                 const glm::vec2 px(e.tfinger.x * static_cast<float>(d.x),
                                    (1.0f - e.tfinger.y) * static_cast<float>(d.y));
-                const int known = impl_->FingerNumber(e.tfinger.fingerId);
                 if (e.type == SDL_FINGERDOWN) {
-                    if (known >= 0) break;  // a repeated touch-down of a finger already down
-                    input.PushTouch(impl_->NewFinger(e.tfinger.fingerId, input), TouchPhase::Began,
-                                    px);
+                    // A repeated touch-down of a finger already down gets no second number.
+                    const int n = impl_->fingers.Add(e.tfinger.fingerId, input);
+                    if (n >= 0) input.PushTouch(n, TouchPhase::Began, px);
                 } else {
-                    if (known < 0) break;
+                    const int n = impl_->fingers.Find(e.tfinger.fingerId);
+                    if (n < 0) break;
                     if (e.type == SDL_FINGERMOTION) {
-                        input.PushTouch(known, TouchPhase::Moved, px);
+                        input.PushTouch(n, TouchPhase::Moved, px);
                     } else {
-                        input.PushTouch(known, TouchPhase::Ended, px);
-                        impl_->ForgetFinger(e.tfinger.fingerId, input);
+                        input.PushTouch(n, TouchPhase::Ended, px);
+                        impl_->fingers.Forget(e.tfinger.fingerId, input);
                     }
                 }
                 break;
@@ -292,11 +275,31 @@ bool Window::PumpEvents(Input& input) {
 }
 
 void Window::ForgetFingers() {
-    impl_->fingers.clear();
+    impl_->fingers.Drop();
 }
 
 void Window::Present() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+bool Window::TakeBackgrounded() {
+    return std::exchange(impl_->backgrounded, false);
+}
+
+bool Window::contextLost() const {
+    return false;  // SDL's desktop contexts are not taken away
+}
+
+bool Window::TakeContextRestored() {
+    return false;
+}
+
+bool Window::HeadlessFallback() {
+    return true;
+}
+
+bool Window::ErrorChecksStall() {
+    return false;
 }
 
 bool Window::DisplayAvailable() {

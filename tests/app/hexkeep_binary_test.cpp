@@ -91,7 +91,7 @@ TEST(HexkeepBinary, ValuesBeyondWhatCanBeRunAreRefusedUpFront) {
         const char* message;
     };
     const Case cases[] = {
-        {"--headless --seconds 1e300", "hexkeep: --seconds: 1e+300 s at --dt"},
+        {"--headless --seconds 1e300", "hexkeep: --seconds: 1e300 s at --dt 1/60 s is more frames"},
         {"--headless --dt 1e-9 --seconds 1", "hexkeep: --dt: must be at least 0.000001 s"},
         {"--scene demo --frames 2 --width 16384 --height 16384 --screenshot " + shot,
          "hexkeep: --screenshot: "},
