@@ -43,6 +43,7 @@ struct HostOptions {
     bool screenGiven = false;    // --screen, --width or --height was given
     float screenDpi = 0.0f;      // --dpi: the screen's pixels per inch (0: the device's own)
     bool lengthGiven = false;    // --seconds or --frames was given
+    bool dtGiven = false;        // --dt was given: a window steps it instead of measuring frames
     std::string screenshotPath;  // render the run and write its last frame as a PNG
 };
 

@@ -77,6 +77,7 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     const auto t1 = Steady::now();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     scene_->profile = profile;
+    scene_->checkErrors = checkErrors;
     scene_->Draw(list_, size);
     const auto t2 = Steady::now();
     overlay_->Draw(scene, size);
@@ -112,7 +113,7 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
                           GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl::CheckErrors("Renderer::RenderFrame");
+    if (checkErrors) gl::CheckErrors("Renderer::RenderFrame");
 }
 
 std::vector<unsigned char> Renderer::ReadPixels(glm::ivec2* size) const {

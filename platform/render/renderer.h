@@ -48,6 +48,9 @@ public:
     bool presentToWindow = true;
     /// Times each stage (waiting for the GPU in between); see FrameStats.
     bool profile = false;
+    /// Asks GL for errors after every frame. A browser can only answer once the GPU has done all
+    /// the frame's work, so asking there stalls every frame; the browser build checks at set-up.
+    bool checkErrors = true;
 
     /// Builds shaders and uploads the mesh library and font; false with `*error` set on failure.
     bool Initialize(std::string* error);
