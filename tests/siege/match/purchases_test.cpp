@@ -197,6 +197,7 @@ TEST_F(PurchasesTest, APourWhileChargingStillPoursAndStartsTheChargeAgain) {
 }
 
 TEST_F(PurchasesTest, AnUnchargedOilButtonCannotBePressed) {
+    s.Frames(1);  // the play controls are back once the instructions have gone
     ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("BoilingOilButton"));
     s.Frames(3);
     ASSERT_EQ(Oils().size(), 1u);
@@ -341,6 +342,7 @@ TEST_F(PurchasesTest, ARestartTakesTheLatestOilAwayAtOnceAndRefillsTheButton) {
 TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
     s.hud->ShowUpgrades();
     SetGold(40);
+    s.Frames(1);  // the cards see the gold
     Overlay& overlay = s.scene.Get<Overlay>();
     for (const char* button : {"BuyBowmanButton", "BuyFireRateButton", "BuyDamageButton"}) {
         ASSERT_TRUE(overlay.PressButtonByName(button)) << button;
@@ -351,7 +353,7 @@ TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
     EXPECT_EQ(FireRate(), All(1));
     EXPECT_EQ(Damage(), All(1));
     EXPECT_EQ(s.Find("BuyBowmanButton")->GetComponentInChildren<UiText>()->text,
-              "Another bowman on every side  -  20 gold");
+              "Another bowman");
 }
 
 }  // namespace
