@@ -6,6 +6,11 @@
 //
 // Each step times the whole physics phase (node sync, step, write-back, reports) from outside and
 // the simulation library's own stepSimulation from inside the same phase, on the same world.
+//
+// Then the game's move-then-query pattern on the same world: 1,000 times in a frame, one spider's
+// node moves and a ray is cast at it at once (as the zombies' ground probes do), against the same
+// 1,000 rays with nothing moved:
+//   interleaved_ms=<median> still_ms=<median>   goal: interleaved within 1.5 times still
 // The last line reads: phase_ms=<median> bullet_ms=<median> ratio=<phase/bullet>.
 
 #include <benchmark/benchmark.h>
@@ -124,6 +129,12 @@ public:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
 
+    /// One spider after another: its node moves up a little and a ray is cast at it from the
+    /// side it climbs, so each ray must see the move just made. Returns seconds.
+    double MoveThenQuery() { return RaysAtEachSpider(true); }
+    /// The same rays with nothing moved in between.
+    double StillQueries() { return RaysAtEachSpider(false); }
+
     const PhysicsStats& stats() const { return world_.stats(); }
     int arrowHits() const {
         int total = 0;
@@ -132,6 +143,23 @@ public:
     }
 
 private:
+    double RaysAtEachSpider(bool move) {
+        const uint32_t mask = LayerMask({"Spiders", "Tower"});
+        int hits = 0;
+        const auto started = std::chrono::steady_clock::now();
+        for (Spider& s : spiders_) {
+            if (move) {
+                s.height += 0.001f;
+                s.node->SetLocalPosition(SpiderPosition(s));
+            }
+            const glm::vec3 at = s.node->position();
+            const glm::vec3 eye = at + SideDirection(s.side) * 3.0f;
+            hits += world_.Raycast(eye, at - eye, 6.0f, mask, true);
+        }
+        benchmark::DoNotOptimize(hits);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
     void BuildTower() {
         // A hexagonal prism from the ground to the battlements.
         std::vector<glm::vec3> v;
@@ -261,6 +289,23 @@ void BM_SiegePhysics(benchmark::State& state) {
 }
 BENCHMARK(BM_SiegePhysics)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+std::vector<double> interleavedTimes;
+std::vector<double> stillTimes;
+
+void BM_MoveThenQuery(benchmark::State& state) {
+    SiegeLoad load;
+    for (auto _ : state) {
+        load.MoveGame();
+        load.Step();
+        const double still = load.StillQueries();
+        const double interleaved = load.MoveThenQuery();
+        state.SetIterationTime(interleaved);
+        interleavedTimes.push_back(interleaved);
+        stillTimes.push_back(still);
+    }
+}
+BENCHMARK(BM_MoveThenQuery)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 double Median(std::vector<double> v) {
     if (v.empty()) return 0.0;
     std::nth_element(v.begin(), v.begin() + static_cast<long>(v.size() / 2), v.end());
@@ -280,6 +325,8 @@ int main(int argc, char** argv) {
     std::printf("steps=%zu arrow_hits=%d reports=%d queries_ms=%.4f (100 rays + 20 spheres)\n",
                 hk::phaseTimes.size(), hk::arrowHits, hk::lastReports,
                 hk::Median(hk::queryTimes) * 1e3);
+    std::printf("interleaved_ms=%.4f still_ms=%.4f\n", hk::Median(hk::interleavedTimes) * 1e3,
+                hk::Median(hk::stillTimes) * 1e3);
     std::printf("phase_ms=%.4f bullet_ms=%.4f ratio=%.3f\n", phase, bullet,
                 bullet > 0.0 ? phase / bullet : 0.0);
     return 0;

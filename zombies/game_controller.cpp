@@ -305,12 +305,16 @@ void GameController::Tap(glm::vec2 pointer) {
     RaycastHit hit;
     if (!scene().Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, kTapRayLength))
         return;
-    Node* n = hit.node.get();
+    Select(hit.node);
+}
+
+void GameController::Select(NodeHandle placement) {
+    Node* n = placement.get();
     if (n && NameHas(*n, "Turret") && n->childCount() == 1) {
-        selectedTurretPlacement = hit.node;
+        selectedTurretPlacement = placement;
         selectedTurret = {};
     } else if (n && NameHas(*n, "Turret") && n->childCount() == 2) {
-        selectedTurret = hit.node;
+        selectedTurret = placement;
         selectedTurretPlacement = {};
     } else {
         // Anything else closes the panels.

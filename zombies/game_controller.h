@@ -81,6 +81,9 @@ public:
     void UpgradeTurret();
     /// Sells the selected turret for half of what it cost.
     void RemoveTurret();
+    /// Selects what a tap on `placement` selects: an empty turret placement for a build, one
+    /// with a turret for an upgrade or a sale; anything else (or none) clears the selection.
+    void Select(NodeHandle placement);
     /// Pays credits (turrets pay 5 per kill).
     void AddCredits(int creditsToAdd);
     /// Asks the platform to close the application.

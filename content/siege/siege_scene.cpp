@@ -9,6 +9,7 @@
 #include "content/siege/oil_template.h"
 #include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
+#include "content/siege/siege_house_ad.h"
 #include "content/siege/siege_overlay.h"
 #include "content/siege/siege_summary.h"
 #include "content/siege/siege_tuning.h"
@@ -23,6 +24,7 @@
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
@@ -163,6 +165,7 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 void BuildSiegeScene(Scene& scene) {
     UseSiegeArt();
     UseSiegeSounds();
+    SetHouseCreative(scene, SiegeHouseCreative());
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -209,6 +212,11 @@ void BuildSiegeScene(Scene& scene) {
 
     controller->uiController = BuildSiegeOverlay(scene, *controller);
     tally->WatchNewMatches();
+    // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
+    // player comes back to the pause panel; behind the menus the clock is stopped already.
+    scene.Get<SceneRun>().onBackground = [&scene] {
+        scene.Get<Overlay>().ClickIfReachable("PauseButton");
+    };
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);

@@ -5,6 +5,7 @@
 
 #include "content/zombies/zombies_tuning.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/ui/overlay.h"
 #include "zombies/ui_controller.h"
 
@@ -103,6 +104,17 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     quit.node().AddComponent<UiImage>()->color = zt::kButtonColor;
     quit.node().AddComponent<UiButton>()->AddOnClick(gameController, "Quit");
     Label(scene, "Caption", quit.nodeHandle(), 0.0f, 1.0f, "Quit", TextAlignment::MiddleCenter);
+
+    // Back to the main game: the host opens the siege in this scene's place.
+    UiRect& back = Element(scene, "SiegeButton", overlay);
+    back.anchorMin = back.anchorMax = back.pivot = glm::vec2(0.0f, 0.0f);
+    back.anchoredPosition = glm::vec2(zt::kQuitButtonInset, zt::kQuitButtonInset);
+    back.sizeDelta = zt::kQuitButtonSize;
+    back.keepInSafeArea = true;
+    back.node().AddComponent<UiImage>()->color = zt::kButtonColor;
+    back.node().AddComponent<UiButton>()->AddOnClick(
+        [&scene] { scene.Get<SceneSwitch>().Open("siege"); });
+    Label(scene, "Caption", back.nodeHandle(), 0.0f, 1.0f, "Siege", TextAlignment::MiddleCenter);
 
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();

@@ -31,6 +31,7 @@ void Node::SetActive(bool active) {
     const bool wasActive = activeInHierarchy();
     active_ = active;
     ++scene_->activityVersion_;  // every remembered activity below may have changed
+    ++scene_->hierarchyVersion_;
     if (wasActive && !activeInHierarchy()) StopRoutinesBelow();
 }
 
@@ -52,7 +53,9 @@ void Node::StopRoutinesBelow() {
 // ---- Layer ----
 
 void Node::SetLayer(int layer) {
+    if (layer == layer_) return;
     layer_ = layer;
+    ++scene_->hierarchyVersion_;
 }
 
 // ---- Hierarchy ----
@@ -85,7 +88,8 @@ void Node::SetParent(NodeHandle newParent, bool keepWorldPose) {
     auto& newList = target ? target->children_ : scene_->roots_;
     newList.push_back(id_);
     ++scene_->activityVersion_;  // the subtree's remembered activity may have changed
-    PoseWritten();               // and its world poses, under new ancestors
+    ++scene_->hierarchyVersion_;
+    PoseWritten();  // and its world poses, under new ancestors
 
     if (keepWorldPose) {
         SetPositionAndRotation(worldPos, worldRot);
@@ -146,6 +150,10 @@ void Node::SetLocalPositionAndRotation(glm::vec3 position, glm::quat rotation) {
 }
 
 void Node::PoseWritten() {
+    if (scene_->trackPoseChanges_ && poseRound_ != scene_->poseChangeRound_) {
+        poseRound_ = scene_->poseChangeRound_;
+        scene_->poseChanges_.push_back(id_);
+    }
     // Every remembered pose below is out of date. A node already out of date has its whole
     // subtree out of date too (a pose is refreshed only after its parent's), so the walk stops
     // there: writing the same node again costs nothing until someone reads it.

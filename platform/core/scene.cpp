@@ -130,6 +130,13 @@ std::vector<Component*> Scene::Components() const {
     return out;
 }
 
+// ---- Pose changes ----
+
+void Scene::ClearPoseChanges() {
+    poseChanges_.clear();
+    ++poseChangeRound_;
+}
+
 // ---- Components ----
 
 Component* Scene::Attach(Node& node, std::unique_ptr<Component> component) {

@@ -108,6 +108,18 @@ public:
     template <class S>
     S* FindSystem() const;
 
+    // ---- Pose changes ----
+    // For a system that keeps its own copy of node poses (the physics world): it turns tracking
+    // on, reads what changed since it last looked, and clears the list once it has caught up.
+    /// Records from now on which nodes have their local pose written or are reparented.
+    void TrackPoseChanges() { trackPoseChanges_ = true; }
+    /// The nodes written or reparented since the last ClearPoseChanges, each once and in the
+    /// order of their first write; their subtrees moved with them. Some may be destroyed since.
+    const std::vector<SlotId>& poseChanges() const { return poseChanges_; }
+    void ClearPoseChanges();
+    /// Bumped whenever a node is reparented, switched on or off, or put on another layer.
+    uint64_t hierarchyVersion() const { return hierarchyVersion_; }
+
     // ---- Handles ----
     Node* ResolveNode(SlotId id) const {
         if (id.index >= nodes_.size()) return nullptr;
@@ -167,6 +179,10 @@ private:
     mutable std::unordered_map<const void*, std::vector<SlotId>> byType_;
     uint64_t activityVersion_ = 0;  // bumped by SetActive and SetParent
     std::vector<Node*> poseWalk_;   // Node::PoseWritten's stack, kept to save allocations
+    uint64_t hierarchyVersion_ = 0;
+    std::vector<SlotId> poseChanges_;
+    uint64_t poseChangeRound_ = 1;  // a node is listed once per round (see Node::poseRound_)
+    bool trackPoseChanges_ = false;
     bool updateOrderDirty_ = false;
     bool quitDelivered_ = false;
 

@@ -3,6 +3,7 @@
 // C library's locale or rounding mode.
 
 #include <string>
+#include <string_view>
 
 namespace hk {
 
@@ -19,5 +20,23 @@ std::string ShortestFloat(float value);
 
 /// Plain decimal integer: no grouping, a leading minus sign when negative.
 std::string FormatInt(int value);
+
+/// Fixed notation with `decimals` digits after the point (none: no point), correctly rounded.
+std::string FixedText(double value, int decimals);
+
+/// Reads a decimal number written as std::from_chars reads one (general format: an optional
+/// minus, digits with an optional point and exponent, or inf and nan); false unless all of
+/// `text` is that.
+bool ParseDecimal(std::string_view text, double* out);
+
+// ---- Without floating-point <charconv> ----
+// Some standard libraries (the browser build's libc++ 13) lack to_chars and from_chars for
+// floats; these give the same results through the C library, and the functions above use them
+// there. They are always built, so the desktop tests can hold them to <charconv>'s answers.
+namespace printf_fallback {
+std::string ShortestFloat(float value);
+std::string FixedText(double value, int decimals);
+bool ParseDecimal(std::string_view text, double* out);
+}  // namespace printf_fallback
 
 }  // namespace hk

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "platform/core/clock.h"
+#include "platform/core/text_format.h"
 
 namespace hk {
 
@@ -39,9 +40,7 @@ bool ParseWhole(std::string_view text, uint64_t& out) {
 }
 
 bool ParseReal(std::string_view text, double& out) {
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out, std::chars_format::general);
-    return ec == std::errc() && ptr == end && !text.empty() && std::isfinite(out);
+    return ParseDecimal(text, &out) && std::isfinite(out);
 }
 
 bool ParseScreen(std::string_view text, int& w, int& h) {
@@ -143,6 +142,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                             std::string(value) + ")");
             }
             o.dt = dt;
+            o.dtGiven = true;
         } else if (flag == "--script" || flag == "--dump") {
             if (value.empty()) return fail(name + " needs a file name");
             (flag == "--script" ? o.scriptPath : o.dumpPath) = value;
@@ -184,7 +184,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
     if (!o.seconds && !o.frames) o.seconds = kDefaultRunSeconds;
 
     if (scenes.empty()) return fail("this build has no scenes");
-    if (!sceneGiven) o.scene = FindScene(scenes, "siege") ? "siege" : scenes.front().name;
+    if (!sceneGiven) o.scene = DefaultScene(scenes)->name;
     const SceneEntry* entry = FindScene(scenes, o.scene);
     if (!entry) {
         return fail("--scene: no scene named " + Quoted(o.scene) +
@@ -218,7 +218,8 @@ std::string HelpText(const SceneCatalog& scenes) {
            "  --headless         run without a window (the default when there is no display)\n"
            "  --scene NAME       the scene to open (" +
            sceneList +
-           "; default siege when there is one)\n"
+           (DefaultScene(scenes) ? "; default " + DefaultScene(scenes)->name : std::string()) +
+           ")\n"
            "  --seed N           seed of the scene's random draws (default 1)\n"
            "  --seconds S        run S seconds of real time (default 10 headless; a window runs "
            "until closed)\n"

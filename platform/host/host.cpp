@@ -1,11 +1,13 @@
 #include "platform/host/host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/core/text_format.h"
 #include "platform/host/scene_run.h"
 #include "platform/host/snapshot.h"
@@ -43,23 +45,27 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     if (options.frames) host->frameBudget_ = *options.frames;
     if (options.seconds) host->frameBudget_ = FramesForSeconds(*options.seconds, options.dt);
 
+    host->scenes_ = scenes;
     host->preferences_ = std::make_unique<Preferences>(Preferences::DefaultFile());
-    host->scene_ = std::make_unique<Scene>(options.seed);
-    Scene& scene = *host->scene_;
-    scene.name = entry->name;
-    scene.SetPreferences(host->preferences_.get());
     const glm::vec2 screenSize(static_cast<float>(options.screenWidth),
                                static_cast<float>(options.screenHeight));
-    Screen screen;
-    screen.width = options.screenWidth;
-    screen.height = options.screenHeight;
+    Screen screen(options.screenWidth, options.screenHeight);
     screen.dpi = options.screenDpi;
-    scene.Get<Input>().SetScreen(screen);
-    scene.Get<SceneRun>().autoplay = options.autoplay;
-    entry->build(scene);
+    host->scene_ = host->BuildScene(*entry, screen, options.autoplay);
 
     if (script.ok()) host->timeline_ = ScriptTimeline(std::move(*script.script), screenSize);
     return host;
+}
+
+std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& screen,
+                                        std::string autoplay) {
+    auto scene = std::make_unique<Scene>(options_.seed);
+    scene->name = entry.name;
+    scene->SetPreferences(preferences_.get());
+    scene->Get<Input>().SetScreen(screen);
+    scene->Get<SceneRun>().autoplay = std::move(autoplay);
+    entry.build(*scene);
+    return scene;
 }
 
 Host::~Host() = default;
@@ -122,7 +128,8 @@ bool Host::Frame(double realSeconds) {
         return false;
     }
     realTime_ += realSeconds;
-    const uint64_t frame = scene_->clock().frameCount + 1;
+    // Scripts count the run's frames, which go on across a scene switch.
+    const uint64_t frame = framesRun_ + 1;
     if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
         done_ = true;
         return false;
@@ -132,7 +139,30 @@ bool Host::Frame(double realSeconds) {
     if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
         done_ = true;
     }
+    if (!done_) SwitchIfAsked();
     return !done_;
+}
+
+void Host::SwitchIfAsked() {
+    SceneSwitch& ask = scene_->Get<SceneSwitch>();
+    if (ask.requested().empty()) return;
+    const std::string name = ask.requested();
+    ask.Clear();
+    const SceneEntry* entry = FindScene(scenes_, name);
+    if (!entry) {
+        LogError("the scene asked to open \"" + name + "\", which is not one of the game's");
+        return;
+    }
+    // The bots of one scene know nothing of another's, unless it lists the same mode.
+    const std::string& mode = scene_->Get<SceneRun>().autoplay;
+    const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
+                                     mode) != entry->autoplayModes.end();
+    const Screen screen = scene_->Get<Input>().screen();
+    scene_->Quit();
+    scene_.reset();  // its sound and its adverts go before the next scene's come
+    scene_ = BuildScene(*entry, screen, keepsMode ? mode : std::string());
+    ++switches_;
+    if (onSceneSwitched) onSceneSwitched(*scene_);
 }
 
 // ---- Finishing ----

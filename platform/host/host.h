@@ -12,6 +12,7 @@
 //     HostReport report = host->Finish();
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@ namespace hk {
 
 class Preferences;
 class Scene;
+struct Screen;
 
 /// How to run: which scene, how long, with what input, and what to write at the end.
 struct HostOptions {
@@ -41,6 +43,7 @@ struct HostOptions {
     bool screenGiven = false;    // --screen, --width or --height was given
     float screenDpi = 0.0f;      // --dpi: the screen's pixels per inch (0: the device's own)
     bool lengthGiven = false;    // --seconds or --frames was given
+    bool dtGiven = false;        // --dt was given: a window steps it instead of measuring frames
     std::string screenshotPath;  // render the run and write its last frame as a PNG
 };
 
@@ -71,7 +74,13 @@ public:
     /// Delivers the quit calls, writes the dump, takes the hash and the summary. Call once.
     HostReport Finish();
 
+    /// The scene running now; after a scene switch (see platform/core/scene_switch.h) it is
+    /// another object, so callers fetch it again after every Frame.
     Scene& scene() { return *scene_; }
+    /// Called with every scene the host opens after the first (a window hands it its sound).
+    std::function<void(Scene&)> onSceneSwitched;
+    /// Scenes opened so far by a switch.
+    int sceneSwitches() const { return switches_; }
     uint64_t framesRun() const { return framesRun_; }
     /// The number of frames this run is limited to, if any.
     std::optional<uint64_t> frameBudget() const { return frameBudget_; }
@@ -79,8 +88,13 @@ public:
 private:
     Host() = default;
     bool Feed(const std::vector<RawInputEvent>& events);
+    std::unique_ptr<Scene> BuildScene(const SceneEntry& entry, const Screen& screen,
+                                      std::string autoplay);
+    void SwitchIfAsked();
 
     HostOptions options_;
+    SceneCatalog scenes_;  // a copy: scene switches look names up here
+    int switches_ = 0;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
     ScriptTimeline timeline_;

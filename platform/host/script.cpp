@@ -41,7 +41,9 @@ public:
 
     bool OnlyFields(const json& obj, const std::string& where,
                     std::initializer_list<const char*> allowed) {
-        for (const auto& [key, value] : obj.items()) {
+        for (const auto& item : obj.items()) {
+            // A named copy: clang before 16 cannot capture a structured binding.
+            const std::string& key = item.key();
             const bool known = std::any_of(allowed.begin(), allowed.end(),
                                            [&](const char* a) { return key == a; });
             if (!known) return Fail(where, "unknown field " + Quoted(key));

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/host/finger_numbers.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
 
@@ -78,22 +80,8 @@ struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool ownsVideo = false;
-    // SDL's finger ids are 64-bit and arbitrary; the game sees small numbers.
-    std::vector<std::pair<SDL_FingerID, int>> fingers;
-    int nextFinger = 0;
-
-    int FingerNumber(SDL_FingerID id, bool create) {
-        for (const auto& [sdl, n] : fingers) {
-            if (sdl == id) return n;
-        }
-        if (!create) return -1;
-        if (fingers.empty()) nextFinger = 0;
-        fingers.emplace_back(id, nextFinger);
-        return nextFinger++;
-    }
-    void ForgetFinger(SDL_FingerID id) {
-        std::erase_if(fingers, [&](const auto& e) { return e.first == id; });
-    }
+    bool backgrounded = false;
+    FingerNumbers fingers;
 };
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
@@ -189,13 +177,16 @@ bool Window::PumpEvents(Input& input) {
             case SDL_QUIT:
                 open = false;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:  // phones and tablets
+                impl_->backgrounded = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     // Fingers and a held button lifted elsewhere would never end: end them now.
-                    for (const auto& [sdl, n] : impl_->fingers)
+                    for (const auto& [sdl, n] : impl_->fingers.down())
                         input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
-                    impl_->fingers.clear();
+                    impl_->fingers.Clear();
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -221,16 +212,16 @@ bool Window::PumpEvents(Input& input) {
                 const glm::vec2 px(e.tfinger.x * static_cast<float>(d.x),
                                    (1.0f - e.tfinger.y) * static_cast<float>(d.y));
                 if (e.type == SDL_FINGERDOWN) {
-                    input.PushTouch(impl_->FingerNumber(e.tfinger.fingerId, true),
+                    input.PushTouch(impl_->fingers.Number(e.tfinger.fingerId, true),
                                     TouchPhase::Began, px);
                 } else {
-                    const int n = impl_->FingerNumber(e.tfinger.fingerId, false);
+                    const int n = impl_->fingers.Number(e.tfinger.fingerId, false);
                     if (n < 0) break;
                     if (e.type == SDL_FINGERMOTION) {
                         input.PushTouch(n, TouchPhase::Moved, px);
                     } else {
                         input.PushTouch(n, TouchPhase::Ended, px);
-                        impl_->ForgetFinger(e.tfinger.fingerId);
+                        impl_->fingers.Forget(e.tfinger.fingerId);
                     }
                 }
                 break;
@@ -251,6 +242,26 @@ bool Window::PumpEvents(Input& input) {
 
 void Window::Present() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+bool Window::TakeBackgrounded() {
+    return std::exchange(impl_->backgrounded, false);
+}
+
+bool Window::contextLost() const {
+    return false;  // SDL's desktop contexts are not taken away
+}
+
+bool Window::TakeContextRestored() {
+    return false;
+}
+
+bool Window::HeadlessFallback() {
+    return true;
+}
+
+bool Window::ErrorChecksStall() {
+    return false;
 }
 
 bool Window::DisplayAvailable() {

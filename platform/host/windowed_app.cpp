@@ -7,7 +7,8 @@
 #include "platform/audio/audio_openal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "platform/host/screen_sleep_sdl.h"
+#include "platform/host/scene_run.h"
+#include "platform/host/screen_sleep.h"
 #include "platform/host/snapshot.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
@@ -59,7 +60,7 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = "no window: " + why;
         return nullptr;
     }
-    if (!screenSleep) screenSleep = std::make_unique<SdlScreenSleep>();
+    if (!screenSleep) screenSleep = DeviceScreenSleep();
     app->screenSleep_ = std::make_unique<ScreenSleepFollower>(std::move(screenSleep));
     // A picture is drawn at exactly the size asked for, whatever the window manager allows.
     if (!screenshot) {
@@ -70,6 +71,7 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
 
     app->renderer_ = std::make_unique<Renderer>();
     if (screenshot) app->renderer_->samples = 4;  // the gallery's pictures get smooth edges
+    app->renderer_->checkErrors = !Window::ErrorChecksStall();
     if (!app->renderer_->Initialize(&why)) {
         *error = why;
         return nullptr;
@@ -79,7 +81,10 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = why;
         return nullptr;
     }
-    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    if (!screenshot) {
+        InstallOpenAlAudio(app->host_->scene());
+        app->host_->onSceneSwitched = [](Scene& scene) { InstallOpenAlAudio(scene); };
+    }
     return app;
 }
 
@@ -93,6 +98,21 @@ bool WindowedApp::Frame() {
     if (!window_->PumpEvents(input)) {
         closed_ = true;
         return false;
+    }
+    if (window_->TakeBackgrounded()) {
+        if (const auto& pause = scene.Get<SceneRun>().onBackground) pause();
+    }
+    if (window_->TakeContextRestored()) {
+        // Everything the renderer had on the GPU went with the old context: build it again.
+        renderer_.reset();
+        renderer_ = std::make_unique<Renderer>();
+        renderer_->checkErrors = !Window::ErrorChecksStall();
+        std::string why;
+        if (!renderer_->Initialize(&why)) {
+            LogError(why);
+            closed_ = true;
+            return false;
+        }
     }
     Screen screen;
     if (screenshot) {
@@ -108,19 +128,30 @@ bool WindowedApp::Frame() {
         input.SetScreen(screen);
     }
 
-    // Pictures step the fixed frame time, so they come out the same every run.
+    // Pictures step the fixed frame time, so they come out the same every run; so does a run
+    // given --dt (in a browser, a test playing a long match quickly).
     double dt = options_.dt;
     const auto now = std::chrono::steady_clock::now();
-    if (!screenshot && !first_) dt = std::chrono::duration<double>(now - last_).count();
+    if (!screenshot && !options_.dtGiven && !first_)
+        dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
+    const int switchesBefore = host_->sceneSwitches();
     const bool more = host_->Frame(dt);
+    // A switch between frames leaves another scene to draw, which remembers nothing of the last.
+    Scene& shown = host_->scene();
+    if (host_->sceneSwitches() != switchesBefore) renderer_->ForgetScene();
     // Also after the last frame: quitting hands the screen back to the system.
-    screenSleep_->Follow(scene.clock().screenSleep);
+    screenSleep_->Follow(shown.clock().screenSleep);
+    if (window_->contextLost()) return more;  // the game goes on; drawing waits for the context
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
-    renderer_->RenderFrame(scene, {screen.width, screen.height});
+    renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
     return more;
+}
+
+const FrameStats& WindowedApp::frameStats() const {
+    return renderer_->stats();
 }
 
 int WindowedApp::Finish() {
@@ -147,7 +178,7 @@ int RunWindowed(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
     std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
     if (!app) {
-        if (!options.screenshotPath.empty()) {
+        if (!options.screenshotPath.empty() || !Window::HeadlessFallback()) {
             LogError(error);
             return 1;
         }

@@ -26,6 +26,7 @@ namespace hk {
 
 class Window;
 class Renderer;
+struct FrameStats;
 
 class WindowedApp {
 public:
@@ -46,6 +47,10 @@ public:
     /// Writes the screenshot if one was asked for, delivers the quit calls, prints the summary;
     /// returns the process exit code.
     int Finish();
+
+    Host& host() { return *host_; }
+    /// What the last frame drew.
+    const FrameStats& frameStats() const;
 
 private:
     WindowedApp() = default;

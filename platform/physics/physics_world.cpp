@@ -2,10 +2,11 @@
 //
 // Each registered shape and body has a slot in a table with a free list, so indexes stay put
 // while it lives. Bullet sees one collision object per body (its shapes as one shape or a
-// compound), one per static shape and one per trigger shape. Before every step, and before a
-// query when something may have moved, the tables are brought up to the nodes: poses, fields,
-// activity, ownership. After a step, dynamic bodies write their pose back and new touching pairs
-// are reported.
+// compound), one per static shape and one per trigger shape. Before every step, and before the
+// first query of each frame phase, the tables are brought up to the nodes: poses, fields,
+// activity, ownership. Between those, a query brings up to date only the shapes and bodies on the
+// nodes the scene lists as moved (and below them). After a step, dynamic bodies write their pose
+// back and new touching pairs are reported.
 
 #include <btBulletDynamicsCommon.h>
 
@@ -15,7 +16,6 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtx/norm.hpp>
-#include <unordered_map>
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -64,10 +64,6 @@ float MaxAbs(glm::vec3 v) {
     return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
 }
 
-uint64_t NodeKey(SlotId id) {
-    return (uint64_t{id.index} << 32) | id.generation;
-}
-
 /// A node's world pose and activity, computed from its ancestors.
 struct Pose {
     glm::vec3 pos{0.0f};
@@ -85,28 +81,6 @@ struct Pose {
     out.active = parent.active && n.activeSelf();
     return out;
 }
-
-/// What a node's own placement was at the last sync, to notice cheaply that it moved.
-struct LocalSignature {
-    glm::vec3 position{0.0f};
-    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    glm::vec3 scale{1.0f};
-    SlotId parent;
-    int layer = 0;
-    bool active = true;
-
-    static LocalSignature Of(const Node& n) {
-        return {n.localPosition(), n.localRotation(), n.localScale(),
-                n.parent().id(),   n.layer(),         n.activeSelf()};
-    }
-    // Bit for bit: any write that changed a value counts.
-    bool Matches(const Node& n) const {
-        return std::memcmp(&position, &n.localPosition(), sizeof position) == 0 &&
-               std::memcmp(&rotation, &n.localRotation(), sizeof rotation) == 0 &&
-               std::memcmp(&scale, &n.localScale(), sizeof scale) == 0 &&
-               parent == n.parent().id() && layer == n.layer() && active == n.activeSelf();
-    }
-};
 
 enum class ShapeKind : uint8_t { Sphere, Capsule, Box, Mesh };
 
@@ -134,6 +108,7 @@ struct ShapeSlot {
     bool live = false;
     Ref<Collider> ref;
     NodeHandle node;
+    int nextOnNode = -1;  // the next shape on the same node
     ShapeKind kind = ShapeKind::Sphere;
     uint32_t serial = 0;  // registration order: the stable order of query results
 
@@ -195,7 +170,6 @@ struct BodySlot {
     glm::vec3 appliedPosition{0.0f};  // the node pose Bullet's body was last placed from
     glm::quat appliedRotation{0.0f, 0.0f, 0.0f, 0.0f};
     int layer = 0;                 // its node's layer at the last sync
-    int watchIndex = -1;           // its node's entry in the watch list, when it has one
     glm::vec3 stepPosition{0.0f};  // node-origin pose as of the last step
     glm::quat stepRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
@@ -209,6 +183,13 @@ struct ObjectSlot {
     std::vector<int> shapes;  // shapes it holds, in child order
     uint32_t serial = 0;      // identity for contact pairs; renewed when it re-enters the world
     bool inWorld = false;
+};
+
+/// The body and shapes on one node (by the node's slot index).
+struct NodeEntry {
+    uint32_t generation = 0;
+    int body = -1;
+    int firstShape = -1;  // a list through ShapeSlot::nextOnNode
 };
 
 struct NodeCacheEntry {
@@ -254,7 +235,7 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    // Bullet, with pools large enough for a full siege (no allocation while stepping).
+    // Bullet, with pools large enough for thousands of bodies (no allocation while stepping).
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
@@ -269,21 +250,21 @@ struct PhysicsWorld::Impl {
     std::vector<int> freeBodies;
     std::vector<ObjectSlot> objects;
     std::vector<int> freeObjects;
-    std::unordered_map<uint64_t, int> bodyByNode;
+    std::vector<NodeEntry> byNode;
     std::vector<Ref<ParticleEmitter>> emitters;
     uint32_t nextShapeSerial = 1;
     uint32_t nextObjectSerial = 1;
 
     // Sync state
     std::vector<NodeCacheEntry> nodeCache;
-    // Every node whose pose the last full sync read (shapes' and bodies' nodes and their
-    // ancestors, once each), with its own placement then: a query compares these to notice
-    // cheaply whether anything moved since.
-    std::vector<std::pair<SlotId, LocalSignature>> watched;
     uint32_t poseStamp = 1;   // node cache validity
     uint32_t phaseStamp = 1;  // bumps at every frame phase boundary
     uint32_t syncedPhase = 0;
+    uint64_t syncedHierarchy = ~uint64_t{0};  // the scene's hierarchy version at the full sync
     bool structureDirty = true;
+    std::vector<int> movedBodies;  // scratch of SyncMoved
+    std::vector<int> movedShapes;
+    std::vector<const Node*> walk;
     bool trusted = false;  // queries skip the move check (the particle pass)
     double accumulator = 0.0;
 
@@ -298,7 +279,7 @@ struct PhysicsWorld::Impl {
     Scene* scene = nullptr;
 
     Impl() {
-        // Fatter broadphase boxes: a spider climbing 0.04 units a step re-files itself in the
+        // Fatter broadphase boxes: a creature climbing 0.04 units a step re-files itself in the
         // tree every few steps instead of every step. (Bullet keeps this one value per process.)
         gDbvtMargin = 0.2f;
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -321,7 +302,6 @@ struct PhysicsWorld::Impl {
         const Pose pose = Combine(parent ? NodePose(*parent) : Pose{}, n);
         if (id.index >= nodeCache.size()) nodeCache.resize(id.index + 64);
         nodeCache[id.index] = {id.generation, poseStamp, pose};
-        watched.emplace_back(id, LocalSignature::Of(n));
         return pose;
     }
     /// The pose computed fresh for this node (after it was written), ancestors from the cache.
@@ -331,6 +311,24 @@ struct PhysicsWorld::Impl {
         const SlotId id = n.handle().id();
         if (id.index < nodeCache.size()) nodeCache[id.index] = {id.generation, poseStamp, pose};
         return pose;
+    }
+
+    // ---- What lives on each node ----
+    const NodeEntry* EntryOf(SlotId id) const {
+        if (id.index >= byNode.size()) return nullptr;
+        const NodeEntry& e = byNode[id.index];
+        return e.generation == id.generation ? &e : nullptr;
+    }
+    NodeEntry& EntryFor(SlotId id) {
+        if (id.index >= byNode.size()) byNode.resize(id.index + 64);
+        NodeEntry& e = byNode[id.index];
+        if (e.generation != id.generation) e = NodeEntry{id.generation, -1, -1};
+        return e;
+    }
+    /// The body registered on the node, or -1.
+    int BodyOn(SlotId id) const {
+        const NodeEntry* e = EntryOf(id);
+        return e ? e->body : -1;
     }
 
     // ---- Slots ----
@@ -379,7 +377,8 @@ struct PhysicsWorld::Impl {
 
     // Declared here, defined in the sections below.
     void SyncAll(bool forStep);
-    bool MovedSinceSync();
+    void SyncBodyNode(int b);
+    void SyncMoved();
     void SyncForQuery();
     void RecomputeOwner(int s);
     bool ChainChanged(const ShapeSlot& s) const;
@@ -420,17 +419,12 @@ void PhysicsWorld::Impl::RecomputeOwner(int si) {
     int owner = -1;
     Node* n = s.node.get();
     if (n) {
-        auto found = bodyByNode.find(NodeKey(n->handle().id()));
-        if (found != bodyByNode.end()) {
-            owner = found->second;
-        } else {
+        owner = BodyOn(n->handle().id());
+        if (owner < 0) {
             for (Node* p = n->parent().get(); p; p = p->parent().get()) {
                 s.chain.push_back(p->handle().id());
-                found = bodyByNode.find(NodeKey(p->handle().id()));
-                if (found != bodyByNode.end()) {
-                    owner = found->second;
-                    break;
-                }
+                owner = BodyOn(p->handle().id());
+                if (owner >= 0) break;
             }
         }
     }
@@ -806,7 +800,7 @@ bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep
 }
 
 void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forStep) {
-    // A sphere that only grows or shrinks keeps its Bullet shape (spiders do it every frame);
+    // A sphere that only grows or shrinks keeps its Bullet shape (creatures that grow do it every frame);
     // its object's bounds follow.
     s.key.size.x = radius;
     s.radius = std::max(std::abs(radius) * MaxAbs(s.key.scale), kMinSize);
@@ -982,28 +976,29 @@ void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     }
 }
 
+void PhysicsWorld::Impl::SyncBodyNode(int bi) {
+    BodySlot& b = bodies[static_cast<size_t>(bi)];
+    if (!b.live) return;
+    Node* n = b.node.get();
+    if (!n) return;
+    b.nodePose = NodePose(*n);
+    b.layer = n->layer();
+    const bool wasActive = b.active;
+    b.active = b.nodePose.active;
+    if (!b.active && wasActive && b.object >= 0) {
+        ObjectSlot& o = objects[static_cast<size_t>(b.object)];
+        RemoveFromWorld(o);
+        o.serial = nextObjectSerial++;  // back in later as a new touch partner
+        b.rebuild = true;
+    }
+}
+
 void PhysicsWorld::Impl::SyncAll(bool forStep) {
     ++poseStamp;
-    watched.clear();
+    scene->ClearPoseChanges();
+    syncedHierarchy = scene->hierarchyVersion();
     // Bodies' node poses and activity first: shapes on a body's node reuse them.
-    for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        BodySlot& b = bodies[bi];
-        if (!b.live) continue;
-        Node* n = b.node.get();
-        if (!n) continue;
-        const size_t before = watched.size();
-        b.nodePose = NodePose(*n);
-        b.watchIndex = watched.size() > before ? static_cast<int>(watched.size() - 1) : -1;
-        b.layer = n->layer();
-        const bool wasActive = b.active;
-        b.active = b.nodePose.active;
-        if (!b.active && wasActive && b.object >= 0) {
-            ObjectSlot& o = objects[static_cast<size_t>(b.object)];
-            RemoveFromWorld(o);
-            o.serial = nextObjectSerial++;  // back in later as a new touch partner
-            b.rebuild = true;
-        }
-    }
+    for (size_t bi = 0; bi < bodies.size(); ++bi) SyncBodyNode(static_cast<int>(bi));
     for (size_t si = 0; si < shapes.size(); ++si) {
         if (shapes[si].live) SyncShape(static_cast<int>(si), forStep);
     }
@@ -1014,27 +1009,62 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
     syncedPhase = phaseStamp;
 }
 
-bool PhysicsWorld::Impl::MovedSinceSync() {
-    // Memory bound: nodes live apart from each other, so fetch a few ahead.
-    constexpr size_t kAhead = 8;
-    const size_t count = watched.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (i + kAhead < count) {
-            if (const Node* ahead = scene->ResolveNode(watched[i + kAhead].first)) {
-                __builtin_prefetch(&ahead->localPosition());
+void PhysicsWorld::Impl::SyncMoved() {
+    // The same work as a full sync, for the shapes and bodies on the moved nodes and below them,
+    // in table order as a full sync would do it. Poses are computed afresh from the nodes (the
+    // cache stamp moves on), so they round exactly as a full sync's would.
+    ++poseStamp;
+    movedBodies.clear();
+    movedShapes.clear();
+    for (SlotId id : scene->poseChanges()) {
+        const Node* top = scene->ResolveNode(id);
+        if (!top) continue;
+        walk.assign(1, top);
+        while (!walk.empty()) {
+            const Node* n = walk.back();
+            walk.pop_back();
+            if (const NodeEntry* e = EntryOf(n->handle().id())) {
+                if (e->body >= 0) movedBodies.push_back(e->body);
+                for (int si = e->firstShape; si >= 0;
+                     si = shapes[static_cast<size_t>(si)].nextOnNode) {
+                    movedShapes.push_back(si);
+                    // A shape below its body may need the body rebuilt or re-placed.
+                    if (const int owner = shapes[static_cast<size_t>(si)].owner; owner >= 0)
+                        movedBodies.push_back(owner);
+                }
+            }
+            for (SlotId child : n->childIds()) {
+                if (const Node* c = scene->ResolveNode(child)) walk.push_back(c);
             }
         }
-        const Node* n = scene->ResolveNode(watched[i].first);
-        if (!n || !watched[i].second.Matches(*n)) return true;
     }
-    return false;
+    scene->ClearPoseChanges();
+    auto sortUnique = [](std::vector<int>& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    sortUnique(movedBodies);
+    sortUnique(movedShapes);
+    for (int bi : movedBodies) SyncBodyNode(bi);
+    for (int si : movedShapes) {
+        if (shapes[static_cast<size_t>(si)].live) SyncShape(si, false);
+    }
+    for (int bi : movedBodies) {
+        const BodySlot& b = bodies[static_cast<size_t>(bi)];
+        if (b.live && b.active) SyncBody(bi, false);
+    }
 }
 
 void PhysicsWorld::Impl::SyncForQuery() {
     if (trusted) return;
-    // Once per frame phase everything is brought up to date; in between, a quick look at the
-    // nodes' own placements catches what the game moved since.
-    if (structureDirty || syncedPhase != phaseStamp || MovedSinceSync()) SyncAll(false);
+    // Once per frame phase, and after anything was reparented, switched on or off or put on
+    // another layer, everything is brought up to date; in between only what moved.
+    if (structureDirty || syncedPhase != phaseStamp ||
+        syncedHierarchy != scene->hierarchyVersion()) {
+        SyncAll(false);
+    } else if (!scene->poseChanges().empty()) {
+        SyncMoved();
+    }
 }
 
 // ---- After a step ----
@@ -1058,8 +1088,6 @@ void PhysicsWorld::Impl::WriteBack() {
         if (!body->isActive()) continue;  // asleep: nothing moved
         n->SetPositionAndRotation(pos, rot);
         b.nodePose = FreshPose(*n);
-        if (b.watchIndex >= 0)
-            watched[static_cast<size_t>(b.watchIndex)].second = LocalSignature::Of(*n);
         // The node's pose reads back with its own rounding; the body keeps the simulated one.
         const btTransform back =
             MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
@@ -1229,6 +1257,7 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::OnAttach() {
     impl_->scene = &scene();
+    scene().TrackPoseChanges();
 }
 
 void PhysicsWorld::BeginFrame() {
@@ -1264,6 +1293,8 @@ void PhysicsWorld::PhysicsPhase(float scaledDt) {
         stats_.simulationSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         im.WriteBack();
+        // The bodies just wrote their own poses: nothing to bring up to date for those.
+        im.scene->ClearPoseChanges();
         im.CollectPairs();
         ++stats_.steps;
         stats_.reports += static_cast<int>(im.reports.size());
@@ -1310,8 +1341,8 @@ void PhysicsWorld::SyncTransforms() {
 void PhysicsWorld::Register(RigidBody& body) {
     Impl& im = *impl_;
     if (body.slot_ >= 0) return;
-    const uint64_t key = NodeKey(body.nodeHandle().id());
-    if (im.bodyByNode.count(key)) {
+    NodeEntry& entry = im.EntryFor(body.nodeHandle().id());
+    if (entry.body >= 0) {
         LogError("RigidBody: node \"" + body.node().path() +
                  "\" already has a body; remove one of them (this one is ignored)");
         return;
@@ -1325,7 +1356,7 @@ void PhysicsWorld::Register(RigidBody& body) {
     b.stepPosition = body.node().position();
     b.stepRotation = body.node().rotation();
     body.slot_ = bi;
-    im.bodyByNode[key] = bi;
+    im.EntryFor(body.nodeHandle().id()).body = bi;
     // Shapes below it may now belong to it.
     std::vector<Node*> stack{&body.node()};
     while (!stack.empty()) {
@@ -1358,7 +1389,8 @@ void PhysicsWorld::Unregister(RigidBody& body) {
         s.ownerDirty = true;
     }
     if (b.object >= 0) im.FreeObject(b.object);
-    im.bodyByNode.erase(NodeKey(b.node.id()));
+    if (const NodeEntry* e = im.EntryOf(b.node.id()); e && e->body == bi)
+        im.byNode[b.node.id().index].body = -1;
     b = BodySlot{};
     im.freeBodies.push_back(bi);
     body.slot_ = -1;
@@ -1390,6 +1422,9 @@ void PhysicsWorld::Register(Collider& collider) {
     s.kind = kind;
     s.serial = im.nextShapeSerial++;
     s.trigger = collider.isTrigger;
+    NodeEntry& entry = im.EntryFor(s.node.id());
+    s.nextOnNode = entry.firstShape;
+    entry.firstShape = si;
     collider.slot_ = si;
     im.structureDirty = true;
 }
@@ -1404,6 +1439,11 @@ void PhysicsWorld::Unregister(Collider& collider) {
         BodySlot& b = im.bodies[static_cast<size_t>(s.owner)];
         std::erase(b.owned, si);
         b.rebuild = true;
+    }
+    if (im.EntryOf(s.node.id())) {
+        int* link = &im.byNode[s.node.id().index].firstShape;
+        while (*link >= 0 && *link != si) link = &im.shapes[static_cast<size_t>(*link)].nextOnNode;
+        if (*link == si) *link = s.nextOnNode;
     }
     s = ShapeSlot{};
     im.freeShapes.push_back(si);

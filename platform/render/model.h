@@ -55,16 +55,23 @@ struct Model {
     glm::vec3 boundsMax{0.0f};
     float detailRadius = 0.0f;  // model units; above 0, far copies use their parts' lodMesh
     /// A vertical cylinder inside the model that hides what is behind it (radius, bottom, top in
-    /// model units; radius 0 for none): creatures behind the tower are not drawn.
+    /// model units; radius 0 for none): what stands behind a tower is not drawn.
     glm::vec3 occluder{0.0f};
+    /// 0 drawn before the rest (large occluders such as a tower), 2 after it (a ground that
+    /// most of the scene covers), else 1.
+    int drawOrder = 1;
+    /// Casts its own shape into the shadow map (large scenery); other models' parts cast
+    /// ellipsoids round their meshes.
+    bool sceneryShadow = false;
 };
 
 struct LibraryMesh {
-    std::string name;  // "tower", "spider_normal/body", "limb", ...
+    std::string name;  // "cube", "door/pattern2", "person/upper_limb", ...
     MeshData data;
     SurfacePattern pattern = SurfacePattern::None;  // of all its faces
     glm::vec3 boundsMin{0.0f};
     glm::vec3 boundsMax{0.0f};
+    int drawOrder = 1;  // its model's
 };
 
 // ---- The library: named models that content puts in ----

@@ -74,7 +74,7 @@ public:
 
     std::string mesh;
     Material material;
-    bool visible = true;     // hidden renderables are skipped (a dead bowman's body)
+    bool visible = true;     // hidden renderables are skipped (a fallen body)
     bool castShadow = true;  // drawn into the shadow (ground decals and effects turn it off)
     bool unlit = false;      // colour as is, no sun or ambient (markers, beams)
 
@@ -118,7 +118,7 @@ private:
 
 // ---- Line strip ----
 
-/// A straight line between two points in world coordinates (a turret's beam). Both points at the
+/// A straight line between two points in world coordinates (a beam). Both points at the
 /// origin draw nothing.
 class LineStrip : public Component {
 public:

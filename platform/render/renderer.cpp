@@ -64,6 +64,10 @@ void Renderer::EnsureTarget(glm::ivec2 size) {
     gl::CheckErrors("Renderer target");
 }
 
+void Renderer::ForgetScene() {
+    builder_ = RenderListBuilder();
+}
+
 void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
     EnsureTarget(size);
@@ -73,6 +77,7 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     const auto t1 = Steady::now();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     scene_->profile = profile;
+    scene_->checkErrors = checkErrors;
     scene_->Draw(list_, size);
     const auto t2 = Steady::now();
     overlay_->Draw(scene, size);
@@ -108,7 +113,7 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
                           GL_NEAREST);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    gl::CheckErrors("Renderer::RenderFrame");
+    if (checkErrors) gl::CheckErrors("Renderer::RenderFrame");
 }
 
 std::vector<unsigned char> Renderer::ReadPixels(glm::ivec2* size) const {

@@ -48,11 +48,17 @@ public:
     bool presentToWindow = true;
     /// Times each stage (waiting for the GPU in between); see FrameStats.
     bool profile = false;
+    /// Asks GL for errors after every frame. A browser can only answer once the GPU has done all
+    /// the frame's work, so asking there stalls every frame; the browser build checks at set-up.
+    bool checkErrors = true;
 
     /// Builds shaders and uploads the mesh library and font; false with `*error` set on failure.
     bool Initialize(std::string* error);
     /// Draws the scene and its overlay at `size` pixels.
     void RenderFrame(Scene& scene, glm::ivec2 size);
+    /// Drops what it remembers of the scene it drew (where things were, what hid what), for a
+    /// different scene from the next frame on.
+    void ForgetScene();
 
     /// The last frame's pixels, RGBA, rows from the top; `size` receives its size.
     std::vector<unsigned char> ReadPixels(glm::ivec2* size) const;

@@ -3,16 +3,19 @@
 // headless). It draws on an overlay canvas of its own, "AdOverlay", over every other canvas:
 //   AdBanner        a strip centred on the top or bottom edge, of its size in density-independent
 //                   pixels (one is a 400th of the screen's height, as on a phone held sideways),
-//                   drawn while it is shown and has an advert; a house advert opens nothing, so
-//                   presses on it go through to the game. While drawn it claims its strip of
-//                   the screen, the full width, through the overlay (Overlay::ClaimEdge), so
-//                   the game's controls that keep to the safe area stay off it
+//                   drawn while it is shown and has an advert. An advert with a target is a
+//                   button: a tap opens that scene of the game (through SceneSwitch, as a real
+//                   advert opens its page); one without lets presses go through to the game.
+//                   While drawn it claims its strip of the screen, the full width, through the
+//                   overlay (Overlay::ClaimEdge), so the game's controls that keep to the safe
+//                   area stay off it
 //   AdInterstitial  covers the screen while shown, until its "AdCloseButton" is pressed
 // Loads answer at the start of the next frame: loaded, unless the ad-unit identifier is empty
 // (InvalidRequest) or `fill` is off (NoFill). The initialisation completes then too, with one
 // ready adapter, "house". Test devices change nothing: a house advert is nobody's income.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,21 @@
 
 namespace hk {
 
-/// What the house adverts say.
+/// What the house adverts say and how they look. A game gives its own (SetHouseCreative); the
+/// defaults are a plain dark panel without words.
 struct HouseCreative {
-    std::string headline = "Hexkeep";
-    std::string tagline = "Now try the zombie defence";
+    std::string headline;
+    std::string tagline;
+    glm::vec4 background{0.1f, 0.1f, 0.1f, 0.95f};
+    glm::vec4 headlineColor{1.0f};
+    glm::vec4 taglineColor{0.9f, 0.9f, 0.9f, 1.0f};
+    glm::vec4 badgeColor{0.8f, 0.8f, 0.8f, 1.0f};  // the "Ad" mark
+    std::string target;  // the scene a tap on the advert opens; "" opens nothing
 };
+
+/// The creative the scene's house adverts show (set it as the scene is built): words and colours
+/// from the next advert made on, the target from the banner's next answer.
+void SetHouseCreative(Scene& scene, HouseCreative creative);
 
 class HouseAdServices final : public AdServices {
 public:
@@ -35,7 +48,8 @@ public:
     HouseAdServices& operator=(const HouseAdServices&) = delete;
 
     bool fill = true;  // off: every load fails with NoFill, as when there is no advert to serve
-    HouseCreative creative;
+    /// What the adverts show: the scene's creative (SetHouseCreative), else the plain default.
+    const HouseCreative& creative() const;
 
     void Initialize(std::string_view appId) override;
     void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;

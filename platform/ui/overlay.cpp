@@ -389,19 +389,8 @@ bool Overlay::PressButtonByName(std::string_view name) {
                  "' with a button to press");
         return false;
     }
-    // Its own rectangle's centre, or, for a button drawn by parts placed elsewhere, the centre
-    // of its first part that a press there would reach it through.
-    glm::vec2 at = NodeRect(button->node()).center();
-    if (ButtonAt(at) != button) {
-        bool found = false;
-        Visit(button->node(), [&](Node& n, const Rect& r) {
-            if (found || !IsTarget(n) || ControlOf(&n) != button) return;
-            if (ButtonAt(r.center()) != button) return;
-            at = r.center();
-            found = true;
-        });
-    }
-    if (ButtonAt(at) != button) {
+    glm::vec2 at;
+    if (!ReachablePoint(*button, &at)) {
         LogError("overlay: the centre of button '" + button->node().path() +
                  "' is covered by another element; the press lands there");
     }
@@ -410,6 +399,34 @@ bool Overlay::PressButtonByName(std::string_view name) {
     input.PushMouseButton(true);
     input.PushFrameBreak();
     input.PushMouseButton(false);
+    return true;
+}
+
+bool Overlay::ReachablePoint(UiButton& button, glm::vec2* at) const {
+    // Its own rectangle's centre, or, for a button drawn by parts placed elsewhere, the centre
+    // of its first part that a press there would reach it through.
+    *at = NodeRect(button.node()).center();
+    if (ButtonAt(*at) == &button) return true;
+    bool found = false;
+    Visit(button.node(), [&](Node& n, const Rect& r) {
+        if (found || !IsTarget(n) || ControlOf(&n) != &button) return;
+        if (ButtonAt(r.center()) != &button) return;
+        *at = r.center();
+        found = true;
+    });
+    return found;
+}
+
+bool Overlay::ClickIfReachable(std::string_view name) {
+    UiButton* button = nullptr;
+    scene().ForEachNode([&](Node& n) {
+        if (button || n.name != name || !n.activeInHierarchy() || n.destroyPending()) return;
+        button = n.GetComponent<UiButton>();
+    });
+    if (!button || !button->interactable || !button->enabled) return false;
+    glm::vec2 at;
+    if (!ReachablePoint(*button, &at)) return false;
+    button->Click();
     return true;
 }
 

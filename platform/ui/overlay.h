@@ -260,6 +260,9 @@ public:
     /// and goes down in the next frame and up in the one after, through Input. False (with one
     /// error line) when no active node of that name carries a button.
     bool PressButtonByName(std::string_view name);
+    /// Clicks the active button of that name at once if a player's press on its centre would
+    /// reach it now (interactable, enabled, not covered); false, and nothing happens, otherwise.
+    bool ClickIfReachable(std::string_view name);
 
     /// Calls fn for every active overlay node in drawing order, with its rectangle.
     void ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const;
@@ -278,6 +281,8 @@ public:
 private:
     void Dispatch();
     void CollectCanvases(std::vector<Node*>& out) const;
+    /// Where a press would reach the button; false (with its centre) when nothing of it can be.
+    bool ReachablePoint(UiButton& button, glm::vec2* at) const;
 
     struct Claim {
         std::string owner;

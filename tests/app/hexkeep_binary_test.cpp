@@ -74,6 +74,15 @@ TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
 }
 
+TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"}])";
+    const Outcome o = RunHexkeep("--headless --scene zombies --frames 60 --script " +
+                                 (dir / "back.json").string());
+    ASSERT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(o.output.rfind("siege: ", 0), 0u) << o.output;
+}
+
 TEST(HexkeepBinary, ZoomKeysWriteTheirLineOnlyInDevelopmentBuilds) {
     const auto dir = hk::ScratchDir();
     std::ofstream(dir / "zoom.json")

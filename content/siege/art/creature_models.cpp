@@ -185,6 +185,8 @@ Model Spider(std::vector<LibraryMesh>& meshes, const SpiderLegMeshes& legMeshes,
             p.role = (pass == 0 ? spider_joint::kFemur : spider_joint::kTibia) + i;
             p.tint = pass == 0 ? st.legs : st.legs * 0.8f;
             p.tint.a = 1.0f;
+            // Too thin to shadow well at a distance: the body's shadow stands for them.
+            p.castsShadow = false;
             m.parts.push_back(p);
         }
     }

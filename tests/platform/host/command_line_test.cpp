@@ -13,7 +13,7 @@ namespace {
 const SceneCatalog& Catalog() {
     static const SceneCatalog catalog = {
         {"demo", [](Scene&) {}, {}},
-        {"siege", [](Scene&) {}, {"idle", "play"}},
+        {"siege", [](Scene&) {}, {"idle", "play"}, true},
     };
     return catalog;
 }
@@ -30,12 +30,13 @@ TEST(CommandLine, Defaults) {
     EXPECT_EQ(cl.options.seconds, kDefaultRunSeconds);
     EXPECT_FALSE(cl.options.frames);
     EXPECT_EQ(cl.options.dt, 1.0 / 60.0);
+    EXPECT_FALSE(cl.options.dtGiven);  // a window measures its frames
     EXPECT_FALSE(cl.options.hash);
     EXPECT_FALSE(cl.options.headless);
 
-    // Without a siege scene the first one opens.
-    const SceneCatalog demoOnly = {{"demo", [](Scene&) {}, {}}};
-    EXPECT_EQ(Parse({}, demoOnly).options.scene, "demo");
+    // Without a default the first one opens.
+    const SceneCatalog unmarked = {{"demo", [](Scene&) {}, {}}, {"maze", [](Scene&) {}, {}}};
+    EXPECT_EQ(Parse({}, unmarked).options.scene, "demo");
 }
 
 TEST(CommandLine, EveryFlag) {
@@ -51,6 +52,7 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_EQ(o.frames, 300u);
     EXPECT_FALSE(o.seconds);
     EXPECT_EQ(o.dt, 0.02);
+    EXPECT_TRUE(o.dtGiven);
     EXPECT_EQ(o.scriptPath, "in.json");
     EXPECT_EQ(o.dumpPath, "out.json");
     EXPECT_TRUE(o.hash);
@@ -112,6 +114,7 @@ TEST(CommandLine, HelpListsScenesAndModes) {
     const std::string help = HelpText(Catalog());
     EXPECT_NE(help.find("demo, siege"), std::string::npos);
     EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
+    EXPECT_NE(help.find("; default siege)"), std::string::npos);
     for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
                              "--script", "--dump", "--hash", "--autoplay", "--dpi", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;

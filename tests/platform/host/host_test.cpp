@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/host/host.h"
 #include "platform/host/scene_run.h"
 #include "platform/ui/input.h"
@@ -201,6 +202,121 @@ TEST_F(HostTest, OpenRefusesBadScriptsAndScenes) {
     o.scene = "castle";
     EXPECT_FALSE(Host::Open(o, TestScenes(), &error));
     EXPECT_EQ(error, "no scene named \"castle\"");
+}
+
+// ---- Scene switches ----
+
+// A scene that asks for `target` in frame `askAt`, and notes what it saw.
+struct SwitchLog {
+    std::vector<std::string> opened;  // scene name, screen and autoplay as each scene saw them
+    std::vector<std::string> quit;
+    std::vector<uint64_t> plusFrames;  // run frames (counted across scenes) with plus held
+    uint64_t framesSeen = 0;
+};
+SwitchLog gSwitches;
+
+class Asker : public Component {
+public:
+    HK_COMPONENT(Asker)
+    Asker(std::string target, uint64_t askAt) : target_(std::move(target)), askAt_(askAt) {}
+    void Start() override {
+        const Screen& s = scene().Get<Input>().screen();
+        gSwitches.opened.push_back(scene().name + " " + std::to_string(s.width) + "x" +
+                                   std::to_string(s.height) + " " +
+                                   scene().Get<SceneRun>().autoplay);
+    }
+    void Update() override {
+        ++gSwitches.framesSeen;
+        if (scene().Get<Input>().GetKey(Key::KeypadPlus))
+            gSwitches.plusFrames.push_back(gSwitches.framesSeen);
+        if (scene().clock().frameCount == askAt_) scene().Get<SceneSwitch>().Open(target_);
+    }
+    void OnQuit() override { gSwitches.quit.push_back(scene().name); }
+
+private:
+    std::string target_;
+    uint64_t askAt_;
+};
+
+SceneCatalog SwitchingScenes(std::string firstAsksFor) {
+    auto scene = [](std::string target, uint64_t askAt) {
+        return [target, askAt](Scene& s) {
+            s.CreateNode("Asker")->AddComponent<Asker>(target, askAt);
+            s.Get<SceneRun>().summary = [&s] { return s.name + " summary"; };
+        };
+    };
+    return {{"first", scene(std::move(firstAsksFor), 3), {"play", "idle"}},
+            {"second", scene("first", 4), {"play"}}};
+}
+
+TEST_F(HostTest, AScenesRequestOpensAnotherBetweenFrames) {
+    struct Case {
+        const char* name;
+        std::string target;
+        std::string autoplay;
+        std::vector<std::string> opened, quit;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"there and back, the mode kept where it is known",
+         "second",
+         "play",
+         {"first 800x600 play", "second 800x600 play", "first 800x600 play"},
+         {"first", "second", "first"},
+         "first summary"},
+        {"a mode the other scene does not know is dropped",
+         "second",
+         "idle",
+         {"first 800x600 idle", "second 800x600 ", "first 800x600 "},
+         {"first", "second", "first"},
+         "first summary"},
+        {"an unknown scene leaves the run where it is",
+         "nowhere",
+         "",
+         {"first 800x600 "},
+         {"first"},
+         "first summary"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gSwitches = SwitchLog{};
+        HostOptions o;
+        o.scene = "first";
+        o.frames = 10;
+        o.autoplay = c.autoplay;
+        o.screenWidth = 800;
+        o.screenHeight = 600;
+        // Frame 6 of the run is frame 3 of the second scene: scripts count the run's frames.
+        o.scriptPath =
+            WriteScript(R"([{"frame": 6, "key": {"name": "KeypadPlus", "duration": 0}}])");
+        std::string error;
+        auto host = Host::Open(o, SwitchingScenes(c.target), &error);
+        ASSERT_TRUE(host) << error;
+        int hooked = 0;
+        host->onSceneSwitched = [&](Scene& s) {
+            ++hooked;
+            EXPECT_EQ(&s, &host->scene());
+        };
+        testing::internal::CaptureStderr();
+        while (host->Frame(o.dt)) {
+        }
+        const std::string log = testing::internal::GetCapturedStderr();
+        const HostReport r = host->Finish();
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.summary, c.summary);
+        EXPECT_EQ(gSwitches.opened, c.opened);
+        EXPECT_EQ(gSwitches.quit, c.quit);
+        EXPECT_EQ(hooked, host->sceneSwitches());
+        EXPECT_EQ(hooked, static_cast<int>(c.opened.size()) - 1);
+        EXPECT_EQ(gSwitches.framesSeen, 10u) << "no frame is lost or doubled by a switch";
+        EXPECT_EQ(gSwitches.plusFrames, std::vector<uint64_t>{6});
+        if (c.target == "nowhere") {
+            EXPECT_NE(log.find("\"nowhere\""), std::string::npos) << log;
+            EXPECT_EQ(log.find('\n'), log.size() - 1) << "one line: " << log;
+        } else {
+            EXPECT_EQ(log, "");
+        }
+    }
 }
 
 TEST_F(HostTest, SnapshotAndHashAtTheEnd) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 
@@ -625,6 +626,210 @@ TEST_F(PhysicsTest, ReparentedShapeJoinsItsNewBody) {
     ASSERT_TRUE(RayHits(glm::vec3(10, 2, -5), glm::vec3(0, 0, 1), &hit));
     EXPECT_EQ(hit.node, stuck);
     EXPECT_EQ(hit.bodyNode, spider);
+}
+
+// ---- Queries see what was written just before them ----
+
+// Between a frame phase's first query and the next phase, a query brings up to date only what
+// moved: each case changes one thing after a first query and casts a ray at once.
+TEST(PhysicsQueries, ARayRightAfterAChangeSeesIt) {
+    struct World {
+        Scene scene;
+        PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+        NodeHandle group, target, loose, elsewhere, crate, part;
+        World() {
+            group = scene.CreateNode("Group");
+            target = scene.CreateNode("Target", group);
+            target->SetPosition({0, 0, 5});
+            target->AddComponent<RigidBody>()->isKinematic = true;
+            target->AddComponent<SphereCollider>(1.0f);
+            loose = scene.CreateNode("Loose");  // scenery: no body
+            loose->SetPosition({20, 0, 5});
+            loose->AddComponent<SphereCollider>(1.0f);
+            elsewhere = scene.CreateNode("Elsewhere");
+            elsewhere->SetPosition({0, -6, 0});
+            crate = scene.CreateNode("Crate");  // dynamic, floating, with a shape on a child
+            crate->SetPosition({10, 0, 5});
+            crate->AddComponent<RigidBody>()->useGravity = false;
+            crate->AddComponent<SphereCollider>(1.0f);
+            part = scene.CreateNode("Part", crate);
+            part->SetLocalPosition({0, 3, 0});
+            part->AddComponent<BoxCollider>(glm::vec3(1.0f));
+            scene.Frame(kStep);
+        }
+        std::string RayFrom(glm::vec3 origin, uint32_t mask = kAllLayers) {
+            RaycastHit hit;
+            if (!physics.Raycast(origin, glm::vec3(0, 0, 1), &hit, 50.0f, mask)) return "nothing";
+            return hit.node->name;
+        }
+    };
+    struct Case {
+        const char* change;
+        void (*apply)(World&);
+        glm::vec3 origin;
+        const char* hits;
+        uint32_t mask = kAllLayers;
+    };
+    const uint32_t defaultOnly = LayerMask({"Default"});
+    const Case cases[] = {
+        {"a body's node moved into the ray",
+         [](World& w) {
+             w.target->SetPosition({3, 0, 5});
+         },
+         {3, 0, 0},
+         "Target"},
+        {"a body's node moved out of the ray",
+         [](World& w) {
+             w.target->SetPosition({3, 0, 5});
+         },
+         {0, 0, 0},
+         "nothing"},
+        {"scenery moved",
+         [](World& w) {
+             w.loose->SetPosition({-3, 0, 5});
+         },
+         {-3, 0, 0},
+         "Loose"},
+        {"the parent moved",
+         [](World& w) {
+             w.group->SetPosition({0, 4, 0});
+         },
+         {0, 4, 0},
+         "Target"},
+        {"reparented under a node elsewhere",
+         [](World& w) { w.loose->SetParent(w.elsewhere, false); },
+         {20, -6, 0},
+         "Loose"},
+        {"switched off", [](World& w) { w.target->SetActive(false); }, {0, 0, 0}, "nothing"},
+        {"its parent switched off",
+         [](World& w) { w.group->SetActive(false); },
+         {0, 0, 0},
+         "nothing"},
+        {"put on a layer the ray leaves out",
+         [](World& w) { w.target->SetLayer(LayerIndex("Spiders")); },
+         {0, 0, 0},
+         "nothing",
+         defaultOnly},
+        {"scaled up",
+         [](World& w) { w.loose->SetLocalScale(glm::vec3(3.0f)); },
+         {22.5f, 0, 0},
+         "Loose"},
+        {"a body turned, carrying a child's shape",
+         [](World& w) { w.crate->SetLocalRotation(AngleAxis(90.0f, glm::vec3(0, 0, 1))); },
+         {7, 0, 0},
+         "Part"},
+        {"a shape below a body scaled up",
+         [](World& w) { w.part->SetLocalScale(glm::vec3(3.0f)); },
+         {11.2f, 3, 0},
+         "Part"},
+        {"a dynamic body teleported",
+         [](World& w) {
+             w.crate->SetPosition({10, -8, 5});
+         },
+         {10, -8, 0},
+         "Crate"},
+        {"moved twice",
+         [](World& w) {
+             w.target->SetPosition({3, 0, 5});
+             (void)w.RayFrom({3, 0, 0});
+             w.target->SetPosition({-7, 0, 5});
+         },
+         {-7, 0, 0},
+         "Target"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        World w;
+        ASSERT_EQ(w.RayFrom({0, 0, 0}), "Target");  // the phase's first query: all brought up
+        c.apply(w);
+        EXPECT_EQ(w.RayFrom(c.origin, c.mask), c.hits);
+    }
+}
+
+TEST(PhysicsQueries, BringingUpOnlyWhatMovedAnswersAsBringingUpEverything) {
+    // Random writes, reparentings, switches and layer changes, each followed by a ray answered
+    // from what moved, then the same ray after everything was brought up: the two must agree
+    // exactly.
+    Scene scene;
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    Random random(5);
+    std::vector<NodeHandle> nodes;
+    for (int i = 0; i < 40; ++i) {
+        NodeHandle parent = i > 4 && random.Value() < 0.6f
+                                ? nodes[static_cast<size_t>(random.Range(0, i))]
+                                : NodeHandle{};
+        NodeHandle n = scene.CreateNode("N", parent);
+        n->SetPosition({random.Range(-8.0f, 8.0f), random.Range(-8.0f, 8.0f), 0.0f});
+        if (i % 5 == 0) n->AddComponent<RigidBody>()->isKinematic = i % 10 == 0;
+        if (i % 5 == 0 && i % 10 != 0) n->GetComponent<RigidBody>()->useGravity = false;
+        if (i % 2 == 0) n->AddComponent<SphereCollider>(random.Range(0.3f, 1.2f));
+        if (i % 3 == 0) n->AddComponent<BoxCollider>(glm::vec3(random.Range(0.3f, 1.5f)));
+        nodes.push_back(n);
+    }
+    scene.Frame(kStep);
+    const int spiders = LayerIndex("Spiders");
+    auto any = [&] { return nodes[static_cast<size_t>(random.Range(0, 40))]; };
+    for (int round = 0; round < 3000; ++round) {
+        NodeHandle written;
+        for (int k = random.Range(1, 4); k > 0; --k) {
+            written = any();
+            Node& n = *written;
+            switch (random.Range(0, 16)) {
+                case 0:
+                    n.SetParent(random.Value() < 0.3f ? NodeHandle{} : any(), true);
+                    break;
+                case 1:
+                    n.SetActive(!n.activeSelf());
+                    break;
+                case 2:
+                    n.SetLayer(n.layer() == spiders ? 0 : spiders);
+                    break;
+                case 3:
+                case 4:
+                    n.SetLocalRotation(
+                        AngleAxis(random.Range(-180.0f, 180.0f), glm::vec3(0.2f, 0.3f, 1.0f)));
+                    break;
+                case 5:
+                    n.SetLocalScale(glm::vec3(random.Range(0.5f, 1.5f)));
+                    break;
+                case 6:
+                case 7:
+                case 8:
+                    n.SetPosition({random.Range(-8.0f, 8.0f), random.Range(-8.0f, 8.0f), 0.0f});
+                    break;
+                default:
+                    n.SetLocalPosition(
+                        {random.Range(-8.0f, 8.0f), random.Range(-8.0f, 8.0f), 0.0f});
+                    break;
+            }
+        }
+        // At a shape on the last node written or below it, where a stale shape would show.
+        std::vector<const hk::Node*> shaped;
+        std::vector<const hk::Node*> below{written.get()};
+        while (!below.empty()) {
+            const hk::Node* n = below.back();
+            below.pop_back();
+            if (n->GetComponent<Collider>() && n->activeInHierarchy()) shaped.push_back(n);
+            for (int c = 0; c < n->childCount(); ++c) below.push_back(n->child(c).get());
+        }
+        const hk::Node* at =
+            shaped.empty()
+                ? any().get()
+                : shaped[static_cast<size_t>(random.Range(0, static_cast<int>(shaped.size())))];
+        const glm::vec3 aim = at->position() + glm::vec3(random.Range(-0.2f, 0.2f), 0.0f, 0.0f);
+        const glm::vec3 origin = aim + glm::vec3(random.Range(-0.3f, 0.3f), 0.0f, -20.0f);
+        const uint32_t mask = random.Value() < 0.5f ? kAllLayers : LayerMask({"Default"});
+        RaycastHit quick;
+        const bool quickHit = physics.Raycast(origin, aim - origin, &quick, 60.0f, mask);
+        physics.SyncTransforms();
+        RaycastHit full;
+        const bool fullHit = physics.Raycast(origin, aim - origin, &full, 60.0f, mask);
+        ASSERT_EQ(quickHit, fullHit) << "round " << round;
+        if (!quickHit) continue;
+        ASSERT_EQ(quick.collider, full.collider) << "round " << round;
+        ASSERT_EQ(quick.distance, full.distance) << "round " << round;
+        if (round % 100 == 99) scene.Frame(kStep);  // steps and new phases in between
+    }
 }
 
 TEST_F(PhysicsTest, StepsFollowScaledTimeWithACap) {

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -541,6 +542,48 @@ TEST_F(OverlayTest, ScriptedPressOnACoveredButtonLandsOnTheCover) {
     Frame();
     EXPECT_EQ(below, 0);
     EXPECT_EQ(above, 1);
+}
+
+TEST_F(OverlayTest, ClickIfReachableClicksOnlyWhatAPlayerCouldPress) {
+    struct Case {
+        const char* name;
+        std::function<void(UiButton&, NodeHandle cover)> setUp;
+        bool clicked;
+    };
+    const Case cases[] = {
+        {"in plain view", [](UiButton&, NodeHandle) {}, true},
+        {"covered by a panel", [](UiButton&, NodeHandle cover) { cover->SetActive(true); }, false},
+        {"not interactable", [](UiButton& b, NodeHandle) { b.interactable = false; }, false},
+        {"disabled", [](UiButton& b, NodeHandle) { b.enabled = false; }, false},
+        {"inactive", [](UiButton& b, NodeHandle) { b.node().SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        fresh.Get<Input>().SetScreen(Screen{1000, 500, 1.0f});
+        NodeHandle root = fresh.CreateNode("Canvas");
+        root->AddComponent<UiCanvas>();
+        root->AddComponent<UiRect>();
+        auto element = [&](const char* name, glm::vec2 min, glm::vec2 size) {
+            NodeHandle n = fresh.CreateNode(name, root);
+            UiRect* r = n->AddComponent<UiRect>();
+            r->anchoredPosition = min;
+            r->sizeDelta = size;
+            r->pivot = {0, 0};
+            n->AddComponent<UiImage>();
+            return n;
+        };
+        int clicks = 0;
+        UiButton* pause = element("Pause", {900, 400}, {80, 80})->AddComponent<UiButton>();
+        pause->AddOnClick([&] { ++clicks; });
+        NodeHandle cover = element("Menu", {0, 0}, {1000, 500});
+        cover->SetActive(false);
+        fresh.Frame(1 / 60.0f);
+        c.setUp(*pause, cover);
+        EXPECT_EQ(fresh.Get<Overlay>().ClickIfReachable("Pause"), c.clicked);
+        EXPECT_EQ(clicks, c.clicked ? 1 : 0);  // at once, with no frame in between
+    }
+    EXPECT_FALSE(overlay.ClickIfReachable("Nothing"));
 }
 
 TEST_F(OverlayTest, SliderFollowsThePointerWhileHeld) {
