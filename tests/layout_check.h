@@ -137,7 +137,7 @@ inline Rect FaceOf(Node& control) {
     auto walk = [&](auto& self, Node& n) -> void {
         for (int i = 0; i < n.childCount(); ++i) {
             Node* c = n.child(i).get();
-            if (!c || !c->activeSelf() || c->GetComponent<UiButton>()) continue;
+            if (!c || !c->activeSelf() || GivesWay(*c) || c->GetComponent<UiButton>()) continue;
             const UiImage* image = c->GetComponent<UiImage>();
             const UiRect* r = c->GetComponent<UiRect>();
             if (image && image->enabled && image->raycastTarget && r) {
@@ -173,7 +173,7 @@ inline std::vector<Problem> Check(Node& root, const Rules& rules) {
 
     const Font& font = CheckFont();
     auto walk = [&](auto& self, Node& n) -> void {
-        if (!n.activeSelf() || n.destroyPending()) return;
+        if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
         if (std::find(rules.skip.begin(), rules.skip.end(), n.name) != rules.skip.end()) return;
         const UiRect* rect = n.GetComponent<UiRect>();
         if (rect) {

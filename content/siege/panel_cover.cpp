@@ -29,10 +29,6 @@ void Fade(Node& n, float alpha) {
 void PanelCover::Update() {
     bool covered = false;
     for (const Ref<UiRect>& panel : panels) covered = covered || Shown(panel);
-    if (Node* play = playControls.get(); play && play->activeSelf() == covered) {
-        play->SetActive(!covered);
-    }
-
     const bool over = Shown(gameOverPanel);
     if (UiImage* frame = warningFrame.get()) frame->enabled = !over;
 
@@ -54,7 +50,6 @@ void PanelCover::Update() {
 void PanelCover::Describe(Fields& f) {
     f("panels", panels);
     f("gameOverPanel", gameOverPanel);
-    f("playControls", playControls);
     f("warningBorder", warningBorder);
     f("warningFrame", warningFrame);
     f("warningNotice", warningNotice);

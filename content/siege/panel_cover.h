@@ -1,8 +1,8 @@
 #pragma once
-// The siege's panels cover the match: while one is up, the play controls (pause, upgrades, oil)
-// are put away so none shows through it, and the warning's notice steps aside. The notice says
-// what happened when the warning comes up, then fades; on the game-over screen the warning's
-// frame goes too. Only looks change: the warning stays shown for the match's rules.
+// The warning's looks around the siege's panels: its notice says what happened when the warning
+// comes up, then fades, and steps aside while a panel is up; on the game-over screen the frame
+// goes too. Only looks change: the warning stays shown for the match's rules. (The play
+// controls give way to the panels by themselves: UiRect::givesWayTo.)
 
 #include <array>
 
@@ -21,7 +21,6 @@ public:
 
     std::array<Ref<UiRect>, 4> panels;  // instructions, pause, upgrades, game over
     Ref<UiRect> gameOverPanel;
-    NodeHandle playControls;
     Ref<UiRect> warningBorder;  // shown and hidden by the match
     Ref<UiImage> warningFrame;
     Ref<UiRect> warningNotice;

@@ -275,9 +275,10 @@ void BuildOilButton(Scene& scene, NodeHandle play, PrincessGameController& contr
 }
 
 void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                      PrincessUIController& hud, PanelCover& cover) {
-    NodeHandle play = SafeGroup(scene, root, "PlayControls")->nodeHandle();
-    cover.playControls = play;
+                      PrincessUIController& hud, UiRect*& playControls) {
+    UiRect* controls = SafeGroup(scene, root, "PlayControls");
+    playControls = controls;
+    NodeHandle play = controls->nodeHandle();
     const float in = st::kEdgeInset;
     Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
            st::kPauseButtonSize);
@@ -354,7 +355,8 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
 }
 
 void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                 PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover) {
+                 PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover,
+                 UiRect* playControls) {
     const glm::vec2 bottom(0.5f, 0.0f), middle(0.5f, 0.5f);
     UiRect* column = nullptr;
 
@@ -437,6 +439,10 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 
     cover.panels = {instructions, pause, upgrades, gameOver};
     cover.gameOverPanel = gameOver;
+    // None of the play controls shows through a panel.
+    for (UiRect* panel : {instructions, pause, upgrades, gameOver}) {
+        playControls->givesWayTo.push_back(panel->nodeHandle());
+    }
 }
 
 void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, PanelCover& cover) {
@@ -508,8 +514,9 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     // Drawing order is creation order: the markers under everything, the gates over everything.
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
     BuildWarning(scene, root, *hud, *cover);
-    BuildPlayButtons(scene, root, controller, *hud, *cover);
-    BuildPanels(scene, root, controller, *hud, *narrow, *cover);
+    UiRect* playControls = nullptr;
+    BuildPlayButtons(scene, root, controller, *hud, playControls);
+    BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
     BuildCounters(scene, root, *hud,
                   *narrow);  // over the panels: the game-over panel shows the time
     BuildGameMenu(scene, root, controller, *hud);

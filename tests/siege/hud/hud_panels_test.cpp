@@ -20,13 +20,10 @@ namespace st = siege_tuning;
 
 class HudPanelsTest : public ::testing::Test {
 protected:
-    HudPanelsTest() {
-        s.BeginMatch();
-        s.Frames(1);
-    }
+    HudPanelsTest() { s.BeginMatch(); }
     bool Shown(const char* name) {
         Node* n = s.Find(name);
-        return n && n->activeInHierarchy();
+        return n && IsShown(*n);
     }
     UiText* Text(const char* card, const char* line) {
         return s.Find(card)->FindChild(line)->GetComponent<UiText>();
@@ -59,14 +56,12 @@ TEST_F(HudPanelsTest, NoPlayControlShowsThroughAPanel) {
         SCOPED_TRACE(c.panel);
         ASSERT_TRUE(Shown("BoilingOilButton"));
         c.show(s);
-        s.Frames(1);
         for (const char* control :
              {"BoilingOilButton", "OilBack", "PauseButton", "UpgradesButton"}) {
             EXPECT_FALSE(Shown(control)) << control;
         }
         EXPECT_TRUE(Shown("GoldText")) << "the counters stay over the panels";
         c.hide(s);
-        s.Frames(1);
         EXPECT_TRUE(Shown("BoilingOilButton"));
         EXPECT_TRUE(Shown("UpgradesButton"));
     }

@@ -108,7 +108,6 @@ TEST_F(CameraControlTest, TheHeightStaysBetween33And47) {
 }
 
 TEST_F(CameraControlTest, APressOnTheOverlayStillStartsADrag) {
-    s.Frames(1);  // the play controls are back once the instructions have gone
     const glm::vec2 upgradesButton =
         glm::round(s.Find("UpgradesButton")->GetComponent<UiRect>()->rect().center());
     ASSERT_TRUE(s.scene.Get<Overlay>().IsPointOverOverlay(upgradesButton));

@@ -197,7 +197,6 @@ TEST_F(PurchasesTest, APourWhileChargingStillPoursAndStartsTheChargeAgain) {
 }
 
 TEST_F(PurchasesTest, AnUnchargedOilButtonCannotBePressed) {
-    s.Frames(1);  // the play controls are back once the instructions have gone
     ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("BoilingOilButton"));
     s.Frames(3);
     ASSERT_EQ(Oils().size(), 1u);
