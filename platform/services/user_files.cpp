@@ -59,18 +59,7 @@ std::string ParseJsonObject(const std::string& text, nlohmann::json& doc) {
 }
 
 std::string QuotedPath(const fs::path& path) {
-    // Built piecewise: GCC 12 at -O3 takes `"\"" + string` for an overlapping copy (-Wrestrict).
-    std::string text(1, '"');
-    text += path.native();
-    text += '"';
-    return text;
-}
-
-std::string QuotedText(std::string_view raw) {
-    using Json = nlohmann::json;
-    std::string text = Json(std::string(raw)).dump(-1, ' ', true, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 36) + "...\"";
-    return text;
+    return QuotedText(path.native(), kQuotedPathLimit);
 }
 
 }  // namespace hk

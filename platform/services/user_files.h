@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/text_format.h"  // QuotedText for outside text in messages
+
 namespace hk {
 
 /// The user's home folder: $HOME, else the password database's entry, else empty (which leaves
@@ -28,10 +30,7 @@ std::string ReadSmallFile(const std::filesystem::path& file, std::uintmax_t maxB
 /// ("is empty", "is not valid JSON (...)", "holds a JSON array, not an object").
 std::string ParseJsonObject(const std::string& text, nlohmann::json& doc);
 
-/// A path in double quotes, as a message shows it.
+/// A path in double quotes, as a message shows it: escaped, and cut only when very long.
 std::string QuotedPath(const std::filesystem::path& path);
-
-/// Text from outside in a message: JSON-quoted, escaped to plain ASCII, cut short when long.
-std::string QuotedText(std::string_view text);
 
 }  // namespace hk

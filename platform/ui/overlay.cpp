@@ -201,7 +201,14 @@ Rect UiRect::layoutRect() const {
     const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
     Rect r{pivotPoint - size * pivot, size};
     if (keepInSafeArea) {
-        const Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+        Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+        if (const UiRect* room = keepInside.get(); room && room != this) {
+            // A room for floating panels, say: the safe area less the rows of the HUD.
+            const Rect inside = Scaled(room->rect(), 1.0f / UiScaleOf(n));
+            const glm::vec2 lo = glm::max(safe.min, inside.min);
+            const glm::vec2 hi = glm::min(safe.max(), inside.max());
+            safe = Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
+        }
         r.min.x =
             FitAxis(r.min.x, size.x, pivotPoint.x, pivot.x, flipToFit, safe.min.x, safe.max().x);
         // Vertically the top edge wins when the element is taller than the safe area: worked on
@@ -237,6 +244,7 @@ void UiRect::Describe(Fields& f) {
     f("keepInSafeArea", keepInSafeArea);
     f("flipToFit", flipToFit);
     f("fillSafeArea", fillSafeArea);
+    f("keepInside", keepInside);
     f("placeIn", placeIn);
     f("givesWayTo", givesWayTo);
 }

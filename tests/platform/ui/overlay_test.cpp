@@ -228,6 +228,26 @@ TEST_F(OverlayTest, ElementsThatKeepToTheSafeAreaFlipAndSlideBackInside) {
     }
 }
 
+TEST_F(OverlayTest, AnElementCanKeepInsideAnotherElementsRoomWithinTheSafeArea) {
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {40.0f, 0.0f, 0.0f, 0.0f};
+    input.SetScreen(screen);
+    // A room from x 0 to 600, y 100 to 400: its left part lies under the notch.
+    NodeHandle room = Element(canvas, "Room", {{0, 0}, {0, 0}, {0, 0}, {0, 100}, {600, 300}});
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.9f, 0.9f}, {0.9f, 0.9f}, {0, 0}, {0, 0}, {100, 50}});
+    UiRect* r = panel->GetComponent<UiRect>();
+    r->keepInSafeArea = true;
+    r->keepInside = Ref<UiRect>(room->GetComponent<UiRect>());
+    ExpectRect(r->rect(), {500, 350}, {100, 50});
+    r->AnchorAt({0.0f, 0.0f});
+    ExpectRect(r->rect(), {40, 100}, {100, 50});  // the notch and the room's floor both count
+    room->SetActive(false);                       // a room that is not drawn still bounds it
+    ExpectRect(r->rect(), {40, 100}, {100, 50});
+    r->keepInside = Ref<UiRect>();
+    ExpectRect(r->rect(), {40, 0}, {100, 50});
+}
+
 TEST_F(OverlayTest, SafeInsetsThatLeaveTooLittleAreScaledDown) {
     Screen screen{1000, 500, 1.0f};
     screen.safeInsets = {600.0f, -5.0f, 400.0f, std::nanf("")};
