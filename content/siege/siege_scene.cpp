@@ -25,6 +25,7 @@
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
@@ -219,6 +220,11 @@ void BuildSiegeScene(Scene& scene) {
 
     controller->uiController = BuildSiegeOverlay(scene, *controller);
     tally->WatchNewMatches();
+    // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
+    // player comes back to the pause panel; behind the menus the clock is stopped already.
+    scene.Get<SceneRun>().onBackground = [&scene] {
+        scene.Get<Overlay>().ClickIfReachable("PauseButton");
+    };
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);

@@ -56,6 +56,8 @@ public:
     Lighting lighting;
     /// Waits for the GPU after each stage to time it (slower; for the benchmark's breakdown).
     bool profile = false;
+    /// Asks GL for errors at the end of each frame (see Renderer::checkErrors).
+    bool checkErrors = true;
     const SceneRenderStats& stats() const { return stats_; }
 
 private:
