@@ -1,6 +1,5 @@
 #include "content/demo_scene.h"
 
-#include <charconv>
 #include <cmath>
 #include <vector>
 
@@ -16,16 +15,6 @@
 #include "platform/ui/overlay.h"
 
 namespace hk {
-
-namespace {
-// Fixed decimals without the C library's locale.
-std::string FixedText(float v, int decimals) {
-    char buffer[64];
-    const auto [end, ec] =
-        std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-    return ec == std::errc() ? std::string(buffer, end) : ShortestFloat(v);
-}
-}  // namespace
 
 // ---- Orbiter ----
 

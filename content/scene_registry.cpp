@@ -6,10 +6,10 @@
 namespace hk {
 
 const SceneCatalog& Scenes() {
-    // A new scene adds one line here; "siege" becomes the default as soon as it is listed.
+    // A new scene adds one line here; the siege opens when no scene is named.
     static const SceneCatalog catalog = {
         {"demo", BuildDemoScene, {}},
-        {"siege", BuildSiegeScene, {"idle", "play"}},
+        {"siege", BuildSiegeScene, {"idle", "play"}, true},
         {"zombies", BuildZombiesScene, {"play"}},
     };
     return catalog;

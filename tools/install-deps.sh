@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and playing Hexkeep need.
-# Safe to run again: apt-get skips what is already there.
+# Installs every Debian package that building, testing and playing Hexkeep need, and the browser
+# test's npm packages from its lockfile. Safe to run again: what is there is skipped.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build pkg-config xxd clang-format
@@ -9,13 +10,32 @@ packages=(
   libbullet-dev libopenal-dev libglm-dev libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
+  # The browser version: Emscripten, apt-get source's unpacker for Bullet's source package, and
+  # Chromium for the browser test.
+  emscripten dpkg-dev chromium
 )
+# Node.js and npm may come from elsewhere than Debian (Emscripten needs Node.js too).
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
+# The browser test's own tooling, at the versions its lockfile pins (run after the packages).
+npm_packages() {
+  local dir=tests/web
+  local stamp=$dir/node_modules/.lock-installed
+  if [ ! -f "$stamp" ] || ! cmp -s "$dir/package-lock.json" "$stamp"; then
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$dir/package-lock.json" "$stamp"
+  fi
+}
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  npm_packages
+  exit 0
+fi
 
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
@@ -25,3 +45,4 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+npm_packages

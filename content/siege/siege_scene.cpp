@@ -9,6 +9,7 @@
 #include "content/siege/oil_template.h"
 #include "content/siege/siege_ad_account.h"
 #include "content/siege/siege_autoplay.h"
+#include "content/siege/siege_house_ad.h"
 #include "content/siege/siege_overlay.h"
 #include "content/siege/siege_summary.h"
 #include "content/siege/siege_tuning.h"
@@ -20,9 +21,11 @@
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/physics/physics.h"
+#include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
@@ -124,10 +127,17 @@ AnimatorGraphRef PrincessAnimations() {
     return graph;
 }
 
+/// How she plays each state of PrincessAnimations.
+PoseTableRef PrincessPoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}, {"Panic", Motion::Flee}});
+    return table;
+}
+
 void BuildPrincess(Scene& scene, NodeHandle tower) {
     NodeHandle princess = scene.CreateNode("Princess", tower);
     princess->SetLocalPosition(glm::vec3(0.0f, st::kTopFloorHeight, 0.0f));
-    princess->AddComponent<Renderable>("princess");
+    princess->AddComponent<Renderable>("princess")->pose = PrincessPoses();
     auto* movement = princess->AddComponent<PrincessMovement>();
     movement->speed = st::kPrincessStartSpeed;
     movement->bloodTemplate = MakeBloodSplashTemplate();
@@ -163,6 +173,7 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 void BuildSiegeScene(Scene& scene) {
     UseSiegeArt();
     UseSiegeSounds();
+    SetHouseCreative(scene, SiegeHouseCreative());
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -209,6 +220,11 @@ void BuildSiegeScene(Scene& scene) {
 
     controller->uiController = BuildSiegeOverlay(scene, *controller);
     tally->WatchNewMatches();
+    // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
+    // player comes back to the pause panel; behind the menus the clock is stopped already.
+    scene.Get<SceneRun>().onBackground = [&scene] {
+        scene.Get<Overlay>().ClickIfReachable("PauseButton");
+    };
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);

@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/posing.h"
 #include "platform/ui/animator.h"
 #include "zombies/turret.h"
 #include "zombies/zombie.h"
@@ -49,6 +50,13 @@ AnimatorGraphRef ZombieAnimations() {
         return MakeAnimatorGraph(std::move(g));
     }();
     return graph;
+}
+
+/// How the model plays each state of ZombieAnimations.
+PoseTableRef ZombiePoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Shamble", Motion::Shamble}, {"Limp", Motion::Limp}});
+    return table;
 }
 
 // ---- Turrets ----
@@ -143,7 +151,7 @@ TemplateRef MakeZombieTemplate() {
         shape->friction = zt::kZombieFriction;
         root.AddComponent<Animator>(ZombieAnimations());
         NodeHandle model = scene.CreateNode("Model", root.handle());
-        model->AddComponent<Renderable>("zombie");
+        model->AddComponent<Renderable>("zombie")->pose = ZombiePoses();
     });
     return zombie;
 }

@@ -1,10 +1,10 @@
 #include "platform/core/fields.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 #include "platform/core/scene.h"
+#include "platform/core/text_format.h"
 
 namespace hk {
 
@@ -12,10 +12,7 @@ nlohmann::json Fields::ToJson(float v) {
     if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
     // The float's shortest round-trip text, read back as a double, so snapshots show 0.1, not
     // 0.10000000149011612.
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    *res.ptr = '\0';
-    return std::strtod(buf, nullptr);
+    return std::strtod(ShortestFloat(v).c_str(), nullptr);
 }
 
 nlohmann::json Fields::ToJson(const glm::vec3& v) {

@@ -1,6 +1,6 @@
 #pragma once
-// Named layers ("Default", "Tower", "Spiders", ...). Indexes are handed out on first use, up to 32,
-// so that a layer mask fits in 32 bits.
+// Named layers ("Default", then whatever the game names: "Walls", "Enemies", ...). Indexes are
+// handed out on first use, up to 32, so that a layer mask fits in 32 bits.
 
 #include <cstdint>
 #include <initializer_list>

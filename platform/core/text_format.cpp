@@ -1,11 +1,19 @@
 #include "platform/core/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <system_error>
 
 namespace hk {
+
+// Whether <charconv> converts floats here (libstdc++ does; libc++ before 14 does not).
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+#define HK_FLOAT_CHARCONV 1
+#endif
 
 int RoundHalfEven(float value) {
     if (std::isnan(value)) return 0;
@@ -30,11 +38,8 @@ std::string ClockText(float seconds) {
     if (wholeSeconds < 0.0) wholeSeconds = 0.0;
     if (wholeSeconds > 59.0) wholeSeconds = 59.0;
 
-    char buffer[64];
     // Fixed notation with no decimals writes the integer value of the double, however large.
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, minutes, std::chars_format::fixed, 0);
-    std::string text(buffer, error == std::errc() ? end : buffer);
+    std::string text = FixedText(minutes, 0);
     const int secondsInt = static_cast<int>(wholeSeconds);
     text += ':';
     text += static_cast<char>('0' + secondsInt / 10);
@@ -43,15 +48,216 @@ std::string ClockText(float seconds) {
 }
 
 std::string ShortestFloat(float value) {
+#ifdef HK_FLOAT_CHARCONV
     char buffer[32];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::string();
+#else
+    return printf_fallback::ShortestFloat(value);
+#endif
+}
+
+std::string FixedText(double value, int decimals) {
+#ifdef HK_FLOAT_CHARCONV
+    // Room for the 309 digits of the largest double and the decimals asked for.
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return error == std::errc() ? std::string(buffer, end) : std::string();
+#else
+    return printf_fallback::FixedText(value, decimals);
+#endif
+}
+
+bool ParseDecimal(std::string_view text, double* out) {
+#ifdef HK_FLOAT_CHARCONV
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, *out, std::chars_format::general);
+    return ec == std::errc() && ptr == end && !text.empty();
+#else
+    return printf_fallback::ParseDecimal(text, out);
+#endif
 }
 
 std::string FormatInt(int value) {
     char buffer[16];
     const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::string();
+}
+
+// ---- Without floating-point <charconv> ----
+
+namespace printf_fallback {
+
+namespace {
+
+// printf's text with the locale's decimal point (if it is not '.') put back to '.'.
+std::string Printed(const char* format, int precision, double value) {
+    char buffer[400];
+    const int n = std::snprintf(buffer, sizeof buffer, format, precision, value);
+    if (n < 0 || n >= static_cast<int>(sizeof buffer)) return {};
+    std::string text(buffer, static_cast<size_t>(n));
+    for (char& c : text) {
+        if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'e') c = '.';
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string ShortestFloat(float value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The correctly rounded text with the fewest significant digits that reads back as the
+    // value is the shortest one (any shorter text that read back would be at least as close).
+    std::string scientific;
+    for (int digits = 1; digits <= 9; ++digits) {
+        scientific = Printed("%.*e", digits - 1, static_cast<double>(value));
+        if (std::strtof(scientific.c_str(), nullptr) == value) break;
+    }
+    // Split "-d.ddde+XX" into sign, digits and exponent.
+    const bool negative = scientific[0] == '-';
+    const size_t e = scientific.find('e');
+    std::string digits;
+    for (size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (scientific[i] != '.') digits += scientific[i];
+    }
+    const int exponent = std::atoi(scientific.c_str() + e + 1);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // Built by appending: GCC 12 takes some `+` chains here for overlapping copies (-Wrestrict).
+    // Scientific as to_chars writes it: d[.ddd]e±XX with at least two exponent digits.
+    std::string sci;
+    if (negative) sci += '-';
+    sci += digits[0];
+    if (digits.size() > 1) {
+        sci += '.';
+        sci.append(digits, 1, std::string::npos);
+    }
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    sci += exp;
+    // Fixed: the same digits with the point moved, padded with zeros.
+    const int count = static_cast<int>(digits.size());
+    std::string fixed;
+    if (negative) fixed += '-';
+    if (exponent < 0) {
+        fixed += "0.";
+        fixed.append(static_cast<size_t>(-exponent - 1), '0');
+        fixed += digits;
+    } else if (exponent + 1 >= count) {
+        // A whole number: to_chars writes its exact digits (as many as the padded ones).
+        fixed = Printed("%.*f", 0, static_cast<double>(value));
+    } else {
+        fixed.append(digits, 0, static_cast<size_t>(exponent + 1));
+        fixed += '.';
+        fixed.append(digits, static_cast<size_t>(exponent + 1), std::string::npos);
+    }
+    // The shorter of the two, fixed on a tie.
+    return fixed.size() <= sci.size() ? fixed : sci;
+}
+
+std::string FixedText(double value, int decimals) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    return Printed("%.*f", decimals, value);
+}
+
+bool ParseDecimal(std::string_view text, double* out) {
+    // Only what from_chars takes: no spaces, no plus sign, no hexadecimal.
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-') ++i;
+    const std::string_view rest = text.substr(i);
+    bool underflow = false;  // becomes "the digits are not all zero" for numbers
+    const bool word = rest == "inf" || rest == "infinity" || rest == "nan" || rest == "INF" ||
+                      rest == "INFINITY" || rest == "NAN";
+    if (!word) {
+        size_t digits = 0;
+        bool nonZero = false;
+        auto digitRun = [&] {
+            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
+                nonZero = nonZero || text[i] != '0';
+        };
+        digitRun();
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            digitRun();
+        }
+        if (digits == 0) return false;
+        underflow = nonZero;
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+            size_t j = i + 1;
+            if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
+            const size_t start = j;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            if (j > start) i = j;  // a bare "e" is not part of the number
+        }
+        if (i != text.size()) return false;
+    }
+    // strtod wants the locale's point; the C locale's is '.'.
+    const std::string copy(text);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return false;
+    // from_chars reports a value beyond the double range, or one too small for it, as out of
+    // range and sets nothing.
+    if (!word && (std::isinf(value) || (value == 0.0 && underflow))) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace printf_fallback
+
+// ---- Outside text in messages ----
+
+namespace {
+
+// Escapes into `out` until `limit` characters are written; false when the text did not fit.
+bool AppendEscaped(std::string& out, std::string_view text, size_t limit, bool quoted) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        char escaped[4] = {};
+        size_t length = 2;
+        escaped[0] = '\\';
+        if (c == '\\' || (quoted && c == '"')) {
+            escaped[1] = c;
+        } else if (c == '\n') {
+            escaped[1] = 'n';
+        } else if (c == '\t') {
+            escaped[1] = 't';
+        } else if (c == '\r') {
+            escaped[1] = 'r';
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            escaped[1] = 'x';
+            escaped[2] = kHex[byte >> 4];
+            escaped[3] = kHex[byte & 15];
+            length = 4;
+        } else {
+            escaped[0] = c;
+            length = 1;
+        }
+        if (out.size() + length > limit) return false;
+        out.append(escaped, length);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EscapedText(std::string_view text, size_t limit) {
+    std::string out;
+    out.reserve(std::min(limit, text.size()) + 3);
+    if (!AppendEscaped(out, text, limit, false)) out += "...";
+    return out;
+}
+
+std::string QuotedText(std::string_view text, size_t limit) {
+    std::string out(1, '"');
+    out.reserve(std::min(limit, text.size()) + 5);
+    const bool whole = AppendEscaped(out, text, limit + 1, true);
+    out += '"';
+    if (!whole) out += "...";
+    return out;
 }
 
 }  // namespace hk

@@ -2,7 +2,9 @@
 // Number-to-text rules shared by every label of the game, fixed here so they never depend on the
 // C library's locale or rounding mode.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace hk {
 
@@ -17,7 +19,38 @@ std::string ClockText(float seconds);
 /// Shortest text that reads back as the same float ("0.1", "75.5", "1e+20", "-0", "nan", "inf").
 std::string ShortestFloat(float value);
 
+/// Characters of outside text (a file name, a flag's value, a key) an error line shows at most.
+inline constexpr size_t kQuotedTextLimit = 80;
+/// ... and of a file's path, which is longer and loses its meaning when cut.
+inline constexpr size_t kQuotedPathLimit = 400;
+
+/// Outside text made safe for a one-line message: printable ASCII as it is, a backslash, tabs,
+/// newlines and every other byte escaped (\\, \t, \n, \xNN), cut to `limit` characters with "..."
+/// where it was cut.
+std::string EscapedText(std::string_view text, size_t limit = kQuotedTextLimit);
+
+/// EscapedText in double quotes, with the quotes inside escaped as well.
+std::string QuotedText(std::string_view text, size_t limit = kQuotedTextLimit);
+
 /// Plain decimal integer: no grouping, a leading minus sign when negative.
 std::string FormatInt(int value);
+
+/// Fixed notation with `decimals` digits after the point (none: no point), correctly rounded.
+std::string FixedText(double value, int decimals);
+
+/// Reads a decimal number written as std::from_chars reads one (general format: an optional
+/// minus, digits with an optional point and exponent, or inf and nan); false unless all of
+/// `text` is that.
+bool ParseDecimal(std::string_view text, double* out);
+
+// ---- Without floating-point <charconv> ----
+// Some standard libraries (the browser build's libc++ 13) lack to_chars and from_chars for
+// floats; these give the same results through the C library, and the functions above use them
+// there. They are always built, so the desktop tests can hold them to <charconv>'s answers.
+namespace printf_fallback {
+std::string ShortestFloat(float value);
+std::string FixedText(double value, int decimals);
+bool ParseDecimal(std::string_view text, double* out);
+}  // namespace printf_fallback
 
 }  // namespace hk

@@ -20,8 +20,8 @@ struct CommandLine {
     bool ok() const { return error.empty(); }
 };
 
-/// Parses the arguments after the program name. The scene defaults to "siege" when the catalog
-/// has it, else to the catalog's first scene; names and autoplay modes are checked against it.
+/// Parses the arguments after the program name. The scene defaults to the catalog's default
+/// (DefaultScene); names and autoplay modes are checked against the catalog.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args, const SceneCatalog& scenes);
 
 /// The --help text, listing the catalog's scenes.

@@ -12,6 +12,10 @@ void SdlScreenSleep::Set(ScreenSleep setting) {
     }
 }
 
+std::unique_ptr<ScreenSleepSwitch> DeviceScreenSleep() {
+    return std::make_unique<SdlScreenSleep>();
+}
+
 bool SdlScreenSleep::KeepingAwake() {
     return SDL_IsScreenSaverEnabled() == SDL_FALSE;
 }

@@ -1,12 +1,16 @@
 #include "platform/host/window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/host/finger_numbers.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
 
@@ -72,28 +76,44 @@ bool KeyFromSdl(SDL_Keycode k, Key* out) {
     return false;
 }
 
+// Sanitizer builds only. LeakSanitizer looks for leaks at exit, after SDL has unloaded the GL
+// driver: what the driver held through its own globals would then be reported as leaked, from
+// modules it can no longer name. Keeping every module loaded at this point (the driver and what
+// it pulled in) leaves that memory reachable, and any leak inside the driver still names its
+// module, which tools/lsan.supp then suppresses by name.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void KeepLoadedModulesForLeakChecks() {
+    if (!kSanitized) return;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0') {
+                // RTLD_NOLOAD only takes another reference, now marked never to be unloaded.
+                ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 }  // namespace
 
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
     bool ownsVideo = false;
-    // SDL's finger ids are 64-bit and arbitrary; the game sees small numbers.
-    std::vector<std::pair<SDL_FingerID, int>> fingers;
-    int nextFinger = 0;
-
-    int FingerNumber(SDL_FingerID id, bool create) {
-        for (const auto& [sdl, n] : fingers) {
-            if (sdl == id) return n;
-        }
-        if (!create) return -1;
-        if (fingers.empty()) nextFinger = 0;
-        fingers.emplace_back(id, nextFinger);
-        return nextFinger++;
-    }
-    void ForgetFinger(SDL_FingerID id) {
-        std::erase_if(fingers, [&](const auto& e) { return e.first == id; });
-    }
+    bool backgrounded = false;
+    FingerNumbers fingers;
 };
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
@@ -126,6 +146,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
     if (!w->impl_->context) return fail("cannot create an OpenGL ES 3.0 context");
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    KeepLoadedModulesForLeakChecks();
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
@@ -189,13 +210,16 @@ bool Window::PumpEvents(Input& input) {
             case SDL_QUIT:
                 open = false;
                 break;
+            case SDL_APP_WILLENTERBACKGROUND:  // phones and tablets
+                impl_->backgrounded = true;
+                break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     // Fingers and a held button lifted elsewhere would never end: end them now.
-                    for (const auto& [sdl, n] : impl_->fingers)
+                    for (const auto& [sdl, n] : impl_->fingers.down())
                         input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
-                    impl_->fingers.clear();
+                    impl_->fingers.Clear(input);
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -221,16 +245,17 @@ bool Window::PumpEvents(Input& input) {
                 const glm::vec2 px(e.tfinger.x * static_cast<float>(d.x),
                                    (1.0f - e.tfinger.y) * static_cast<float>(d.y));
                 if (e.type == SDL_FINGERDOWN) {
-                    input.PushTouch(impl_->FingerNumber(e.tfinger.fingerId, true),
-                                    TouchPhase::Began, px);
+                    // A repeated touch-down of a finger already down gets no second number.
+                    const int n = impl_->fingers.Add(e.tfinger.fingerId, input);
+                    if (n >= 0) input.PushTouch(n, TouchPhase::Began, px);
                 } else {
-                    const int n = impl_->FingerNumber(e.tfinger.fingerId, false);
+                    const int n = impl_->fingers.Find(e.tfinger.fingerId);
                     if (n < 0) break;
                     if (e.type == SDL_FINGERMOTION) {
                         input.PushTouch(n, TouchPhase::Moved, px);
                     } else {
                         input.PushTouch(n, TouchPhase::Ended, px);
-                        impl_->ForgetFinger(e.tfinger.fingerId);
+                        impl_->fingers.Forget(e.tfinger.fingerId, input);
                     }
                 }
                 break;
@@ -249,8 +274,32 @@ bool Window::PumpEvents(Input& input) {
     return open;
 }
 
+void Window::ForgetFingers() {
+    impl_->fingers.Drop();
+}
+
 void Window::Present() {
     SDL_GL_SwapWindow(impl_->window);
+}
+
+bool Window::TakeBackgrounded() {
+    return std::exchange(impl_->backgrounded, false);
+}
+
+bool Window::contextLost() const {
+    return false;  // SDL's desktop contexts are not taken away
+}
+
+bool Window::TakeContextRestored() {
+    return false;
+}
+
+bool Window::HeadlessFallback() {
+    return true;
+}
+
+bool Window::ErrorChecksStall() {
+    return false;
 }
 
 bool Window::DisplayAvailable() {

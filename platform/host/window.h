@@ -1,9 +1,10 @@
 #pragma once
-// The desktop window: SDL2 with an OpenGL ES 3.0 context, resizable and high-DPI aware. Its
-// events feed the input model: the mouse's primary button and pointer, the keys the game knows,
-// and every finger with its own phase (the input model lets a single finger act as the button).
-// With SDL's offscreen driver (or `offscreen`) there is no window on screen, but the same context
-// renders, which is how screenshots and tests run without a display.
+// The window: an OpenGL ES 3.0 context on screen, resizable and high-DPI aware, whose events feed
+// the input model: the mouse's primary button and pointer, the keys the game knows, and every
+// finger with its own phase (the input model lets a single finger act as the button). One file
+// per platform: window.cpp on SDL2 for the desktop, platform/web/window_web.cpp on the page's
+// canvas (WebGL 2) for browsers. On the desktop, SDL's offscreen driver (or `offscreen`) gives no
+// window on screen but the same context, which is how screenshots and tests run without a display.
 
 #include <glm/glm.hpp>
 #include <memory>
@@ -40,11 +41,29 @@ public:
 
     /// Hands every pending SDL event to `input`; false once the window has been closed.
     bool PumpEvents(Input& input);
+    /// Forgets the fingers that are down (their scene's input has gone); their later moves and
+    /// lifts are dropped.
+    void ForgetFingers();
     /// Shows the frame drawn into the default framebuffer.
     void Present();
 
+    /// True once after the game went to the background (the page hidden, the phone locked, the
+    /// app switched away from) since the last call.
+    bool TakeBackgrounded();
+    /// The GL context is gone for now (a browser takes it back under memory pressure): draw
+    /// nothing until TakeContextRestored says it is back.
+    bool contextLost() const;
+    /// True once after a lost context came back, empty: everything on the GPU must be rebuilt.
+    bool TakeContextRestored();
+
     /// True when a display can be opened (an X11 or Wayland display, or a non-dummy driver).
     static bool DisplayAvailable();
+    /// Whether a run whose window cannot be opened may go on headless (not in a browser, whose
+    /// page has nothing else to show).
+    static bool HeadlessFallback();
+    /// Whether asking GL for its errors makes the CPU wait for the GPU (in a browser it does, so
+    /// the renderer should not ask every frame).
+    static bool ErrorChecksStall();
 
 private:
     Window() = default;

@@ -7,7 +7,8 @@
 #include "platform/audio/audio_openal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "platform/host/screen_sleep_sdl.h"
+#include "platform/host/scene_run.h"
+#include "platform/host/screen_sleep.h"
 #include "platform/host/snapshot.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
@@ -30,7 +31,8 @@ bool WantsWindow(const HostOptions& options) {
 
 std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
                                                const SceneCatalog& scenes, std::string* error,
-                                               std::unique_ptr<ScreenSleepSwitch> screenSleep) {
+                                               std::unique_ptr<ScreenSleepSwitch> screenSleep,
+                                               bool* badValue) {
     std::unique_ptr<WindowedApp> app(new WindowedApp());
     app->options_ = options;
     HostOptions& o = app->options_;
@@ -59,7 +61,7 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = "no window: " + why;
         return nullptr;
     }
-    if (!screenSleep) screenSleep = std::make_unique<SdlScreenSleep>();
+    if (!screenSleep) screenSleep = DeviceScreenSleep();
     app->screenSleep_ = std::make_unique<ScreenSleepFollower>(std::move(screenSleep));
     // A picture is drawn at exactly the size asked for, whatever the window manager allows.
     if (!screenshot) {
@@ -70,19 +72,30 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
 
     app->renderer_ = std::make_unique<Renderer>();
     if (screenshot) app->renderer_->samples = 4;  // the gallery's pictures get smooth edges
+    app->renderer_->checkErrors = !Window::ErrorChecksStall();
     if (!app->renderer_->Initialize(&why)) {
         *error = why;
+        return nullptr;
+    }
+    // A picture too big for this GL is refused before any frame runs, rather than drawn blank.
+    if (screenshot && !app->renderer_->PrepareTarget({o.screenWidth, o.screenHeight}, &why)) {
+        *error = "--screenshot: " + why;
+        if (badValue) *badValue = true;
         return nullptr;
     }
     app->host_ = Host::Open(o, scenes, &why);
     if (!app->host_) {
         *error = why;
+        if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
-    if (!screenshot) {
-        InstallOpenAlAudio(app->host_->scene());
-        app->host_->onSceneSwitched = [](Scene& scene) { InstallOpenAlAudio(scene); };
-    }
+    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    Window* window = app->window_.get();
+    app->host_->onSceneSwitched = [window, screenshot](Scene& scene) {
+        // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
+        window->ForgetFingers();
+        if (!screenshot) InstallOpenAlAudio(scene);
+    };
     return app;
 }
 
@@ -96,6 +109,21 @@ bool WindowedApp::Frame() {
     if (!window_->PumpEvents(input)) {
         closed_ = true;
         return false;
+    }
+    if (window_->TakeBackgrounded()) {
+        if (const auto& pause = scene.Get<SceneRun>().onBackground) pause();
+    }
+    if (window_->TakeContextRestored()) {
+        // Everything the renderer had on the GPU went with the old context: build it again.
+        renderer_.reset();
+        renderer_ = std::make_unique<Renderer>();
+        renderer_->checkErrors = !Window::ErrorChecksStall();
+        std::string why;
+        if (!renderer_->Initialize(&why)) {
+            LogError(why);
+            closed_ = true;
+            return false;
+        }
     }
     Screen screen;
     if (screenshot) {
@@ -111,10 +139,12 @@ bool WindowedApp::Frame() {
         input.SetScreen(screen);
     }
 
-    // Pictures step the fixed frame time, so they come out the same every run.
+    // Pictures step the fixed frame time, so they come out the same every run; so does a run
+    // given --dt (in a browser, a test playing a long match quickly).
     double dt = options_.dt;
     const auto now = std::chrono::steady_clock::now();
-    if (!screenshot && !first_) dt = std::chrono::duration<double>(now - last_).count();
+    if (!screenshot && !options_.dtGiven && !first_)
+        dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
     const int switchesBefore = host_->sceneSwitches();
@@ -124,10 +154,15 @@ bool WindowedApp::Frame() {
     if (host_->sceneSwitches() != switchesBefore) renderer_->ForgetScene();
     // Also after the last frame: quitting hands the screen back to the system.
     screenSleep_->Follow(shown.clock().screenSleep);
+    if (window_->contextLost()) return more;  // the game goes on; drawing waits for the context
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
     renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
     return more;
+}
+
+const FrameStats& WindowedApp::frameStats() const {
+    return renderer_->stats();
 }
 
 int WindowedApp::Finish() {
@@ -139,24 +174,19 @@ int WindowedApp::Finish() {
             code = 1;
         }
     }
-    const HostReport report = host_->Finish();
-    if (report.exitCode != 0) {
-        LogError(report.error);
-        return report.exitCode;
-    }
-    std::printf("%s\n", report.summary.c_str());
-    if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
-    std::fflush(stdout);
-    return code;
+    const int printed = PrintReport(host_->Finish());
+    return printed != 0 ? printed : code;
 }
 
 int RunWindowed(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
-    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    bool badValue = false;
+    std::unique_ptr<WindowedApp> app =
+        WindowedApp::Open(options, scenes, &error, nullptr, &badValue);
     if (!app) {
-        if (!options.screenshotPath.empty()) {
+        if (!options.screenshotPath.empty() || badValue || !Window::HeadlessFallback()) {
             LogError(error);
-            return 1;
+            return badValue ? 2 : 1;
         }
         // No window after all: the game still runs, headless.
         LogError(error + "; running headless");

@@ -1,7 +1,7 @@
 #pragma once
 // Collision shapes. A shape belongs to the body on its own node, or else to the body of its
 // nearest ancestor that has one (a compound); with no body above it, it is static scenery.
-// Its layer is its node's `layer`. The fields below may be changed at any time (a spider's sphere
+// Its layer is its node's `layer`. The fields below may be changed at any time (a creature's sphere
 // radius changes every frame): the world picks them up before its next step or query.
 // A shape enters the world with its set-up call and leaves it at the end of the frame in which it
 // (or its node) is destroyed, and while its node is inactive.

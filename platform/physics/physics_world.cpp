@@ -237,7 +237,7 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    // Bullet, with pools large enough for a full siege (no allocation while stepping).
+    // Bullet, with pools large enough for thousands of bodies (no allocation while stepping).
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     SplitBroadphase broadphase{kGroupKinematic};  // kinematic bodies never touch each other
@@ -281,7 +281,7 @@ struct PhysicsWorld::Impl {
     Scene* scene = nullptr;
 
     Impl() {
-        // Fatter broadphase boxes: a spider climbing 0.04 units a step re-files itself in the
+        // Fatter broadphase boxes: a creature climbing 0.04 units a step re-files itself in the
         // tree every few steps instead of every step. (Bullet keeps this one value per process.)
         gDbvtMargin = 0.2f;
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
@@ -802,7 +802,7 @@ bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep
 }
 
 void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forStep) {
-    // A sphere that only grows or shrinks keeps its Bullet shape (spiders do it every frame);
+    // A sphere that only grows or shrinks keeps its Bullet shape (creatures that grow do it every frame);
     // its object's bounds follow.
     s.key.size.x = radius;
     s.radius = std::max(std::abs(radius) * MaxAbs(s.key.scale), kMinSize);

@@ -46,7 +46,7 @@ public:
     glm::vec4 color{1.0f};
     float occlusion = 1.0f;  // written to every vertex's colour alpha
     /// When set, texture coordinates come from the position: u = dot(uvU, (p, 1)), v likewise
-    /// (emission maps on turrets); otherwise quads carry their own and triangles get (0, 0).
+    /// (emission maps on machines); otherwise quads carry their own and triangles get (0, 0).
     bool projectUv = false;
     glm::vec4 uvU{0.0f};
     glm::vec4 uvV{0.0f};

@@ -69,6 +69,12 @@ void Complete(Library& lib) {
                          "\" is ignored; give each recipe's models their own names");
                 continue;
             }
+            for (const ModelPart& part : m.parts) {
+                for (int mesh : {part.mesh, part.lodMesh[0], part.lodMesh[1]}) {
+                    if (mesh >= 0 && m.drawOrder != 1)
+                        lib.meshes[static_cast<std::size_t>(mesh)].drawOrder = m.drawOrder;
+                }
+            }
             lib.models.push_back(std::move(m));
         }
     }

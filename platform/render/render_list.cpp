@@ -22,17 +22,9 @@ namespace {
 constexpr float kDetailNear = 0.09f;
 constexpr float kDetailFar = 0.03f;
 
-int DrawOrder(int mesh) {
-    static std::vector<int> order;
-    const std::vector<LibraryMesh>& meshes = LibraryMeshes();
-    for (std::size_t i = order.size(); i < meshes.size(); ++i) {
-        const std::string& name = meshes[i].name;
-        const bool ground = name.rfind("ground", 0) == 0;
-        const bool tower = name.rfind("tower", 0) == 0 || name.rfind("zombie_tower", 0) == 0;
-        order.push_back(ground ? 2 : (tower ? 0 : 1));
-    }
-    return mesh >= 0 && static_cast<std::size_t>(mesh) < order.size()
-               ? order[static_cast<std::size_t>(mesh)]
+int DrawOrder(const std::vector<LibraryMesh>& meshes, int mesh) {
+    return mesh >= 0 && static_cast<std::size_t>(mesh) < meshes.size()
+               ? meshes[static_cast<std::size_t>(mesh)].drawOrder
                : 1;
 }
 
@@ -44,12 +36,6 @@ uint64_t Key(const Node& node) {
 glm::mat4 LocalMatrix(const Node& n) {
     return glm::translate(glm::mat4(1.0f), n.localPosition()) * glm::mat4_cast(n.localRotation()) *
            glm::scale(glm::mat4(1.0f), n.localScale());
-}
-
-/// Scenery large enough to cast its real shape; everything else casts an ellipsoid.
-bool CastsRealShadow(const Model& m) {
-    return m.name == "tower" || m.name == "zombie_tower" || m.name == "ramp" ||
-           m.name == "upgrade_zone";
 }
 
 /// The animator that poses a renderable: on its node, or the nearest ancestor's.
@@ -156,15 +142,16 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
     }
     // Occluders found this frame hide things from the next one (scenery does not move).
     occluders_.swap(nextOccluders_);
-    // Forget nodes not seen for a while, so the map does not grow with every spider ever made.
+    // Forget nodes not seen for a while, so the map does not grow with every creature ever made.
     if (frame_ % 120 == 0) {
         std::erase_if(seen_, [&](const auto& e) { return e.second.frame + 60 < frame_; });
     }
     std::erase_if(out.batches, [](const MeshBatch& b) { return b.instances.empty(); });
     // Big occluders first and the ground last, so hidden pixels fail the depth test early.
+    const std::vector<LibraryMesh>& meshes = LibraryMeshes();
     std::stable_sort(out.batches.begin(), out.batches.end(),
-                     [](const MeshBatch& a, const MeshBatch& b) {
-                         return DrawOrder(a.mesh) < DrawOrder(b.mesh);
+                     [&](const MeshBatch& a, const MeshBatch& b) {
+                         return DrawOrder(meshes, a.mesh) < DrawOrder(meshes, b.mesh);
                      });
 }
 
@@ -250,6 +237,31 @@ MeshBatch& RenderListBuilder::BatchFor(RenderList& out, int mesh, const TextureR
     return out.batches.back();
 }
 
+const PoseTable& RenderListBuilder::PoseTableOf(const Node& node, const Renderable& r,
+                                                const Model& model, const Animator& animator) {
+    static const PoseTable kEmpty;
+    const PoseTable* table = r.pose.get();
+    if (model.rig == Rig::Spinner) return table ? *table : kEmpty;  // it turns whatever the state
+    std::string problem;
+    if (!table) {
+        problem = "has no pose table for the " + std::string(RigName(model.rig)) + " rig";
+    } else if (table->rig != model.rig) {
+        problem = "has a pose table for the " + std::string(RigName(table->rig)) +
+                  " rig, but its model is on the " + std::string(RigName(model.rig)) + " rig";
+    } else if (!table->Find(animator.currentStateName())) {
+        problem = "has no motion in its pose table for the animator state \"" +
+                  animator.currentStateName() + "\"";
+    }
+    if (problem.empty()) return *table;
+    const std::string key = r.mesh + "|" + problem;
+    if (std::find(reportedPoses_.begin(), reportedPoses_.end(), key) == reportedPoses_.end()) {
+        reportedPoses_.push_back(key);
+        LogError("Renderable \"" + r.mesh + "\" on \"" + node.path() + "\" " + problem +
+                 "; it stands (give its template a pose table, posing.h)");
+    }
+    return table && table->rig == model.rig ? *table : kEmpty;
+}
+
 void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable& r,
                                       const glm::mat4& world, RenderList& out) {
     const Model* model = FindModel(r.mesh);
@@ -279,8 +291,9 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
     if (model->rig != Rig::Static) {
         const Animator* animator = PosingAnimator(node);
         if (animator) {
-            input = PoseInputFrom(*animator, animator->unscaledTime ? scene.clock().unscaledTime
-                                                                    : scene.clock().time);
+            input = PoseInputFrom(
+                *animator, PoseTableOf(node, r, *model, *animator),
+                animator->unscaledTime ? scene.clock().unscaledTime : scene.clock().time);
             input.seed = node.handle().id().index;
         }
         // Walkers step while their node moves.
@@ -309,7 +322,7 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
     const glm::vec4 emission(glm::vec3(r.material.emission) * r.material.emission.a,
                              r.unlit ? 2.0f : shininess);
     const bool shiny = !r.unlit && shininess > 0.0f;
-    const bool realShadow = CastsRealShadow(*model);
+    const bool realShadow = model->sceneryShadow;
     const auto& meshes = LibraryMeshes();
     for (std::size_t i = 0; i < model->parts.size(); ++i) {
         const ModelPart& part = model->parts[i];
@@ -330,8 +343,7 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
         if (realShadow) {
             out.shadows.sceneryMeshes.emplace_back(
                 part.shadowMesh >= 0 ? part.shadowMesh : part.mesh, m);
-        } else if (model->rig != Rig::Spider || part.role == spider_joint::kBody) {
-            // Spider legs are too thin to shadow well at a distance: the body stands for them.
+        } else {
             const LibraryMesh& lm = meshes[static_cast<std::size_t>(part.mesh)];
             const glm::vec3 lo = lm.boundsMin, hi = lm.boundsMax;
             const glm::vec3 center = (lo + hi) * 0.5f,

@@ -562,7 +562,7 @@ void SceneRenderer::Draw(const RenderList& list, glm::ivec2 size) {
     DrawParticles(list);
     lap(stats_.effectsMs);
     glBindVertexArray(0);
-    gl::CheckErrors("SceneRenderer::Draw");
+    if (checkErrors) gl::CheckErrors("SceneRenderer::Draw");
 }
 
 void SceneRenderer::DrawShadowMap(const RenderList& list, glm::mat4& shadowMatrix) {

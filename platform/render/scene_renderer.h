@@ -18,7 +18,7 @@
 
 namespace hk {
 
-/// The light of the scene. The defaults suit the siege tower at mid-afternoon.
+/// The light of the scene. The defaults are a clear mid-afternoon.
 struct Lighting {
     glm::vec3 toSun = glm::normalize(glm::vec3(0.55f, 0.72f, -0.42f));
     glm::vec3 sunColor{1.02f, 0.94f, 0.82f};
@@ -56,6 +56,8 @@ public:
     Lighting lighting;
     /// Waits for the GPU after each stage to time it (slower; for the benchmark's breakdown).
     bool profile = false;
+    /// Asks GL for errors at the end of each frame (see Renderer::checkErrors).
+    bool checkErrors = true;
     const SceneRenderStats& stats() const { return stats_; }
 
 private:

@@ -17,10 +17,11 @@ namespace {
 
 constexpr int kCanvasOrder = 1000;           // over every canvas of the game
 constexpr float kScreenHeightInDp = 400.0f;  // a phone's shorter side
-constexpr glm::vec4 kBackground{0.07f, 0.09f, 0.13f, 0.96f};
-constexpr glm::vec4 kHeadlineColor{1.0f, 0.82f, 0.3f, 1.0f};
-constexpr glm::vec4 kTaglineColor{0.95f, 0.95f, 0.92f, 1.0f};
-constexpr glm::vec4 kBadgeColor{0.6f, 0.85f, 1.0f, 1.0f};
+
+/// Holds the scene's creative; it takes no part in the frame.
+struct HouseCreativeSetting final : SceneSystem {
+    HouseCreative creative;
+};
 
 /// Calls each handler with (sender, args) until one of them destroys the sender.
 template <class Handlers, class Sender, class Args>
@@ -59,22 +60,23 @@ public:
         const float edge = position_ == AdPosition::Bottom ? 0.0f : 1.0f;
         rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(0.5f, edge);
         UiImage* image = node_->AddComponent<UiImage>();
-        image->color = kBackground;
+        const HouseCreative& look = kit_.creative();
+        image->color = look.background;
         image->sprite = "rounded";
         image->raycastTarget = false;
         // A tap opens the advert's target; without one the button is off and presses go through.
         UiButton* button = node_->AddComponent<UiButton>();
         button->enabled = false;
         button->AddOnClick([this, alive = alive_] {
-            if (*alive && !kit_.creative.target.empty())
-                kit_.scene().Get<SceneSwitch>().Open(kit_.creative.target);
+            if (*alive && !kit_.creative().target.empty())
+                kit_.scene().Get<SceneSwitch>().Open(kit_.creative().target);
         });
         button_ = Ref<UiButton>(button);
-        headline_ = Text(scene, node_, "Headline", kit_.creative.headline, kHeadlineColor,
-                         {0.0f, 0.45f}, {1.0f, 1.0f});
-        tagline_ = Text(scene, node_, "Tagline", kit_.creative.tagline, kTaglineColor, {0.0f, 0.0f},
+        headline_ = Text(scene, node_, "Headline", look.headline, look.headlineColor, {0.0f, 0.45f},
+                         {1.0f, 1.0f});
+        tagline_ = Text(scene, node_, "Tagline", look.tagline, look.taglineColor, {0.0f, 0.0f},
                         {1.0f, 0.5f});
-        badge_ = Text(scene, node_, "AdBadge", "Ad", kBadgeColor, {0.0f, 0.6f}, {0.12f, 1.0f});
+        badge_ = Text(scene, node_, "AdBadge", "Ad", look.badgeColor, {0.0f, 0.6f}, {0.12f, 1.0f});
         Layout();
         node_->SetActive(false);
         kit_.Register(this);
@@ -151,7 +153,7 @@ private:
         const glm::vec2 size(static_cast<float>(size_.width) * dp,
                              static_cast<float>(size_.height) * dp);
         if (UiRect* rect = n->GetComponent<UiRect>()) rect->sizeDelta = size;
-        if (UiButton* button = button_.get()) button->enabled = !kit_.creative.target.empty();
+        if (UiButton* button = button_.get()) button->enabled = !kit_.creative().target.empty();
         if (size.y != drawnHeight_) {
             drawnHeight_ = size.y;
             if (*alive_ && shown_ && hasAdvert_) Claim(drawnHeight_);
@@ -210,13 +212,13 @@ public:
         Scene& scene = kit_.scene();
         panel_ = scene.CreateNode("AdInterstitial", kit_.Canvas());
         panel_->AddComponent<UiRect>()->Stretch();
-        panel_->AddComponent<UiImage>()->color = kBackground;  // takes every press behind it
+        const HouseCreative& look = kit_.creative();
+        panel_->AddComponent<UiImage>()->color = look.background;  // takes every press behind it
         const float h = static_cast<float>(ScreenOf(scene).height);
-        Text(scene, panel_, "Headline", kit_.creative.headline, kHeadlineColor, {0.0f, 0.55f},
+        Text(scene, panel_, "Headline", look.headline, look.headlineColor, {0.0f, 0.55f},
              {1.0f, 0.75f})
             ->fontSize = static_cast<int>(h * 0.12f);
-        Text(scene, panel_, "Tagline", kit_.creative.tagline, kTaglineColor, {0.0f, 0.4f},
-             {1.0f, 0.55f})
+        Text(scene, panel_, "Tagline", look.tagline, look.taglineColor, {0.0f, 0.4f}, {1.0f, 0.55f})
             ->fontSize = static_cast<int>(h * 0.05f);
 
         NodeHandle close = scene.CreateNode("AdCloseButton", panel_);
@@ -319,6 +321,16 @@ void HouseAdServices::DeliverEvents() {
     for (View* view : views) {
         if (std::find(views_.begin(), views_.end(), view) != views_.end()) view->Answer();
     }
+}
+
+const HouseCreative& HouseAdServices::creative() const {
+    static const HouseCreative plain;
+    const auto* setting = scene_.FindSystem<HouseCreativeSetting>();
+    return setting ? setting->creative : plain;
+}
+
+void SetHouseCreative(Scene& scene, HouseCreative creative) {
+    scene.Get<HouseCreativeSetting>().creative = std::move(creative);
 }
 
 void HouseAdServices::Register(View* view) {

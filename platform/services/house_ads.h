@@ -15,6 +15,7 @@
 // ready adapter, "house". Test devices change nothing: a house advert is nobody's income.
 
 #include <cstdint>
+#include <glm/glm.hpp>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,21 @@
 
 namespace hk {
 
-/// What the house adverts say.
+/// What the house adverts say and how they look. A game gives its own (SetHouseCreative); the
+/// defaults are a plain dark panel without words.
 struct HouseCreative {
-    std::string headline = "Hexkeep";
-    std::string tagline = "Now try the zombie defence";
+    std::string headline;
+    std::string tagline;
+    glm::vec4 background{0.1f, 0.1f, 0.1f, 0.95f};
+    glm::vec4 headlineColor{1.0f};
+    glm::vec4 taglineColor{0.9f, 0.9f, 0.9f, 1.0f};
+    glm::vec4 badgeColor{0.8f, 0.8f, 0.8f, 1.0f};  // the "Ad" mark
     std::string target;  // the scene a tap on the advert opens; "" opens nothing
 };
+
+/// The creative the scene's house adverts show (set it as the scene is built): words and colours
+/// from the next advert made on, the target from the banner's next answer.
+void SetHouseCreative(Scene& scene, HouseCreative creative);
 
 class HouseAdServices final : public AdServices {
 public:
@@ -38,7 +48,8 @@ public:
     HouseAdServices& operator=(const HouseAdServices&) = delete;
 
     bool fill = true;  // off: every load fails with NoFill, as when there is no advert to serve
-    HouseCreative creative;
+    /// What the adverts show: the scene's creative (SetHouseCreative), else the plain default.
+    const HouseCreative& creative() const;
 
     void Initialize(std::string_view appId) override;
     void Initialize(std::function<void(const InitializationStatus&)> onComplete) override;

@@ -635,11 +635,17 @@ void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& mode
     tower.parts[0].shadowMesh = AddLibraryMesh(meshes, "tower/shadow", BuildTowerShadow());
     for (std::size_t i = 1; i < tower.parts.size(); ++i) tower.parts[i].castsShadow = false;
     tower.occluder = glm::vec3(kApothem - 0.3f, kShaftBottom, kLedgeTop - 1.0f);
+    tower.drawOrder = 0;  // it hides much of what is drawn after it
+    tower.sceneryShadow = true;
     models.push_back(std::move(tower));
-    models.push_back(SinglePartModel(meshes, "ground", BuildGround()));
-    models.push_back(SinglePartModel(meshes, "upgrade_zone", BuildUpgradeZone()));
+    Model ground = SinglePartModel(meshes, "ground", BuildGround());
+    ground.drawOrder = 2;  // most of it is covered
+    models.push_back(std::move(ground));
+    Model zone = SinglePartModel(meshes, "upgrade_zone", BuildUpgradeZone());
+    zone.sceneryShadow = true;
+    models.push_back(std::move(zone));
     Model indicator = SinglePartModel(meshes, "side_indicator", BuildSideIndicator());
-    indicator.rig = Rig::Indicator;
+    indicator.rig = Rig::Spinner;
     models.push_back(std::move(indicator));
     models.push_back(SinglePartModel(meshes, "arrow", BuildArrow()));
     models.push_back(SinglePartModel(meshes, "bolt", BuildBolt()));

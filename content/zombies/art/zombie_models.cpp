@@ -237,7 +237,6 @@ MeshData BuildZombieHead(int lod) {
 Model Zombie(std::vector<LibraryMesh>& meshes) {
     HumanoidLook look;
     look.name = "zombie";
-    look.figure = Figure::Zombie;
     look.skin = kZombieSkin;
     look.sleeves = kZombieSkin;
     look.legs = Rgb(70, 66, 60);
@@ -250,8 +249,13 @@ Model Zombie(std::vector<LibraryMesh>& meshes) {
 }  // namespace
 
 void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models) {
-    models.push_back(SinglePartModel(meshes, "zombie_tower", BuildZombieTower()));
-    models.push_back(SinglePartModel(meshes, "ramp", BuildRamp()));
+    Model tower = SinglePartModel(meshes, "zombie_tower", BuildZombieTower());
+    tower.drawOrder = 0;  // it hides much of what is drawn after it
+    tower.sceneryShadow = true;
+    models.push_back(std::move(tower));
+    Model ramp = SinglePartModel(meshes, "ramp", BuildRamp());
+    ramp.sceneryShadow = true;
+    models.push_back(std::move(ramp));
     models.push_back(SinglePartModel(meshes, "placement", BuildPlacement()));
     models.push_back(SinglePartModel(meshes, "door", BuildDoor()));
     models.push_back(SinglePartModel(meshes, "turret_base", BuildTurretBase()));

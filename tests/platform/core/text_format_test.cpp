@@ -6,8 +6,10 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace hk {
 namespace {
@@ -148,6 +150,118 @@ TEST(FormatInt, PlainDecimal) {
                           {INT_MAX, "2147483647"},
                           {INT_MIN, "-2147483648"}};
     for (const Case& c : cases) EXPECT_EQ(FormatInt(c.value), c.expected) << c.value;
+}
+
+TEST(QuotedText, EscapesWhatCouldBreakALineAndCutsLongText) {
+    struct Case {
+        std::string text;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"", "\"\""},
+        {"two\nlines", R"("two\nlines")"},
+        {"tab\tcr\r", R"("tab\tcr\r")"},
+        {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
+        {std::string("nul\0bell\x07", 9), R"("nul\x00bell\x07")"},
+        {"\x1b[31mred", R"("\x1b[31mred")"},
+        {"caf\xc3\xa9", R"("caf\xc3\xa9")"},
+        {std::string(200, 'k'), nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string q = QuotedText(c.text);
+        if (c.quoted) {
+            EXPECT_EQ(q, c.quoted);
+        }
+        EXPECT_LE(q.size(), kQuotedTextLimit + 5) << q;
+        for (const char ch : q) {
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "printable ASCII only: " << q;
+        }
+    }
+    EXPECT_EQ(QuotedText(std::string(200, 'k')), "\"" + std::string(80, 'k') + "\"...");
+    // An escape is never cut in half.
+    EXPECT_EQ(QuotedText(std::string(79, 'k') + "\n"), "\"" + std::string(79, 'k') + "\"...");
+    EXPECT_EQ(EscapedText("a\nb"), R"(a\nb)");
+    EXPECT_EQ(EscapedText(std::string(100, 'z'), 10), std::string(10, 'z') + "...");
+}
+
+// The browser build's standard library has no floating-point <charconv>; its printf-based
+// stand-ins must give exactly what <charconv> gives here, or snapshots and labels would differ.
+namespace charconv {
+
+std::string Shortest(float value) {
+    char buffer[64];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, end);
+}
+
+std::string Fixed(double value, int decimals) {
+    char buffer[512];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, end);
+}
+
+}  // namespace charconv
+
+TEST(PrintfFallback, ShortestFloatMatchesCharconv) {
+    std::vector<float> values = {0.0f,        -0.0f,  1.0f,    0.1f,    75.5f,        1e20f,
+                                 1.5e-7f,     1e-4f,  0.001f,  1e5f,    123456.0f,    1234567.0f,
+                                 16777216.0f, 3e7f,   FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 1.0f / 3.0f,
+                                 61.3f,       -2.25f, kInf,    -kInf,   kNaN,         9.999999e-5f,
+                                 1e-5f,       100.0f, 0.5f};
+    // And a walk over every binade, many mantissas each.
+    uint32_t bits = 1;
+    for (int i = 0; i < 200000; ++i) {
+        bits = bits * 1664525u + 1013904223u;
+        float v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+    }
+    int mismatches = 0;
+    for (float v : values) {
+        const std::string expected = charconv::Shortest(v);
+        const std::string got = printf_fallback::ShortestFloat(v);
+        if (got != expected && ++mismatches <= 10) ADD_FAILURE() << expected << " vs " << got;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(PrintfFallback, FixedTextMatchesCharconv) {
+    struct Case {
+        double value;
+        int decimals;
+    };
+    const Case cases[] = {{0.0, 0},   {-0.0, 2},   {1.0, 0},        {2.5, 0},  {3.5, 0},
+                          {0.125, 2}, {-7.25, 1},  {1e15, 0},       {1e22, 0}, {123.456, 2},
+                          {0.005, 2}, {59.999, 2}, {DBL_MAX, 0},    {1e-7, 3}, {60.0, 0},
+                          {1e300, 0}, {0.1, 17},   {-1234.5678, 3}, {kInf, 0}, {-kInf, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(printf_fallback::FixedText(c.value, c.decimals),
+                  charconv::Fixed(c.value, c.decimals))
+            << c.value << " to " << c.decimals;
+}
+
+TEST(PrintfFallback, ParseDecimalTakesWhatFromCharsTakes) {
+    const char* texts[] = {"0",    "-0",   "1",    "1.5",      "-2.25", ".5",      "5.",
+                           "1e3",  "1E3",  "1e+3", "1e-3",     "1e",    "1e+",     "2.5e-1x",
+                           "",     "-",    ".",    "+1",       " 1",    "1 ",      "0x10",
+                           "inf",  "-inf", "nan",  "infinity", "1e400", "-1e400",  "1e-400",
+                           "0.02", "1/60", "ten",  "1..2",     "00012", "4.9e-324"};
+    for (const char* text : texts) {
+        const std::string_view view(text);
+        double expected = -99.0;
+        const auto [ptr, ec] = std::from_chars(view.data(), view.data() + view.size(), expected,
+                                               std::chars_format::general);
+        const bool accepted =
+            ec == std::errc() && ptr == view.data() + view.size() && !view.empty();
+        double got = -99.0;
+        const bool gotAccepted = printf_fallback::ParseDecimal(view, &got);
+        EXPECT_EQ(gotAccepted, accepted) << '"' << text << '"';
+        if (accepted && gotAccepted && !std::isnan(expected)) {
+            EXPECT_EQ(got, expected) << text;
+        }
+    }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 const SceneCatalog& Catalog() {
     static const SceneCatalog catalog = {
         {"demo", [](Scene&) {}, {}},
-        {"siege", [](Scene&) {}, {"idle", "play"}},
+        {"siege", [](Scene&) {}, {"idle", "play"}, true},
     };
     return catalog;
 }
@@ -30,12 +30,13 @@ TEST(CommandLine, Defaults) {
     EXPECT_EQ(cl.options.seconds, kDefaultRunSeconds);
     EXPECT_FALSE(cl.options.frames);
     EXPECT_EQ(cl.options.dt, 1.0 / 60.0);
+    EXPECT_FALSE(cl.options.dtGiven);  // a window measures its frames
     EXPECT_FALSE(cl.options.hash);
     EXPECT_FALSE(cl.options.headless);
 
-    // Without a siege scene the first one opens.
-    const SceneCatalog demoOnly = {{"demo", [](Scene&) {}, {}}};
-    EXPECT_EQ(Parse({}, demoOnly).options.scene, "demo");
+    // Without a default the first one opens.
+    const SceneCatalog unmarked = {{"demo", [](Scene&) {}, {}}, {"maze", [](Scene&) {}, {}}};
+    EXPECT_EQ(Parse({}, unmarked).options.scene, "demo");
 }
 
 TEST(CommandLine, EveryFlag) {
@@ -51,6 +52,7 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_EQ(o.frames, 300u);
     EXPECT_FALSE(o.seconds);
     EXPECT_EQ(o.dt, 0.02);
+    EXPECT_TRUE(o.dtGiven);
     EXPECT_EQ(o.scriptPath, "in.json");
     EXPECT_EQ(o.dumpPath, "out.json");
     EXPECT_TRUE(o.hash);
@@ -94,6 +96,11 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
         {{"--screen", "big"}, "--screen: \"big\" is not WIDTHxHEIGHT"},
         {{"--screen", "0x100"}, "is not WIDTHxHEIGHT"},
+        {{"--seconds", "1e300"}, "--seconds: 1e300 s at --dt 1/60 s is more frames"},
+        {{"--seconds", "1e17", "--dt", "0.000001"}, "more frames than a run can count"},
+        {{"--dt", "1e-7"}, "--dt: must be at least 0.000001 s (got 1e-7)"},
+        {{"--dt", "4.9e-324"}, "--dt: must be at least"},
+        {{"--dt", "1e-400"}, "--dt: \"1e-400\" is not a number"},
         {{"--dpi", "dense"}, "--dpi: \"dense\" is not a density in pixels per inch"},
         {{"--dpi", "3"}, "50 to 1200"},
     };
@@ -108,10 +115,44 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
     }
 }
 
+TEST(CommandLine, LongestRunsThatCanBeCountedAreFine) {
+    const CommandLine cl = Parse({"--seconds", "1e12", "--dt", "0.000001"});
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(FramesForSeconds(*cl.options.seconds, cl.options.dt), 1'000'000'000'000'000'000u);
+    // Callers past the command line get the longest run rather than an undefined cast.
+    EXPECT_EQ(FramesForSeconds(1e300, 1e-6), UINT64_MAX);
+    EXPECT_EQ(FramesForSeconds(0.0, 1e-300), 0u);
+}
+
+TEST(CommandLine, OutsideTextInErrorsIsEscapedAndCut) {
+    const std::string huge(10'000'000, 'k');
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--scene", "a\nb"}, "--scene: no scene named \"a\\nb\""},
+        {{"--scene", huge}, "--scene: no scene named \"kkkk"},
+        {{"--seed", "1\n2"}, "--seed: \"1\\n2\" is not a whole number"},
+        {{"--\x1b[2J"}, "unknown flag \"--\\x1b[2J\""},
+        {{"--seconds", "-1\r"}, "--seconds: \"-1\\r\" is not a number"},
+        {{"--autoplay", huge}, "has no mode \"kkk"},
+        {{huge}, "unexpected argument \"kkk"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = Parse(c.args);
+        ASSERT_FALSE(cl.ok());
+        EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error.substr(0, 300);
+        EXPECT_EQ(cl.error.find_first_of("\n\r\x1b"), std::string::npos) << cl.error.substr(0, 300);
+        EXPECT_LT(cl.error.size(), 300u);
+    }
+}
+
 TEST(CommandLine, HelpListsScenesAndModes) {
     const std::string help = HelpText(Catalog());
     EXPECT_NE(help.find("demo, siege"), std::string::npos);
     EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
+    EXPECT_NE(help.find("; default siege)"), std::string::npos);
     for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
                              "--script", "--dump", "--hash", "--autoplay", "--dpi", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;

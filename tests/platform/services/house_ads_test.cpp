@@ -116,7 +116,9 @@ TEST_F(HouseAdsTest, ATapOnABannerWithATargetAsksForThatScene) {
     EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "") << "no target: it opens nothing";
     EXPECT_FALSE(scene.Get<Overlay>().IsPointOverOverlay(middle));
 
-    kit().creative.target = "zombies";
+    HouseCreative withTarget = kit().creative();
+    withTarget.target = "zombies";
+    SetHouseCreative(scene, withTarget);
     scene.Frame(kFrame);  // the banner picks the target up when it next answers
     EXPECT_TRUE(scene.Get<Overlay>().IsPointOverOverlay(middle)) << "it takes the press now";
     tap(middle + glm::vec2(0.0f, 200.0f));  // above it: not the advert's
@@ -280,6 +282,45 @@ TEST_F(HouseAdsTest, OneKitPerSceneOnceInUse) {
 }
 
 // ---- Interstitial ----
+
+// ---- Creative ----
+
+TEST_F(HouseAdsTest, AdvertsShowTheScenesCreativeFromTheNextOneOn) {
+    // The last-made view of that name (shown or not) and its child.
+    const auto part = [&](const char* view, const char* child) {
+        Node* found = nullptr;
+        scene.ForEachNode([&](Node& n) {
+            if (n.name == view) found = &n;
+        });
+        return found ? found->FindChild(child) : NodeHandle{};
+    };
+    const auto textOf = [&](const char* view, const char* child) {
+        NodeHandle n = part(view, child);
+        return n ? n->GetComponent<UiText>()->text : std::string("(none)");
+    };
+    auto plain = Banner();
+    EXPECT_EQ(textOf("AdBanner", "Headline"), "") << "no game's words by default";
+
+    HouseCreative mine;
+    mine.headline = "Moles";
+    mine.tagline = "Dig deeper";
+    mine.background = glm::vec4(0.2f, 0.0f, 0.0f, 1.0f);
+    mine.taglineColor = glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
+    SetHouseCreative(scene, mine);
+    EXPECT_EQ(kit().creative().headline, "Moles");
+    plain.reset();
+    auto banner = Banner();
+    EXPECT_EQ(textOf("AdBanner", "Headline"), "Moles");
+    EXPECT_EQ(textOf("AdBanner", "Tagline"), "Dig deeper");
+    EXPECT_EQ(part("AdBanner", "Tagline")->GetComponent<UiText>()->color, mine.taglineColor);
+
+    std::unique_ptr<InterstitialAd> ad = kit().CreateInterstitial("unit/full");
+    ad->LoadAd(AdRequest{});
+    scene.Frame(kFrame);
+    ad->Show();
+    EXPECT_EQ(textOf("AdInterstitial", "Tagline"), "Dig deeper");
+    EXPECT_EQ(scene.Find("AdInterstitial")->GetComponent<UiImage>()->color, mine.background);
+}
 
 TEST_F(HouseAdsTest, AnInterstitialShowsOncePerLoadUntilClosed) {
     std::unique_ptr<InterstitialAd> ad = kit().CreateInterstitial("unit/full");

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -227,6 +228,26 @@ TEST_F(OverlayTest, ElementsThatKeepToTheSafeAreaFlipAndSlideBackInside) {
     }
 }
 
+TEST_F(OverlayTest, AnElementCanKeepInsideAnotherElementsRoomWithinTheSafeArea) {
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {40.0f, 0.0f, 0.0f, 0.0f};
+    input.SetScreen(screen);
+    // A room from x 0 to 600, y 100 to 400: its left part lies under the notch.
+    NodeHandle room = Element(canvas, "Room", {{0, 0}, {0, 0}, {0, 0}, {0, 100}, {600, 300}});
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.9f, 0.9f}, {0.9f, 0.9f}, {0, 0}, {0, 0}, {100, 50}});
+    UiRect* r = panel->GetComponent<UiRect>();
+    r->keepInSafeArea = true;
+    r->keepInside = Ref<UiRect>(room->GetComponent<UiRect>());
+    ExpectRect(r->rect(), {500, 350}, {100, 50});
+    r->AnchorAt({0.0f, 0.0f});
+    ExpectRect(r->rect(), {40, 100}, {100, 50});  // the notch and the room's floor both count
+    room->SetActive(false);                       // a room that is not drawn still bounds it
+    ExpectRect(r->rect(), {40, 100}, {100, 50});
+    r->keepInside = Ref<UiRect>();
+    ExpectRect(r->rect(), {40, 0}, {100, 50});
+}
+
 TEST_F(OverlayTest, SafeInsetsThatLeaveTooLittleAreScaledDown) {
     Screen screen{1000, 500, 1.0f};
     screen.safeInsets = {600.0f, -5.0f, 400.0f, std::nanf("")};
@@ -281,6 +302,31 @@ TEST_F(OverlayTest, AnElementPlacedInAnotherStandsThereAndStillPressesItsParent)
     Frame();
     Frame();
     EXPECT_EQ(clicks, 2) << "a scripted press lands on the face";
+}
+
+TEST_F(OverlayTest, AnElementThatGivesWayIsNeitherDrawnNorPressedWhileTheOtherShows) {
+    int clicks = 0;
+    NodeHandle controls = Element(canvas, "Controls", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}});
+    Button(controls, "Play", {100, 100}, {100, 50}, &clicks);
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
+    panel->SetActive(false);
+    controls->GetComponent<UiRect>()->givesWayTo = {panel};
+    Node* play = scene.Find("Play").get();
+    EXPECT_TRUE(IsShown(*play));
+    panel->SetActive(true);  // at once, without a frame in between
+    EXPECT_FALSE(IsShown(*play));
+    EXPECT_TRUE(play->activeInHierarchy()) << "its own active flags stay as they are";
+    EXPECT_FALSE(overlay.IsPointOverOverlay({150, 125}));
+    int drawn = 0;
+    overlay.ForEachElement([&](Node& n, const Rect&) { drawn += n.name == "Play"; });
+    EXPECT_EQ(drawn, 0);
+    Tap({150, 125});
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(overlay.ClickIfReachable("Play"));
+    panel->SetActive(false);
+    Tap({150, 125});
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(OverlayTest, SetWorldPositionPutsThePivotThere) {
@@ -541,6 +587,48 @@ TEST_F(OverlayTest, ScriptedPressOnACoveredButtonLandsOnTheCover) {
     Frame();
     EXPECT_EQ(below, 0);
     EXPECT_EQ(above, 1);
+}
+
+TEST_F(OverlayTest, ClickIfReachableClicksOnlyWhatAPlayerCouldPress) {
+    struct Case {
+        const char* name;
+        std::function<void(UiButton&, NodeHandle cover)> setUp;
+        bool clicked;
+    };
+    const Case cases[] = {
+        {"in plain view", [](UiButton&, NodeHandle) {}, true},
+        {"covered by a panel", [](UiButton&, NodeHandle cover) { cover->SetActive(true); }, false},
+        {"not interactable", [](UiButton& b, NodeHandle) { b.interactable = false; }, false},
+        {"disabled", [](UiButton& b, NodeHandle) { b.enabled = false; }, false},
+        {"inactive", [](UiButton& b, NodeHandle) { b.node().SetActive(false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene fresh;
+        fresh.Get<Input>().SetScreen(Screen{1000, 500, 1.0f});
+        NodeHandle root = fresh.CreateNode("Canvas");
+        root->AddComponent<UiCanvas>();
+        root->AddComponent<UiRect>();
+        auto element = [&](const char* name, glm::vec2 min, glm::vec2 size) {
+            NodeHandle n = fresh.CreateNode(name, root);
+            UiRect* r = n->AddComponent<UiRect>();
+            r->anchoredPosition = min;
+            r->sizeDelta = size;
+            r->pivot = {0, 0};
+            n->AddComponent<UiImage>();
+            return n;
+        };
+        int clicks = 0;
+        UiButton* pause = element("Pause", {900, 400}, {80, 80})->AddComponent<UiButton>();
+        pause->AddOnClick([&] { ++clicks; });
+        NodeHandle cover = element("Menu", {0, 0}, {1000, 500});
+        cover->SetActive(false);
+        fresh.Frame(1 / 60.0f);
+        c.setUp(*pause, cover);
+        EXPECT_EQ(fresh.Get<Overlay>().ClickIfReachable("Pause"), c.clicked);
+        EXPECT_EQ(clicks, c.clicked ? 1 : 0);  // at once, with no frame in between
+    }
+    EXPECT_FALSE(overlay.ClickIfReachable("Nothing"));
 }
 
 TEST_F(OverlayTest, SliderFollowsThePointerWhileHeld) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/host/scene_run.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {
@@ -99,6 +100,33 @@ TEST_F(HudTest, ATapOnTheInstructionsDismissesThemAndStartsTheClock) {
     s.Frames(1);
     EXPECT_FALSE(Active("InstructionsPanel"));
     EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+}
+
+TEST_F(HudTest, LeavingTheGameMidMatchPausesItAsThePauseButtonDoes) {
+    const auto& leave = s.scene.Get<SceneRun>().onBackground;
+    ASSERT_TRUE(leave);
+    leave();
+    EXPECT_TRUE(Active("PausePanel"));
+    EXPECT_FLOAT_EQ(TimeScale(), 0.0001f);
+    // Back in the game, the player resumes from the pause panel.
+    s.hud->HidePause();
+    EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+
+    // Behind the upgrades panel the clock is stopped already; leaving changes nothing, so
+    // closing the panel still runs the clock.
+    s.hud->ShowUpgrades();
+    s.Frames(1);
+    leave();
+    EXPECT_FALSE(Active("PausePanel"));
+    s.hud->HideUpgrades();
+    EXPECT_FLOAT_EQ(TimeScale(), 1.0f);
+}
+
+TEST(HudMenu, LeavingTheGameBehindTheMenuLeavesTheMenu) {
+    SiegeScene s;
+    s.scene.Get<SceneRun>().onBackground();
+    EXPECT_FALSE(s.Find("PausePanel")->activeSelf());
+    EXPECT_TRUE(s.Find("StartButton")->activeInHierarchy());
 }
 
 TEST_F(HudTest, GoldIsAPlainDecimalInteger) {

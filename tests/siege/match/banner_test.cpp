@@ -11,6 +11,7 @@
 #include "ads/ad_controller.h"
 #include "content/siege/siege_ad_account.h"
 #include "platform/services/house_ads.h"
+#include "platform/ui/overlay.h"
 #include "scoped_env.h"
 #include "scratch_dir.h"
 #include "siege/fields_of.h"
@@ -48,6 +49,15 @@ TEST(SiegeBanner, LoadsHiddenShowsForAMatchAndHidesAtTheMenu) {
     s.scene.Quit();
     s.Frames(1);
     EXPECT_FALSE(s.Find("AdBanner"));
+}
+
+TEST(SiegeBanner, PointsToTheZombieDefence) {
+    SiegeScene s;
+    Node* banner = s.Find("AdBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->FindChild("Tagline")->GetComponent<UiText>()->text,
+              "Now try the zombie defence");
+    EXPECT_EQ(banner->FindChild("Headline")->GetComponent<UiText>()->text, "Hexkeep");
 }
 
 TEST(SiegeBanner, AStartBeforeTheBannerHasLoadedShowsItOnceItHas) {

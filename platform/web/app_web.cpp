@@ -1,0 +1,95 @@
+// The application in a browser: the page calls main with the flags it read from its address, and
+// the game runs in the page's canvas, one frame per animation frame. There is no headless run in a
+// page. The page reaches the running game through the few functions exported at the end (the
+// snapshot for tests, frame counts and draw calls for the figures).
+
+#include <emscripten.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/host/app.h"
+#include "platform/host/snapshot.h"
+#include "platform/host/windowed_app.h"
+#include "platform/render/renderer.h"
+#include "platform/web/page.h"
+
+namespace hk {
+
+namespace {
+
+// The running game; it lives as long as the page (the main loop never returns).
+WindowedApp* gApp = nullptr;
+bool gFirstFrameShown = false;
+double gFrameMs = 0.0;  // the main thread's time in a frame, smoothed
+
+void Tick() {
+    const double start = emscripten_get_now();
+    const bool more = gApp->Frame();
+    gFrameMs += (emscripten_get_now() - start - gFrameMs) * 0.1;
+    if (more) {
+        if (!gFirstFrameShown) {
+            gFirstFrameShown = true;
+            hk_page_first_frame();
+        }
+        return;
+    }
+    emscripten_cancel_main_loop();
+    const int code = gApp->Finish();
+    hk_page_ended(code);
+}
+
+}  // namespace
+
+int RunApp(const HostOptions& options, const SceneCatalog& scenes) {
+    std::string error;
+    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    if (!app) {
+        LogError(error);
+        hk_page_failed(error.c_str());
+        return 1;
+    }
+    gApp = app.release();
+    hk_page_started();
+    // Driven by the browser's animation frames; this call does not return.
+    emscripten_set_main_loop(Tick, 0, EM_TRUE);
+    return 0;
+}
+
+}  // namespace hk
+
+// ---- What the page may ask ----
+
+namespace {
+
+const char* Keep(std::string text) {
+    static std::string kept;
+    kept = std::move(text);
+    return kept.c_str();
+}
+
+}  // namespace
+
+/// The scene's JSON snapshot, the same as `--dump` writes; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_snapshot() {
+    if (!hk::gApp) return "null";
+    return Keep(hk::Snapshot(hk::gApp->host().scene()).dump());
+}
+
+/// The last frame's drawing figures and the frames run, as JSON; valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_frame_stats() {
+    if (!hk::gApp) return "null";
+    const hk::FrameStats& s = hk::gApp->frameStats();
+    const nlohmann::json stats = {
+        {"frames", hk::gApp->host().framesRun()},
+        {"sceneDrawCalls", s.sceneDrawCalls},
+        {"overlayDrawCalls", s.overlayDrawCalls},
+        {"instances", s.instances},
+        {"triangles", s.triangles},
+        {"mainThreadMs", hk::gFrameMs},
+    };
+    return Keep(stats.dump());
+}

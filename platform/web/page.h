@@ -1,0 +1,21 @@
+#pragma once
+// Subsystem web: the browser backend of the host (its window, application entry and services),
+// built into the host library in place of the desktop's files. This header names what the C++
+// side asks of the page; page_library.js implements it in JavaScript.
+
+extern "C" {
+
+/// The game is open: sound unlocks on the player's first gesture and pauses while hidden.
+void hk_page_started(void);
+/// The first frame is on screen: the loading bar goes.
+void hk_page_first_frame(void);
+/// The game could not start; the page shows `message` (one line) instead.
+void hk_page_failed(const char* message);
+/// The run ended (the game quit) with this exit code.
+void hk_page_ended(int code);
+
+/// Holds the screen wake lock (where the browser has one) or lets it go.
+void hk_page_keep_awake(int keepAwake);
+/// The text of the page's ad settings element (malloc'ed, for free()), or null without one.
+char* hk_page_ad_settings(void);
+}
