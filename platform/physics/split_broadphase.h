@@ -1,6 +1,6 @@
 #pragma once
 // Bullet's tree broadphase with the bodies that can never touch one another kept in a tree of
-// their own. A crowd of kinematic walkers (spiders on the tower's faces) overlap each other all
+// their own. A crowd of kinematic walkers climbing one wall overlap each other all
 // the time; in one shared tree every walker that moves would visit all of its neighbours only to
 // have each pair refused by the collision filter, so the cost grew with the square of the crowd.
 // Here a member of the apart group is only ever tested against the other trees, and the rest also
