@@ -22,7 +22,6 @@ namespace hk {
 
 namespace {
 
-constexpr int kFinger = 0;
 constexpr float kDragPixelsPerFrame = 24.0f;
 constexpr float kDegreesPerPixel = 0.5f;  // what a sideways drag turns the camera by
 constexpr float kHeightPerPixel = 0.25f;  // what an upward drag lowers it by
@@ -281,8 +280,10 @@ bool SiegeAutoplay::TapASpider() {
                            v.y * static_cast<float>(screen.height) + random_.Range(-6.0f, 6.0f));
         if (overlay.IsPointOverOverlay(at)) continue;
         Input& input = s.Get<Input>();
-        input.PushTouch(kFinger, TouchPhase::Began, at);
-        input.PushTouch(kFinger, TouchPhase::Ended, at);  // lifts in the next frame
+        const int finger = input.ClaimFinger();
+        input.PushTouch(finger, TouchPhase::Began, at);
+        input.PushTouch(finger, TouchPhase::Ended, at);  // lifts in the next frame
+        input.ReleaseFinger(finger);
         ++taps_;
         return true;
     }
@@ -310,7 +311,9 @@ bool SiegeAutoplay::TurnTowardsASpider() {
     finger_ = glm::vec2(0.5f * static_cast<float>(screen.width),
                         0.45f * static_cast<float>(screen.height));
     dragLeft_ = glm::vec2(turn / kDegreesPerPixel, lower / kHeightPerPixel);
-    s.Get<Input>().PushTouch(kFinger, TouchPhase::Began, finger_);
+    Input& input = s.Get<Input>();
+    fingerId_ = input.ClaimFinger();
+    input.PushTouch(fingerId_, TouchPhase::Began, finger_);
     dragging_ = true;
     ++drags_;
     return true;
@@ -320,14 +323,16 @@ void SiegeAutoplay::ContinueDrag() {
     Input& input = scene().Get<Input>();
     const float length = glm::length(dragLeft_);
     if (length < 0.5f) {
-        input.PushTouch(kFinger, TouchPhase::Ended, finger_);
+        input.PushTouch(fingerId_, TouchPhase::Ended, finger_);
+        input.ReleaseFinger(fingerId_);
+        fingerId_ = -1;
         dragging_ = false;
         return;
     }
     const glm::vec2 step = dragLeft_ * std::min(1.0f, kDragPixelsPerFrame / length);
     finger_ += step;
     dragLeft_ -= step;
-    input.PushTouch(kFinger, TouchPhase::Moved, finger_);
+    input.PushTouch(fingerId_, TouchPhase::Moved, finger_);
 }
 
 void SiegeAutoplay::Describe(Fields& f) {
@@ -338,6 +343,7 @@ void SiegeAutoplay::Describe(Fields& f) {
     f("gameOverSince", gameOverSince_);
     f("dragging", dragging_);
     f("finger", finger_);
+    f("fingerId", fingerId_);
     f("dragLeft", dragLeft_);
     f("taps", taps_);
     f("drags", drags_);

@@ -71,6 +71,7 @@ private:
     // A drag in progress: the finger's position and the pixels still to go.
     bool dragging_ = false;
     glm::vec2 finger_{0.0f};
+    int fingerId_ = -1;  // claimed from the input system for the drag
     glm::vec2 dragLeft_{0.0f};
     // Shopping: when the next visit to the panel is due, the gold read before the last press,
     // and which upgrade comes next.

@@ -11,6 +11,7 @@
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
 #include "platform/render/hit_flash.h"
+#include "platform/render/posing.h"
 #include "platform/ui/animator.h"
 #include "zombies/turret.h"
 #include "zombies/zombie.h"
@@ -51,6 +52,13 @@ AnimatorGraphRef ZombieAnimations() {
         return MakeAnimatorGraph(std::move(g));
     }();
     return graph;
+}
+
+/// How the model plays each state of ZombieAnimations.
+PoseTableRef ZombiePoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Shamble", Motion::Shamble}, {"Limp", Motion::Limp}});
+    return table;
 }
 
 // ---- Turrets ----
@@ -145,7 +153,7 @@ TemplateRef MakeZombieTemplate() {
         shape->friction = zt::kZombieFriction;
         root.AddComponent<Animator>(ZombieAnimations());
         NodeHandle model = scene.CreateNode("Model", root.handle());
-        model->AddComponent<Renderable>("zombie");
+        model->AddComponent<Renderable>("zombie")->pose = ZombiePoses();
         auto* flash = root.AddComponent<HitFlash>();
         flash->color = zt::kHitFlashColor;
         flash->seconds = zt::kHitFlashSeconds;

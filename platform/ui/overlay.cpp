@@ -88,7 +88,7 @@ float FitAxis(float lo, float size, float pivotPoint, float pivot, bool flip, fl
 }
 
 void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
-    if (!n.activeSelf() || n.destroyPending()) return;
+    if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
     fn(n, NodeRect(n));
     for (int i = 0; i < n.childCount(); ++i) {
         if (Node* c = n.child(i).get()) Visit(*c, fn);
@@ -148,6 +148,23 @@ Rect SafeAreaOf(Scene& scene) {
     hi = glm::min(hi, glm::vec2(static_cast<float>(screen.width) - in.right,
                                 static_cast<float>(screen.height) - in.top));
     return Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
+}
+
+bool GivesWay(const Node& node) {
+    const UiRect* r = node.GetComponent<UiRect>();
+    if (!r) return false;
+    for (const NodeHandle& other : r->givesWayTo) {
+        if (const Node* o = other.get(); o && o->activeInHierarchy()) return true;
+    }
+    return false;
+}
+
+bool IsShown(const Node& node) {
+    if (!node.activeInHierarchy() || node.destroyPending()) return false;
+    for (const Node* n = &node; n; n = n->parent().get()) {
+        if (GivesWay(*n)) return false;
+    }
+    return true;
 }
 
 float UiScaleOf(const Node& node) {
@@ -229,6 +246,7 @@ void UiRect::Describe(Fields& f) {
     f("fillSafeArea", fillSafeArea);
     f("keepInside", keepInside);
     f("placeIn", placeIn);
+    f("givesWayTo", givesWayTo);
 }
 
 float UiImage::clampedFill() const {
@@ -389,7 +407,7 @@ UiButton* Overlay::ButtonAt(glm::vec2 screenPoint) const {
 bool Overlay::PressButtonByName(std::string_view name) {
     UiButton* button = nullptr;
     scene().ForEachNode([&](Node& n) {
-        if (button || n.name != name || !n.activeInHierarchy() || n.destroyPending()) return;
+        if (button || n.name != name || !IsShown(n)) return;
         button = n.GetComponent<UiButton>();
     });
     if (!button) {
@@ -428,7 +446,7 @@ bool Overlay::ReachablePoint(UiButton& button, glm::vec2* at) const {
 bool Overlay::ClickIfReachable(std::string_view name) {
     UiButton* button = nullptr;
     scene().ForEachNode([&](Node& n) {
-        if (button || n.name != name || !n.activeInHierarchy() || n.destroyPending()) return;
+        if (button || n.name != name || !IsShown(n)) return;
         button = n.GetComponent<UiButton>();
     });
     if (!button || !button->interactable || !button->enabled) return false;
@@ -467,7 +485,7 @@ void Overlay::Dispatch() {
     const Input& input = scene().Get<Input>();
     const glm::vec2 pointer = input.mousePosition();
     auto usable = [](Component* c) {
-        if (!c || !c->node().activeInHierarchy() || c->node().destroyPending()) return false;
+        if (!c || !IsShown(c->node())) return false;
         if (auto* b = dynamic_cast<UiButton*>(c)) return b->enabled && b->interactable;
         if (auto* s = dynamic_cast<UiSlider*>(c)) return s->enabled && s->interactable;
         return false;

@@ -107,6 +107,12 @@ Rect SafeAreaOf(const Screen& screen);
 /// banner), in pixels.
 Rect SafeAreaOf(Scene& scene);
 
+/// True while the node's element gives way to one of its givesWayTo nodes.
+bool GivesWay(const Node& node);
+/// True when the node is active in the scene, not being destroyed, and neither it nor an
+/// ancestor gives way: what the overlay draws and presses.
+bool IsShown(const Node& node);
+
 /// An edge of the screen.
 enum class ScreenEdge { Left, Bottom, Right, Top };
 
@@ -125,6 +131,9 @@ public:
     bool fillSafeArea = false;    // covers the safe area (SafeAreaOf the scene), anchors aside
     Ref<UiRect> placeIn;          // laid out in this element's rectangle instead of its parent's
     Ref<UiRect> keepInside;       // with keepInSafeArea: kept inside this one's rectangle too
+    // While any of these nodes is active in the scene the element and everything under it is
+    // neither drawn nor pressed (play controls that give way to a panel over them).
+    std::vector<NodeHandle> givesWayTo;
 
     /// Stretches over the whole parent (anchors 0..1, no offset, no extra size).
     void Stretch();

@@ -139,6 +139,11 @@ public:
     void GameOver(int side);
 
     // ---- Spiders and camera ----
+    /// The gold the player has now, for displays.
+    int goldAmount() const { return gold; }
+    /// Game seconds survived in this match, for displays.
+    float survivalTime() const { return time; }
+
     /// Forgets a spider's mark (a spider that was never marked changes nothing).
     void RemoveSpiderFromTargets(NodeHandle spider, int side);
     /// Over `duration` scaled seconds the camera rises to height 45 and closes in to 18 units.

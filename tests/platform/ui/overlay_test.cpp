@@ -304,6 +304,31 @@ TEST_F(OverlayTest, AnElementPlacedInAnotherStandsThereAndStillPressesItsParent)
     EXPECT_EQ(clicks, 2) << "a scripted press lands on the face";
 }
 
+TEST_F(OverlayTest, AnElementThatGivesWayIsNeitherDrawnNorPressedWhileTheOtherShows) {
+    int clicks = 0;
+    NodeHandle controls = Element(canvas, "Controls", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}});
+    Button(controls, "Play", {100, 100}, {100, 50}, &clicks);
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
+    panel->SetActive(false);
+    controls->GetComponent<UiRect>()->givesWayTo = {panel};
+    Node* play = scene.Find("Play").get();
+    EXPECT_TRUE(IsShown(*play));
+    panel->SetActive(true);  // at once, without a frame in between
+    EXPECT_FALSE(IsShown(*play));
+    EXPECT_TRUE(play->activeInHierarchy()) << "its own active flags stay as they are";
+    EXPECT_FALSE(overlay.IsPointOverOverlay({150, 125}));
+    int drawn = 0;
+    overlay.ForEachElement([&](Node& n, const Rect&) { drawn += n.name == "Play"; });
+    EXPECT_EQ(drawn, 0);
+    Tap({150, 125});
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(overlay.ClickIfReachable("Play"));
+    panel->SetActive(false);
+    Tap({150, 125});
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(OverlayTest, SetWorldPositionPutsThePivotThere) {
     NodeHandle panel = Element(canvas, "Panel", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {-200, -100}});
     NodeHandle button =

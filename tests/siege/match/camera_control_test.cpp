@@ -108,11 +108,13 @@ TEST_F(CameraControlTest, TheHeightStaysBetween33And47) {
 }
 
 TEST_F(CameraControlTest, APressOnTheOverlayStillStartsADrag) {
-    const glm::vec2 upgradesButton(260.0f, 215.0f);
+    const glm::vec2 upgradesButton =
+        glm::round(s.Find("UpgradesButton")->GetComponent<UiRect>()->rect().center());
     ASSERT_TRUE(s.scene.Get<Overlay>().IsPointOverOverlay(upgradesButton));
     const float bearing = Bearing();
     Press(upgradesButton);
-    EXPECT_EQ(s.Fields()["startDragPosition"], nlohmann::json::array({260.0, 215.0}));
+    EXPECT_EQ(s.Fields()["startDragPosition"],
+              nlohmann::json::array({upgradesButton.x, upgradesButton.y}));
     MoveTo(upgradesButton + glm::vec2(20, 0));
     MoveTo(upgradesButton + glm::vec2(300, 0));
     EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 150.0f, 1e-2f);
