@@ -171,6 +171,7 @@ private:
     std::vector<uint32_t> freeComponents_;
     std::vector<SlotId> roots_;
     std::vector<SlotId> updateOrder_;  // components in creation order
+    std::vector<SlotId> updaters_;     // those that may have a per-frame call, in the same order
     std::vector<SlotId> pendingSetUp_;
     std::vector<NodeHandle> pendingNodeDestroy_;
     std::vector<ComponentHandle> pendingComponentDestroy_;
