@@ -21,6 +21,7 @@
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/physics/physics.h"
+#include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
@@ -126,10 +127,17 @@ AnimatorGraphRef PrincessAnimations() {
     return graph;
 }
 
+/// How she plays each state of PrincessAnimations.
+PoseTableRef PrincessPoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}, {"Panic", Motion::Flee}});
+    return table;
+}
+
 void BuildPrincess(Scene& scene, NodeHandle tower) {
     NodeHandle princess = scene.CreateNode("Princess", tower);
     princess->SetLocalPosition(glm::vec3(0.0f, st::kTopFloorHeight, 0.0f));
-    princess->AddComponent<Renderable>("princess");
+    princess->AddComponent<Renderable>("princess")->pose = PrincessPoses();
     auto* movement = princess->AddComponent<PrincessMovement>();
     movement->speed = st::kPrincessStartSpeed;
     movement->bloodTemplate = MakeBloodSplashTemplate();
