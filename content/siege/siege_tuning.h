@@ -194,6 +194,10 @@ inline constexpr float kPanelTitleHeight = 100.0f;
 inline constexpr float kNarrowPanelTitleHeight = 190.0f;  // two lines
 inline constexpr float kOilButtonSize = 150.0f;
 inline constexpr float kCrosshairSize = 64.0f;
+// Edge arrows towards marked spiders and those above this height, out of sight.
+inline constexpr float kEdgeArrowSize = 72.0f;
+inline constexpr int kEdgeArrowCount = 6;
+inline constexpr float kNearTopHeight = 12.0f;
 inline constexpr float kTouchMarkSize = 90.0f;
 // The upgrade cards: a row of three on a wide screen, a column on an upright one.
 inline constexpr float kWideCardHeight = 230.0f;
