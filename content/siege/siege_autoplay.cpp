@@ -31,12 +31,12 @@ constexpr float kPressSettles = 0.1f;     // real seconds for a press to go down
 constexpr float kShopEvery = 8.0f;        // real seconds between visits to the upgrades panel
 constexpr int kPlatformRoom = 3;          // bowmen a platform holds
 // Oil is worth it when it will wash over two climbers, or one about to reach the top.
-constexpr float kOilReach = 0.0f;  // the sheet covers the face from the top down to about here
+constexpr float kOilReach = -50.0f;  // two climbing the face in view are worth a pour
 constexpr float kOilUrgent = 15.0f;
 
 bool IsShown(const NodeHandle& node) {
     Node* n = node.get();
-    return n && n->activeInHierarchy();
+    return n && hk::IsShown(*n);  // drawn and pressable, as a player sees it
 }
 
 /// The point of a spider a player aims a tap at: its back (child 1, 0, 0), else its centre.
