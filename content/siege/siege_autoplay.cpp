@@ -31,8 +31,7 @@ constexpr float kPressSettles = 0.1f;     // real seconds for a press to go down
 constexpr float kShopEvery = 8.0f;        // real seconds between visits to the upgrades panel
 constexpr int kPlatformRoom = 3;          // bowmen a platform holds
 // Oil is worth it when it will wash over two climbers, or one about to reach the top.
-constexpr float kOilReach = -50.0f;  // two climbing the face in view are worth a pour
-constexpr float kOilUrgent = 15.0f;
+constexpr float kFaceFoot = -50.0f;  // a spider above this is climbing the face
 
 bool IsShown(const NodeHandle& node) {
     Node* n = node.get();
@@ -178,8 +177,7 @@ bool SiegeAutoplay::PourOil() {
     PrincessGameController* controller = controller_.get();
     if (!oil || !oil->interactable || !IsShown(oilButton_) || !camera || !controller) return false;
     const int face = FaceInView(*camera);
-    int below = 0;
-    bool urgent = false;
+    bool climbing = false;
     Node* container = controller->spidersContainer.get();
     Node* side = container ? container->child(face).get() : nullptr;
     for (int i = 0; side && i < side->childCount(); ++i) {
@@ -187,10 +185,10 @@ bool SiegeAutoplay::PourOil() {
         Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
         if (!spider || !spider->isAlive) continue;
         const float height = n->position().y;
-        if (height >= kOilReach) ++below;
-        urgent = urgent || height >= kOilUrgent;
+        climbing = climbing || height >= kFaceFoot;
     }
-    if (below < 2 && !urgent) return false;
+    // A charge kept back is wasted: any climber of the face in view is worth it.
+    if (!climbing) return false;
     if (!scene().Get<Overlay>().PressButtonByName("BoilingOilButton")) return false;
     ++pours_;
     return true;
