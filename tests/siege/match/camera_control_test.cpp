@@ -322,6 +322,9 @@ TEST_F(CameraControlTest, MoveCameraToTopClimbsOverTheTowerAndKeepsTheZoom) {
 
 // ---- Marking spiders ----
 
+// High enough on the face in view to show above the advert banner, which takes its own taps.
+constexpr float kClearOfTheBanner = 18.0f;
+
 class MarkingTest : public CameraControlTest {
 protected:
     /// A real spider standing still on `side`, at `height`, just off the face.
@@ -346,7 +349,7 @@ protected:
 };
 
 TEST_F(MarkingTest, ATapMarksALiveSpiderOnceForItsSide) {
-    Spider* spider = PlaceSpider(4, 12.0f);  // on the face turned towards the camera
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);  // on the face turned to the camera
     TapOn(*spider);
     ASSERT_EQ(Marked(4).size(), 1u);
     EXPECT_EQ(Marked(4)[0], spider->nodeHandle());
@@ -356,7 +359,7 @@ TEST_F(MarkingTest, ATapMarksALiveSpiderOnceForItsSide) {
 }
 
 TEST_F(MarkingTest, ThePressMarksEvenWhenADragFollows) {
-    Spider* spider = PlaceSpider(4, 12.0f);
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);
     const glm::vec3 v = Camera::main(s.scene)->WorldToScreenPoint(spider->node().position());
     const glm::vec2 at(v.x, v.y);
     const float bearing = Bearing();
@@ -370,7 +373,7 @@ TEST_F(MarkingTest, ThePressMarksEvenWhenADragFollows) {
 }
 
 TEST_F(MarkingTest, ADeadSpiderTheTowerAndASpiderBehindItMarkNothing) {
-    Spider* dead = PlaceSpider(4, 12.0f);
+    Spider* dead = PlaceSpider(4, kClearOfTheBanner);
     dead->isAlive = false;
     TapOn(*dead);
     EXPECT_TRUE(Marked(4).empty());
@@ -471,7 +474,7 @@ TEST_F(MarkingTest, TheNearestOfTwoInReachIsMarkedAndAHiddenOneNever) {
 }
 
 TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {
-    Spider* spider = PlaceSpider(4, 12.0f);
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);
     s.hud->ShowPause();  // the panel covers the whole screen
     TapOn(*spider);
     EXPECT_TRUE(Marked(4).empty());
@@ -481,7 +484,7 @@ TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {
 }
 
 TEST_F(MarkingTest, AMarkLastsUntilTheSpiderDies) {
-    Spider* spider = PlaceSpider(4, 12.0f);
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);
     TapOn(*spider);
     ASSERT_EQ(Marked(4).size(), 1u);
     spider->KilledBySpear();
