@@ -152,7 +152,7 @@ void BuildCamera(Scene& scene) {
     NodeHandle node = scene.CreateNode("Main Camera");
     node->tag = "MainCamera";
     node->SetLocalPosition(st::kCameraStart);
-    node->SetLocalRotation(LookRotation(st::kCameraAim - st::kCameraStart, kWorldUp));
+    node->SetLocalRotation(EulerToQuat(glm::vec3(st::kCameraPitch, 0.0f, 0.0f)));
     auto* camera = node->AddComponent<Camera>();
     camera->fieldOfView = st::kCameraFieldOfView;
     camera->farClipPlane = st::kCameraFar;
