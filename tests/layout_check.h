@@ -9,6 +9,8 @@
 //     button's edges than `captionPadding` of its font size;
 //   - two controls or texts that overlap, unless one stands inside the other (a caption on its
 //     button). Full-screen controls (a panel tapped anywhere) are backdrops, not checked.
+// A button whose own node has no size (it follows a point while its parts are placed in a slot)
+// is measured by the parts that take the pointer.
 // Texts are measured as the renderer lays them out: the block of lines the font wraps them into.
 //
 //   layout_check::Rules rules = layout_check::RulesFor(scene, device);
@@ -125,6 +127,33 @@ inline Rules RulesFor(Scene& scene, const Device& device) {
     return rules;
 }
 
+/// Where a control is pressed: its own rectangle, or, for one whose node stands elsewhere and
+/// whose parts are placed in a slot, the union of the parts that take the pointer.
+inline Rect FaceOf(Node& control) {
+    const Rect own = control.GetComponent<UiRect>()->rect();
+    if (own.size.x > 0.0f && own.size.y > 0.0f) return own;
+    Rect face = own;
+    bool any = false;
+    auto walk = [&](auto& self, Node& n) -> void {
+        for (int i = 0; i < n.childCount(); ++i) {
+            Node* c = n.child(i).get();
+            if (!c || !c->activeSelf() || GivesWay(*c) || c->GetComponent<UiButton>()) continue;
+            const UiImage* image = c->GetComponent<UiImage>();
+            const UiRect* r = c->GetComponent<UiRect>();
+            if (image && image->enabled && image->raycastTarget && r) {
+                const Rect part = r->rect();
+                const glm::vec2 lo = any ? glm::min(face.min, part.min) : part.min;
+                const glm::vec2 hi = any ? glm::max(face.max(), part.max()) : part.max();
+                face = Rect{lo, hi - lo};
+                any = true;
+            }
+            self(self, *c);
+        }
+    };
+    walk(walk, control);
+    return face;
+}
+
 // ---- The check ----
 
 /// Every fault of the overlay tree under `root` on the rules' screen.
@@ -144,7 +173,7 @@ inline std::vector<Problem> Check(Node& root, const Rules& rules) {
 
     const Font& font = CheckFont();
     auto walk = [&](auto& self, Node& n) -> void {
-        if (!n.activeSelf() || n.destroyPending()) return;
+        if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
         if (std::find(rules.skip.begin(), rules.skip.end(), n.name) != rules.skip.end()) return;
         const UiRect* rect = n.GetComponent<UiRect>();
         if (rect) {
@@ -152,9 +181,10 @@ inline std::vector<Problem> Check(Node& root, const Rules& rules) {
             const auto* button = n.GetComponent<UiButton>();
             const auto* slider = n.GetComponent<UiSlider>();
             if ((button && button->enabled) || (slider && slider->enabled)) {
-                const bool backdrop = Inside(rules.screen, r);
+                const Rect face = button ? FaceOf(n) : r;
+                const bool backdrop = Inside(rules.screen, face);
                 const bool pressable = button || slider->interactable;
-                items.push_back(Item{&n, r, pressable, backdrop});
+                items.push_back(Item{&n, face, pressable, backdrop});
             }
             const auto* text = n.GetComponent<UiText>();
             if (text && text->enabled && !text->text.empty() && text->color.a > 0.0f) {
@@ -182,9 +212,8 @@ inline std::vector<Problem> Check(Node& root, const Rules& rules) {
                 // The caption of a button: unwrapped, and clear of the button's edges.
                 for (Node* p = &n; p; p = p->parent().get()) {
                     const auto* owner = p->GetComponent<UiButton>();
-                    const auto* ownerRect = p->GetComponent<UiRect>();
-                    if (!owner || !ownerRect) continue;
-                    const Rect b = ownerRect->rect();
+                    if (!owner || !p->GetComponent<UiRect>()) continue;
+                    const Rect b = FaceOf(*p);
                     if (Inside(rules.screen, b)) break;  // a backdrop, not a caption's button
                     if (lines.size() > font.Lines(text->text, px, 0.0f).size()) {
                         report(n, "caption \"" + text->text + "\" wraps onto " +

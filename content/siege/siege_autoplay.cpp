@@ -22,7 +22,6 @@ namespace hk {
 
 namespace {
 
-constexpr int kFinger = 0;
 constexpr float kDragPixelsPerFrame = 24.0f;
 constexpr float kDegreesPerPixel = 0.5f;  // what a sideways drag turns the camera by
 constexpr float kHeightPerPixel = 0.25f;  // what an upward drag lowers it by
@@ -32,22 +31,11 @@ constexpr float kPressSettles = 0.1f;     // real seconds for a press to go down
 constexpr float kShopEvery = 8.0f;        // real seconds between visits to the upgrades panel
 constexpr int kPlatformRoom = 3;          // bowmen a platform holds
 // Oil is worth it when it will wash over two climbers, or one about to reach the top.
-constexpr float kOilReach = 0.0f;  // the sheet covers the face from the top down to about here
-constexpr float kOilUrgent = 15.0f;
+constexpr float kFaceFoot = -50.0f;  // a spider above this is climbing the face
 
 bool IsShown(const NodeHandle& node) {
     Node* n = node.get();
-    return n && n->activeInHierarchy();
-}
-
-/// The point of a spider a player aims a tap at: its back (child 1, 0, 0), else its centre.
-glm::vec3 AimPoint(const Node& spider) {
-    if (Node* a = spider.child(1).get()) {
-        if (Node* b = a->child(0).get()) {
-            if (Node* c = b->child(0).get()) return c->position();
-        }
-    }
-    return spider.position();
+    return n && hk::IsShown(*n);  // drawn and pressable, as a player sees it
 }
 
 /// The face turned most towards the camera.
@@ -179,8 +167,7 @@ bool SiegeAutoplay::PourOil() {
     PrincessGameController* controller = controller_.get();
     if (!oil || !oil->interactable || !IsShown(oilButton_) || !camera || !controller) return false;
     const int face = FaceInView(*camera);
-    int below = 0;
-    bool urgent = false;
+    bool climbing = false;
     Node* container = controller->spidersContainer.get();
     Node* side = container ? container->child(face).get() : nullptr;
     for (int i = 0; side && i < side->childCount(); ++i) {
@@ -188,10 +175,10 @@ bool SiegeAutoplay::PourOil() {
         Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
         if (!spider || !spider->isAlive) continue;
         const float height = n->position().y;
-        if (height >= kOilReach) ++below;
-        urgent = urgent || height >= kOilUrgent;
+        climbing = climbing || height >= kFaceFoot;
     }
-    if (below < 2 && !urgent) return false;
+    // A charge kept back is wasted: any climber of the face in view is worth it.
+    if (!climbing) return false;
     if (!scene().Get<Overlay>().PressButtonByName("BoilingOilButton")) return false;
     ++pours_;
     return true;
@@ -274,15 +261,17 @@ bool SiegeAutoplay::TapASpider() {
     for (const Sighting& seen : UnmarkedSpiders(*controller)) {
         // Only spiders on the faces turned towards the camera are in plain sight.
         if (glm::dot(SideDirection(seen.spider->side), look) > -0.3f) continue;
-        const glm::vec3 v = camera->WorldToViewportPoint(AimPoint(seen.spider->node()));
+        const glm::vec3 v = camera->WorldToViewportPoint(SpiderAimPoint(seen.spider->node()));
         if (v.z <= 0.0f || v.x < 0.05f || v.x > 0.95f || v.y < 0.08f || v.y > 0.85f) continue;
         // A person's tap lands a little off the exact point.
         const glm::vec2 at(v.x * static_cast<float>(screen.width) + random_.Range(-6.0f, 6.0f),
                            v.y * static_cast<float>(screen.height) + random_.Range(-6.0f, 6.0f));
         if (overlay.IsPointOverOverlay(at)) continue;
         Input& input = s.Get<Input>();
-        input.PushTouch(kFinger, TouchPhase::Began, at);
-        input.PushTouch(kFinger, TouchPhase::Ended, at);  // lifts in the next frame
+        const int finger = input.ClaimFinger();
+        input.PushTouch(finger, TouchPhase::Began, at);
+        input.PushTouch(finger, TouchPhase::Ended, at);  // lifts in the next frame
+        input.ReleaseFinger(finger);
         ++taps_;
         return true;
     }
@@ -310,7 +299,9 @@ bool SiegeAutoplay::TurnTowardsASpider() {
     finger_ = glm::vec2(0.5f * static_cast<float>(screen.width),
                         0.45f * static_cast<float>(screen.height));
     dragLeft_ = glm::vec2(turn / kDegreesPerPixel, lower / kHeightPerPixel);
-    s.Get<Input>().PushTouch(kFinger, TouchPhase::Began, finger_);
+    Input& input = s.Get<Input>();
+    fingerId_ = input.ClaimFinger();
+    input.PushTouch(fingerId_, TouchPhase::Began, finger_);
     dragging_ = true;
     ++drags_;
     return true;
@@ -320,14 +311,16 @@ void SiegeAutoplay::ContinueDrag() {
     Input& input = scene().Get<Input>();
     const float length = glm::length(dragLeft_);
     if (length < 0.5f) {
-        input.PushTouch(kFinger, TouchPhase::Ended, finger_);
+        input.PushTouch(fingerId_, TouchPhase::Ended, finger_);
+        input.ReleaseFinger(fingerId_);
+        fingerId_ = -1;
         dragging_ = false;
         return;
     }
     const glm::vec2 step = dragLeft_ * std::min(1.0f, kDragPixelsPerFrame / length);
     finger_ += step;
     dragLeft_ -= step;
-    input.PushTouch(kFinger, TouchPhase::Moved, finger_);
+    input.PushTouch(fingerId_, TouchPhase::Moved, finger_);
 }
 
 void SiegeAutoplay::Describe(Fields& f) {
@@ -338,6 +331,7 @@ void SiegeAutoplay::Describe(Fields& f) {
     f("gameOverSince", gameOverSince_);
     f("dragging", dragging_);
     f("finger", finger_);
+    f("fingerId", fingerId_);
     f("dragLeft", dragLeft_);
     f("taps", taps_);
     f("drags", drags_);

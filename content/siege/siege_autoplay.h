@@ -5,8 +5,8 @@
 //
 //   idle  presses Start, dismisses the instructions, then leaves the match alone.
 //   play  the same, then turns the camera towards the spiders with one-finger drags, taps live
-//         spiders to mark them, pours the oil when it is charged and spiders crowd the top of
-//         the face in view, spends the gold it reads on the counter in the upgrades panel
+//         spiders to mark them, pours the oil when it is charged and a spider climbs the face
+//         in view, spends the gold it reads on the counter in the upgrades panel
 //         (bowmen while a platform has room, then fire rate and damage by turns), and after a
 //         game over presses "Play again".
 
@@ -71,6 +71,7 @@ private:
     // A drag in progress: the finger's position and the pixels still to go.
     bool dragging_ = false;
     glm::vec2 finger_{0.0f};
+    int fingerId_ = -1;  // claimed from the input system for the drag
     glm::vec2 dragLeft_{0.0f};
     // Shopping: when the next visit to the panel is due, the gold read before the last press,
     // and which upgrade comes next.

@@ -4,8 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "content/siege/edge_arrows.h"
+#include "content/siege/game_over_summary.h"
 #include "content/siege/narrow_layout.h"
+#include "content/siege/panel_cover.h"
 #include "content/siege/siege_tuning.h"
+#include "content/siege/upgrade_cards.h"
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
@@ -50,16 +54,6 @@ UiRect* AcrossWidth(UiRect* rect, float margin = st::kPanelMargin) {
     return rect;
 }
 
-/// The placement of an element stretched across its parent at height `anchorY`.
-Placement AcrossAt(float anchorY, float y, float height) {
-    Placement p;
-    p.anchorMin = glm::vec2(0.0f, anchorY);
-    p.anchorMax = glm::vec2(1.0f, anchorY);
-    p.anchoredPosition = glm::vec2(0.0f, y);
-    p.sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, height);
-    return p;
-}
-
 UiText* Label(UiRect* rect, std::string text, int fontSize, glm::vec4 color = st::kTextColor,
               TextAlignment alignment = TextAlignment::MiddleCenter) {
     UiText* label = rect->node().AddComponent<UiText>();
@@ -88,17 +82,6 @@ UiButton* Button(Scene& scene, NodeHandle parent, const char* name, std::string 
     if (operation) button->AddOnClick(target.handle(), operation);
     Label(Stretched(scene, rect->nodeHandle(), "Caption"), std::move(caption), st::kButtonFontSize);
     return button;
-}
-
-/// A full-screen dimmed panel with a title, hidden until its operation shows it.
-UiRect* Panel(Scene& scene, NodeHandle parent, const char* name, std::string title) {
-    UiRect* panel = Stretched(scene, parent, name);
-    Image(panel, st::kPanelColor);
-    Label(AcrossWidth(
-              Element(scene, panel->nodeHandle(), "Title", {0.5f, 0.78f}, {0, 0}, {1600, 160})),
-          std::move(title), st::kTitleFontSize * 2 / 3);
-    panel->node().SetActive(false);
-    return panel;
 }
 
 // ---- The menu's gates ----
@@ -180,67 +163,132 @@ AnimatorGraphRef GateAnimations() {
 
 // ---- Sections of the overlay ----
 
-/// One purchase as the overlay offers it: in the upgrades panel and beside a selected side.
+/// A group covering the safe area: the screen less its notches and the advert's strip.
+UiRect* SafeGroup(Scene& scene, NodeHandle parent, const char* name) {
+    UiRect* group = Stretched(scene, parent, name);
+    group->fillSafeArea = true;
+    return group;
+}
+
+/// The column a panel's content stands in: the safe area less the counters' band at the top
+/// and an edge inset round the rest.
+UiRect* PanelColumn(Scene& scene, UiRect* panel) {
+    UiRect* column =
+        Stretched(scene, SafeGroup(scene, panel->nodeHandle(), "Content")->nodeHandle(), "Column");
+    column->anchoredPosition = glm::vec2(0.0f, 0.5f * (st::kEdgeInset - st::kTopBand));
+    column->sizeDelta = glm::vec2(-2.0f * st::kEdgeInset, -(st::kTopBand + st::kEdgeInset));
+    return column;
+}
+
+/// A panel's title along the top of its column, with room for two lines upright.
+UiText* PanelTitle(Scene& scene, UiRect* column, std::string title, NarrowLayout& narrow) {
+    UiRect* rect = Element(scene, column->nodeHandle(), "Title", {0.5f, 1.0f}, {0, 0},
+                           {0, st::kPanelTitleHeight}, {0.5f, 1.0f});
+    AcrossWidth(rect, 0.0f);
+    Placement twoLines = PlacementOf(*rect);
+    twoLines.sizeDelta.y = st::kNarrowPanelTitleHeight;
+    narrow.Add(*rect, twoLines);
+    return Label(rect, std::move(title), st::kPanelTitleFontSize);
+}
+
+/// A full-screen dimmed panel, hidden until its operation shows it; its content goes in the
+/// column it returns.
+UiRect* Panel(Scene& scene, NodeHandle parent, const char* name, UiRect** column) {
+    UiRect* panel = Stretched(scene, parent, name);
+    Image(panel, st::kPanelColor);
+    *column = PanelColumn(scene, panel);
+    panel->node().SetActive(false);
+    return panel;
+}
+
+/// One purchase as the overlay offers it: a card in the upgrades panel, and a short button in
+/// the group shown beside a selected side.
 struct Offer {
     const char* operation;
     int price;
-    const char* caption;
+    const char* name;
     const char* panelButton;
     const char* shortCaption;
     const char* zoneButton;
 };
 constexpr Offer kOffers[] = {
-    {"AddBowman", kBowmanPrice, "Another bowman on every side", "BuyBowmanButton", "+ Bowman",
+    {"AddBowman", kBowmanPrice, "Another bowman", "BuyBowmanButton", "+ Bowman",
      "ZoneBowmanButton"},
-    {"UpgradeBowmenFireRate", kFireRateUpgradePrice, "Faster bows on every side",
-     "BuyFireRateButton", "+ Fire rate", "ZoneFireRateButton"},
-    {"UpgradeBowmenDamage", kDamageUpgradePrice, "Sharper arrows on every side", "BuyDamageButton",
-     "+ Damage", "ZoneDamageButton"},
+    {"UpgradeBowmenFireRate", kFireRateUpgradePrice, "Faster bows", "BuyFireRateButton",
+     "+ Fire rate", "ZoneFireRateButton"},
+    {"UpgradeBowmenDamage", kDamageUpgradePrice, "Sharper arrows", "BuyDamageButton", "+ Damage",
+     "ZoneDamageButton"},
 };
 
-void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud) {
-    const glm::vec2 topLeft(0.0f, 1.0f), top(0.5f, 1.0f), topRight(1.0f, 1.0f);
-    Label(Element(scene, root, "GoldCaption", topLeft, {40, -30}, {200, 50}, {0, 1}), "Gold",
-          st::kCaptionFontSize, st::kGoldColor, TextAlignment::UpperLeft);
-    hud.goldText = Label(Element(scene, root, "GoldText", topLeft, {40, -75}, {300, 70}, {0, 1}),
-                         "0", st::kCounterFontSize, st::kGoldColor, TextAlignment::UpperLeft);
-    hud.timeText = Label(Element(scene, root, "TimeText", top, {0, -30}, {300, 80}, {0.5f, 1}),
-                         "0:00", st::kCounterFontSize);
-    hud.bestTimeNameText =
-        Label(Element(scene, root, "BestTimeName", topRight, {-200, -30}, {240, 50}, {1, 1}),
-              "Best", st::kCaptionFontSize, st::kTextColor, TextAlignment::UpperRight);
-    hud.bestTimeText =
-        Label(Element(scene, root, "BestTimeText", topRight, {-200, -75}, {240, 70}, {1, 1}),
-              "0:00", st::kCounterFontSize, st::kTextColor, TextAlignment::UpperRight);
-
-    Label(Element(scene, root, "FearCaption", topLeft, {40, -160}, {200, 50}, {0, 1}), "Fear",
-          st::kCaptionFontSize, st::kFearColor, TextAlignment::UpperLeft);
-    UiRect* fear = Element(scene, root, "FearSlider", topLeft, {40, -205}, {360, 36}, {0, 1});
+void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, NarrowLayout& narrow) {
+    const glm::vec2 topLeft(0.0f, 1.0f), top(0.5f, 1.0f);
+    NodeHandle group = SafeGroup(scene, root, "Counters")->nodeHandle();
+    const float x = st::kEdgeInset;
+    Image(Element(scene, group, "GoldIcon", topLeft, {x, -28}, {54, 54}, {0, 1}), st::kGoldColor,
+          "icon_coin", false);
+    hud.goldText =
+        Label(Element(scene, group, "GoldText", topLeft, {x + 66, -20}, {260, 70}, {0, 1}), "0",
+              st::kCounterFontSize, st::kGoldColor, TextAlignment::MiddleLeft);
+    Label(Element(scene, group, "FearCaption", topLeft, {x, -100}, {88, 40}, {0, 1}), "Fear",
+          st::kCaptionFontSize, st::kFearColor, TextAlignment::MiddleLeft);
+    UiRect* fear = Element(scene, group, "FearSlider", topLeft, {x + 96, -102}, {300, 36}, {0, 1});
     Image(fear, glm::vec4(0.1f, 0.08f, 0.1f, 0.7f), "slider", false);
     hud.fearSlider = fear->node().AddComponent<UiSlider>();
     hud.fearSlider->interactable = false;  // it shows fear; the player cannot set it
+    // Upright, the bar gives the best time room in the middle.
+    Placement shortBar = PlacementOf(*fear);
+    shortBar.sizeDelta.x = 170.0f;
+    narrow.Add(*fear, shortBar);
+
+    hud.timeText = Label(Element(scene, group, "TimeText", top, {0, -18}, {300, 76}, {0.5f, 1}),
+                         "0:00", st::kClockFontSize);
+    // "Best" and the time on the row under the clock, either side of its middle.
+    hud.bestTimeNameText =
+        Label(Element(scene, group, "BestTimeName", top, {-8, -100}, {150, 40}, {1, 1}), "Best",
+              st::kCaptionFontSize, st::kDimTextColor, TextAlignment::MiddleRight);
+    hud.bestTimeText =
+        Label(Element(scene, group, "BestTimeText", top, {8, -100}, {150, 40}, {0, 1}), "0:00",
+              st::kCaptionFontSize, st::kDimTextColor, TextAlignment::MiddleLeft);
+}
+
+/// The oil button: its node, which the match moves beside the face in view every frame, shows
+/// its face at a fixed corner instead; the first child is the charge.
+void BuildOilButton(Scene& scene, NodeHandle play, PrincessGameController& controller,
+                    PrincessUIController& hud) {
+    UiRect* slot = Element(scene, play, "OilSlot", {1, 0}, {-st::kEdgeInset, st::kEdgeInset},
+                           glm::vec2(st::kOilButtonSize), {1, 0});
+    UiRect* back = Stretched(scene, play, "OilBack");
+    back->placeIn = slot;
+    Image(back, st::kOilBackColor, "round", false);
+
+    UiRect* oil = Element(scene, play, "BoilingOilButton", {0, 0}, {0, 0}, {0, 0});
+    hud.boilingOilButton = oil->node().AddComponent<UiButton>();
+    hud.boilingOilButton->AddOnClick(controller.handle(), "SpawnBoilingOil");
+    auto part = [&](const char* name) {
+        UiRect* r = Stretched(scene, oil->nodeHandle(), name);
+        r->placeIn = slot;
+        return r;
+    };
+    UiImage* charge = Image(part("Charge"), st::kOilColor, "round");
+    charge->fillMethod = FillMethod::Radial360;
+    Image(part("Rim"), glm::vec4(1.0f, 0.85f, 0.55f, 0.9f), "ring", false);
+    Label(part("Caption"), "Oil", st::kButtonFontSize);
 }
 
 void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                      PrincessUIController& hud) {
-    const glm::vec2 square(130.0f, 110.0f);
-    Button(scene, root, "PauseButton", "II", {1, 1}, {-75, -75}, hud, "ShowPause", square);
-    // Clear of the advert banner's strip along the bottom edge, on narrow screens too.
-    Button(scene, root, "UpgradesButton", "Upgrades", {0, 0}, {260, 215}, hud, "ShowUpgrades");
-
-    // The oil button floats beside the face in view; its first child shows the charge.
-    UiRect* oil = Element(scene, root, "BoilingOilButton", {1, 0}, {-160, 160},
-                          glm::vec2(st::kOilButtonSize));
-    Image(oil, glm::vec4(0.15f, 0.1f, 0.08f, 0.9f), "round");
-    hud.boilingOilButton = oil->node().AddComponent<UiButton>();
-    UiRect* fill = Stretched(scene, oil->nodeHandle(), "Charge");
-    UiImage* charge = Image(fill, st::kOilColor, "round", false);
-    charge->fillMethod = FillMethod::Radial360;
-    Label(Stretched(scene, oil->nodeHandle(), "Caption"), "Oil", st::kButtonFontSize);
-    hud.boilingOilButton->AddOnClick(controller.handle(), "SpawnBoilingOil");
+                      PrincessUIController& hud, UiRect*& playControls) {
+    UiRect* controls = SafeGroup(scene, root, "PlayControls");
+    playControls = controls;
+    NodeHandle play = controls->nodeHandle();
+    const float in = st::kEdgeInset;
+    Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
+           st::kPauseButtonSize);
+    Button(scene, play, "UpgradesButton", "Upgrades", {0, 0},
+           {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
+    BuildOilButton(scene, play, controller, hud);
 
     // Beside the selected side's platform; no input of this mode selects a side yet.
-    UiRect* group = Element(scene, root, "UpgradeButtons", {0, 0}, {0, 0}, {460, 380});
+    UiRect* group = Element(scene, play, "UpgradeButtons", {0, 0}, {0, 0}, {460, 380});
     hud.upgradeButtonsTransform = group;
     const Offer* offer = kOffers;
     for (int i = 0; i < 3; ++i, ++offer) {
@@ -251,73 +299,195 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     group->node().SetActive(false);
 }
 
-void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                 PrincessUIController& hud, NarrowLayout& narrow) {
-    // Instructions: a tap anywhere dismisses them and starts the clock.
-    UiRect* instructions = Panel(scene, root, "InstructionsPanel", "Defend the princess");
-    instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
-    const char* lines[] = {
-        "Spiders climb the six faces of the tower. Tap a spider to mark it:",
-        "the bowmen of its side shoot at marked spiders only.",
-        "Drag to turn round the tower and to raise or lower the view; pinch to zoom.",
-        "Kills pay gold for more bowmen and better bows. Pour boiling oil on the face in view.",
-        "The first spider to reach the princess ends the siege.",
+/// A card of the upgrades panel: a button with the upgrade's name, its level and its price.
+UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int index,
+                      PrincessGameController& controller, NarrowLayout& narrow) {
+    UpgradeCard card;
+    const float i = static_cast<float>(index);
+    UiRect* rect = Element(scene, column->nodeHandle(), offer.panelButton, {0.5f, 0.5f}, {0, 5},
+                           {-st::kCardGap, st::kWideCardHeight});
+    rect->anchorMin.x = i / 3.0f;
+    rect->anchorMax.x = (i + 1.0f) / 3.0f;
+    Image(rect, st::kButtonColor, "button");
+    card.button = rect->node().AddComponent<UiButton>();
+    card.button->AddOnClick(controller.handle(), offer.operation);
+    // Upright, the cards stand one above the other across the column.
+    Placement upright;
+    upright.anchorMin = glm::vec2(0.0f, 0.5f);
+    upright.anchorMax = glm::vec2(1.0f, 0.5f);
+    upright.anchoredPosition =
+        glm::vec2(0.0f, (1.0f - i) * (st::kNarrowCardHeight + st::kCardGap) + 5.0f);
+    upright.sizeDelta = glm::vec2(0.0f, st::kNarrowCardHeight);
+    narrow.Add(*rect, upright);
+
+    // Wide: name, level and price one under the other; upright: name and level on the left,
+    // the price on the right.
+    auto line = [&](const char* name, float anchorY, float pivotY, float y, float height,
+                    const Placement& uprightLine) {
+        UiRect* r = Element(scene, rect->nodeHandle(), name, {0.5f, anchorY}, {0, y},
+                            {-40.0f, height}, {0.5f, pivotY});
+        r->anchorMin.x = 0.0f;
+        r->anchorMax.x = 1.0f;
+        narrow.Add(*r, uprightLine);
+        return r;
     };
-    // Upright, each line gets room to wrap onto two or three.
-    for (int i = 0; i < 5; ++i) {
-        const float step = static_cast<float>(i);
-        UiRect* line = AcrossWidth(Element(scene, instructions->nodeHandle(), "Line", {0.5f, 0.6f},
-                                           {0, -70.0f * step}, {1700, 60}));
-        Label(line, lines[i], st::kBodyFontSize);
-        narrow.Add(*line, AcrossAt(0.6f, -150.0f * step, 140.0f));
-    }
-    UiRect* tap = AcrossWidth(Element(scene, instructions->nodeHandle(), "TapToBegin",
-                                      {0.5f, 0.12f}, {0, 0}, {1200, 70}));
-    Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
-    narrow.Add(*tap, AcrossAt(0.2f, 0.0f, 70.0f));
-    hud.instructionsPanel = instructions;
+    auto leftLine = [](float y, float height) {
+        Placement p;
+        p.anchorMin = glm::vec2(0.0f, 0.5f);
+        p.anchorMax = glm::vec2(1.0f, 0.5f);
+        p.pivot = glm::vec2(0.0f, 0.5f);
+        p.anchoredPosition = glm::vec2(30.0f, y);
+        p.sizeDelta = glm::vec2(-290.0f, height);
+        return p;
+    };
+    Placement priceRight;
+    priceRight.anchorMin = priceRight.anchorMax = priceRight.pivot = glm::vec2(1.0f, 0.5f);
+    priceRight.anchoredPosition = glm::vec2(-30.0f, 0.0f);
+    priceRight.sizeDelta = glm::vec2(230.0f, 60.0f);
 
-    UiRect* pause = Panel(scene, root, "PausePanel", "Paused");
-    Button(scene, pause->nodeHandle(), "ResumeButton", "Resume", {0.5f, 0.5f}, {0, 40}, hud,
-           "HidePause");
-    Button(scene, pause->nodeHandle(), "PauseMenuButton", "Menu", {0.5f, 0.5f}, {0, -110},
-           controller, "BackToMenu");
-    hud.pausePanel = pause;
-
-    UiRect* upgrades = Panel(scene, root, "UpgradesPanel", "Upgrades");
-    const Offer* offer = kOffers;
-    for (int i = 0; i < 3; ++i, ++offer) {
-        const float step = static_cast<float>(i);
-        UiButton* button = Button(
-            scene, upgrades->nodeHandle(), offer->panelButton,
-            std::string(offer->caption) + "  -  " + std::to_string(offer->price) + " gold",
-            {0.5f, 0.55f}, {0, 90.0f - 130.0f * step}, controller, offer->operation, {1100, 110});
-        // Upright, full width and tall enough for a caption on two lines.
-        narrow.Add(*button->node().GetComponent<UiRect>(),
-                   AcrossAt(0.55f, 100.0f - 175.0f * step, 150.0f));
-    }
-    Button(scene, upgrades->nodeHandle(), "CloseUpgradesButton", "Back", {0.5f, 0.12f}, {0, 0}, hud,
-           "HideUpgrades");
-    hud.upgradesPanel = upgrades;
-
-    UiRect* gameOver = Panel(scene, root, "GameOverPanel", "The princess has fallen");
-    Label(AcrossWidth(
-              Element(scene, gameOver->nodeHandle(), "Survived", {0.5f, 0.6f}, {0, 0}, {1200, 70})),
-          "Your time is at the top of the screen", st::kBodyFontSize);
-    Button(scene, gameOver->nodeHandle(), "RestartButton", "Play again", {0.5f, 0.4f}, {0, 0},
-           controller, "Restart");
-    Button(scene, gameOver->nodeHandle(), "GameOverMenuButton", "Menu", {0.5f, 0.4f}, {0, -150},
-           controller, "BackToMenu");
-    hud.gameOverPanel = gameOver;
+    card.name = Label(line("Name", 1.0f, 1.0f, -22, 60, leftLine(24, 60)), offer.name,
+                      st::kCardNameFontSize);
+    card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, leftLine(-34, 44)), "",
+                        st::kCardDetailFontSize, st::kDimTextColor);
+    card.price =
+        Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(offer.price) + " gold",
+              st::kCardPriceFontSize, st::kGoldColor);
+    return card;
 }
 
-void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud) {
+void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                 PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover,
+                 UiRect* playControls) {
+    const glm::vec2 bottom(0.5f, 0.0f), middle(0.5f, 0.5f);
+    UiRect* column = nullptr;
+
+    // Instructions: a tap anywhere dismisses them and starts the clock.
+    UiRect* instructions = Panel(scene, root, "InstructionsPanel", &column);
+    instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
+    PanelTitle(scene, column, "Defend the princess", narrow);
+    UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
+    body->anchoredPosition = glm::vec2(0.0f, -15.0f);
+    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -210.0f);
+    Label(body,
+          "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
+          "its side.\n"
+          "Drag to turn round the tower and to raise or lower the view; pinch to zoom.\n"
+          "Kills pay gold for more bowmen and better bows.\n"
+          "Boiling oil scalds the face in view, and refills in ten seconds.\n"
+          "The first spider to reach the princess ends the siege.",
+          st::kBodyFontSize);
+    UiRect* tap =
+        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 70}, {0.5f, 0.0f});
+    AcrossWidth(tap, 0.0f);
+    Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
+    hud.instructionsPanel = instructions;
+
+    UiRect* pause = Panel(scene, root, "PausePanel", &column);
+    PanelTitle(scene, column, "Paused", narrow);
+    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud,
+           "HidePause");
+    Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle, {0, -70}, controller,
+           "BackToMenu");
+    hud.pausePanel = pause;
+
+    UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
+    PanelTitle(scene, column, "Upgrades", narrow);
+    UpgradeCards* cards = root->AddComponent<UpgradeCards>();
+    cards->controller = &controller;
+    cards->tower = controller.towerScript;
+    for (size_t i = 0; i < cards->cards.size(); ++i) {
+        cards->cards[i] =
+            BuildCard(scene, column, kOffers[i], static_cast<int>(i), controller, narrow);
+        cards->prices[i] = kOffers[i].price;
+    }
+    Button(scene, column->nodeHandle(), "CloseUpgradesButton", "Back", bottom,
+           {0, 0.5f * st::kButtonSize.y}, hud, "HideUpgrades");
+    hud.upgradesPanel = upgrades;
+
+    UiRect* gameOver = Panel(scene, root, "GameOverPanel", &column);
+    PanelTitle(scene, column, "The princess has fallen", narrow);
+    // The result between the title and the buttons.
+    UiRect* result =
+        AcrossWidth(Element(scene, column->nodeHandle(), "Result", middle, {0, 5}, {0, 230}), 0.0f);
+    Placement uprightResult = PlacementOf(*result);
+    uprightResult.anchoredPosition.y = 30.0f;
+    narrow.Add(*result, uprightResult);
+    auto row = [&](const char* name, float anchorY, float height) {
+        return AcrossWidth(Element(scene, result->nodeHandle(), name, {0.5f, anchorY}, {0, 0},
+                                   {0, height}, {0.5f, anchorY}),
+                           0.0f);
+    };
+    Label(row("HeldOut", 1.0f, 50), "You held out", st::kBodyFontSize, st::kDimTextColor);
+    GameOverSummary* summary = root->AddComponent<GameOverSummary>();
+    summary->gameOverPanel = gameOver;
+    summary->controller = &controller;
+    summary->survivalText =
+        Label(row("SurvivalTime", 0.5f, 100), "0:00", st::kTitleFontSize * 3 / 4);
+    summary->bestText = Label(row("BestLine", 0.0f, 56), "", st::kCardPriceFontSize);
+    // Side by side on a wide screen, one above the other upright.
+    const float half = 0.5f * st::kButtonSize.x + 0.5f * st::kCardGap;
+    const float low = 0.5f * st::kButtonSize.y;
+    UiButton* again = Button(scene, column->nodeHandle(), "RestartButton", "Play again", bottom,
+                             {-half, low}, controller, "Restart");
+    UiButton* menu = Button(scene, column->nodeHandle(), "GameOverMenuButton", "Menu", bottom,
+                            {half, low}, controller, "BackToMenu");
+    Placement stacked = PlacementOf(*again->node().GetComponent<UiRect>());
+    stacked.anchoredPosition = glm::vec2(0.0f, low + st::kButtonSize.y + st::kCardGap);
+    narrow.Add(*again->node().GetComponent<UiRect>(), stacked);
+    stacked.anchoredPosition = glm::vec2(0.0f, low);
+    narrow.Add(*menu->node().GetComponent<UiRect>(), stacked);
+    hud.gameOverPanel = gameOver;
+
+    cover.panels = {instructions, pause, upgrades, gameOver};
+    cover.gameOverPanel = gameOver;
+    // None of the play controls shows through a panel.
+    for (UiRect* panel : {instructions, pause, upgrades, gameOver}) {
+        playControls->givesWayTo.push_back(panel->nodeHandle());
+    }
+}
+
+/// The pool of edge arrows over the play area: the safe area less the counters' band.
+UiRect* BuildEdgeArrows(Scene& scene, NodeHandle root, PrincessGameController& controller) {
+    UiRect* group = SafeGroup(scene, root, "EdgeArrows");
+    UiRect* sight = Stretched(scene, group->nodeHandle(), "InSight");
+    sight->anchoredPosition.y = -0.5f * st::kTopBand;
+    sight->sizeDelta.y = -st::kTopBand;
+    EdgeArrows* edge = root->AddComponent<EdgeArrows>();
+    edge->controller = &controller;
+    edge->area = sight;
+    edge->nearTopHeight = st::kNearTopHeight;
+    edge->markedColor = st::kCrosshairColor;
+    edge->nearTopColor = st::kGoldColor;
+    for (int i = 0; i < st::kEdgeArrowCount; ++i) {
+        UiRect* arrow = Element(scene, sight->nodeHandle(), "EdgeArrow", {0, 0}, {0, 0},
+                                glm::vec2(st::kEdgeArrowSize));
+        Image(arrow, st::kCrosshairColor, "icon_arrow_up", false);
+        arrow->node().SetActive(false);
+        edge->arrows.emplace_back(arrow);
+    }
+    return group;
+}
+
+void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, PanelCover& cover) {
     UiRect* border = Stretched(scene, root, "WarningBorder");
-    Image(border, st::kWarningColor, "warning_frame", false);
-    hud.warningText = Label(AcrossWidth(Element(scene, border->nodeHandle(), "WarningText",
-                                                {0.5f, 1.0f}, {0, -140}, {1600, 70})),
-                            "The princess panics! A side is down to its last defender.",
-                            st::kBodyFontSize, st::kWarningColor);
+    cover.warningBorder = border;
+    cover.warningFrame = Image(border, st::kWarningColor, "warning_frame", false);
+    // A notice under the counters, in the middle: it says what happened, then fades.
+    UiRect* notice = Element(scene, SafeGroup(scene, border->nodeHandle(), "Notice")->nodeHandle(),
+                             "WarningNotice", {0.5f, 1.0f}, {0, -st::kTopBand - 10.0f},
+                             st::kWarningNoticeSize, {0.5f, 1.0f});
+    cover.warningNotice = notice;
+    cover.noticeSeconds = st::kWarningNoticeSeconds;
+    cover.noticeFadeSeconds = st::kWarningNoticeFadeSeconds;
+    Image(notice, st::kWarningPillColor, "rounded", false);
+    hud.warningText = Label(AcrossWidth(Element(scene, notice->nodeHandle(), "WarningText",
+                                                {0.5f, 1.0f}, {0, -12}, {0, 56}, {0.5f, 1.0f}),
+                                        20.0f),
+                            "The princess panics!", st::kButtonFontSize, st::kTextColor);
+    Label(AcrossWidth(Element(scene, notice->nodeHandle(), "WarningDetail", {0.5f, 0.0f}, {0, 12},
+                              {0, 40}, {0.5f, 0.0f}),
+                      20.0f),
+          "A side is down to its last defender", st::kCaptionFontSize, st::kGoldColor);
     hud.warningBorder = border;
     border->node().SetActive(false);
 }
@@ -357,18 +527,23 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     canvas->scaleMode = UiScaleMode::ScaleWithScreenSize;
     canvas->referenceResolution = st::kReferenceResolution;
     canvas->matchWidthOrHeight = st::kMatchWidthOrHeight;
-    canvas->minUnitPoints = st::kMinUnitPoints;
+    canvas->minUnitMillimetres = st::kMinUnitMillimetres;
     root->AddComponent<UiRect>()->Stretch();
     PrincessUIController* hud = root->AddComponent<PrincessUIController>();
     hud->gameController = &controller;
     NarrowLayout* narrow = root->AddComponent<NarrowLayout>();
+    PanelCover* cover = root->AddComponent<PanelCover>();
 
     // Drawing order is creation order: the markers under everything, the gates over everything.
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
-    BuildWarning(scene, root, *hud);
-    BuildPlayButtons(scene, root, controller, *hud);
-    BuildPanels(scene, root, controller, *hud, *narrow);
-    BuildCounters(scene, root, *hud);  // over the panels: the game-over panel shows the time
+    UiRect* arrows = BuildEdgeArrows(scene, root, controller);
+    BuildWarning(scene, root, *hud, *cover);
+    UiRect* playControls = nullptr;
+    BuildPlayButtons(scene, root, controller, *hud, playControls);
+    BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
+    arrows->givesWayTo = playControls->givesWayTo;
+    BuildCounters(scene, root, *hud,
+                  *narrow);  // over the panels: the game-over panel shows the time
     BuildGameMenu(scene, root, controller, *hud);
 
     hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {

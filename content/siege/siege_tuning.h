@@ -144,38 +144,69 @@ inline constexpr float kOilSizzleVolume = 0.7f;
 // ---- Camera ----
 
 // The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets
-// here for good: aimed at the middle of the tower top.
+// here for good.
 inline constexpr glm::vec3 kCameraStart{0.0f, 47.0f, -25.0f};
-inline constexpr glm::vec3 kCameraAim{0.0f, 27.5f, 0.0f};
-inline constexpr float kCameraFieldOfView = 60.0f;
+// Looking 58 degrees down with a 62-degree field, the face in view shows from its parapet to its
+// foot, where the spiders start climbing: from 47 up and 25 out the parapet's top is 43 degrees
+// down and the foot 80, inside the picture less the counters' band and the advert's strip on every
+// screen the HUD is laid out for, and from 33 up and 18 out the platform to the foot still is.
+inline constexpr float kCameraPitch = 58.0f;
+inline constexpr float kCameraFieldOfView = 62.0f;
 inline constexpr float kCameraFar = 400.0f;
 
 // ---- HUD ----
 
-// Type and colours of the overlay, in pixels of a 1080-pixel-high screen.
-inline constexpr int kCounterFontSize = 48;
-inline constexpr int kCaptionFontSize = 30;
-inline constexpr int kBodyFontSize = 38;
+// Type and colours of the overlay, in units of its canvas (pixels of a 1920 x 1080 screen).
+inline constexpr int kCounterFontSize = 54;
+inline constexpr int kClockFontSize = 60;
+inline constexpr int kCaptionFontSize = 28;
+inline constexpr int kBodyFontSize = 36;
 inline constexpr int kTitleFontSize = 110;
+inline constexpr int kPanelTitleFontSize = 73;
 inline constexpr int kButtonFontSize = 46;
+inline constexpr int kCardNameFontSize = 44;
+inline constexpr int kCardDetailFontSize = 30;
+inline constexpr int kCardPriceFontSize = 40;
 inline constexpr glm::vec4 kTextColor{0.98f, 0.95f, 0.86f, 1.0f};
+inline constexpr glm::vec4 kDimTextColor{0.86f, 0.82f, 0.74f, 1.0f};
 inline constexpr glm::vec4 kGoldColor{1.0f, 0.82f, 0.3f, 1.0f};
-inline constexpr glm::vec4 kPanelColor{0.06f, 0.05f, 0.08f, 0.78f};
+inline constexpr glm::vec4 kShortColor{1.0f, 0.5f, 0.42f, 1.0f};  // a price the gold cannot pay
+inline constexpr glm::vec4 kPanelColor{0.06f, 0.05f, 0.08f, 0.82f};
 inline constexpr glm::vec4 kButtonColor{0.55f, 0.33f, 0.16f, 1.0f};
 inline constexpr glm::vec4 kWarningColor{0.9f, 0.1f, 0.05f, 0.85f};
-inline constexpr glm::vec4 kFearColor{0.75f, 0.15f, 0.35f, 1.0f};
+inline constexpr glm::vec4 kWarningPillColor{0.62f, 0.05f, 0.04f, 1.0f};
+inline constexpr glm::vec4 kFearColor{1.0f, 0.55f, 0.68f, 1.0f};
 inline constexpr glm::vec4 kOilColor{1.0f, 0.55f, 0.1f, 1.0f};
+inline constexpr glm::vec4 kOilBackColor{0.15f, 0.1f, 0.08f, 0.9f};
 inline constexpr glm::vec4 kCrosshairColor{1.0f, 0.0f, 0.0f, 1.0f};
-// The HUD is laid out for a 1920 x 1080 screen and scales with the screen from there; the
-// 110-unit buttons stay at least a fingertip (about 7 mm) high however dense the screen.
+// The HUD is laid out for a 1920 x 1080 screen and scales with the screen from there; a unit
+// never shows under 0.085 mm, so the 110-unit buttons stay over 9 mm tall however dense the
+// phone.
 inline constexpr glm::vec2 kReferenceResolution{1920.0f, 1080.0f};
 inline constexpr float kMatchWidthOrHeight = 0.5f;
-inline constexpr float kMinUnitPoints = 0.25f;
-inline constexpr glm::vec2 kButtonSize{420.0f, 110.0f};
-inline constexpr float kPanelMargin = 50.0f;  // canvas units kept clear each side of wide texts
+inline constexpr float kMinUnitMillimetres = 0.085f;
+inline constexpr glm::vec2 kButtonSize{380.0f, 110.0f};
+inline constexpr glm::vec2 kPauseButtonSize{120.0f, 110.0f};
+inline constexpr float kEdgeInset = 30.0f;    // between the safe area's edges and the controls
+inline constexpr float kTopBand = 170.0f;     // the counters' band along the top
+inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide texts
+inline constexpr float kPanelTitleHeight = 100.0f;
+inline constexpr float kNarrowPanelTitleHeight = 190.0f;  // two lines
 inline constexpr float kOilButtonSize = 150.0f;
 inline constexpr float kCrosshairSize = 64.0f;
+// Edge arrows towards marked spiders and those above this height, out of sight.
+inline constexpr float kEdgeArrowSize = 72.0f;
+inline constexpr int kEdgeArrowCount = 6;
+inline constexpr float kNearTopHeight = 12.0f;
 inline constexpr float kTouchMarkSize = 90.0f;
+// The upgrade cards: a row of three on a wide screen, a column on an upright one.
+inline constexpr float kWideCardHeight = 230.0f;
+inline constexpr float kNarrowCardHeight = 170.0f;
+inline constexpr float kCardGap = 30.0f;
+// The warning's notice under the counters: how long it stays up (real seconds) and fades.
+inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
+inline constexpr float kWarningNoticeSeconds = 6.0f;
+inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
 // The menu's gates slide apart in real time, so they move behind a stopped clock.
 inline constexpr float kGatesOpenSeconds = 1.1f;
 inline constexpr float kGatesCloseSeconds = 0.8f;

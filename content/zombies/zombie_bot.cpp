@@ -71,14 +71,16 @@ void ZombiesBot::Update() {
             break;
         case Step::Drag: {
             if (frames_ > 0) {
-                input.PushTouch(fingerId, TouchPhase::Ended, dragTo_);
+                input.PushTouch(finger_, TouchPhase::Ended, dragTo_);
+                input.ReleaseFinger(finger_);
+                finger_ = -1;
                 step_ = Step::Settle;
                 dragTime_ = 0.0f;
                 break;
             }
             dragTime_ += dt;
             const float t = dragSeconds > 0.0f ? std::min(dragTime_ / dragSeconds, 1.0f) : 1.0f;
-            input.PushTouch(fingerId, TouchPhase::Moved, dragFrom_ + (dragTo_ - dragFrom_) * t);
+            input.PushTouch(finger_, TouchPhase::Moved, dragFrom_ + (dragTo_ - dragFrom_) * t);
             if (t >= 1.0f) frames_ = 1;
             break;
         }
@@ -193,7 +195,9 @@ void ZombiesBot::StartDrag(float cameraAngle, float goalAngle) {
     dragTime_ = 0.0f;
     frames_ = 0;
     skipped_.clear();  // a new view: placements hidden before may show now
-    scene().Get<Input>().PushTouch(fingerId, TouchPhase::Began, dragFrom_);
+    Input& input = scene().Get<Input>();
+    finger_ = input.ClaimFinger();
+    input.PushTouch(finger_, TouchPhase::Began, dragFrom_);
     step_ = Step::Drag;
 }
 
@@ -223,8 +227,10 @@ bool ZombiesBot::TapPointOf(const Node& placement, glm::vec2* at) const {
 
 void ZombiesBot::Tap(glm::vec2 at) {
     Input& input = scene().Get<Input>();
-    input.PushTouch(fingerId, TouchPhase::Began, at);
-    input.PushTouch(fingerId, TouchPhase::Ended, at);
+    const int finger = input.ClaimFinger();
+    input.PushTouch(finger, TouchPhase::Began, at);
+    input.PushTouch(finger, TouchPhase::Ended, at);
+    input.ReleaseFinger(finger);
     step_ = Step::Tapped;
     frames_ = 0;
 }
@@ -253,7 +259,7 @@ void ZombiesBot::Describe(Fields& f) {
     f("thinkSeconds", thinkSeconds);
     f("turretsBeforeUpgrades", turretsBeforeUpgrades);
     f("dragSeconds", dragSeconds);
-    f("fingerId", fingerId);
+    f("finger", finger_);
     f("step", step_);
     f("plan", plan_);
     f("kind", kind_);

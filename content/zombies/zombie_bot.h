@@ -26,7 +26,6 @@ public:
     float thinkSeconds = 0.5f;       // scaled seconds between two decisions
     int turretsBeforeUpgrades = 10;  // builds first, then upgrades
     float dragSeconds = 0.4f;
-    int fingerId = 5;  // the bot's own finger, clear of the ones scripts use
 
     void Update() override;
     void Describe(Fields& f) override;
@@ -50,6 +49,7 @@ private:
     NodeHandle goal_;  // the placement being worked on
     float wait_ = 0.0f;
     int frames_ = 0;
+    int finger_ = -1;  // claimed from the input system while a drag or tap is under way
     glm::vec2 dragFrom_{0.0f};
     glm::vec2 dragTo_{0.0f};
     float dragTime_ = 0.0f;

@@ -8,6 +8,8 @@
 #include <array>
 #include <glm/glm.hpp>
 
+#include "content/siege/siege_tuning.h"
+
 namespace hk::zombies_tuning {
 
 // ---- Match ----
@@ -112,6 +114,16 @@ inline constexpr BurstTuning kBloodSplash{
     12, 0.5f, 3.0f, {0.05f, 0.12f}, 1.0f, {0.35f, 0.05f, 0.02f, 1.0f}, {0.2f, 0.02f, 0.0f, 0.0f}};
 inline constexpr BurstTuning kBloodBurst{
     40, 0.9f, 5.0f, {0.08f, 0.22f}, 1.0f, {0.4f, 0.06f, 0.03f, 1.0f}, {0.22f, 0.03f, 0.0f, 0.0f}};
+// Where a zombie dies the dust it raises, rising and spreading; and its pay floating up from
+// above its head in the credits' gold.
+inline constexpr BurstTuning kDeathPuff{
+    16, 0.8f, 1.8f, {0.5f, 1.0f}, -0.08f, {0.62f, 0.6f, 0.55f, 0.7f}, {0.5f, 0.48f, 0.45f, 0.0f}};
+inline constexpr float kKillPayLift = 2.2f;
+inline constexpr int kKillPayFontSize = 40;
+inline constexpr glm::vec4 kKillPayColor{1.0f, 0.82f, 0.3f, 1.0f};
+// A hit lights the zombie for an instant.
+inline constexpr glm::vec4 kHitFlashColor{1.0f, 0.95f, 0.8f, 0.9f};
+inline constexpr float kHitFlashSeconds = 0.1f;
 inline constexpr BurstTuning kBlast{
     60, 0.6f, 9.0f, {0.15f, 0.45f}, 0.3f, {1.0f, 0.75f, 0.3f, 1.0f}, {0.35f, 0.3f, 0.3f, 0.0f}};
 
@@ -133,29 +145,44 @@ inline constexpr float kCameraMinFieldAcross = 70.0f;
 
 // ---- Overlay ----
 
-// The overlay is laid out for a 1920 x 1080 screen and scales with the screen from there; the
-// 70-unit buttons stay at least a fingertip high however dense the screen.
+// The overlay wears the siege's colours: wooden buttons with cream captions on dark boards. It is
+// laid out for a 1920 x 1080 screen and scales with the screen from there; a unit never shows
+// smaller than kMinUnitMillimetres on the glass, so the 84-unit buttons are at least 9.6 mm high
+// in the hand (9.2 mm on the densest phone the rounding allows).
 inline constexpr glm::vec2 kReferenceResolution{1920.0f, 1080.0f};
 inline constexpr float kMatchWidthOrHeight = 0.5f;
 inline constexpr float kMinUnitPoints = 0.38f;
-inline constexpr glm::vec2 kBuildPanelSize{340.0f, 300.0f};
-inline constexpr glm::vec2 kUpgradePanelSize{340.0f, 210.0f};
+inline constexpr float kMinUnitMillimetres = 0.115f;
+inline constexpr glm::vec4 kTextColor = siege_tuning::kTextColor;
+inline constexpr glm::vec4 kButtonColor = siege_tuning::kButtonColor;
+inline constexpr glm::vec4 kBoardColor{0.10f, 0.08f, 0.09f, 0.92f};
+// Prices sit on a light tag, where the panel's own red and dark grey read.
+inline constexpr glm::vec4 kPriceTagColor{0.96f, 0.92f, 0.82f, 1.0f};
+
+// A panel button: its caption on the left, the price on a tag at the right end. The width holds
+// the longest caption, "Max upgrade Reached", at the caption size.
+inline constexpr glm::vec2 kPanelButtonSize{480.0f, 84.0f};
+inline constexpr int kCaptionFontSize = 26;
+inline constexpr float kButtonTextMargin = 16.0f;  // the caption's and the tag's from the ends
+inline constexpr float kPriceTagWidth = 96.0f;
+inline constexpr float kPriceTagInset = 14.0f;  // above and below the tag, inside the button
+inline constexpr float kPanelGap = 14.0f;       // round and between the buttons
+inline constexpr glm::vec2 kBuildPanelSize{kPanelButtonSize.x + 2.0f * kPanelGap,
+                                           3.0f * kPanelButtonSize.y + 4.0f * kPanelGap};
+inline constexpr glm::vec2 kUpgradePanelSize{kPanelButtonSize.x + 2.0f * kPanelGap,
+                                             2.0f * kPanelButtonSize.y + 3.0f * kPanelGap};
 // The panels' pivot lies left of their middle: they float beside the selection, not over it.
-inline constexpr glm::vec2 kPanelPivot{-0.2f, 0.5f};
-inline constexpr glm::vec2 kPanelButtonSize{310.0f, 80.0f};
-inline constexpr float kPanelGap = 12.0f;
-inline constexpr glm::vec4 kPanelColor{0.92f, 0.92f, 0.88f, 0.94f};
-inline constexpr glm::vec4 kButtonColor{0.78f, 0.82f, 0.86f, 1.0f};
-inline constexpr int kLabelFontSize = 40;
-inline constexpr int kButtonFontSize = 28;
-inline constexpr float kButtonTextMargin = 12.0f;  // on either side of a button's labels
-inline constexpr float kCaptionShare = 0.72f;      // of a button's width, left of its number
-// The wave and credit labels in the top corners, the quit button in the bottom right one.
-inline constexpr glm::vec2 kCornerLabelSize{560.0f, 64.0f};
-inline constexpr glm::vec2 kCornerLabelInset{40.0f, 30.0f};
-inline constexpr glm::vec4 kCornerLabelColor{1.0f, 1.0f, 1.0f, 1.0f};
-inline constexpr glm::vec2 kQuitButtonSize{160.0f, 70.0f};
-inline constexpr float kQuitButtonInset = 30.0f;
+inline constexpr glm::vec2 kPanelPivot{-0.12f, 0.5f};
+
+// The wave and credit counters along the top, Siege and Quit along the bottom, inset from the
+// safe area's corners; the panels float in what is left between those rows.
+inline constexpr int kCounterFontSize = 36;
+inline constexpr glm::vec2 kCounterSize{440.0f, 56.0f};
+inline constexpr glm::vec2 kCornerInset{30.0f, 24.0f};
+inline constexpr glm::vec2 kCornerButtonSize{200.0f, 84.0f};
+inline constexpr int kCornerButtonFontSize = 32;
+inline constexpr float kTopRow = 24.0f + 56.0f + 12.0f;     // the counters and a gap
+inline constexpr float kBottomRow = 24.0f + 84.0f + 12.0f;  // the buttons and a gap
 
 // ---- Autoplay ----
 

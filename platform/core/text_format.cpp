@@ -1,5 +1,6 @@
 #include "platform/core/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -205,5 +206,58 @@ bool ParseDecimal(std::string_view text, double* out) {
 }
 
 }  // namespace printf_fallback
+
+// ---- Outside text in messages ----
+
+namespace {
+
+// Escapes into `out` until `limit` characters are written; false when the text did not fit.
+bool AppendEscaped(std::string& out, std::string_view text, size_t limit, bool quoted) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        char escaped[4] = {};
+        size_t length = 2;
+        escaped[0] = '\\';
+        if (c == '\\' || (quoted && c == '"')) {
+            escaped[1] = c;
+        } else if (c == '\n') {
+            escaped[1] = 'n';
+        } else if (c == '\t') {
+            escaped[1] = 't';
+        } else if (c == '\r') {
+            escaped[1] = 'r';
+        } else if (byte < 0x20 || byte >= 0x7f) {
+            escaped[1] = 'x';
+            escaped[2] = kHex[byte >> 4];
+            escaped[3] = kHex[byte & 15];
+            length = 4;
+        } else {
+            escaped[0] = c;
+            length = 1;
+        }
+        if (out.size() + length > limit) return false;
+        out.append(escaped, length);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EscapedText(std::string_view text, size_t limit) {
+    std::string out;
+    out.reserve(std::min(limit, text.size()) + 3);
+    if (!AppendEscaped(out, text, limit, false)) out += "...";
+    return out;
+}
+
+std::string QuotedText(std::string_view text, size_t limit) {
+    std::string out(1, '"');
+    out.reserve(std::min(limit, text.size()) + 5);
+    const bool whole = AppendEscaped(out, text, limit + 1, true);
+    out += '"';
+    if (!whole) out += "...";
+    return out;
+}
 
 }  // namespace hk

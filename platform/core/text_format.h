@@ -2,6 +2,7 @@
 // Number-to-text rules shared by every label of the game, fixed here so they never depend on the
 // C library's locale or rounding mode.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,19 @@ std::string ClockText(float seconds);
 
 /// Shortest text that reads back as the same float ("0.1", "75.5", "1e+20", "-0", "nan", "inf").
 std::string ShortestFloat(float value);
+
+/// Characters of outside text (a file name, a flag's value, a key) an error line shows at most.
+inline constexpr size_t kQuotedTextLimit = 80;
+/// ... and of a file's path, which is longer and loses its meaning when cut.
+inline constexpr size_t kQuotedPathLimit = 400;
+
+/// Outside text made safe for a one-line message: printable ASCII as it is, a backslash, tabs,
+/// newlines and every other byte escaped (\\, \t, \n, \xNN), cut to `limit` characters with "..."
+/// where it was cut.
+std::string EscapedText(std::string_view text, size_t limit = kQuotedTextLimit);
+
+/// EscapedText in double quotes, with the quotes inside escaped as well.
+std::string QuotedText(std::string_view text, size_t limit = kQuotedTextLimit);
 
 /// Plain decimal integer: no grouping, a leading minus sign when negative.
 std::string FormatInt(int value);

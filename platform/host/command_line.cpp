@@ -12,11 +12,13 @@ namespace hk {
 namespace {
 
 std::string Quoted(std::string_view s) {
-    std::string q = "\"";
-    q += s;
-    q += '"';
-    return q;
+    return QuotedText(s);
 }
+
+// The smallest frame time: below it a run's frames could not be counted, nor its clock kept.
+constexpr double kMinFrameTime = 1e-6;
+// Frames are counted in 64 bits.
+constexpr double kMaxFrames = 18446744073709551615.0;
 
 std::string JoinNames(const std::vector<std::string>& names) {
     std::string out;
@@ -62,6 +64,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
     HostOptions& o = cl.options;
     std::set<std::string, std::less<>> seen;
     bool sceneGiven = false;
+    std::string_view secondsText, dtText;  // as given, for messages
 
     auto fail = [&](std::string message) {
         cl.error = std::move(message);
@@ -92,7 +95,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
         // A switch said twice is still one switch; a value given twice is a contradiction.
         if (takesValue && !seen.insert(std::string(flag)).second) {
-            return fail(std::string(flag) + " is given more than once");
+            return fail(EscapedText(flag) + " is given more than once");
         }
 
         if (isSwitch) {
@@ -123,8 +126,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
         } else if (flag == "--seconds") {
             double s = 0;
             if (!ParseReal(value, s)) return fail(name + ": " + Quoted(value) + " is not a number");
+            secondsText = value;
             if (s < 0)
-                return fail(name + ": must not be negative (got " + std::string(value) + ")");
+                return fail(name + ": must not be negative (got " + EscapedText(value) + ")");
             o.seconds = s;
         } else if (flag == "--frames") {
             uint64_t f = 0;
@@ -134,13 +138,18 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
             o.frames = f;
         } else if (flag == "--dt") {
             double dt = 0;
+            dtText = value;
             if (!ParseReal(value, dt))
                 return fail(name + ": " + Quoted(value) + " is not a number");
             if (dt <= 0 || dt > static_cast<double>(Clock::kMaxFrameTime)) {
                 return fail(name +
                             ": must be above 0 and at most 1/3 s, the longest frame the "
                             "clock accounts for (got " +
-                            std::string(value) + ")");
+                            EscapedText(value) + ")");
+            }
+            if (dt < kMinFrameTime) {
+                return fail(name + ": must be at least 0.000001 s (got " + EscapedText(value) +
+                            ")");
             }
             o.dt = dt;
             o.dtGiven = true;
@@ -178,6 +187,11 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
     if (cl.help) return cl;
 
     if (o.seconds && o.frames) return fail("give --seconds or --frames, not both");
+    if (o.seconds && std::ceil(*o.seconds / o.dt) >= kMaxFrames) {
+        return fail("--seconds: " + EscapedText(secondsText) + " s at --dt " +
+                    (dtText.empty() ? std::string("1/60") : EscapedText(dtText)) +
+                    " s is more frames than a run can count");
+    }
     o.lengthGiven = o.seconds || o.frames;
     if (!o.screenshotPath.empty() && o.headless) {
         return fail("--screenshot draws the run, so it cannot be --headless");

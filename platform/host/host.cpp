@@ -1,8 +1,10 @@
 #include "platform/host/host.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "platform/core/log.h"
@@ -21,14 +23,18 @@ namespace hk {
 
 uint64_t FramesForSeconds(double seconds, double dt) {
     // The slack keeps 10 s at 1/60 s at 600 frames when the division lands a hair above 600.
-    return static_cast<uint64_t>(std::ceil(seconds / dt - 1e-9));
+    const double frames = std::ceil(seconds / dt - 1e-9);
+    // The command line refuses runs longer than this; other callers get the longest one.
+    constexpr double kMaxFrames = 18446744073709551615.0;  // 2^64, the first double beyond
+    if (!(frames < kMaxFrames)) return frames > 0 ? UINT64_MAX : 0;
+    return frames > 0 ? static_cast<uint64_t>(frames) : 0;
 }
 
 std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog& scenes,
                                  std::string* error) {
     const SceneEntry* entry = FindScene(scenes, options.scene);
     if (!entry) {
-        *error = "no scene named \"" + options.scene + "\"";
+        *error = "no scene named " + QuotedText(options.scene);
         return nullptr;
     }
     ScriptParse script;
@@ -88,17 +94,35 @@ bool HasActiveButton(const Scene& scene, std::string_view name) {
 bool Host::Feed(const std::vector<RawInputEvent>& events) {
     using K = RawInputEvent::Kind;
     Input& input = scene_->Get<Input>();
+    // The script numbers its own fingers; the input system hands out the numbers it plays under,
+    // so that they never meet a bot's or the device's.
+    auto fingerOf = [&](int scripted) -> int& {
+        const auto i = static_cast<size_t>(scripted);
+        if (i >= scriptFingers_.size()) scriptFingers_.resize(i + 1, -1);
+        return scriptFingers_[i];
+    };
     for (const RawInputEvent& e : events) {
         switch (e.kind) {
-            case K::FingerDown:
-                input.PushTouch(e.finger, TouchPhase::Began, e.position);
+            case K::FingerDown: {
+                int& finger = fingerOf(e.finger);
+                finger = input.ClaimFinger();
+                input.PushTouch(finger, TouchPhase::Began, e.position);
                 break;
+            }
             case K::FingerMove:
-                input.PushTouch(e.finger, TouchPhase::Moved, e.position);
+                // A finger that went down in the scene before a switch is not this scene's.
+                if (const int finger = fingerOf(e.finger); finger >= 0)
+                    input.PushTouch(finger, TouchPhase::Moved, e.position);
                 break;
-            case K::FingerUp:
-                input.PushTouch(e.finger, TouchPhase::Ended, e.position);
+            case K::FingerUp: {
+                int& finger = fingerOf(e.finger);
+                if (finger >= 0) {
+                    input.PushTouch(finger, TouchPhase::Ended, e.position);
+                    input.ReleaseFinger(finger);
+                }
+                finger = -1;
                 break;
+            }
             case K::KeyDown:
             case K::KeyUp: {
                 Key key{};
@@ -110,8 +134,9 @@ bool Host::Feed(const std::vector<RawInputEvent>& events) {
                 // Checked here first so that a missing button gives the script's line only.
                 if (!HasActiveButton(*scene_, e.name) ||
                     !scene_->Get<Overlay>().PressButtonByName(e.name)) {
-                    error_ = options_.scriptPath + ": events[" + std::to_string(e.scriptIndex) +
-                             "].press: no active button named \"" + e.name + "\" at frame " +
+                    error_ = EscapedText(options_.scriptPath, kQuotedPathLimit) + ": events[" +
+                             std::to_string(e.scriptIndex) + "].press: no active button named " +
+                             QuotedText(e.name) + " at frame " +
                              std::to_string(scene_->clock().frameCount + 1);
                     return false;
                 }
@@ -161,6 +186,8 @@ void Host::SwitchIfAsked() {
     scene_->Quit();
     scene_.reset();  // its sound and its adverts go before the next scene's come
     scene_ = BuildScene(*entry, screen, keepsMode ? mode : std::string());
+    // Scripted fingers still down belong to the old scene's input; the new one never sees them.
+    std::fill(scriptFingers_.begin(), scriptFingers_.end(), -1);
     ++switches_;
     if (onSceneSwitched) onSceneSwitched(*scene_);
 }
@@ -192,14 +219,22 @@ HostReport Host::Finish() {
     if (!options_.dumpPath.empty()) {
         const std::string text = snapshot.dump(2) + "\n";
         if (options_.dumpPath == "-") {
-            std::fwrite(text.data(), 1, text.size(), stdout);
+            // A full or closed standard output is a failed dump, not a silent success.
+            errno = 0;
+            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+                std::fflush(stdout) != 0) {
+                report.exitCode = 1;
+                report.error = "standard output: the snapshot could not be written (" +
+                               std::string(std::strerror(errno)) + ")";
+            }
         } else {
             std::ofstream out(options_.dumpPath, std::ios::binary | std::ios::trunc);
             out << text;
             out.flush();
             if (!out) {
                 report.exitCode = 1;
-                report.error = options_.dumpPath + ": the snapshot could not be written";
+                report.error = EscapedText(options_.dumpPath, kQuotedPathLimit) +
+                               ": the snapshot could not be written";
             }
         }
     }
@@ -215,14 +250,23 @@ int RunHeadless(const HostOptions& options, const SceneCatalog& scenes) {
     }
     while (host->Frame(options.dt)) {
     }
-    const HostReport report = host->Finish();
+    return PrintReport(host->Finish());
+}
+
+int PrintReport(const HostReport& report) {
     if (report.exitCode != 0) {
         LogError(report.error);
         return report.exitCode;
     }
-    std::printf("%s\n", report.summary.c_str());
-    if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
-    std::fflush(stdout);
+    std::string text = report.summary + "\n";
+    if (report.hash) text += "hash: " + HashText(*report.hash) + "\n";
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        LogError("standard output: the summary could not be written (" +
+                 std::string(std::strerror(errno)) + ")");
+        return 1;
+    }
     return 0;
 }
 

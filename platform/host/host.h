@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/host/scene_catalog.h"
 #include "platform/host/script.h"
@@ -99,6 +100,7 @@ private:
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
     ScriptTimeline timeline_;
+    std::vector<int> scriptFingers_;  // the input system's number for each scripted finger
     std::optional<uint64_t> frameBudget_;
     uint64_t framesRun_ = 0;
     double realTime_ = 0.0;
@@ -112,6 +114,10 @@ uint64_t FramesForSeconds(double seconds, double dt);
 /// Runs a whole headless run at the options' fixed frame time; prints the summary and hash on
 /// stdout and errors on stderr. Returns the exit code.
 int RunHeadless(const HostOptions& options, const SceneCatalog& scenes);
+
+/// Prints a finished run's summary and hash on stdout, or its error on stderr; returns the exit
+/// code (1 when stdout cannot take the lines).
+int PrintReport(const HostReport& report);
 
 /// The summary line for a scene that gives none: frames, game time and nodes.
 std::string PlainSummary(const Scene& scene);

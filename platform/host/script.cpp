@@ -1,13 +1,21 @@
 #include "platform/host/script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <initializer_list>
+#include <new>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <queue>
 #include <utility>
 
+#include "platform/core/text_format.h"
 #include "platform/ui/input.h"
 
 namespace hk {
@@ -20,18 +28,19 @@ using nlohmann::json;
 
 constexpr const char* kKindNames[] = {"tap", "drag", "pinch", "key", "press"};
 
-// Built by appending: GCC 12 warns falsely about `"\"" + std::string(...)`.
-std::string Quoted(std::string_view name) {
-    std::string s = "\"";
-    s += name;
-    s += '"';
-    return s;
-}
+// The deepest a script nests: {"events": [{"drag": {"from": {"x": 1}}}]} opens its last object at
+// depth 4; anything deeper is not a script, and refusing it keeps the reader's stack small.
+constexpr int kMaxDepth = 4;
+
+// A point or a pinch's spread beyond this many pixels (fractions beyond this many screens) lies
+// far off any screen, and squares of such numbers would overflow the game's float maths.
+constexpr double kMaxPixels = 1e6;
+constexpr double kMaxFractions = 1e3;
 
 // Reads one event at a time and keeps the first problem it meets, worded for the script's author.
 class Reader {
 public:
-    explicit Reader(std::string_view source) : source_(source) {}
+    explicit Reader(std::string_view source) : source_(EscapedText(source, kQuotedPathLimit)) {}
 
     bool Fail(const std::string& where, const std::string& problem) {
         if (error_.empty()) error_ = source_ + ": " + where + ": " + problem;
@@ -46,21 +55,26 @@ public:
             const std::string& key = item.key();
             const bool known = std::any_of(allowed.begin(), allowed.end(),
                                            [&](const char* a) { return key == a; });
-            if (!known) return Fail(where, "unknown field " + Quoted(key));
+            if (!known) return Fail(where, "unknown field " + QuotedText(key));
         }
         return true;
     }
 
-    // A finite number, at least `min` when given.
+    // A finite number, not negative, at most `max` when given (and then it is meant as a float).
     bool Number(const json& obj, const std::string& where, const char* field, double& out,
-                std::optional<double> min = std::nullopt, bool required = true) {
+                std::optional<double> max = std::nullopt, bool required = true) {
         auto it = obj.find(field);
         if (it == obj.end()) return required ? Fail(where, Missing(field)) : true;
-        if (!it->is_number()) return Fail(where, Quoted(field) + " must be a number");
+        if (!it->is_number()) return Fail(where, QuotedText(field) + " must be a number");
         const double v = it->get<double>();
-        if (!std::isfinite(v)) return Fail(where, Quoted(field) + " must be finite");
-        if (min && v < *min) {
-            return Fail(where, Quoted(field) + " must not be negative (got " + it->dump() + ")");
+        if (!std::isfinite(v)) return Fail(where, QuotedText(field) + " must be finite");
+        if (v < 0) {
+            return Fail(where, QuotedText(field) + " must not be negative (got " +
+                                   EscapedText(it->dump()) + ")");
+        }
+        if (max && v > *max) {
+            return Fail(where, QuotedText(field) + " must be at most " + Plain(*max) + " (got " +
+                                   EscapedText(it->dump()) + ")");
         }
         out = v;
         return true;
@@ -69,15 +83,14 @@ public:
     bool Point(const json& obj, const std::string& where, const char* field, ScriptPoint& out) {
         auto it = obj.find(field);
         if (it == obj.end()) return Fail(where, Missing(field));
-        return PointValue(*it, where + "." + field, out);
+        const std::string inner = where + "." + field;
+        if (!it->is_object()) return Fail(inner, kPointShape);
+        return OnlyFields(*it, inner, {"x", "y", "nx", "ny"}) && PointValue(*it, inner, out);
     }
 
-    // {"x": px, "y": px} or {"nx": fraction, "ny": fraction}.
+    // {"x": px, "y": px} or {"nx": fraction, "ny": fraction}; `obj` may hold other fields that
+    // the caller has checked.
     bool PointValue(const json& p, const std::string& where, ScriptPoint& out) {
-        if (!p.is_object()) {
-            return Fail(where, "a point must be an object {\"x\", \"y\"} or {\"nx\", \"ny\"}");
-        }
-        if (!OnlyFields(p, where, {"x", "y", "nx", "ny"})) return false;
         const bool pixels = p.contains("x") || p.contains("y");
         const bool fractions = p.contains("nx") || p.contains("ny");
         if (pixels && fractions) {
@@ -87,7 +100,8 @@ public:
         double x = 0, y = 0;
         const char* xName = pixels ? "x" : "nx";
         const char* yName = pixels ? "y" : "ny";
-        if (!Number(p, where, xName, x) || !Number(p, where, yName, y)) return false;
+        const double max = pixels ? kMaxPixels : kMaxFractions;
+        if (!Number(p, where, xName, x, max) || !Number(p, where, yName, y, max)) return false;
         out.value = glm::vec2(static_cast<float>(x), static_cast<float>(y));
         out.normalized = fractions;
         return true;
@@ -111,7 +125,7 @@ public:
         if (kinds == 0) {
             for (const auto& [key, value] : e.items()) {
                 if (key != "at" && key != "frame") {
-                    return Fail(where, "unknown event kind " + Quoted(key) +
+                    return Fail(where, "unknown event kind " + QuotedText(key) +
                                            " (expected tap, drag, pinch, key or press)");
                 }
             }
@@ -125,22 +139,22 @@ public:
         }
         if (e.contains("at")) {
             double at = 0;
-            if (!Number(e, where, "at", at, 0.0)) return false;
+            if (!Number(e, where, "at", at)) return false;
             out.at = at;
         } else {
-            const json& f = e["frame"];
+            const json& f = e.at("frame");
             if (!f.is_number_integer()) return Fail(where, "\"frame\" must be a whole number");
             if (f.is_number_unsigned() ? f.get<uint64_t>() == 0 : f.get<int64_t>() < 1) {
-                return Fail(where,
-                            "\"frame\" must be 1 or more (the first frame is 1), got " + f.dump());
+                return Fail(where, "\"frame\" must be 1 or more (the first frame is 1), got " +
+                                       EscapedText(f.dump()));
             }
             out.frame = f.get<uint64_t>();
         }
 
-        const json& body = e[kindName];
+        const json& body = e.at(kindName);
         const std::string at = where + "." + kindName;
         if (out.kind == ScriptEventKind::Press) {
-            if (!body.is_string() || body.get<std::string>().empty()) {
+            if (!body.is_string() || body.get_ref<const std::string&>().empty()) {
                 return Fail(at, "must be the button node's name, a non-empty string");
             }
             out.name = body.get<std::string>();
@@ -150,42 +164,39 @@ public:
         double value = 0;
         switch (out.kind) {
             case ScriptEventKind::Tap:
-                if (!OnlyFields(body, at, {"x", "y", "nx", "ny", "duration"})) return false;
-                if (!Number(body, at, "duration", out.duration, 0.0, false)) return false;
-                {
-                    json point = body;
-                    point.erase("duration");
-                    return PointValue(point, at, out.from);
-                }
+                // The tap's body is its point, with the duration beside the coordinates.
+                return OnlyFields(body, at, {"x", "y", "nx", "ny", "duration"}) &&
+                       Number(body, at, "duration", out.duration, std::nullopt, false) &&
+                       PointValue(body, at, out.from);
             case ScriptEventKind::Drag:
                 return OnlyFields(body, at, {"from", "to", "duration"}) &&
                        Point(body, at, "from", out.from) && Point(body, at, "to", out.to) &&
-                       Number(body, at, "duration", out.duration, 0.0);
+                       Number(body, at, "duration", out.duration);
             case ScriptEventKind::Pinch:
                 if (!OnlyFields(body, at, {"centre", "startDistance", "endDistance", "duration"}) ||
                     !Point(body, at, "centre", out.from) ||
-                    !Number(body, at, "startDistance", value, 0.0)) {
+                    !Number(body, at, "startDistance", value, kMaxPixels)) {
                     return false;
                 }
                 out.startDistance = static_cast<float>(value);
-                if (!Number(body, at, "endDistance", value, 0.0)) return false;
+                if (!Number(body, at, "endDistance", value, kMaxPixels)) return false;
                 out.endDistance = static_cast<float>(value);
-                return Number(body, at, "duration", out.duration, 0.0);
+                return Number(body, at, "duration", out.duration);
             case ScriptEventKind::Key: {
                 if (!OnlyFields(body, at, {"name", "duration"})) return false;
                 auto name = body.find("name");
                 if (name == body.end()) return Fail(at, Missing("name"));
-                if (!name->is_string() || name->get<std::string>().empty()) {
+                if (!name->is_string() || name->get_ref<const std::string&>().empty()) {
                     return Fail(at, "\"name\" must be the key's name, a non-empty string");
                 }
                 out.name = name->get<std::string>();
                 Key key{};
                 if (!KeyFromName(out.name, &key)) {
                     return Fail(at,
-                                "unknown key " + Quoted(out.name) +
+                                "unknown key " + QuotedText(out.name) +
                                     " (keys are named as in KeypadPlus, KeypadMinus, Space, A)");
                 }
-                return Number(body, at, "duration", out.duration, 0.0);
+                return Number(body, at, "duration", out.duration);
             }
             case ScriptEventKind::Press:
                 break;
@@ -194,81 +205,176 @@ public:
     }
 
 private:
-    static std::string Missing(const char* field) { return "missing " + Quoted(field); }
+    static constexpr const char* kPointShape =
+        "a point must be an object {\"x\", \"y\"} or {\"nx\", \"ny\"}";
+    static std::string Missing(const char* field) { return "missing " + QuotedText(field); }
+    static std::string Plain(double v) { return FixedText(v, 0); }
 
     std::string source_;
     std::string error_;
 };
 
+// Stops the JSON parser from inside its callback.
+struct StopReading {};
+
+// The library's messages start "[json.exception.parse_error.101] "; keep where and why.
+std::string LibraryMessage(const std::exception& e) {
+    std::string what = e.what();
+    if (auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos) {
+        what.erase(0, close + 2);
+    }
+    return EscapedText(what, 2 * kQuotedTextLimit);
+}
+
 }  // namespace
 
 ScriptParse ParseScript(std::string_view text, std::string_view source) {
     ScriptParse result;
+    const std::string name = EscapedText(source, kQuotedPathLimit);
+    Reader reader(source);
+    Script script;
+
+    // The events are read one by one as the parser finishes each and then dropped from the
+    // document, so a long script never exists twice in memory.
+    bool topIsObject = false;
+    bool inEvents = false;  // inside the list of events
+    int eventDepth = 1;     // the depth of the events themselves
+    std::string topKey;     // the top-level key being read, in the object form
+    int eventLists = 0;
+    int index = 0;
+    auto readEvent = [&](const json& e) {
+        ScriptEvent ev;
+        if (!reader.Event(e, index++, ev)) throw StopReading{};
+        script.events.push_back(std::move(ev));
+    };
+    const json::parser_callback_t callback = [&](int depth, json::parse_event_t event,
+                                                 json& parsed) {
+        using E = json::parse_event_t;
+        switch (event) {
+            case E::object_start:
+            case E::array_start:
+                if (depth > kMaxDepth) {
+                    result.error = name + ": nested deeper than a script goes (" +
+                                   std::to_string(kMaxDepth + 1) + " levels of [ or {)";
+                    throw StopReading{};
+                }
+                if (depth == 0) {
+                    topIsObject = event == E::object_start;
+                    inEvents = !topIsObject;
+                } else if (depth == 1 && topIsObject && topKey == "events" &&
+                           event == E::array_start) {
+                    inEvents = true;
+                    eventDepth = 2;
+                }
+                return true;
+            case E::key:
+                if (depth == 1 && topIsObject) {
+                    topKey = parsed.get<std::string>();
+                    if (topKey != "events") {
+                        reader.Fail("top level", "unknown field " + QuotedText(topKey));
+                        throw StopReading{};
+                    }
+                    if (++eventLists > 1) {
+                        reader.Fail("top level", "\"events\" is given more than once");
+                        throw StopReading{};
+                    }
+                }
+                return true;
+            case E::object_end:
+            case E::array_end:
+                if (inEvents && depth == eventDepth) {
+                    readEvent(parsed);
+                    return false;
+                }
+                if (inEvents && depth == eventDepth - 1) inEvents = false;
+                return true;
+            case E::value:
+                if (inEvents && depth == eventDepth) {
+                    readEvent(parsed);
+                    return false;
+                }
+                return true;
+        }
+        return true;
+    };
+
     json doc;
     try {
-        doc = json::parse(text.begin(), text.end());
+        doc = json::parse(text.begin(), text.end(), callback);
+    } catch (const StopReading&) {
+        if (result.error.empty()) result.error = reader.error();
+        return result;
     } catch (const json::parse_error& e) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix; keep where and why.
-        std::string what = e.what();
-        if (auto close = what.find("] ");
-            what.rfind("[json.", 0) == 0 && close != std::string::npos) {
-            what.erase(0, close + 2);
-        }
-        result.error = std::string(source) + ": not valid JSON: " + what;
+        result.error = name + ": not valid JSON: " + LibraryMessage(e);
+        return result;
+    } catch (const json::out_of_range& e) {
+        result.error = name + ": a number is out of range: " + LibraryMessage(e);
+        return result;
+    } catch (const std::bad_alloc&) {
+        result.error = name + ": too large to read into memory";
+        return result;
+    } catch (const std::exception& e) {
+        result.error = name + ": cannot be read: " + EscapedText(e.what());
         return result;
     }
 
-    Reader reader(source);
-    const json* events = &doc;
-    if (doc.is_object()) {
-        if (!reader.OnlyFields(doc, "top level", {"events"})) {
-            result.error = reader.error();
-            return result;
-        }
-        auto it = doc.find("events");
-        if (it == doc.end()) {
-            result.error = std::string(source) + ": top level: missing \"events\"";
-            return result;
-        }
-        events = &*it;
-    }
-    if (!events->is_array()) {
-        result.error = std::string(source) +
-                       ": the script must be a list of events, or an object with \"events\"";
+    if (doc.is_object() && !doc.contains("events")) {
+        result.error = name + ": top level: missing \"events\"";
         return result;
     }
-
-    Script script;
-    int index = 0;
-    for (const json& e : *events) {
-        ScriptEvent ev;
-        if (!reader.Event(e, index++, ev)) {
-            result.error = reader.error();
-            return result;
-        }
-        script.events.push_back(std::move(ev));
+    const json& events = doc.is_object() ? doc.at("events") : doc;
+    if (!events.is_array()) {
+        result.error = name + ": the script must be a list of events, or an object with \"events\"";
+        return result;
     }
     result.script = std::move(script);
     return result;
 }
 
 ScriptParse LoadScript(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        ScriptParse result;
-        std::error_code ec;
-        result.error = file.string() + ": " +
-                       (std::filesystem::exists(file, ec) ? "cannot be read" : "no such file");
+    ScriptParse result;
+    const std::string name = EscapedText(file.string(), kQuotedPathLimit);
+    auto fail = [&](const std::string& problem) {
+        result.error = name + ": " + problem;
         return result;
+    };
+    // Not blocking: a FIFO with no writer must not hold the game up before it is refused.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return fail(errno == ENOENT ? "no such file"
+                                    : "cannot be read (" + std::string(std::strerror(errno)) + ")");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        ScriptParse result;
-        result.error = file.string() + ": cannot be read";
-        return result;
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail("cannot be read");
+    if (!S_ISREG(info.st_mode)) return fail("is not a regular file");
+    if (static_cast<uint64_t>(info.st_size) > kMaxScriptBytes) {
+        return fail("is larger than a script may be (" + std::to_string(info.st_size) +
+                    " bytes; at most " + std::to_string(kMaxScriptBytes) + ")");
     }
-    return ParseScript(text.str(), file.string());
+    std::string text;
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    // The file may grow while it is read; one byte more than the cap is enough to tell.
+    while (true) {
+        if (done == text.size()) {
+            if (text.size() > kMaxScriptBytes) {
+                return fail("is larger than a script may be (at most " +
+                            std::to_string(kMaxScriptBytes) + " bytes)");
+            }
+            text.resize(std::min<size_t>(kMaxScriptBytes + 1, text.size() + 65536));
+        }
+        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return fail("cannot be read (" + std::string(std::strerror(errno)) + ")");
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    text.resize(done);
+    return ParseScript(text, file.string());
 }
 
 // ---- Playback ----
@@ -280,22 +386,24 @@ constexpr double kSlack = 1e-6;
 }  // namespace
 
 ScriptTimeline::ScriptTimeline(Script script, glm::vec2 screenSize)
-    : script_(std::move(script)), screen_(screenSize), started_(script_.events.size(), false) {}
-
-bool ScriptTimeline::Due(const ScriptEvent& e, uint64_t frameCount, double realTime) const {
-    if (e.frame) return frameCount >= *e.frame;
-    return *e.at <= realTime + kSlack;
+    : script_(std::move(script)), screen_(screenSize) {
+    for (size_t i = 0; i < script_.events.size(); ++i) {
+        (script_.events[i].frame ? byFrame_ : byTime_).push_back(static_cast<uint32_t>(i));
+    }
+    const auto& events = script_.events;
+    std::stable_sort(byFrame_.begin(), byFrame_.end(),
+                     [&](uint32_t a, uint32_t b) { return *events[a].frame < *events[b].frame; });
+    std::stable_sort(byTime_.begin(), byTime_.end(),
+                     [&](uint32_t a, uint32_t b) { return *events[a].at < *events[b].at; });
 }
 
 int ScriptTimeline::TakeFinger() {
-    for (size_t i = 0; i < fingerBusy_.size(); ++i) {
-        if (!fingerBusy_[i]) {
-            fingerBusy_[i] = true;
-            return static_cast<int>(i);
-        }
+    if (!freeFingers_.empty()) {
+        const int f = freeFingers_.top();
+        freeFingers_.pop();
+        return f;
     }
-    fingerBusy_.push_back(true);
-    return static_cast<int>(fingerBusy_.size() - 1);
+    return nextFinger_++;
 }
 
 namespace {
@@ -412,26 +520,29 @@ bool ScriptTimeline::Continue(Active& a, double realTime, std::vector<RawInputEv
 
 std::vector<RawInputEvent> ScriptTimeline::EventsForFrame(uint64_t frameCount, double realTime) {
     std::vector<RawInputEvent> out;
-    // Gestures under way first, then the ones that begin now, in the script's order.
-    std::vector<Active> still;
+    // Gestures under way first, in the order they began.
+    size_t kept = 0;
     for (Active& a : active_) {
-        if (Continue(a, realTime, out)) still.push_back(a);
+        if (Continue(a, realTime, out)) active_[kept++] = a;
     }
-    active_ = std::move(still);
-    for (size_t i = 0; i < script_.events.size(); ++i) {
-        if (started_[i] || !Due(script_.events[i], frameCount, realTime)) continue;
-        started_[i] = true;
-        Start(script_.events[i], realTime, out);
-    }
+    active_.resize(kept);
+    // Then the ones that begin now, in the script's order.
+    const auto& events = script_.events;
+    dueNow_.clear();
+    while (nextByFrame_ < byFrame_.size() && *events[byFrame_[nextByFrame_]].frame <= frameCount)
+        dueNow_.push_back(byFrame_[nextByFrame_++]);
+    while (nextByTime_ < byTime_.size() && *events[byTime_[nextByTime_]].at <= realTime + kSlack)
+        dueNow_.push_back(byTime_[nextByTime_++]);
+    std::sort(dueNow_.begin(), dueNow_.end());
+    for (uint32_t i : dueNow_) Start(events[i], realTime, out);
     // A finger lifted this frame is free from the next one, so no id is reused within a frame.
-    for (int f : fingersToFree_) fingerBusy_[static_cast<size_t>(f)] = false;
+    for (int f : fingersToFree_) freeFingers_.push(f);
     fingersToFree_.clear();
     return out;
 }
 
 bool ScriptTimeline::finished() const {
-    return active_.empty() &&
-           std::all_of(started_.begin(), started_.end(), [](bool s) { return s; });
+    return active_.empty() && nextByFrame_ == byFrame_.size() && nextByTime_ == byTime_.size();
 }
 
 }  // namespace hk

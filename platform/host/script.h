@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <glm/glm.hpp>
 #include <optional>
+#include <queue>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +46,9 @@ struct Script {
     std::vector<ScriptEvent> events;
 };
 
+/// The largest script file read: far above any real one, small enough to hold in memory.
+inline constexpr uint64_t kMaxScriptBytes = uint64_t{64} << 20;
+
 /// A parsed script, or the one-line reason it could not be read.
 struct ScriptParse {
     std::optional<Script> script;
@@ -54,7 +59,7 @@ struct ScriptParse {
 /// Parses a script's JSON text; `source` names it in error messages (usually the file name).
 ScriptParse ParseScript(std::string_view text, std::string_view source = "script");
 
-/// Reads and parses a script file.
+/// Reads and parses a script file: a regular file of at most kMaxScriptBytes.
 ScriptParse LoadScript(const std::filesystem::path& file);
 
 /// A raw device event, in the order the device would report it within one frame.
@@ -68,8 +73,9 @@ struct RawInputEvent {
     bool operator==(const RawInputEvent&) const = default;
 };
 
-/// Plays a script back frame by frame. Fingers get the lowest free ids, so a lone tap or drag is
-/// finger 0, which also drives the primary button and pointer.
+/// Plays a script back frame by frame, walking its events once in the order they fall due.
+/// Fingers get the lowest free ids, so a lone tap or drag is finger 0, which also drives the
+/// primary button and pointer.
 class ScriptTimeline {
 public:
     ScriptTimeline() = default;
@@ -89,16 +95,21 @@ private:
         int fingers[2] = {-1, -1};
         bool ending = false;  // the final position was reached; fingers lift next frame
     };
-    bool Due(const ScriptEvent& e, uint64_t frameCount, double realTime) const;
     void Start(const ScriptEvent& e, double realTime, std::vector<RawInputEvent>& out);
     bool Continue(Active& a, double realTime, std::vector<RawInputEvent>& out);
     int TakeFinger();
 
     Script script_;
     glm::vec2 screen_{0.0f};
-    std::vector<bool> started_;
+    // The events with a frame, by frame, and those with a time, by time (each in script order
+    // among equals), and how far each list has been started.
+    std::vector<uint32_t> byFrame_, byTime_;
+    size_t nextByFrame_ = 0, nextByTime_ = 0;
+    std::vector<uint32_t> dueNow_;
     std::vector<Active> active_;
-    std::vector<bool> fingerBusy_;
+    // Fingers freed below nextFinger_, lowest first; every number from nextFinger_ up is free.
+    std::priority_queue<int, std::vector<int>, std::greater<int>> freeFingers_;
+    int nextFinger_ = 0;
     std::vector<int> fingersToFree_;
 };
 

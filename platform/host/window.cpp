@@ -1,6 +1,8 @@
 #include "platform/host/window.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -74,6 +76,36 @@ bool KeyFromSdl(SDL_Keycode k, Key* out) {
     return false;
 }
 
+// Sanitizer builds only. LeakSanitizer looks for leaks at exit, after SDL has unloaded the GL
+// driver: what the driver held through its own globals would then be reported as leaked, from
+// modules it can no longer name. Keeping every module loaded at this point (the driver and what
+// it pulled in) leaves that memory reachable, and any leak inside the driver still names its
+// module, which tools/lsan.supp then suppresses by name.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+void KeepLoadedModulesForLeakChecks() {
+    if (!kSanitized) return;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            if (info->dlpi_name && info->dlpi_name[0] != '\0') {
+                // RTLD_NOLOAD only takes another reference, now marked never to be unloaded.
+                ::dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -114,6 +146,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
     if (!w->impl_->context) return fail("cannot create an OpenGL ES 3.0 context");
     SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    KeepLoadedModulesForLeakChecks();
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
@@ -186,7 +219,7 @@ bool Window::PumpEvents(Input& input) {
                     // Fingers and a held button lifted elsewhere would never end: end them now.
                     for (const auto& [sdl, n] : impl_->fingers.down())
                         input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
-                    impl_->fingers.Clear();
+                    impl_->fingers.Clear(input);
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -212,16 +245,17 @@ bool Window::PumpEvents(Input& input) {
                 const glm::vec2 px(e.tfinger.x * static_cast<float>(d.x),
                                    (1.0f - e.tfinger.y) * static_cast<float>(d.y));
                 if (e.type == SDL_FINGERDOWN) {
-                    input.PushTouch(impl_->fingers.Number(e.tfinger.fingerId, true),
-                                    TouchPhase::Began, px);
+                    // A repeated touch-down of a finger already down gets no second number.
+                    const int n = impl_->fingers.Add(e.tfinger.fingerId, input);
+                    if (n >= 0) input.PushTouch(n, TouchPhase::Began, px);
                 } else {
-                    const int n = impl_->fingers.Number(e.tfinger.fingerId, false);
+                    const int n = impl_->fingers.Find(e.tfinger.fingerId);
                     if (n < 0) break;
                     if (e.type == SDL_FINGERMOTION) {
                         input.PushTouch(n, TouchPhase::Moved, px);
                     } else {
                         input.PushTouch(n, TouchPhase::Ended, px);
-                        impl_->fingers.Forget(e.tfinger.fingerId);
+                        impl_->fingers.Forget(e.tfinger.fingerId, input);
                     }
                 }
                 break;
@@ -238,6 +272,10 @@ bool Window::PumpEvents(Input& input) {
         }
     }
     return open;
+}
+
+void Window::ForgetFingers() {
+    impl_->fingers.Drop();
 }
 
 void Window::Present() {

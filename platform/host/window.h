@@ -41,6 +41,9 @@ public:
 
     /// Hands every pending SDL event to `input`; false once the window has been closed.
     bool PumpEvents(Input& input);
+    /// Forgets the fingers that are down (their scene's input has gone); their later moves and
+    /// lifts are dropped.
+    void ForgetFingers();
     /// Shows the frame drawn into the default framebuffer.
     void Present();
 

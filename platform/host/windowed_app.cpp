@@ -31,7 +31,8 @@ bool WantsWindow(const HostOptions& options) {
 
 std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
                                                const SceneCatalog& scenes, std::string* error,
-                                               std::unique_ptr<ScreenSleepSwitch> screenSleep) {
+                                               std::unique_ptr<ScreenSleepSwitch> screenSleep,
+                                               bool* badValue) {
     std::unique_ptr<WindowedApp> app(new WindowedApp());
     app->options_ = options;
     HostOptions& o = app->options_;
@@ -76,15 +77,25 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         *error = why;
         return nullptr;
     }
+    // A picture too big for this GL is refused before any frame runs, rather than drawn blank.
+    if (screenshot && !app->renderer_->PrepareTarget({o.screenWidth, o.screenHeight}, &why)) {
+        *error = "--screenshot: " + why;
+        if (badValue) *badValue = true;
+        return nullptr;
+    }
     app->host_ = Host::Open(o, scenes, &why);
     if (!app->host_) {
         *error = why;
+        if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
-    if (!screenshot) {
-        InstallOpenAlAudio(app->host_->scene());
-        app->host_->onSceneSwitched = [](Scene& scene) { InstallOpenAlAudio(scene); };
-    }
+    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    Window* window = app->window_.get();
+    app->host_->onSceneSwitched = [window, screenshot](Scene& scene) {
+        // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
+        window->ForgetFingers();
+        if (!screenshot) InstallOpenAlAudio(scene);
+    };
     return app;
 }
 
@@ -163,25 +174,23 @@ int WindowedApp::Finish() {
             code = 1;
         }
     }
-    const HostReport report = host_->Finish();
-    if (report.exitCode != 0) {
-        LogError(report.error);
-        return report.exitCode;
+    const int printed = PrintReport(host_->Finish());
+    if (printed == 0 && options_.frameStats) {
+        std::printf("%s\n", FrameStatsLine(renderer_->stats()).c_str());
+        std::fflush(stdout);
     }
-    std::printf("%s\n", report.summary.c_str());
-    if (report.hash) std::printf("hash: %s\n", HashText(*report.hash).c_str());
-    if (options_.frameStats) std::printf("%s\n", FrameStatsLine(renderer_->stats()).c_str());
-    std::fflush(stdout);
-    return code;
+    return printed != 0 ? printed : code;
 }
 
 int RunWindowed(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
-    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    bool badValue = false;
+    std::unique_ptr<WindowedApp> app =
+        WindowedApp::Open(options, scenes, &error, nullptr, &badValue);
     if (!app) {
-        if (!options.screenshotPath.empty() || !Window::HeadlessFallback()) {
+        if (!options.screenshotPath.empty() || badValue || !Window::HeadlessFallback()) {
             LogError(error);
-            return 1;
+            return badValue ? 2 : 1;
         }
         // No window after all: the game still runs, headless.
         LogError(error + "; running headless");

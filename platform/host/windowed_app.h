@@ -31,11 +31,12 @@ struct FrameStats;
 class WindowedApp {
 public:
     /// Opens the window (or the offscreen context), the renderer, the sound and the scene;
-    /// nullptr with `*error` set to one line when any of them cannot be had. `screenSleep` is the
-    /// device's screen-sleep switch; none means SDL's.
+    /// nullptr with `*error` set to one line when any of them cannot be had, and `*badValue`
+    /// set when that is the options' fault (a picture bigger than GL can draw, a bad script).
+    /// `screenSleep` is the device's screen-sleep switch; none means SDL's.
     static std::unique_ptr<WindowedApp> Open(
         const HostOptions& options, const SceneCatalog& scenes, std::string* error,
-        std::unique_ptr<ScreenSleepSwitch> screenSleep = nullptr);
+        std::unique_ptr<ScreenSleepSwitch> screenSleep = nullptr, bool* badValue = nullptr);
     ~WindowedApp();
     WindowedApp(const WindowedApp&) = delete;
     WindowedApp& operator=(const WindowedApp&) = delete;

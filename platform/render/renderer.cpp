@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
+#include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/core/text_format.h"
 #include "platform/render/gl.h"
 #include "platform/render/overlay_renderer.h"
 #include "platform/render/scene_renderer.h"
@@ -33,9 +36,34 @@ bool Renderer::Initialize(std::string* error) {
     return true;
 }
 
-void Renderer::EnsureTarget(glm::ivec2 size) {
+bool Renderer::PrepareTarget(glm::ivec2 size, std::string* error) {
+    GLint maxRenderbuffer = 0;
+    GLint maxViewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxRenderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxViewport);
+    const int maxW = std::min(maxRenderbuffer, maxViewport[0]);
+    const int maxH = std::min(maxRenderbuffer, maxViewport[1]);
+    const std::string asked = std::to_string(size.x) + "x" + std::to_string(size.y);
+    if (size.x < 1 || size.y < 1 || size.x > maxW || size.y > maxH) {
+        if (error) {
+            *error = asked + " pixels is more than this GL can draw (at most " +
+                     std::to_string(maxW) + "x" + std::to_string(maxH) + ")";
+        }
+        return false;
+    }
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    if (!EnsureTarget(size)) {
+        if (error) *error = "this GL cannot make a drawing target of " + asked + " pixels";
+        size_ = {0, 0};  // made again, and checked again, by the next frame
+        return false;
+    }
+    return true;
+}
+
+bool Renderer::EnsureTarget(glm::ivec2 size) {
     const int wanted = std::max(samples, 1);
-    if (size == size_ && targetSamples_ == wanted && fbo_) return;
+    if (size == size_ && targetSamples_ == wanted && fbo_) return true;
     if (!fbo_) glGenFramebuffers(1, &fbo_);
     if (!color_) glGenRenderbuffers(1, &color_);
     if (!depth_) glGenRenderbuffers(1, &depth_);
@@ -61,7 +89,13 @@ void Renderer::EnsureTarget(glm::ivec2 size) {
     }
     size_ = size;
     targetSamples_ = std::max(targetSamples_, 1);
-    gl::CheckErrors("Renderer target");
+    // Storage that could not be had (too big, out of memory) leaves the target incomplete.
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    bool clean = true;
+    while (glGetError() != GL_NO_ERROR) clean = false;
+    return clean && complete;
 }
 
 void Renderer::ForgetScene() {
@@ -70,7 +104,12 @@ void Renderer::ForgetScene() {
 
 void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
-    EnsureTarget(size);
+    if (!EnsureTarget(size)) {
+        LogError("the renderer cannot make a drawing target of " + std::to_string(size.x) + "x" +
+                 std::to_string(size.y) + " pixels; the frame is not drawn");
+        size_ = {0, 0};
+        return;
+    }
     using Steady = std::chrono::steady_clock;
     const auto t0 = Steady::now();
     builder_.Build(scene, list_);
@@ -151,14 +190,15 @@ bool Renderer::SavePng(const std::string& path, std::string* error) const {
 bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
               std::string* error) {
     if (size.x <= 0 || size.y <= 0 || rgba.size() < static_cast<std::size_t>(size.x) * size.y * 4) {
-        if (error) *error = "no frame has been drawn to write to " + path;
+        if (error)
+            *error = "no frame has been drawn to write to " + EscapedText(path, kQuotedPathLimit);
         return false;
     }
     // Opaque pictures: the overlay's blending leaves alpha below 1 in places.
     std::vector<unsigned char> opaque = rgba;
     for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
     if (!stbi_write_png(path.c_str(), size.x, size.y, 4, opaque.data(), size.x * 4)) {
-        if (error) *error = "cannot write the screenshot " + path;
+        if (error) *error = "cannot write the screenshot " + EscapedText(path, kQuotedPathLimit);
         return false;
     }
     return true;

@@ -54,6 +54,9 @@ public:
 
     /// Builds shaders and uploads the mesh library and font; false with `*error` set on failure.
     bool Initialize(std::string* error);
+    /// Makes the drawing target for frames of `size` pixels now; false with `*error` set to one
+    /// line when this GL cannot draw that big (beyond its limits, or out of memory).
+    bool PrepareTarget(glm::ivec2 size, std::string* error);
     /// Draws the scene and its overlay at `size` pixels.
     void RenderFrame(Scene& scene, glm::ivec2 size);
     /// Drops what it remembers of the scene it drew (where things were, what hid what), for a
@@ -70,7 +73,7 @@ public:
     SceneRenderer& sceneRenderer() { return *scene_; }
 
 private:
-    void EnsureTarget(glm::ivec2 size);
+    bool EnsureTarget(glm::ivec2 size);
 
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<OverlayRenderer> overlay_;

@@ -53,29 +53,6 @@ std::string FloatJsonText(float value) {
     return text;
 }
 
-// Writes all bytes, retrying short writes and interruptions.
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Makes a finished rename survive a power loss; failure only weakens durability, not safety.
-void SyncFolder(const fs::path& folder) {
-    const int fd =
-        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 }  // namespace
 
 // ---- Location ----
@@ -101,12 +78,8 @@ float Preferences::GetFloat(std::string_view key, float fallback) const {
     return it == values_.end() ? fallback : it->second;
 }
 
-namespace {
-
-// Takes every finite float of a JSON object into values; returns what was wrong with the
-// text, or "" when all of it was good.
-std::string ParseValues(const std::string& text,
-                        std::map<std::string, float, std::less<>>& values) {
+std::string ParsePreferencesText(const std::string& text,
+                                 std::map<std::string, float, std::less<>>& values) {
     Json doc;
     if (std::string problem = ParseJsonObject(text, doc); !problem.empty()) return problem;
 
@@ -127,8 +100,6 @@ std::string ParseValues(const std::string& text,
            " (" + firstBad + ")";
 }
 
-}  // namespace
-
 void Preferences::Load() {
     values_.clear();
     std::error_code ec;
@@ -140,7 +111,7 @@ void Preferences::Load() {
 
     std::string text;
     std::string problem = ReadSmallFile(file_, kMaxFileBytes, "preferences", text);
-    if (problem.empty()) problem = ParseValues(text, values_);
+    if (problem.empty()) problem = ParsePreferencesText(text, values_);
     if (problem.empty()) return;
 
     keepFileAside_ = true;
@@ -187,8 +158,9 @@ std::string Preferences::Serialise() const {
 }
 
 fs::path Preferences::FreeAsideName() const {
-    // Never overwrite an older kept-aside file: it may be the only copy of something.
-    const std::string base = file_.string() + ".bad";
+    // Never overwrite an older kept-aside file: it may be the only copy of something. It goes
+    // beside the file itself, which is the link's target when the store's path is a link.
+    const std::string base = FollowLinks(file_).string() + ".bad";
     fs::path candidate = base;
     std::error_code ec;
     for (int n = 2;
@@ -198,49 +170,25 @@ fs::path Preferences::FreeAsideName() const {
 }
 
 bool Preferences::MoveUnreadableFileAside(std::string& problem) {
+    const fs::path target = FollowLinks(file_);
     std::error_code ec;
-    if (fs::symlink_status(file_, ec).type() == fs::file_type::not_found) return true;
+    if (fs::symlink_status(target, ec).type() == fs::file_type::not_found) return true;
     if (fs::symlink_status(asideFile_, ec).type() != fs::file_type::not_found)
         asideFile_ = FreeAsideName();
     // A hard link keeps the file in place until the rename replaces it, so there is no moment
     // without a file; where links are not possible (other filesystems, folders), move it.
-    if (::link(file_.c_str(), asideFile_.c_str()) == 0) return true;
-    if (::rename(file_.c_str(), asideFile_.c_str()) == 0) return true;
+    if (::link(target.c_str(), asideFile_.c_str()) == 0) return true;
+    if (::rename(target.c_str(), asideFile_.c_str()) == 0) return true;
     problem = "cannot keep the unreadable file as " + QuotedPath(asideFile_) + " (" +
               ErrnoText(errno) + ")";
     return false;
 }
 
 void Preferences::Save() {
-    const fs::path folder = file_.parent_path();
-    const fs::path temp = file_.string() + ".tmp";
     std::string problem;
-
-    std::error_code ec;
-    if (!folder.empty()) fs::create_directories(folder, ec);
-    if (ec) problem = "cannot create the folder " + QuotedPath(folder) + " (" + ec.message() + ")";
-
-    if (problem.empty()) {
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            problem = "cannot create " + QuotedPath(temp) + " (" + ErrnoText(errno) + ")";
-        } else {
-            const bool written = WriteAll(fd, Serialise()) && ::fsync(fd) == 0;
-            const int writeError = errno;
-            if (::close(fd) != 0 || !written) {
-                problem = "cannot write " + QuotedPath(temp) + " (" +
-                          ErrnoText(written ? errno : writeError) + ")";
-            }
-        }
-    }
-    if (problem.empty() && keepFileAside_ && MoveUnreadableFileAside(problem))
-        keepFileAside_ = false;
-    if (problem.empty() && ::rename(temp.c_str(), file_.c_str()) != 0) {
-        problem = "cannot replace the file (" + ErrnoText(errno) + ")";
-    }
-
+    if (keepFileAside_ && MoveUnreadableFileAside(problem)) keepFileAside_ = false;
+    if (problem.empty()) problem = ReplaceFileAtomically(file_, Serialise());
     if (!problem.empty()) {
-        ::unlink(temp.c_str());
         if (!saveFailureReported_) {
             ReportLine("cannot save preferences to " + QuotedPath(file_) + ": " + problem +
                        "; the values are kept for this session only");
@@ -248,7 +196,6 @@ void Preferences::Save() {
         }
         return;
     }
-    SyncFolder(folder);
     saveFailureReported_ = false;
 }
 

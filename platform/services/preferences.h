@@ -14,6 +14,11 @@
 
 namespace hk {
 
+/// Takes every finite float of a preferences file's text into `values`; returns what was wrong
+/// with the text, or "" when all of it was good. The store's reader, apart for tests and fuzzing.
+std::string ParsePreferencesText(const std::string& text,
+                                 std::map<std::string, float, std::less<>>& values);
+
 class Preferences {
 public:
     /// Name of the store's file inside the data folder.

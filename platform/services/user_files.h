@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/text_format.h"  // QuotedText for outside text in messages
+
 namespace hk {
 
 /// The user's home folder: $HOME, else the password database's entry, else empty (which leaves
@@ -28,10 +30,19 @@ std::string ReadSmallFile(const std::filesystem::path& file, std::uintmax_t maxB
 /// ("is empty", "is not valid JSON (...)", "holds a JSON array, not an object").
 std::string ParseJsonObject(const std::string& text, nlohmann::json& doc);
 
-/// A path in double quotes, as a message shows it.
-std::string QuotedPath(const std::filesystem::path& path);
+/// The file a path stands for: a symbolic link (or a chain of them) followed to its end, which
+/// may not exist yet; any other path as it is. Saving through a link must replace what it points
+/// to, or the first save would turn the link into a file and leave the target behind.
+std::filesystem::path FollowLinks(const std::filesystem::path& file);
 
-/// Text from outside in a message: JSON-quoted, escaped to plain ASCII, cut short when long.
-std::string QuotedText(std::string_view text);
+/// Replaces `file` (after FollowLinks) with `bytes` atomically: written to a temporary file of a
+/// name no other process or store uses, synced, then renamed over it, so readers only ever see
+/// the old bytes or the new ones, and two games saving at once never write into each other's
+/// temporary file. Temporary files of processes that died mid-save are removed. Returns "" when
+/// done, else what went wrong, to follow the file's name in a message.
+std::string ReplaceFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+
+/// A path in double quotes, as a message shows it: escaped, and cut only when very long.
+std::string QuotedPath(const std::filesystem::path& path);
 
 }  // namespace hk

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "platform/core/log.h"
 
@@ -45,6 +46,10 @@ void Input::PushMouseButton(bool down) {
 }
 
 void Input::PushPointerMoved(glm::vec2 px) {
+    if (!std::isfinite(px.x) || !std::isfinite(px.y)) {
+        LogError("input: a pointer position must be finite; ignored");
+        return;
+    }
     Event e;
     e.kind = EventKind::Pointer;
     e.position = px;
@@ -54,6 +59,11 @@ void Input::PushPointerMoved(glm::vec2 px) {
 void Input::PushTouch(int fingerId, TouchPhase phase, glm::vec2 px) {
     if (phase == TouchPhase::Stationary) {
         LogError("input: a touch event cannot be Stationary (it is derived); ignored");
+        return;
+    }
+    if (!std::isfinite(px.x) || !std::isfinite(px.y)) {
+        LogError("input: finger " + std::to_string(fingerId) +
+                 " at a position that is not finite; ignored");
         return;
     }
     Event e;
@@ -74,6 +84,23 @@ void Input::PushKey(Key key, bool down) {
     e.key = key;
     e.down = down;
     queue_.push_back(e);
+}
+
+int Input::ClaimFinger() {
+    auto it = std::find(claimed_.begin(), claimed_.end(), false);
+    if (it == claimed_.end()) it = claimed_.insert(claimed_.end(), false);
+    *it = true;
+    return static_cast<int>(it - claimed_.begin());
+}
+
+void Input::ReleaseFinger(int fingerId) {
+    if (fingerId < 0 || static_cast<size_t>(fingerId) >= claimed_.size() ||
+        !claimed_[static_cast<size_t>(fingerId)]) {
+        LogError("input: finger " + std::to_string(fingerId) +
+                 " given back without being claimed; ignored");
+        return;
+    }
+    releasing_.push_back(fingerId);
 }
 
 void Input::PushWheel(glm::vec2 notches) {
@@ -223,6 +250,8 @@ void Input::Refresh() {
     const uint64_t frame = scene().clock().frameCount;
     if (frame == refreshedFrame_) return;
     refreshedFrame_ = frame;
+    for (int f : releasing_) claimed_[static_cast<size_t>(f)] = false;
+    releasing_.clear();
 
     // Last frame's ended fingers leave; the rest start the frame stationary.
     std::erase_if(fingers_, [](const Finger& f) {

@@ -70,14 +70,16 @@ struct Touch {
     glm::vec2 deltaPosition{0.0f};  // movement since the previous frame
 };
 
-// X-macro of the keys the game and the script format know, by name.
+// X-macro of the keys the game and the script format know, by name. Its parameter is not
+// called X: the key X would then name the macro instead.
 // clang-format off
-#define HK_KEYS(X)                                                                        \
-    X(KeypadPlus) X(KeypadMinus) X(KeypadEnter) X(Escape) X(Space) X(Return) X(Backspace) \
-    X(Tab) X(LeftArrow) X(RightArrow) X(UpArrow) X(DownArrow) X(Plus) X(Minus)            \
-    X(Alpha0) X(Alpha1) X(Alpha2) X(Alpha3) X(Alpha4) X(Alpha5) X(Alpha6) X(Alpha7)       \
-    X(Alpha8) X(Alpha9) X(A) X(B) X(C) X(D) X(E) X(F) X(G) X(H) X(I) X(J) X(K) X(L) X(M)  \
-    X(N) X(O) X(P) X(Q) X(R) X(S) X(T) X(U) X(V) X(W) X(X) X(Y) X(Z)
+#define HK_KEYS(KEY)                                                                              \
+    KEY(KeypadPlus) KEY(KeypadMinus) KEY(KeypadEnter) KEY(Escape) KEY(Space) KEY(Return)          \
+    KEY(Backspace) KEY(Tab) KEY(LeftArrow) KEY(RightArrow) KEY(UpArrow) KEY(DownArrow) KEY(Plus)  \
+    KEY(Minus) KEY(Alpha0) KEY(Alpha1) KEY(Alpha2) KEY(Alpha3) KEY(Alpha4) KEY(Alpha5)            \
+    KEY(Alpha6) KEY(Alpha7) KEY(Alpha8) KEY(Alpha9) KEY(A) KEY(B) KEY(C) KEY(D) KEY(E) KEY(F)     \
+    KEY(G) KEY(H) KEY(I) KEY(J) KEY(K) KEY(L) KEY(M) KEY(N) KEY(O) KEY(P) KEY(Q) KEY(R) KEY(S)    \
+    KEY(T) KEY(U) KEY(V) KEY(W) KEY(X) KEY(Y) KEY(Z)
 // clang-format on
 
 enum class Key : uint8_t {
@@ -103,6 +105,12 @@ public:
     void PushTouch(int fingerId, TouchPhase phase, glm::vec2 px);
     /// A key went down or up.
     void PushKey(Key key, bool down);
+    /// A finger number that no other source (the device, a script, a bot) holds: the lowest
+    /// free one. Hold it from the finger's touch-down until its lift has been pushed.
+    int ClaimFinger();
+    /// Gives a claimed number back; it can be claimed again from the next frame on, so a lift and
+    /// the next touch-down of that number never share a frame.
+    void ReleaseFinger(int fingerId);
     /// The mouse wheel turned by `notches`: y above 0 away from the player (scrolling up), x above
     /// 0 to the right. A frame adds up every turn that reached it.
     void PushWheel(glm::vec2 notches);
@@ -186,6 +194,8 @@ private:
     int primaryFinger_ = -1;
     bool hasPrimaryFinger_ = false;
 
+    std::vector<bool> claimed_;   // finger numbers held by a source
+    std::vector<int> releasing_;  // given back this frame, free from the next
     KeyState keys_[static_cast<int>(Key::Count)];
     bool keyReleased_[static_cast<int>(Key::Count)] = {};
 };

@@ -88,7 +88,7 @@ float FitAxis(float lo, float size, float pivotPoint, float pivot, bool flip, fl
 }
 
 void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
-    if (!n.activeSelf() || n.destroyPending()) return;
+    if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
     fn(n, NodeRect(n));
     for (int i = 0; i < n.childCount(); ++i) {
         if (Node* c = n.child(i).get()) Visit(*c, fn);
@@ -150,6 +150,23 @@ Rect SafeAreaOf(Scene& scene) {
     return Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
 }
 
+bool GivesWay(const Node& node) {
+    const UiRect* r = node.GetComponent<UiRect>();
+    if (!r) return false;
+    for (const NodeHandle& other : r->givesWayTo) {
+        if (const Node* o = other.get(); o && o->activeInHierarchy()) return true;
+    }
+    return false;
+}
+
+bool IsShown(const Node& node) {
+    if (!node.activeInHierarchy() || node.destroyPending()) return false;
+    for (const Node* n = &node; n; n = n->parent().get()) {
+        if (GivesWay(*n)) return false;
+    }
+    return true;
+}
+
 float UiScaleOf(const Node& node) {
     const UiCanvas* canvas = NearestCanvas(node);
     return canvas ? canvas->scaleFactor() : 1.0f;
@@ -184,7 +201,14 @@ Rect UiRect::layoutRect() const {
     const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
     Rect r{pivotPoint - size * pivot, size};
     if (keepInSafeArea) {
-        const Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+        Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+        if (const UiRect* room = keepInside.get(); room && room != this) {
+            // A room for floating panels, say: the safe area less the rows of the HUD.
+            const Rect inside = Scaled(room->rect(), 1.0f / UiScaleOf(n));
+            const glm::vec2 lo = glm::max(safe.min, inside.min);
+            const glm::vec2 hi = glm::min(safe.max(), inside.max());
+            safe = Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
+        }
         r.min.x =
             FitAxis(r.min.x, size.x, pivotPoint.x, pivot.x, flipToFit, safe.min.x, safe.max().x);
         // Vertically the top edge wins when the element is taller than the safe area: worked on
@@ -220,7 +244,9 @@ void UiRect::Describe(Fields& f) {
     f("keepInSafeArea", keepInSafeArea);
     f("flipToFit", flipToFit);
     f("fillSafeArea", fillSafeArea);
+    f("keepInside", keepInside);
     f("placeIn", placeIn);
+    f("givesWayTo", givesWayTo);
 }
 
 float UiImage::clampedFill() const {
@@ -233,6 +259,7 @@ void UiImage::Describe(Fields& f) {
     f("fillMethod", fillMethod);
     f("fillAmount", fillAmount);
     f("raycastTarget", raycastTarget);
+    f("rotation", rotation);
     f("enabled", enabled);
 }
 
@@ -381,7 +408,7 @@ UiButton* Overlay::ButtonAt(glm::vec2 screenPoint) const {
 UiButton* Overlay::ActiveButton(std::string_view name) const {
     UiButton* button = nullptr;
     scene().ForEachNode([&](Node& n) {
-        if (button || n.name != name || !n.activeInHierarchy() || n.destroyPending()) return;
+        if (button || n.name != name || !IsShown(n)) return;
         button = n.GetComponent<UiButton>();
     });
     return button;
@@ -467,7 +494,7 @@ void Overlay::Dispatch() {
     const Input& input = scene().Get<Input>();
     const glm::vec2 pointer = input.mousePosition();
     auto usable = [](Component* c) {
-        if (!c || !c->node().activeInHierarchy() || c->node().destroyPending()) return false;
+        if (!c || !IsShown(c->node())) return false;
         if (auto* b = dynamic_cast<UiButton*>(c)) return b->enabled && b->interactable;
         if (auto* s = dynamic_cast<UiSlider*>(c)) return s->enabled && s->interactable;
         return false;

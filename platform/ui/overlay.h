@@ -25,12 +25,12 @@
 // button whose node follows a point of the scene while its face keeps to a corner). An element
 // that fills the safe area takes the safe area's rectangle whatever its anchors say.
 // An element that keeps to the safe area is then moved, after that rule, so that it lies inside
-// the screen's safe area: one that flips to fit first tries its pivot mirrored (a panel standing
-// right of its point goes to the point's left) on each axis where it sticks out, then slides the
-// least distance that brings it inside. Its fields stay as set; only where it is drawn moves.
-// The parent rectangle is the parent's UiRect, or the canvas for a canvas node (whatever its own
-// UiRect says) and for a node whose parent has no UiRect. A node without UiRect under a canvas
-// covers its parent's rectangle.
+// the screen's safe area (and inside the rectangle of the element it keeps inside, if any): one
+// that flips to fit first tries its pivot mirrored (a panel standing right of its point goes to the
+// point's left) on each axis where it sticks out, then slides the least distance that brings it
+// inside. Its fields stay as set; only where it is drawn moves. The parent rectangle is the
+// parent's UiRect, or the canvas for a canvas node (whatever its own UiRect says) and for a node
+// whose parent has no UiRect. A node without UiRect under a canvas covers its parent's rectangle.
 //
 // Drawing order: canvases by sortingOrder, then in creation order; within a canvas, depth first,
 // a node before its children, children in order. What is drawn later is on top.
@@ -108,6 +108,12 @@ Rect SafeAreaOf(const Screen& screen);
 /// banner), in pixels.
 Rect SafeAreaOf(Scene& scene);
 
+/// True while the node's element gives way to one of its givesWayTo nodes.
+bool GivesWay(const Node& node);
+/// True when the node is active in the scene, not being destroyed, and neither it nor an
+/// ancestor gives way: what the overlay draws and presses.
+bool IsShown(const Node& node);
+
 /// An edge of the screen.
 enum class ScreenEdge { Left, Bottom, Right, Top };
 
@@ -125,6 +131,10 @@ public:
     bool flipToFit = false;       // and first tries the other side of its pivot point
     bool fillSafeArea = false;    // covers the safe area (SafeAreaOf the scene), anchors aside
     Ref<UiRect> placeIn;          // laid out in this element's rectangle instead of its parent's
+    Ref<UiRect> keepInside;       // with keepInSafeArea: kept inside this one's rectangle too
+    // While any of these nodes is active in the scene the element and everything under it is
+    // neither drawn nor pressed (play controls that give way to a panel over them).
+    std::vector<NodeHandle> givesWayTo;
 
     /// Stretches over the whole parent (anchors 0..1, no offset, no extra size).
     void Stretch();
@@ -157,6 +167,7 @@ public:
     float fillAmount = 1.0f;  // 0..1 of the fill method, left→right, bottom→top, clockwise from top
     bool raycastTarget = true;
     bool enabled = true;
+    float rotation = 0.0f;  // degrees anticlockwise about the rectangle's centre; drawing only
     /// fillAmount clamped to 0..1.
     float clampedFill() const;
     void Describe(Fields& f) override;

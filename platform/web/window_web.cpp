@@ -87,7 +87,7 @@ struct Window::Impl {
     // A browser event waiting for the next frame, in CSS pixels from the canvas's top-left.
     struct Event {
         enum class Kind { Finger, Pointer, Button, KeyEvent, Focus } kind = Kind::Pointer;
-        int finger = 0;
+        long touch = 0;  // the browser's identifier of the finger
         TouchPhase phase = TouchPhase::Began;
         double x = 0.0, y = 0.0;
         bool down = false;
@@ -141,19 +141,15 @@ struct Window::Impl {
             ev.kind = Event::Kind::Finger;
             ev.x = static_cast<double>(t.targetX);
             ev.y = static_cast<double>(t.targetY);
+            // The finger's number is claimed from the input system when the frame pushes it.
+            ev.touch = t.identifier;
             if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-                ev.finger = w.fingers.Number(t.identifier, true);
                 ev.phase = TouchPhase::Began;
+            } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                ev.phase = TouchPhase::Moved;
             } else {
-                ev.finger = w.fingers.Number(t.identifier, false);
-                if (ev.finger < 0) continue;
-                if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-                    ev.phase = TouchPhase::Moved;
-                } else {
-                    ev.phase = type == EMSCRIPTEN_EVENT_TOUCHEND ? TouchPhase::Ended
-                                                                 : TouchPhase::Cancelled;
-                    w.fingers.Forget(t.identifier);
-                }
+                ev.phase =
+                    type == EMSCRIPTEN_EVENT_TOUCHEND ? TouchPhase::Ended : TouchPhase::Cancelled;
             }
             w.events.push_back(ev);
         }
@@ -311,9 +307,15 @@ bool Window::PumpEvents(Input& input) {
     using Kind = Impl::Event::Kind;
     for (const Impl::Event& e : w.events) {
         switch (e.kind) {
-            case Kind::Finger:
-                input.PushTouch(e.finger, e.phase, toPixels(e.x, e.y));
+            case Kind::Finger: {
+                const int n = e.phase == TouchPhase::Began ? w.fingers.Add(e.touch, input)
+                                                           : w.fingers.Find(e.touch);
+                if (n < 0) break;  // a second touch-down, or a finger this game never saw
+                input.PushTouch(n, e.phase, toPixels(e.x, e.y));
+                if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled)
+                    w.fingers.Forget(e.touch, input);
                 break;
+            }
             case Kind::Pointer:
                 input.PushPointerMoved(toPixels(e.x, e.y));
                 break;
@@ -327,7 +329,7 @@ bool Window::PumpEvents(Input& input) {
                 // Fingers and a button lifted elsewhere would never end: end them now.
                 for (const auto& [browser, n] : w.fingers.down())
                     input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
-                w.fingers.Clear();
+                w.fingers.Clear(input);
                 if (w.mouseHeld) {
                     input.PushMouseButton(false);
                     w.mouseHeld = false;
@@ -349,6 +351,10 @@ bool Window::contextLost() const {
 
 bool Window::TakeContextRestored() {
     return std::exchange(impl_->contextRestored, false);
+}
+
+void Window::ForgetFingers() {
+    impl_->fingers.Drop();
 }
 
 void Window::Present() {

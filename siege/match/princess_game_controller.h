@@ -139,6 +139,11 @@ public:
     void GameOver(int side);
 
     // ---- Spiders and camera ----
+    /// The gold the player has now, for displays.
+    int goldAmount() const { return gold; }
+    /// Game seconds survived in this match, for displays.
+    float survivalTime() const { return time; }
+
     /// Forgets a spider's mark (a spider that was never marked changes nothing).
     void RemoveSpiderFromTargets(NodeHandle spider, int side);
     /// Over `duration` scaled seconds the camera rises to height 45 and closes in to 18 units.
@@ -151,6 +156,10 @@ private:
     void CreateSpider(const TemplateRef& kind, float walkingSpeed, int side, float offset);
     void HandleInput(float dt);
     void MarkSpiderAt(glm::vec2 screenPoint);
+    /// Marks the spider of that node for its side, once, if it is alive.
+    void MarkSpider(NodeHandle spider);
+    /// The live spider nearest the screen point within a fingertip, in plain sight of the camera.
+    NodeHandle SpiderNearOnScreen(glm::vec2 screenPoint) const;
     void TurnCamera(glm::vec2 dragStep);
     void UpdateUpgradeButtons();
     /// Charges `price` and applies `upgrade` to every side's zone; refused below the price.

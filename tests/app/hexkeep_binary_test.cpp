@@ -19,8 +19,10 @@ struct Outcome {
     std::string output;  // stdout and stderr together
 };
 
-Outcome RunHexkeep(const std::string& args) {
-    const std::string command = std::string(HEXKEEP_BINARY) + " " + args + " 2>&1";
+// Runs the binary; its stderr is caught, and its stdout too unless `stdoutTo` names a file.
+Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "") {
+    const std::string command = std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
+                                (stdoutTo.empty() ? "" : " >" + stdoutTo);
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return o;
@@ -60,6 +62,50 @@ TEST(HexkeepBinary, BadInputGivesOneLineAndCode2) {
     }
 }
 
+TEST(HexkeepBinary, OutputThatCannotBeWrittenIsCode1) {
+    struct Case {
+        const char* args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--headless --scene demo --frames 3 --dump -",
+         "hexkeep: standard output: the snapshot could not be written (No space left on device)"},
+        {"--headless --scene demo --frames 3 --hash",
+         "hexkeep: standard output: the summary could not be written (No space left on device)"},
+        {"--headless --scene demo --frames 3 --dump /dev/full",
+         "hexkeep: /dev/full: the snapshot could not be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = RunHexkeep(c.args, "/dev/full");
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.output, std::string(c.message) + "\n");
+    }
+}
+
+TEST(HexkeepBinary, ValuesBeyondWhatCanBeRunAreRefusedUpFront) {
+    const auto dir = hk::ScratchDir();
+    const std::string shot = (dir / "huge.png").string();
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--headless --seconds 1e300", "hexkeep: --seconds: 1e300 s at --dt 1/60 s is more frames"},
+        {"--headless --dt 1e-9 --seconds 1", "hexkeep: --dt: must be at least 0.000001 s"},
+        {"--scene demo --frames 2 --width 16384 --height 16384 --screenshot " + shot,
+         "hexkeep: --screenshot: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome o = RunHexkeep(c.args);
+        EXPECT_EQ(o.exitCode, 2);
+        EXPECT_EQ(o.output.rfind(c.message, 0), 0u) << o.output;
+        EXPECT_EQ(o.output.find('\n'), o.output.size() - 1) << "one line: " << o.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(shot)) << "nothing is drawn, no blank picture";
+}
+
 TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     const Outcome a = RunHexkeep("--headless --scene demo --frames 120 --seed 9 --hash");
     ASSERT_EQ(a.exitCode, 0) << a.output;
@@ -72,6 +118,23 @@ TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     const Outcome help = RunHexkeep("--help");
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
+}
+
+TEST(HexkeepBinary, TheBannerOpensTheZombieDefenceAndItsSiegeButtonComesBack) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "modes.json") << R"([
+        {"frame": 5, "press": "StartButton"},
+        {"frame": 60, "press": "InstructionsPanel"},
+        {"frame": 90, "press": "AdBanner"},
+        {"frame": 150, "press": "SiegeButton"}])";
+    const std::string run = "--headless --script " + (dir / "modes.json").string() + " --frames ";
+    const Outcome there = RunHexkeep(run + "140");
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    EXPECT_EQ(there.output.rfind("zombies: wave 1, ", 0), 0u) << there.output;
+    const Outcome back = RunHexkeep(run + "200");
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    EXPECT_EQ(back.output.rfind("siege: ", 0), 0u) << back.output;
+    EXPECT_NE(back.output.find("state Playing"), std::string::npos) << back.output;
 }
 
 TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {

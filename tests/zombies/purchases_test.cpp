@@ -188,9 +188,22 @@ TEST_F(PurchasesTest, TappingATurretOpensTheUpgradePanel) {
                           ->child(1)
                           ->GetComponent<UiText>();
     EXPECT_EQ(refund.text, "25");
-    // Tapping the empty neighbour (left of the panel) switches to the build panel.
-    m->TapOn(*first);
-    EXPECT_EQ(selectedPlacement(), first);
+    // Tapping an empty placement the panel leaves in view switches to the build panel.
+    NodeHandle other;
+    for (NodeHandle p : m->turretPlacements()) {
+        const glm::vec2 at = m->ScreenPointOf(*p);
+        const Ray ray = m->camera->ScreenPointToRay(at);
+        RaycastHit hit;
+        if (p != second && !m->scene.Get<Overlay>().IsPointOverOverlay(at) &&
+            m->scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, 100.0f) &&
+            hit.node == p) {
+            other = p;
+            break;
+        }
+    }
+    ASSERT_TRUE(other) << "an empty placement in view beside the panel";
+    m->TapOn(*other);
+    EXPECT_EQ(selectedPlacement(), other);
     EXPECT_FALSE(selectedTurret());
     EXPECT_TRUE(buildPanelShown());
     EXPECT_FALSE(upgradePanelShown());

@@ -66,10 +66,17 @@ TEST_F(UIControllerTest, PanelsPutTheirPivotOnTheViewportPoint) {
         EXPECT_EQ(panel->anchorMin, at);
         EXPECT_EQ(panel->anchorMax, at);
         EXPECT_EQ(panel->anchoredPosition, glm::vec2(0.0f));
-        // On a 1920 by 1080 screen the pivot then sits on that pixel.
+        // On a 1920 by 1080 screen the pivot then sits on that pixel, as far as the room between
+        // the counters and the buttons lets it (the layout moves it no more than it must).
         const glm::vec3 pivot = panel->worldPosition();
         EXPECT_NEAR(pivot.x, at.x * 1920.0f, 1e-3f);
-        EXPECT_NEAR(pivot.y, at.y * 1080.0f, 1e-3f);
+        const Rect drawn = panel->rect();
+        const Rect room = panel->keepInside->rect();
+        if (at.y * 1080.0f - panel->pivot.y * drawn.size.y >= room.min.y) {
+            EXPECT_NEAR(pivot.y, at.y * 1080.0f, 1e-3f);
+        } else {
+            EXPECT_NEAR(drawn.min.y, room.min.y, 1e-3f);
+        }
     }
 }
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "content/scene_registry.h"
@@ -159,16 +159,22 @@ TEST(ZombieSceneTest, TheSummaryLineCountsWavesCreditsZombiesAndTurrets) {
 
 TEST(ZombieSceneTest, TheBotBuildsAndTheTurretsKillWhatReachesThem) {
     const HostReport r = RunZombies(75.0, "play");
-    const std::regex line(
-        "zombies: wave (\\d+), (-?\\d+) credits, (\\d+) zombies spawned, (\\d+) killed, "
-        "(\\d+) fallen, (\\d+) alive, (\\d+) turrets built, (\\d+) standing, (\\d+) "
-        "upgrade levels");
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(r.summary, m, line)) << r.summary;
-    EXPECT_GE(std::stoi(m[1]), 5) << r.summary;
-    EXPECT_GE(std::stoi(m[4]), 40) << r.summary;               // killed
-    EXPECT_GE(std::stoi(m[7]), 6) << r.summary;                // built
-    EXPECT_EQ(std::stoi(m[7]), std::stoi(m[8])) << r.summary;  // it never sells
+    // sscanf rather than <regex>, whose inlined state machine trips GCC 12's
+    // maybe-uninitialized warning in the sanitizer build.
+    int wave = 0, credits = 0, spawned = 0, killed = 0, fallen = 0, alive = 0, built = 0,
+        standing = 0, levels = 0, end = -1;
+    const int read = std::sscanf(r.summary.c_str(),
+                                 "zombies: wave %d, %d credits, %d zombies spawned, %d killed, %d "
+                                 "fallen, %d alive, %d turrets built, %d standing, %d upgrade "
+                                 "levels%n",
+                                 &wave, &credits, &spawned, &killed, &fallen, &alive, &built,
+                                 &standing, &levels, &end);
+    ASSERT_EQ(read, 9) << r.summary;
+    ASSERT_EQ(end, static_cast<int>(r.summary.size())) << r.summary;
+    EXPECT_GE(wave, 5) << r.summary;
+    EXPECT_GE(killed, 40) << r.summary;
+    EXPECT_GE(built, 6) << r.summary;
+    EXPECT_EQ(built, standing) << r.summary;  // it never sells
 }
 
 TEST(ZombieSceneTest, TheBotUpgradesOnceEnoughTurretsStand) {

@@ -152,6 +152,39 @@ TEST(FormatInt, PlainDecimal) {
     for (const Case& c : cases) EXPECT_EQ(FormatInt(c.value), c.expected) << c.value;
 }
 
+TEST(QuotedText, EscapesWhatCouldBreakALineAndCutsLongText) {
+    struct Case {
+        std::string text;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"plain", "\"plain\""},
+        {"", "\"\""},
+        {"two\nlines", R"("two\nlines")"},
+        {"tab\tcr\r", R"("tab\tcr\r")"},
+        {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
+        {std::string("nul\0bell\x07", 9), R"("nul\x00bell\x07")"},
+        {"\x1b[31mred", R"("\x1b[31mred")"},
+        {"caf\xc3\xa9", R"("caf\xc3\xa9")"},
+        {std::string(200, 'k'), nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string q = QuotedText(c.text);
+        if (c.quoted) {
+            EXPECT_EQ(q, c.quoted);
+        }
+        EXPECT_LE(q.size(), kQuotedTextLimit + 5) << q;
+        for (const char ch : q) {
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << "printable ASCII only: " << q;
+        }
+    }
+    EXPECT_EQ(QuotedText(std::string(200, 'k')), "\"" + std::string(80, 'k') + "\"...");
+    // An escape is never cut in half.
+    EXPECT_EQ(QuotedText(std::string(79, 'k') + "\n"), "\"" + std::string(79, 'k') + "\"...");
+    EXPECT_EQ(EscapedText("a\nb"), R"(a\nb)");
+    EXPECT_EQ(EscapedText(std::string(100, 'z'), 10), std::string(10, 'z') + "...");
+}
+
 // The browser build's standard library has no floating-point <charconv>; its printf-based
 // stand-ins must give exactly what <charconv> gives here, or snapshots and labels would differ.
 namespace charconv {

@@ -100,6 +100,11 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         {{"--seed", "1", "--seed", "2"}, "--seed is given more than once"},
         {{"--screen", "big"}, "--screen: \"big\" is not WIDTHxHEIGHT"},
         {{"--screen", "0x100"}, "is not WIDTHxHEIGHT"},
+        {{"--seconds", "1e300"}, "--seconds: 1e300 s at --dt 1/60 s is more frames"},
+        {{"--seconds", "1e17", "--dt", "0.000001"}, "more frames than a run can count"},
+        {{"--dt", "1e-7"}, "--dt: must be at least 0.000001 s (got 1e-7)"},
+        {{"--dt", "4.9e-324"}, "--dt: must be at least"},
+        {{"--dt", "1e-400"}, "--dt: \"1e-400\" is not a number"},
         {{"--dpi", "dense"}, "--dpi: \"dense\" is not a density in pixels per inch"},
         {{"--dpi", "3"}, "50 to 1200"},
     };
@@ -111,6 +116,39 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         ASSERT_FALSE(cl.ok());
         EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
         EXPECT_EQ(cl.error.find('\n'), std::string::npos);
+    }
+}
+
+TEST(CommandLine, LongestRunsThatCanBeCountedAreFine) {
+    const CommandLine cl = Parse({"--seconds", "1e12", "--dt", "0.000001"});
+    ASSERT_TRUE(cl.ok()) << cl.error;
+    EXPECT_EQ(FramesForSeconds(*cl.options.seconds, cl.options.dt), 1'000'000'000'000'000'000u);
+    // Callers past the command line get the longest run rather than an undefined cast.
+    EXPECT_EQ(FramesForSeconds(1e300, 1e-6), UINT64_MAX);
+    EXPECT_EQ(FramesForSeconds(0.0, 1e-300), 0u);
+}
+
+TEST(CommandLine, OutsideTextInErrorsIsEscapedAndCut) {
+    const std::string huge(10'000'000, 'k');
+    struct Case {
+        std::vector<std::string_view> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--scene", "a\nb"}, "--scene: no scene named \"a\\nb\""},
+        {{"--scene", huge}, "--scene: no scene named \"kkkk"},
+        {{"--seed", "1\n2"}, "--seed: \"1\\n2\" is not a whole number"},
+        {{"--\x1b[2J"}, "unknown flag \"--\\x1b[2J\""},
+        {{"--seconds", "-1\r"}, "--seconds: \"-1\\r\" is not a number"},
+        {{"--autoplay", huge}, "has no mode \"kkk"},
+        {{huge}, "unexpected argument \"kkk"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = Parse(c.args);
+        ASSERT_FALSE(cl.ok());
+        EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error.substr(0, 300);
+        EXPECT_EQ(cl.error.find_first_of("\n\r\x1b"), std::string::npos) << cl.error.substr(0, 300);
+        EXPECT_LT(cl.error.size(), 300u);
     }
 }
 

@@ -4,12 +4,16 @@
 
 #include "scratch_dir.h"
 
+#include <sys/stat.h>
+
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/host/script.h"
+#include "platform/ui/input.h"
 
 namespace hk {
 namespace {
@@ -129,6 +133,177 @@ TEST(ScriptParse, FileProblems) {
 
     std::ofstream(dir / "good.json") << R"([{"at": 0, "press": "B"}])";
     EXPECT_TRUE(LoadScript(dir / "good.json").ok());
+}
+
+// Every message of the reader is one line that starts with the source's name.
+void ExpectOneLineError(const ScriptParse& p, const std::string& part) {
+    ASSERT_FALSE(p.ok());
+    EXPECT_NE(p.error.find(part), std::string::npos) << p.error.substr(0, 300);
+    EXPECT_EQ(p.error.rfind("s.json: ", 0), 0u) << p.error.substr(0, 300);
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << "one line";
+    EXPECT_LT(p.error.size(), 400u) << "a sane length";
+}
+
+TEST(ScriptParse, DeepNestingIsRefusedNotRecursedInto) {
+    const std::string deep = std::string(150000, '[') + std::string(150000, ']');
+    const std::string cases[] = {
+        R"([{"at": 0, "tap": {"x": )" + deep + R"(, "y": 1}}])",
+        R"([{"at": 0, "tap": {"x": 1, "y": )" + deep + R"(}}])",
+        R"([{"at": 0, "tap": {"x": 1, "y": 1, "duration": )" + deep + R"(}}])",
+        R"({"events": [{"at": 0, "drag": {"from": {"x": )" + deep + "}}}]}",
+        R"([{"at": 0, "press": "B", "extra": )" + deep + "}]",
+        deep,
+        [] {  // unfinished too: the depth is what stops it
+            std::string t = "[";
+            for (int i = 0; i < 150000; ++i) t += R"({"at": )";
+            return t;
+        }(),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ExpectOneLineError(ParseScript(text, "s.json"), "nested deeper than a script goes");
+    }
+    // As deep as the format goes is fine.
+    EXPECT_TRUE(ParseScript(R"({"events": [{"at": 0, "drag": {"from": {"x": 1, "y": 1},
+                        "to": {"x": 2, "y": 2}, "duration": 1}}]})")
+                    .ok());
+}
+
+TEST(ScriptParse, NumbersBeyondDoubleAreOneLineErrors) {
+    const char* cases[] = {
+        R"([{"at": 1e309, "tap": {"x": 1, "y": 1}}])",
+        R"([{"at": 0, "tap": {"x": 1e309, "y": 1}}])",
+        R"([{"at": 0, "tap": {"x": 1, "y": 1, "duration": -1e309}}])",
+        R"([{"frame": 1e400, "press": "B"}])",
+        R"({"events": [], "later": 1e309})",
+        R"(1e309)",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        const ScriptParse p = ParseScript(text, "s.json");
+        ASSERT_FALSE(p.ok());
+        EXPECT_EQ(p.error.rfind("s.json: ", 0), 0u) << p.error;
+        EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+    }
+    ExpectOneLineError(ParseScript(R"([{"at": 1e309, "press": "B"}])", "s.json"),
+                       "a number is out of range");
+}
+
+TEST(ScriptParse, EveryKeyTheReadmeListsCanBeNamed) {
+    std::vector<std::string> names = {
+        "KeypadPlus", "KeypadMinus", "KeypadEnter", "Escape",  "Space",     "Return", "Backspace",
+        "Tab",        "LeftArrow",   "RightArrow",  "UpArrow", "DownArrow", "Plus",   "Minus"};
+    for (char d = '0'; d <= '9'; ++d) names.push_back(std::string("Alpha") + d);
+    for (char c = 'A'; c <= 'Z'; ++c) names.push_back(std::string(1, c));
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const ScriptParse p =
+            ParseScript(R"([{"at": 0, "key": {"name": ")" + name + R"(", "duration": 0}}])");
+        ASSERT_TRUE(p.ok()) << p.error;
+        Key key{};
+        ASSERT_TRUE(KeyFromName(name, &key));
+        EXPECT_EQ(KeyName(key), name);
+    }
+    EXPECT_EQ(names.size(), static_cast<size_t>(Key::Count)) << "the README lists every key";
+    // The key list's own machinery names no key.
+    for (const char* name : {"KEY", "HK_KEY_NAME", "HK_KEY_ENUM", "Count", "x", "a"}) {
+        Key key{};
+        EXPECT_FALSE(KeyFromName(name, &key)) << name;
+    }
+}
+
+TEST(ScriptParse, NumbersThatAreNoFiniteFloatOrNegativeAreRefused) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {R"([{"at": 0, "tap": {"x": 1e39, "y": 1}}])", "events[0].tap: \"x\" must be at most"},
+        {R"([{"at": 0, "tap": {"x": 1, "y": 1e20}}])", "events[0].tap: \"y\" must be at most"},
+        {R"([{"at": 0, "tap": {"nx": 3e38, "ny": 0}}])", "events[0].tap: \"nx\" must be at most"},
+        {R"([{"at": 0, "tap": {"x": -1, "y": 1}}])", "events[0].tap: \"x\" must not be negative"},
+        {R"([{"at": 0, "tap": {"nx": 0.5, "ny": -0.1}}])", "\"ny\" must not be negative"},
+        {R"([{"at": 0, "drag": {"from": {"x": 3e38, "y": 0}, "to": {"x": 0, "y": 0},
+             "duration": 1}}])",
+         "events[0].drag.from: \"x\" must be at most"},
+        {R"([{"at": 0, "drag": {"from": {"x": 0, "y": 0}, "to": {"x": -3e38, "y": 0},
+             "duration": 1}}])",
+         "events[0].drag.to: \"x\" must not be negative"},
+        {R"([{"at": 0, "drag": {"from": {"x": 0, "y": 0}, "to": {"x": 1, "y": 1, "z": 1},
+             "duration": 1}}])",
+         "events[0].drag.to: unknown field \"z\""},
+        {R"([{"at": 0, "pinch": {"centre": {"x": 5, "y": 5}, "startDistance": 1e39,
+             "endDistance": 1, "duration": 1}}])",
+         "events[0].pinch: \"startDistance\" must be at most"},
+        {R"([{"at": 0, "pinch": {"centre": {"x": 5, "y": 5}, "startDistance": 1,
+             "endDistance": 4e38, "duration": 1}}])",
+         "events[0].pinch: \"endDistance\" must be at most"},
+        {R"([{"at": 0, "press": "A"}, {"at": 0, "tap": {"x": 1, "y": 1e300}}])",
+         "events[1].tap: \"y\" must be at most 1000000 (got 1e+300)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ExpectOneLineError(ParseScript(c.text, "s.json"), c.error);
+    }
+    // The largest allowed values play as finite floats, and so do their differences and squares.
+    const ScriptParse p = ParseScript(R"([
+        {"at": 0, "drag": {"from": {"x": 0, "y": 0}, "to": {"x": 1e6, "y": 1e6}, "duration": 1}},
+        {"at": 0, "pinch": {"centre": {"nx": 1000, "ny": 1000}, "startDistance": 1e6,
+                            "endDistance": 0, "duration": 1}}])");
+    ASSERT_TRUE(p.ok()) << p.error;
+    ScriptTimeline timeline(std::move(*p.script), {16384, 16384});
+    for (int f = 1; f < 100; ++f) {
+        for (const RawInputEvent& e : timeline.EventsForFrame(f, f / 60.0)) {
+            EXPECT_TRUE(std::isfinite(e.position.x * e.position.x + e.position.y * e.position.y));
+        }
+    }
+}
+
+TEST(ScriptParse, OutsideTextInMessagesIsEscapedAndCut) {
+    const std::string longName(10'000'000, 'k');
+    const std::string cases[] = {
+        R"([{"at": 0, "key": {"name": "Left\nArrow", "duration": 0}}])",
+        R"([{"at": 0, "key": {"name": ")" + longName + R"(", "duration": 0}}])",
+        R"([{"at": 0, "tap": {"x": 1, "y": 1, "d\u0000\r\n": 1}}])",
+        R"([{"at": 0, ")" + longName + R"(": {}}])",
+        "[{\"at\": 0, \"press\": \"B\"}, \x01" + longName + "]",
+        R"([{"at": 0, "tap": {"x": 1, "y": )" + std::string(100000, '7') + "e999}}]",
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ExpectOneLineError(ParseScript(text, "s.json"), "s.json: ");
+    }
+    const ScriptParse p = ParseScript(cases[0], "s.json");
+    EXPECT_NE(p.error.find(R"(unknown key "Left\nArrow")"), std::string::npos) << p.error;
+    // The source is a file name, which is outside text too.
+    const ScriptParse named = ParseScript("[3]", "two\nlines.json");
+    EXPECT_EQ(named.error.rfind(R"(two\nlines.json: events[0])", 0), 0u) << named.error;
+}
+
+TEST(ScriptParse, OnlyRegularFilesOfSaneSizeAreRead) {
+    const auto dir = ScratchDir();
+    EXPECT_NE(LoadScript("/dev/zero").error.find("/dev/zero: is not a regular file"),
+              std::string::npos);
+
+    // A FIFO nobody writes to would block a plain read forever.
+    const auto fifo = dir / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const ScriptParse fromFifo = LoadScript(fifo);
+    ASSERT_FALSE(fromFifo.ok());
+    EXPECT_NE(fromFifo.error.find("is not a regular file"), std::string::npos) << fromFifo.error;
+
+    // A sparse file: big on paper, no time to make.
+    const auto big = dir / "big.json";
+    std::ofstream(big) << "[]";
+    std::filesystem::resize_file(big, kMaxScriptBytes + 1);
+    const ScriptParse tooBig = LoadScript(big);
+    ASSERT_FALSE(tooBig.ok());
+    EXPECT_NE(tooBig.error.find("is larger than a script may be"), std::string::npos)
+        << tooBig.error;
+
+    const auto folder = dir / "folder.json";
+    std::filesystem::create_directory(folder);
+    EXPECT_NE(LoadScript(folder).error.find("is not a regular file"), std::string::npos);
 }
 
 // ---- Playback ----

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +18,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/services/user_files.h"
 
 namespace hk {
 namespace {
@@ -273,14 +277,110 @@ TEST_F(PreferencesTest, SavingLeavesOnlyTheFileBehind) {
     EXPECT_EQ(FileNames(folder_), std::vector<std::string>{Preferences::kFileName});
 }
 
-TEST_F(PreferencesTest, LeftoverTempFileFromACrashIsIgnoredAndReplaced) {
+// The process id of a process that has ended.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(PreferencesTest, LeftoversOfEndedSavesAreRemovedAndLiveOnesKept) {
     WriteBytes(file_, "{\"BestTime\": 75.5}");
-    WriteBytes(file_.string() + ".tmp", "{\"BestTime\": 1");
+    const std::string dead = file_.string() + ".tmp." + std::to_string(EndedProcess()) + ".00ff";
+    const std::string live = std::string(Preferences::kFileName) + ".tmp." +
+                             std::to_string(::getppid()) + ".00ff";  // another game, saving
+    WriteBytes(dead, "{\"BestTime\": 1");
+    WriteBytes(folder_ / live, "{\"BestTime\": 2");
     Preferences prefs(file_);
     EXPECT_EQ(prefs.GetFloat("BestTime"), 75.5f);
     prefs.SetFloat("Volume", 1.0f);
-    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{Preferences::kFileName});
+    EXPECT_EQ(FileNames(folder_), (std::vector<std::string>{Preferences::kFileName, live}));
     EXPECT_EQ(Preferences(file_).GetFloat("BestTime"), 75.5f);
+}
+
+TEST_F(PreferencesTest, TwoGamesSavingAtOnceNeverMeetInATemporaryFile) {
+    constexpr int kSaves = 300;
+    testing::internal::CaptureStderr();
+    auto game = [&](const char* key) {
+        Preferences prefs(file_);
+        for (int i = 1; i <= kSaves; ++i) prefs.SetFloat(key, static_cast<float>(i));
+    };
+    std::thread a(game, "A"), b(game, "B");
+    a.join();
+    b.join();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(errors, "") << "no save failed";
+    // The last save wins whole: the file is one game's view, never a mix or half of one.
+    testing::internal::CaptureStderr();
+    const Preferences after(file_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(after.values().size(), 1u);
+    EXPECT_EQ(after.values().begin()->second, static_cast<float>(kSaves));
+    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{Preferences::kFileName});
+}
+
+TEST_F(PreferencesTest, ALinkedFileStaysALinkAndItsTargetGetsTheValues) {
+    struct Case {
+        const char* name;
+        std::function<fs::path(const fs::path& folder)> link;  // makes the link, returns the target
+        const char* before;  // the target's bytes before (nullptr: no target yet)
+    };
+    const Case cases[] = {
+        {"absolute",
+         [](const fs::path& d) {
+             fs::create_symlink(d / "real.json", d / Preferences::kFileName);
+             return d / "real.json";
+         },
+         "{\"BestTime\": 75.5}"},
+        {"relative, into another folder",
+         [](const fs::path& d) {
+             fs::create_directory(d / "elsewhere");
+             fs::create_symlink("elsewhere/real.json", d / Preferences::kFileName);
+             return d / "elsewhere" / "real.json";
+         },
+         "{\"BestTime\": 75.5}"},
+        {"a chain of two",
+         [](const fs::path& d) {
+             fs::create_symlink(d / "middle.json", d / Preferences::kFileName);
+             fs::create_symlink("real.json", d / "middle.json");
+             return d / "real.json";
+         },
+         "{\"BestTime\": 75.5}"},
+        {"to a file not made yet",
+         [](const fs::path& d) {
+             fs::create_symlink("real.json", d / Preferences::kFileName);
+             return d / "real.json";
+         },
+         nullptr},
+        {"to a garbled file",
+         [](const fs::path& d) {
+             fs::create_symlink("real.json", d / Preferences::kFileName);
+             return d / "real.json";
+         },
+         "{\"BestTime\": 75.5, oops"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = folder_ / c.name;
+        fs::create_directory(folder);
+        const fs::path link = folder / Preferences::kFileName;
+        const fs::path target = c.link(folder);
+        if (c.before) WriteBytes(target, c.before);
+        testing::internal::CaptureStderr();
+        Preferences prefs(link);
+        prefs.SetFloat("Volume", 0.5f);
+        prefs.SetFloat("Volume", 0.25f);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(fs::is_symlink(link)) << "the link is still a link";
+        EXPECT_EQ(Preferences(target).GetFloat("Volume"), 0.25f);
+        EXPECT_EQ(Preferences(link).GetFloat("Volume"), 0.25f);
+        if (c.before && std::string(c.before).find("oops") != std::string::npos) {
+            EXPECT_EQ(ReadBytes(target.string() + ".bad"), c.before) << "kept beside the target";
+        } else if (c.before) {
+            EXPECT_EQ(Preferences(link).GetFloat("BestTime"), 75.5f);
+        }
+    }
 }
 
 TEST_F(PreferencesTest, SavingCreatesMissingFolders) {
@@ -352,7 +452,7 @@ TEST_F(PreferencesTest, FolderInPlaceOfTheFileIsMovedAsideOnSave) {
 // Whether the save's temporary file can be made. A read-only folder blocks it only for users the
 // permissions apply to: not for root.
 bool TempFileBlocked(const fs::path& file) {
-    const std::string temp = file.string() + ".tmp";
+    const std::string temp = FollowLinks(file).string() + ".probe";
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) return true;
     ::close(fd);
@@ -387,13 +487,17 @@ TEST_F(PreferencesTest, BlockedSaveFailsOnceKeepsTheOldFileAndRecovers) {
          [](const fs::path& folder, const fs::path&) {
              fs::permissions(folder, fs::perms::owner_all);
          }},
-        // Blocks every user, root included.
-        {"folder where the temporary file goes",
-         [](const fs::path&, const fs::path& file) {
-             fs::create_directory(file.string() + ".tmp");
-             WriteBytes(fs::path(file.string() + ".tmp") / "inside", "x");
+        // Blocks every user, root included: nothing can be made in /proc/self. The old file is
+        // out of the link's way until the save can go through again.
+        {"a link into a folder where no file can be made",
+         [](const fs::path& folder, const fs::path& file) {
+             fs::rename(file, folder / "old.json");
+             fs::create_symlink("/proc/self/hexkeep-preferences.json", file);
          },
-         [](const fs::path&, const fs::path& file) { fs::remove_all(file.string() + ".tmp"); }},
+         [](const fs::path& folder, const fs::path& file) {
+             fs::remove(file);
+             fs::rename(folder / "old.json", file);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +517,8 @@ TEST_F(PreferencesTest, BlockedSaveFailsOnceKeepsTheOldFileAndRecovers) {
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(LineCount(errors), 1u) << errors;
         EXPECT_EQ(prefs.GetFloat("BestTime"), 90.0f);
-        EXPECT_EQ(ReadBytes(file), "{\"BestTime\": 75.5}") << "the last good file is untouched";
+        const fs::path old = fs::is_symlink(file) ? folder / "old.json" : file;
+        EXPECT_EQ(ReadBytes(old), "{\"BestTime\": 75.5}") << "the last good file is untouched";
 
         c.unblock(folder, file);
         prefs.SetFloat("Volume", 1.0f);

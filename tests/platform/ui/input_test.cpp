@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,33 @@ TEST(ScreenDensity, MillimetresFromTheDpiOrFromLayoutPoints) {
         screen.dpi = c.dpi;
         EXPECT_FLOAT_EQ(PixelsPerMillimetre(screen), c.pixelsPerMm) << c.width;
     }
+}
+
+TEST_F(InputTest, ClaimedFingersAreNeverShared) {
+    const int a = input.ClaimFinger();
+    const int b = input.ClaimFinger();
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    input.PushTouch(a, TouchPhase::Began, {1, 1});
+    input.PushTouch(a, TouchPhase::Ended, {1, 1});
+    input.ReleaseFinger(a);
+    // Given back, but not within the frame of its lift.
+    EXPECT_EQ(input.ClaimFinger(), 2);
+    Frame();
+    EXPECT_EQ(input.ClaimFinger(), 0);
+    EXPECT_EQ(input.ClaimFinger(), 3);
+    input.ReleaseFinger(7);  // never claimed: one error line, no harm
+    EXPECT_EQ(input.ClaimFinger(), 4);
+}
+
+TEST_F(InputTest, PositionsThatAreNotFiniteAreRefused) {
+    const float inf = std::numeric_limits<float>::infinity();
+    input.PushTouch(0, TouchPhase::Began, {inf, 1});
+    input.PushTouch(1, TouchPhase::Began, {1, std::nanf("")});
+    input.PushPointerMoved({-inf, 0});
+    Frame();
+    EXPECT_EQ(input.touchCount(), 0);
+    EXPECT_EQ(input.mousePosition(), glm::vec2(0.0f));
 }
 
 TEST(KeyNames, RoundTripEveryKey) {

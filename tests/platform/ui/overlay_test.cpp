@@ -228,6 +228,26 @@ TEST_F(OverlayTest, ElementsThatKeepToTheSafeAreaFlipAndSlideBackInside) {
     }
 }
 
+TEST_F(OverlayTest, AnElementCanKeepInsideAnotherElementsRoomWithinTheSafeArea) {
+    Screen screen{1000, 500, 1.0f};
+    screen.safeInsets = {40.0f, 0.0f, 0.0f, 0.0f};
+    input.SetScreen(screen);
+    // A room from x 0 to 600, y 100 to 400: its left part lies under the notch.
+    NodeHandle room = Element(canvas, "Room", {{0, 0}, {0, 0}, {0, 0}, {0, 100}, {600, 300}});
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.9f, 0.9f}, {0.9f, 0.9f}, {0, 0}, {0, 0}, {100, 50}});
+    UiRect* r = panel->GetComponent<UiRect>();
+    r->keepInSafeArea = true;
+    r->keepInside = Ref<UiRect>(room->GetComponent<UiRect>());
+    ExpectRect(r->rect(), {500, 350}, {100, 50});
+    r->AnchorAt({0.0f, 0.0f});
+    ExpectRect(r->rect(), {40, 100}, {100, 50});  // the notch and the room's floor both count
+    room->SetActive(false);                       // a room that is not drawn still bounds it
+    ExpectRect(r->rect(), {40, 100}, {100, 50});
+    r->keepInside = Ref<UiRect>();
+    ExpectRect(r->rect(), {40, 0}, {100, 50});
+}
+
 TEST_F(OverlayTest, SafeInsetsThatLeaveTooLittleAreScaledDown) {
     Screen screen{1000, 500, 1.0f};
     screen.safeInsets = {600.0f, -5.0f, 400.0f, std::nanf("")};
@@ -282,6 +302,31 @@ TEST_F(OverlayTest, AnElementPlacedInAnotherStandsThereAndStillPressesItsParent)
     Frame();
     Frame();
     EXPECT_EQ(clicks, 2) << "a scripted press lands on the face";
+}
+
+TEST_F(OverlayTest, AnElementThatGivesWayIsNeitherDrawnNorPressedWhileTheOtherShows) {
+    int clicks = 0;
+    NodeHandle controls = Element(canvas, "Controls", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}});
+    Button(controls, "Play", {100, 100}, {100, 50}, &clicks);
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10}});
+    panel->SetActive(false);
+    controls->GetComponent<UiRect>()->givesWayTo = {panel};
+    Node* play = scene.Find("Play").get();
+    EXPECT_TRUE(IsShown(*play));
+    panel->SetActive(true);  // at once, without a frame in between
+    EXPECT_FALSE(IsShown(*play));
+    EXPECT_TRUE(play->activeInHierarchy()) << "its own active flags stay as they are";
+    EXPECT_FALSE(overlay.IsPointOverOverlay({150, 125}));
+    int drawn = 0;
+    overlay.ForEachElement([&](Node& n, const Rect&) { drawn += n.name == "Play"; });
+    EXPECT_EQ(drawn, 0);
+    Tap({150, 125});
+    EXPECT_EQ(clicks, 0);
+    EXPECT_FALSE(overlay.ClickIfReachable("Play"));
+    panel->SetActive(false);
+    Tap({150, 125});
+    EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(OverlayTest, SetWorldPositionPutsThePivotThere) {

@@ -341,6 +341,7 @@ TEST_F(PurchasesTest, ARestartTakesTheLatestOilAwayAtOnceAndRefillsTheButton) {
 TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
     s.hud->ShowUpgrades();
     SetGold(40);
+    s.Frames(1);  // the cards see the gold
     Overlay& overlay = s.scene.Get<Overlay>();
     for (const char* button : {"BuyBowmanButton", "BuyFireRateButton", "BuyDamageButton"}) {
         ASSERT_TRUE(overlay.PressButtonByName(button)) << button;
@@ -351,7 +352,7 @@ TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
     EXPECT_EQ(FireRate(), All(1));
     EXPECT_EQ(Damage(), All(1));
     EXPECT_EQ(s.Find("BuyBowmanButton")->GetComponentInChildren<UiText>()->text,
-              "Another bowman on every side  -  20 gold");
+              "Another bowman");
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#include "content/siege/upgrade_cards.h"
+
+#include <algorithm>
+#include <string>
+
+#include "content/siege/siege_tuning.h"
+#include "platform/core/fields.h"
+#include "platform/core/scene.h"
+#include "platform/ui/overlay.h"
+#include "siege/defenders/upgrade_zone.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_tower.h"
+
+namespace hk {
+
+namespace st = siege_tuning;
+
+namespace {
+
+constexpr int kFullPlatform = 3;  // bowmen a platform holds
+
+}  // namespace
+
+void UpgradeCards::Refresh() {
+    const PrincessGameController* match = controller.get();
+    const PrincessTower* towerScript = tower.get();
+    if (!match || !towerScript) return;
+    const int gold = match->goldAmount();
+
+    // The sides' platforms: the fewest and most bowmen, and the levels (bought for all at once).
+    int fewest = kFullPlatform, most = 0, fireRate = 0, damage = 0;
+    bool any = false;
+    for (int side = 0; side < 6; ++side) {
+        const Node* zoneNode = towerScript->GetUpgradeZone(side).get();
+        const UpgradeZone* zone = zoneNode ? zoneNode->GetComponent<UpgradeZone>() : nullptr;
+        if (!zone) continue;
+        any = true;
+        fewest = std::min(fewest, zone->numberOfBowmen);
+        most = std::max(most, zone->numberOfBowmen);
+        fireRate = std::max(fireRate, zone->fireRateUpgradeLevel);
+        damage = std::max(damage, zone->damageUpgradeLevel);
+    }
+    if (!any) return;
+
+    const bool full = fewest >= kFullPlatform;
+    std::string bowmen;
+    if (full) {
+        bowmen = "Every platform is full";
+    } else if (fewest == most) {
+        bowmen = std::to_string(fewest) + " of 3 on every side";
+    } else {
+        bowmen = std::to_string(fewest) + " to " + std::to_string(most) + " of 3 a side";
+    }
+    // Players count levels from 1: the bows they start with are level 1.
+    const std::string details[3] = {bowmen,
+                                    "Level " + std::to_string(fireRate + 1) + " on every side",
+                                    "Level " + std::to_string(damage + 1) + " on every side"};
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const UpgradeCard& card = cards[i];
+        const bool soldOut = i == kBowman && full;
+        const bool affordable = gold >= prices[i];
+        if (UiText* detail = card.detail.get()) detail->text = details[i];
+        if (UiText* price = card.price.get()) {
+            price->text = soldOut ? "Full" : std::to_string(prices[i]) + " gold";
+            price->color = affordable || soldOut ? st::kGoldColor : st::kShortColor;
+        }
+        if (UiButton* button = card.button.get()) button->interactable = affordable && !soldOut;
+    }
+}
+
+void UpgradeCards::Describe(Fields& f) {
+    f("prices", prices);
+    f("controller", controller);
+    f("tower", tower);
+}
+
+}  // namespace hk

@@ -1,0 +1,43 @@
+#pragma once
+// The upgrades panel's cards say what each purchase has done so far and what the next costs:
+// the bowmen a side has (or that every platform is full), the level of the bows and of the
+// arrows, and the price, greyed and in red when the gold cannot pay it.
+
+#include <array>
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace hk {
+
+class PrincessGameController;
+class PrincessTower;
+class UiButton;
+class UiText;
+
+/// One card: the button and its three lines.
+struct UpgradeCard {
+    Ref<UiButton> button;
+    Ref<UiText> name;
+    Ref<UiText> detail;
+    Ref<UiText> price;
+};
+
+class UpgradeCards : public Component {
+public:
+    HK_COMPONENT(UpgradeCards)
+
+    enum Card { kBowman, kFireRate, kDamage };
+    std::array<UpgradeCard, 3> cards;
+    std::array<int, 3> prices{};
+    Ref<PrincessGameController> controller;
+    Ref<PrincessTower> tower;
+
+    /// The cards as the gold and the platforms stand now.
+    void Refresh();
+    void Start() override { Refresh(); }
+    void Update() override { Refresh(); }
+    void Describe(Fields& f) override;
+};
+
+}  // namespace hk

@@ -1,0 +1,174 @@
+// The siege HUD's looks around its panels: the play controls put away under every panel, the
+// warning's notice that fades and leaves the game-over screen, the upgrade cards with levels,
+// prices and what the gold cannot pay, and the game-over result with the best time.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "content/siege/game_over_summary.h"
+#include "content/siege/siege_tuning.h"
+#include "platform/core/text_format.h"
+#include "siege/defenders/upgrade_zone.h"
+#include "siege/siege_scene_fixture.h"
+
+namespace hk {
+namespace {
+
+namespace st = siege_tuning;
+
+class HudPanelsTest : public ::testing::Test {
+protected:
+    HudPanelsTest() { s.BeginMatch(); }
+    bool Shown(const char* name) {
+        Node* n = s.Find(name);
+        return n && IsShown(*n);
+    }
+    UiText* Text(const char* card, const char* line) {
+        return s.Find(card)->FindChild(line)->GetComponent<UiText>();
+    }
+    UiButton* Card(const char* card) { return s.Get<UiButton>(card); }
+    void SetGold(int gold) {
+        s.controller->SpiderDied(gold - s.controller->goldAmount());
+        s.Frames(1);
+    }
+
+    SiegeScene s{7, "hud-panels.json"};
+};
+
+TEST_F(HudPanelsTest, NoPlayControlShowsThroughAPanel) {
+    struct Case {
+        const char* panel;
+        std::function<void(SiegeScene&)> show, hide;
+    };
+    const Case cases[] = {
+        {"pause", [](SiegeScene& m) { m.hud->ShowPause(); },
+         [](SiegeScene& m) { m.hud->HidePause(); }},
+        {"upgrades", [](SiegeScene& m) { m.hud->ShowUpgrades(); },
+         [](SiegeScene& m) { m.hud->HideUpgrades(); }},
+        {"instructions", [](SiegeScene& m) { m.hud->ShowInstructions(); },
+         [](SiegeScene& m) { m.hud->HideInstructions(); }},
+        {"game over", [](SiegeScene& m) { m.controller->GameOver(0); },
+         [](SiegeScene& m) { m.controller->Restart(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        ASSERT_TRUE(Shown("BoilingOilButton"));
+        c.show(s);
+        for (const char* control :
+             {"BoilingOilButton", "OilBack", "PauseButton", "UpgradesButton"}) {
+            EXPECT_FALSE(Shown(control)) << control;
+        }
+        EXPECT_TRUE(Shown("GoldText")) << "the counters stay over the panels";
+        c.hide(s);
+        EXPECT_TRUE(Shown("BoilingOilButton"));
+        EXPECT_TRUE(Shown("UpgradesButton"));
+    }
+}
+
+TEST_F(HudPanelsTest, TheWarningNoticeSaysWhatHappenedThenFadesAndLeavesTheGameOver) {
+    s.controller->DisplayWarning();
+    s.Frames(1);
+    ASSERT_TRUE(Shown("WarningNotice"));
+    EXPECT_EQ(s.Get<UiText>("WarningText")->text, "The princess panics!");
+    EXPECT_FLOAT_EQ(s.Get<UiText>("WarningText")->color.a, 1.0f);
+    s.Run(st::kWarningNoticeSeconds + 0.5f * st::kWarningNoticeFadeSeconds);
+    const float fading = s.Get<UiText>("WarningText")->color.a;
+    EXPECT_GT(fading, 0.0f);
+    EXPECT_LT(fading, 1.0f);
+    s.Run(st::kWarningNoticeFadeSeconds);
+    EXPECT_FALSE(Shown("WarningNotice"));
+    EXPECT_TRUE(Shown("WarningBorder")) << "the frame stays up for the match";
+    EXPECT_TRUE(s.Get<UiImage>("WarningBorder")->enabled);
+
+    s.controller->GameOver(0);
+    s.Frames(1);
+    EXPECT_TRUE(s.Find("WarningBorder")->activeSelf()) << "the rules' warning is untouched";
+    EXPECT_FALSE(s.Get<UiImage>("WarningBorder")->enabled) << "but not drawn on the game over";
+
+    // A new match's warning tells again.
+    s.controller->Restart();
+    s.Frames(1);
+    s.controller->DisplayWarning();
+    s.Frames(1);
+    EXPECT_TRUE(Shown("WarningNotice"));
+    EXPECT_TRUE(s.Get<UiImage>("WarningBorder")->enabled);
+}
+
+TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
+    s.hud->ShowUpgrades();
+    struct Case {
+        int gold;
+        bool bowman, fireRate, damage;  // which cards can be bought
+    };
+    for (const Case& c :
+         {Case{0, false, false, false}, Case{15, false, true, true}, Case{20, true, true, true}}) {
+        SCOPED_TRACE(c.gold);
+        SetGold(c.gold);
+        EXPECT_EQ(Card("BuyBowmanButton")->interactable, c.bowman);
+        EXPECT_EQ(Card("BuyFireRateButton")->interactable, c.fireRate);
+        EXPECT_EQ(Card("BuyDamageButton")->interactable, c.damage);
+        EXPECT_EQ(Text("BuyBowmanButton", "Price")->color,
+                  c.bowman ? st::kGoldColor : st::kShortColor);
+        EXPECT_EQ(Text("BuyFireRateButton", "Price")->text, "10 gold");
+    }
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "1 of 3 on every side");
+    EXPECT_EQ(Text("BuyFireRateButton", "Level")->text, "Level 1 on every side");
+
+    SetGold(100);
+    s.controller->UpgradeBowmenFireRate();
+    s.controller->UpgradeBowmenFireRate();
+    s.controller->UpgradeBowmenDamage();
+    s.controller->AddBowman();
+    s.Frames(1);
+    EXPECT_EQ(Text("BuyFireRateButton", "Level")->text, "Level 3 on every side");
+    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "Level 2 on every side");
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "2 of 3 on every side");
+
+    // A side that lost a bowman has fewer than the others.
+    // (Its spearmen take up the bows first.)
+    UpgradeZone* side2 = s.tower->GetUpgradeZone(2)->GetComponent<UpgradeZone>();
+    for (int kill = 0; kill < 4 && side2->numberOfBowmen == 2; ++kill) {
+        side2->KillBowman(0);
+        s.Frames(1);
+    }
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "1 to 2 of 3 a side");
+
+    SetGold(100);
+    s.controller->AddBowman();
+    s.controller->AddBowman();
+    s.Frames(1);
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "Every platform is full");
+    EXPECT_EQ(Text("BuyBowmanButton", "Price")->text, "Full");
+    EXPECT_FALSE(Card("BuyBowmanButton")->interactable) << "nothing left to buy";
+}
+
+TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {
+    SiegeScene s(7, "game-over.json");  // a fresh store: no best time yet
+    s.UseLightSpiders();                // they stay where they are: no match ends by itself
+    struct Case {
+        float seconds;
+        bool newBest;
+    };
+    // The first match sets a best; a shorter one shows it; a longer one beats it.
+    std::string best;
+    for (const Case& c : {Case{65.0f, true}, Case{20.0f, false}, Case{130.0f, true}}) {
+        SCOPED_TRACE(c.seconds);
+        s.BeginMatch();
+        s.Run(c.seconds);
+        s.controller->GameOver(0);
+        s.Frames(1);
+        const std::string held = ClockText(s.controller->survivalTime());
+        EXPECT_EQ(s.Get<UiText>("SurvivalTime")->text, held);
+        EXPECT_EQ(s.Get<UiText>("BestLine")->text, c.newBest ? "New best!" : "Best " + best);
+        EXPECT_EQ(s.Get<UiText>("BestLine")->color, c.newBest ? st::kGoldColor : st::kDimTextColor);
+        if (c.newBest) best = held;
+        EXPECT_TRUE(s.Get<AudioSource>("GameOverSting")->isPlaying()) << "a short sting plays";
+        s.controller->BackToMenu();
+        s.Frames(1);
+    }
+}
+
+}  // namespace
+}  // namespace hk

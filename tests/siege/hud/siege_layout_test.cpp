@@ -1,0 +1,88 @@
+// The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
+// small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
+// instructions, play with and without the panic warning, the pause and upgrades panels and the
+// game over. Every control and text stays on screen and clear of the advert banner's strip, no
+// caption wraps or touches its button's edges, nothing overlaps, and on a phone every button is
+// at least 9 mm tall.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "layout_check.h"
+#include "siege/siege_scene_fixture.h"
+
+namespace hk {
+namespace {
+
+struct State {
+    const char* name;
+    std::function<void(SiegeScene&)> reach;  // from a running match
+};
+
+void Open(SiegeScene& s, const char* panel) {
+    ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName(panel)) << panel;
+    s.Frames(3);
+}
+
+const State kStates[] = {
+    {"playing", [](SiegeScene&) {}},
+    {"warning", [](SiegeScene& m) { m.controller->DisplayWarning(); }},
+    {"instructions", [](SiegeScene& m) { m.hud->ShowInstructions(); }},
+    {"pause", [](SiegeScene& s) { Open(s, "PauseButton"); }},
+    {"upgrades, poor", [](SiegeScene& s) { Open(s, "UpgradesButton"); }},
+    {"upgrades, rich",
+     [](SiegeScene& s) {
+         s.controller->SpiderDied(123456);
+         Open(s, "UpgradesButton");
+     }},
+    {"game over after a warning",
+     [](SiegeScene& s) {
+         s.controller->DisplayWarning();
+         s.controller->GameOver(0);
+     }},
+};
+
+class SiegeLayoutTest : public ::testing::TestWithParam<layout_check::Device> {};
+
+TEST_P(SiegeLayoutTest, EveryStateFitsTheScreen) {
+    const layout_check::Device& device = GetParam();
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        SiegeScene s(7, "layout.json");
+        s.scene.Get<Input>().SetScreen(layout_check::ScreenOf(device));
+        s.BeginMatch();
+        s.Frames(3);
+        state.reach(s);
+        s.Frames(3);
+        layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
+        ASSERT_FALSE(rules.keepClear.empty()) << "the banner is up during a match";
+        rules.skip = {"GameMenu"};  // slid off the screen with the open gates
+        EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+    }
+}
+
+TEST_P(SiegeLayoutTest, TheMenuFitsTheScreen) {
+    const layout_check::Device& device = GetParam();
+    SiegeScene s(7, "layout.json");
+    s.scene.Get<Input>().SetScreen(layout_check::ScreenOf(device));
+    s.Frames(3);
+    const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
+    EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
+    EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+}
+
+std::string DeviceName(const ::testing::TestParamInfo<layout_check::Device>& info) {
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SiegeLayoutTest, ::testing::ValuesIn(layout_check::kDevices),
+                         DeviceName);
+
+}  // namespace
+}  // namespace hk
