@@ -3,8 +3,9 @@
 // It may use core and ui (the house kit draws in the overlay).
 //
 // The device's preferences store: named floats kept in one small JSON file in the user's data
-// folder. Reading never fails (a bad file reads as empty and is reported once on stderr), and
-// every write replaces the file atomically, so a crash mid-save can never leave half a file.
+// folder (in a browser, one text in its local storage: platform/web/preferences_web.cpp).
+// Reading never fails (a bad file reads as empty and is reported once on stderr), and every write
+// replaces the file atomically, so a crash mid-save can never leave half a file.
 
 #include <filesystem>
 #include <functional>

@@ -44,8 +44,8 @@ function bowmanCount(snap) {
   return snap.nodes.filter((n) => n.name === 'Bowman').length;
 }
 
-/// Spider aim points well inside the screen (clear of the HUD's strips), nearest the middle
-/// first, as {spider, point} with the point in CSS pixels.
+/// Spider aim points well inside the screen (clear of the HUD's strips), nearest the camera first
+/// (the ones behind the tower are hidden by it), as {spider, point} with the point in CSS pixels.
 async function spidersInView(game) {
   const c = await game.canvas();
   const aims = await game.eval(() => Module.snapshot().nodes
@@ -56,16 +56,25 @@ async function spidersInView(game) {
     const x = at[0] * c.cssWidth / c.width, y = (c.height - at[1]) * c.cssHeight / c.height;
     if (at[2] > 0 && x > c.cssWidth * 0.15 && x < c.cssWidth * 0.85 && y > c.cssHeight * 0.25 &&
         y < c.cssHeight * 0.75) {
-      found.push({spider, point: {x, y}});
+      found.push({spider, point: {x, y}, depth: at[2]});
     }
   }
-  const mid = {x: c.cssWidth / 2, y: c.cssHeight / 2};
-  found.sort((a, b) => Math.hypot(a.point.x - mid.x, a.point.y - mid.y) -
-                       Math.hypot(b.point.x - mid.x, b.point.y - mid.y));
+  found.sort((a, b) => a.depth - b.depth);
   return found;
 }
 
 // ---- The two touch devices ----
+
+// The longest frame the clock takes, for runs that should cover much game time in few frames.
+const kStep = 0.3333;
+
+/// The device's shape at the width of a small phone's window (320 CSS pixels), where the HUD still
+/// fits as on a real screen: fewer pixels to draw in runs that need many frames.
+function smallWindow(device) {
+  const {width, height} = device.viewport;
+  const k = Math.min(1, 320 / width);
+  return {width: Math.round(width * k), height: Math.round(height * k)};
+}
 
 for (const name of ['phone', 'tablet']) {
   const device = devices[name];
@@ -129,7 +138,9 @@ for (const name of ['phone', 'tablet']) {
     });
 
     test('siege: start, orbit, pinch, mark a spider, the music in step, pause when hidden', async () => {
-      const game = await Game.open(env, device);
+      // Every frame steps a third of a second, so spiders climb into view in a few dozen frames
+      // however slowly software drawing goes; touches act per frame as ever.
+      const game = await Game.open(env, device, `?dt=${kStep}`);
       await game.tapButton('StartButton');
       // The gates open in real time, then the instructions wait for a tap.
       await game.until('the instructions', (s) => active(s, 'InstructionsPanel'));
@@ -182,12 +193,11 @@ for (const name of ['phone', 'tablet']) {
           continue;
         }
         await game.tap(inView[0].point);
-        const targets = controller(await game.snapshot()).targets.flat();
-        if (targets.length > 0) marked = targets;
+        snap = await game.snapshot();
+        if (controller(snap).targets.flat().length > 0) marked = snap;
       }
       assert.ok(marked, 'a tapped spider is marked');
-      snap = await game.snapshot();
-      assert.ok(active(snap, 'Crosshair'), 'a crosshair shows over it');
+      assert.ok(active(marked, 'Crosshair'), 'a crosshair shows over it');
 
       // The match runs: game time and spiders grow.
       const t0 = snap.clock.time;
@@ -222,17 +232,23 @@ for (const name of ['phone', 'tablet']) {
 
     test('siege: buy a bowman, play to the game over, and the best time survives a reload', async () => {
       const context = await env.browser.newContext(device);
-      // The bots press Start and leave the match alone; each frame steps a third of a second,
-      // so the match ends in a few hundred frames. A small window keeps those frames quick.
-      const small = {width: Math.round(device.viewport.width / 2), height: Math.round(device.viewport.height / 2)};
       const game = await Game.open(env, device, '', context);
+      // Stored preferences that cannot be read: the game starts all the same, and keeps them.
+      const garbled = '{"BestTime": 12.5, "Volume": tru';
+      await game.eval((text) => localStorage.setItem('hexkeep.preferences', text), garbled);
+      // The bots press Start and leave the match alone; a third of a second a frame ends the
+      // match in some eight hundred frames, and a smaller window keeps them quick.
+      const small = smallWindow(device);
       await game.page.setViewportSize(small);
-      await game.goto('?autoplay=idle&dt=0.3333');
+      await game.goto(`?autoplay=idle&dt=${kStep}`);
       const c = await game.canvas();
       assert.ok(Math.abs(c.width - small.width * device.deviceScaleFactor) <= 1, 'the canvas follows the window');
+      assert.ok(game.gameLines().some((l) => /stored preferences .* is not valid JSON.* kept as "hexkeep.preferences.bad"/.test(l)),
+                `one line about the unreadable store: ${JSON.stringify(game.gameLines())}`);
+      assert.deepEqual((await game.snapshot()).preferences, {}, 'read as empty');
 
       let snap = await game.until('20 gold', (s) => controller(s).gold >= 20 && s.clock.timeScale === 1,
-                                  {timeout: 120000});
+                                  {timeout: 180000, every: 1000});
       await game.tapButton('UpgradesButton');
       snap = await game.until('the upgrades panel', (s) => active(s, 'UpgradesPanel'));
       const gold = controller(snap).gold;
@@ -242,20 +258,28 @@ for (const name of ['phone', 'tablet']) {
       assert.ok(bowmanCount(snap) > bowmen, `a bowman more: ${bowmen} to ${bowmanCount(snap)}`);
       await game.tapButton('CloseUpgradesButton');
 
-      snap = await game.until('the game over', (s) => active(s, 'GameOverPanel'), {timeout: 240000});
+      snap = await game.until('the game over', (s) => active(s, 'GameOverPanel'), {timeout: 300000, every: 2000});
       const best = snap.preferences.BestTime;
       assert.ok(best > 0, `a best time is stored: ${JSON.stringify(snap.preferences)}`);
+      const stored = await game.eval(() => ({
+        store: localStorage.getItem('hexkeep.preferences'),
+        aside: localStorage.getItem('hexkeep.preferences.bad'),
+      }));
+      assert.equal(stored.aside, garbled, 'the unreadable store is kept aside, word for word');
+      assert.equal(JSON.parse(stored.store).BestTime, best);
 
       // A new visit in the same browser shows it.
       await game.page.setViewportSize(device.viewport);
       await game.goto('');
       snap = await game.snapshot();
       assert.equal(snap.preferences.BestTime, best, 'kept in the browser\'s storage');
+      // The match's heads-up display shows it.
+      await game.tapButton('StartButton');
+      snap = await game.until('the best time shown', (s) => active(s, 'BestTimeText'));
       const shown = component(snap, 'BestTimeText', 'UiText').text;
       const minutes = Math.floor(best / 60);
       const seconds = String(Math.floor(best - 60 * minutes)).padStart(2, '0');
       assert.equal(shown, `${minutes}:${seconds}`, 'the best time\'s label');
-      assert.ok(active(snap, 'BestTimeText'), 'and it is shown');
 
       // The picture is the game's, not a blank page.
       const shot = await game.page.screenshot();

@@ -78,7 +78,9 @@ export class Game {
     this.context = context;
     this.page = page;
     this.problems = [];
+    this.lines = [];
     page.on('console', (m) => {
+      this.lines.push(m.text());
       if (m.type() === 'error') this.problems.push(`console error: ${m.text()}`);
     });
     page.on('pageerror', (e) => this.problems.push(`uncaught: ${e.message}`));
@@ -142,15 +144,21 @@ export class Game {
                        `${count} frames`);
   }
 
-  /// Waits until `test(snapshot)` holds, checking every few frames; returns that snapshot.
-  async until(what, test, {timeout = 60000} = {}) {
+  /// Waits until `test(snapshot)` holds; returns that snapshot. A snapshot costs the game's
+  /// thread a few milliseconds, so they are taken a quarter of a second apart.
+  async until(what, test, {timeout = 60000, every = 250} = {}) {
     const end = Date.now() + timeout;
     for (;;) {
       const snap = await this.snapshot();
       if (test(snap)) return snap;
-      if (Date.now() > end) assert.fail(`timed out waiting for ${what}`);
-      await this.frames(3);
+      if (Date.now() > end) assert.fail(`timed out after ${timeout / 1000} s waiting for ${what}`);
+      await new Promise((resolve) => setTimeout(resolve, every));
     }
+  }
+
+  /// Console lines of the game (its one-line reports go to the console's warnings).
+  gameLines() {
+    return this.lines.filter((l) => l.startsWith('hexkeep: '));
   }
 
   // ---- Points ----
