@@ -98,6 +98,7 @@
         return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
       })
       .then((result) => {
+        Module.compiledMs = performance.now();
         setProgress(0.95, 'Starting…');
         done(result.instance, result.module);
       })
@@ -122,6 +123,7 @@
     },
     instantiateWasm: instantiate,
     onRuntimeInitialized() {
+      Module.mainStartMs = performance.now();
       Module.snapshot = () => JSON.parse(Module.UTF8ToString(Module._hk_web_snapshot()));
       Module.frameStats = () => JSON.parse(Module.UTF8ToString(Module._hk_web_frame_stats()));
       Module.pressPoint = (name) => {

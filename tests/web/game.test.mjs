@@ -281,7 +281,10 @@ for (const name of ['phone', 'tablet']) {
       const seconds = String(Math.floor(best - 60 * minutes)).padStart(2, '0');
       assert.equal(shown, `${minutes}:${seconds}`, 'the best time\'s label');
 
-      // The picture is the game's, not a blank page.
+      // The picture is the game's, not a blank page: the match under way, seen on this device.
+      await game.tapButton('InstructionsPanel');
+      await game.until('the match to run', (s) => s.clock.timeScale === 1);
+      await game.frames(45);
       const shot = await game.page.screenshot();
       const variety = pictureVariety(decodePng(shot));
       assert.ok(variety.colours > 50 && variety.spread > 10, `a drawn picture: ${JSON.stringify(variety)}`);
@@ -358,7 +361,9 @@ describe('figures (1280x720, software WebGL)', () => {
       const info = gl.getExtension('WEBGL_debug_renderer_info');
       return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
     });
-    say(`first frame ${Math.round(await cold.eval(() => Module.firstFrameMs))} ms after navigation`);
+    const t = await cold.eval(() => [Module.compiledMs, Module.mainStartMs, Module.firstFrameMs]);
+    say(`first frame ${Math.round(t[2])} ms after navigation (downloaded and compiled by ` +
+        `${Math.round(t[0])} ms, the game's set-up from ${Math.round(t[1])} ms)`);
     say(`WebGL: ${renderer}`);
     await cold.close();
 
