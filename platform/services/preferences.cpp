@@ -79,6 +79,16 @@ std::string ParsePreferencesText(const std::string& text,
            " (" + firstBad + ")";
 }
 
+void Preferences::KeepAsideLater(const std::string& what, const std::string& problem) {
+    keepFileAside_ = true;
+    asideFile_ = FreeAsideName();
+    const size_t kept = values_.size();
+    LogError(what + " " + problem + "; " +
+             (kept > 0 ? "using its " + Counted(kept, "good value", "good values")
+                       : "reading it as empty") +
+             ", and it will be kept as " + QuotedPath(asideFile_.filename()) + " at the next save");
+}
+
 // ---- Writing ----
 
 void Preferences::SetFloat(std::string_view key, float value) {

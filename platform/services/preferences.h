@@ -62,6 +62,9 @@ private:
     void Save();
     bool MoveUnreadableFileAside(std::string& problem);
     std::filesystem::path FreeAsideName() const;
+    /// After a load that found `problem` with `what` (the good values taken): says so in one line
+    /// and marks the text to be kept aside, under a free name, before the next save.
+    void KeepAsideLater(const std::string& what, const std::string& problem);
     std::string Serialise() const;
 
     std::filesystem::path file_;

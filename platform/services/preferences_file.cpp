@@ -46,13 +46,7 @@ void Preferences::Load() {
     if (problem.empty()) problem = ParsePreferencesText(text, values_);
     if (problem.empty()) return;
 
-    keepFileAside_ = true;
-    asideFile_ = FreeAsideName();
-    const size_t kept = values_.size();
-    LogError("preferences file " + QuotedPath(file_) + " " + problem + "; " +
-             (kept > 0 ? "using its " + Counted(kept, "good value", "good values")
-                       : "reading it as empty") +
-             ", and it will be kept as " + QuotedPath(asideFile_.filename()) + " at the next save");
+    KeepAsideLater("preferences file " + QuotedPath(file_), problem);
 }
 
 // ---- Writing ----

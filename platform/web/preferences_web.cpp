@@ -77,13 +77,7 @@ void Preferences::Load() {
     }
     if (problem.empty()) return;
 
-    keepFileAside_ = true;
-    asideFile_ = FreeAsideName();
-    const size_t kept = values_.size();
-    LogError("stored preferences " + Quoted(file_) + " " + problem + "; " +
-             (kept > 0 ? "using their " + Counted(kept, "good value", "good values")
-                       : "reading them as empty") +
-             ", and they will be kept as " + Quoted(asideFile_) + " at the next save");
+    KeepAsideLater("stored preferences " + Quoted(file_), problem);
 }
 
 // ---- Writing ----
