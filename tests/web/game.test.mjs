@@ -149,6 +149,11 @@ for (const name of ['phone', 'tablet']) {
       await game.tapButton('InstructionsPanel');  // anywhere on it, once the gates are open
       let snap = await game.until('the clock to run', (s) => s.clock.timeScale === 1);
       assert.equal(active(snap, 'InstructionsPanel'), false);
+      assert.ok(active(snap, 'AdBanner'), 'the house banner shows during the match');
+      // A running match keeps the screen awake (where the browser has a wake lock).
+      assert.equal(snap.clock.screenSleep, 'KeepAwake');
+      const awake = await game.eval(() => Module.wakeLockState());
+      assert.equal(awake.wanted, true, 'the wake lock is asked for');
 
       // The match layers of the music play together, started on one beat.
       const audio = await game.audio();
@@ -218,6 +223,8 @@ for (const name of ['phone', 'tablet']) {
       await game.page.waitForTimeout(1000);
       const still = await game.snapshot();
       assert.ok(still.clock.time - paused.clock.time < 0.01, 'no game time passes while hidden');
+      assert.equal(still.clock.screenSleep, 'FollowSystem');
+      assert.equal((await game.eval(() => Module.wakeLockState())).wanted, false, 'the wake lock is let go');
       assert.equal((await game.audio()).state, 'suspended', 'the sound is suspended while hidden');
       await game.setHidden(false);
       await game.frames(10);
@@ -324,6 +331,44 @@ for (const name of ['phone', 'tablet']) {
     });
   });
 }
+
+// ---- The publisher's ad account, from the page ----
+
+describe('ad settings in the page', () => {
+  /// The siege with this text in the page's settings element (null: no element).
+  async function siegeWith(text) {
+    const context = await env.browser.newContext(devices.desktop);
+    if (text !== null) {
+      await context.addInitScript((settings) => {
+        document.addEventListener('DOMContentLoaded', () => {
+          const element = document.createElement('script');
+          element.type = 'application/json';
+          element.id = 'hexkeep-ads';
+          element.textContent = settings;
+          document.head.appendChild(element);
+        });
+      }, text);
+    }
+    const game = await Game.open(env, devices.desktop, '', context);
+    const account = component(await game.snapshot(), 'GameController', 'AdController');
+    const lines = game.gameLines();
+    await game.close();
+    return {account, lines};
+  }
+
+  test('the page sets the account; a broken setting leaves the game\'s own with one line', async () => {
+    const own = await siegeWith(null);
+    assert.deepEqual(own.lines.filter((l) => /ad settings/.test(l)), []);
+    const theirs = await siegeWith('{"appId": "pub-app~1", "testDeviceId": "00112233AABBCCDD"}');
+    assert.equal(theirs.account.appId, 'pub-app~1');
+    assert.equal(theirs.account.testDeviceId, '00112233AABBCCDD');
+    assert.equal(theirs.account.adUnitId, own.account.adUnitId, 'what the page leaves out stays');
+    const broken = await siegeWith('{"appId": "pub-app~1", "adUnitId": 7}');
+    assert.deepEqual(broken.account, own.account, 'left out whole');
+    assert.equal(broken.lines.filter((l) => /ad settings from the page/.test(l)).length, 1,
+                 JSON.stringify(broken.lines));
+  });
+});
 
 // ---- Figures ----
 
