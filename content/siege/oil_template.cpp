@@ -59,7 +59,9 @@ TemplateRef MakeBoilingOilTemplate() {
         drops->lifetimeLoss = st::kOilSplashLifeLoss;
         drops->bounce = st::kOilSplashBounce;
         drops->sendCollisionReports = true;
-        root.AddComponent<AudioSource>(SizzleClip(), false, true)->SetVolume(st::kOilSizzleVolume);
+        auto* sizzle = root.AddComponent<AudioSource>(SizzleClip(), false, true);
+        sizzle->SetVolume(st::kOilSizzleVolume);
+        sizzle->placedOnScreen = true;
     });
     return oil;
 }
