@@ -1,8 +1,11 @@
-# Checks that every engine file includes only its own subsystem and the ones below it, and that
-# the engine never includes the game's rules or content. Run by CTest:
+# Checks that every engine file includes only its own subsystem and the ones below it, that the
+# engine never includes the game's rules or content, and that no engine file names the game's
+# creatures, people or machines (whatever the case). Run by CTest:
 #   cmake -DSOURCE_DIR=<repo> -P cmake/check_layers.cmake
 # A failure names the file, the include and the subsystems the file may use; move the code down
-# to a subsystem both can see, or pass what it needs in from above.
+# to a subsystem both can see, or pass what it needs in from above. A game word in the engine
+# names the file, the word and its line: the art or rule it belongs to goes to content/ (or the
+# game's folders), and the engine takes it by name from a registry.
 
 set(allowed_core core)
 set(allowed_ui core ui)
@@ -44,8 +47,32 @@ foreach(sub ${subsystems})
   endforeach()
 endforeach()
 
+# Words of the game the engine never names, in any case.
+set(game_words spider princess zombie bowman spearman turret crossbow siege)
+list(JOIN game_words "|" game_pattern)
+file(GLOB_RECURSE engine_files ${SOURCE_DIR}/platform/*)
+foreach(file ${engine_files})
+  file(READ ${file} text)
+  string(TOLOWER "${text}" lower)
+  if(NOT lower MATCHES "(${game_pattern})")
+    continue()
+  endif()
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  foreach(word ${game_words})
+    string(FIND "${lower}" "${word}" at)
+    if(at EQUAL -1)
+      continue()
+    endif()
+    string(SUBSTRING "${lower}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks line)
+    math(EXPR line "${line} + 1")
+    list(APPEND failures "${rel}:${line}: names the game's '${word}', which the engine must not know")
+  endforeach()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "engine layers: every include goes down")
+message(STATUS "engine layers: every include goes down, and the engine names nothing of the game")

@@ -9,6 +9,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
+#include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
@@ -123,14 +124,20 @@ Node& Make(Scene& scene, const std::string& name, NodeHandle parent = {}) {
     return *scene.CreateNode(name, parent);
 }
 
+/// An animator graph with the motion each of its states plays.
+struct Posed {
+    AnimatorGraphRef graph;
+    PoseTableRef pose;
+};
+
 void AddPerson(Scene& scene, NodeHandle zone, const std::string& name, const std::string& mesh,
-               glm::vec3 local, AnimatorGraphRef graph, float offset) {
+               glm::vec3 local, const Posed& posed, float offset) {
     Node& n = Make(scene, name, zone);
     n.SetLocalPosition(local);
-    auto* animator = n.AddComponent<Animator>(std::move(graph));
+    auto* animator = n.AddComponent<Animator>(posed.graph);
     animator->speed = 1.0f + offset * 0.2f;
     Node& body = Make(scene, "Body", n.handle());
-    body.AddComponent<Renderable>(mesh);
+    body.AddComponent<Renderable>(mesh)->pose = posed.pose;
 }
 
 NodeHandle UiNode(Scene& scene, const std::string& name, NodeHandle parent, glm::vec2 anchorMin,
@@ -285,11 +292,14 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     tower.AddComponent<Renderable>("tower");
 
     // Six platforms with their defenders.
-    const AnimatorGraphRef bowman =
-        Cycle("ShowcaseBowman", {{"NockArrow", 0.55f}, {"FireArrow", 0.3f}});
-    const AnimatorGraphRef spearman =
-        Cycle("ShowcaseSpearman", {{"Ready", 0.9f}, {"Attack", 0.7f}});
-    const AnimatorGraphRef idle = Cycle("ShowcaseIdle", {{"Idle", 2.0f}});
+    const Posed bowman{Cycle("ShowcaseBowman", {{"NockArrow", 0.55f}, {"FireArrow", 0.3f}}),
+                       MakePoseTable(Rig::Humanoid, {{"NockArrow", Motion::BowDraw},
+                                                     {"FireArrow", Motion::BowRelease}})};
+    const Posed spearman{Cycle("ShowcaseSpearman", {{"Ready", 0.9f}, {"Attack", 0.7f}}),
+                         MakePoseTable(Rig::Humanoid, {{"Ready", Motion::SpearReady},
+                                                       {"Attack", Motion::SpearThrust}})};
+    const Posed idle{Cycle("ShowcaseIdle", {{"Idle", 2.0f}}),
+                     MakePoseTable(Rig::Humanoid, {{"Idle", Motion::BowLowered}})};
     for (int s = 0; s < 6; ++s) {
         const glm::vec3 d = SideDirection(s);
         Node& zone = Make(scene, "UpgradeZone" + std::to_string(s), tower.handle());
@@ -320,7 +330,8 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
         g.parameters.push_back(AnimatorParameter{"Panicked", ParameterType::Bool, 0.0f, 0, false});
         g.states.push_back(State("Walk", Clip("Walk", 1.0f, true)));
         princess.AddComponent<Animator>(MakeAnimatorGraph(std::move(g)));
-        princess.AddComponent<Renderable>("princess");
+        princess.AddComponent<Renderable>("princess")->pose =
+            MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}});
         auto* c = princess.AddComponent<Circler>();
         c->center = glm::vec3(0.8f, 27.5f, -0.6f);
         c->radius = 2.2f;
@@ -329,6 +340,9 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     // Spiders of every kind up the faces.
     Node& spiders = Make(scene, "Spiders");
     const AnimatorGraphRef walk = SpiderGraph(false), attack = SpiderGraph(true);
+    const PoseTableRef crawl = MakePoseTable(
+        Rig::Crawler,
+        {{"Walk", Motion::Crawl}, {"Attack1", Motion::Strike}, {"Attack2", Motion::Bite}});
     Random& random = scene.random();
     for (int i = 0; i < o.spiders; ++i) {
         const int side = i % 6;
@@ -350,7 +364,7 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
         n.SetLocalRotation(atTop ? LookRotation(-d, glm::vec3(0, 1, 0))
                                  : LookRotation(glm::vec3(0, 1, 0), d));
         n.SetLocalScale(glm::vec3(scale));
-        n.AddComponent<Renderable>(mesh);
+        n.AddComponent<Renderable>(mesh)->pose = crawl;
         auto* animator = n.AddComponent<Animator>(atTop ? attack : walk);
         animator->SetFloat("walkingSpeed", speed);
         if (!atTop) n.AddComponent<Climber>()->speed = 1.2f * speed;

@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "siege/defenders/arrow.h"
@@ -100,6 +101,22 @@ AnimatorGraphRef SpearmanAnimations() {
     return graph;
 }
 
+/// How the bodies play each state of BowmanAnimations and SpearmanAnimations.
+PoseTableRef BowmanPoses() {
+    static const PoseTableRef table = MakePoseTable(
+        Rig::Humanoid,
+        {{"Idle", Motion::BowLowered}, {"Nock", Motion::BowDraw}, {"Fire", Motion::BowRelease}});
+    return table;
+}
+
+PoseTableRef SpearmanPoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Idle", Motion::SpearRest},
+                                      {"Ready", Motion::SpearReady},
+                                      {"Attack", Motion::SpearThrust}});
+    return table;
+}
+
 // ---- Projectiles ----
 
 /// A light, fast body with swept collision and a sphere at its head.
@@ -141,7 +158,8 @@ TemplateRef MakeBowmanTemplate() {
     static const TemplateRef bowman = MakeTemplate("Bowman", [](Node& root) {
         Scene& scene = root.scene();
         // Child 0: the body, posed from the root's animator.
-        scene.CreateNode("Body", root.handle())->AddComponent<Renderable>("bowman");
+        scene.CreateNode("Body", root.handle())->AddComponent<Renderable>("bowman")->pose =
+            BowmanPoses();
         NodeHandle bow = scene.CreateNode("Bow", root.handle());
         bow->SetLocalPosition(st::kBowLocalPosition);
 
@@ -159,7 +177,8 @@ TemplateRef MakeBowmanTemplate() {
 
 TemplateRef MakeSpearmanTemplate() {
     static const TemplateRef spearman = MakeTemplate("Spearman", [](Node& root) {
-        root.scene().CreateNode("Body", root.handle())->AddComponent<Renderable>("spearman");
+        root.scene().CreateNode("Body", root.handle())->AddComponent<Renderable>("spearman")->pose =
+            SpearmanPoses();
         root.AddComponent<Spearman>();
         root.AddComponent<Animator>(SpearmanAnimations());
     });

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/siege/edge_arrows.h"
 #include "content/siege/game_over_summary.h"
 #include "content/siege/narrow_layout.h"
 #include "content/siege/panel_cover.h"
@@ -445,6 +446,28 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     }
 }
 
+/// The pool of edge arrows over the play area: the safe area less the counters' band.
+UiRect* BuildEdgeArrows(Scene& scene, NodeHandle root, PrincessGameController& controller) {
+    UiRect* group = SafeGroup(scene, root, "EdgeArrows");
+    UiRect* sight = Stretched(scene, group->nodeHandle(), "InSight");
+    sight->anchoredPosition.y = -0.5f * st::kTopBand;
+    sight->sizeDelta.y = -st::kTopBand;
+    EdgeArrows* edge = root->AddComponent<EdgeArrows>();
+    edge->controller = &controller;
+    edge->area = sight;
+    edge->nearTopHeight = st::kNearTopHeight;
+    edge->markedColor = st::kCrosshairColor;
+    edge->nearTopColor = st::kGoldColor;
+    for (int i = 0; i < st::kEdgeArrowCount; ++i) {
+        UiRect* arrow = Element(scene, sight->nodeHandle(), "EdgeArrow", {0, 0}, {0, 0},
+                                glm::vec2(st::kEdgeArrowSize));
+        Image(arrow, st::kCrosshairColor, "icon_arrow_up", false);
+        arrow->node().SetActive(false);
+        edge->arrows.emplace_back(arrow);
+    }
+    return group;
+}
+
 void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, PanelCover& cover) {
     UiRect* border = Stretched(scene, root, "WarningBorder");
     cover.warningBorder = border;
@@ -513,10 +536,12 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
 
     // Drawing order is creation order: the markers under everything, the gates over everything.
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
+    UiRect* arrows = BuildEdgeArrows(scene, root, controller);
     BuildWarning(scene, root, *hud, *cover);
     UiRect* playControls = nullptr;
     BuildPlayButtons(scene, root, controller, *hud, playControls);
     BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
+    arrows->givesWayTo = playControls->givesWayTo;
     BuildCounters(scene, root, *hud,
                   *narrow);  // over the panels: the game-over panel shows the time
     BuildGameMenu(scene, root, controller, *hud);

@@ -21,6 +21,7 @@
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/physics/physics.h"
+#include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
@@ -126,10 +127,17 @@ AnimatorGraphRef PrincessAnimations() {
     return graph;
 }
 
+/// How she plays each state of PrincessAnimations.
+PoseTableRef PrincessPoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}, {"Panic", Motion::Flee}});
+    return table;
+}
+
 void BuildPrincess(Scene& scene, NodeHandle tower) {
     NodeHandle princess = scene.CreateNode("Princess", tower);
     princess->SetLocalPosition(glm::vec3(0.0f, st::kTopFloorHeight, 0.0f));
-    princess->AddComponent<Renderable>("princess");
+    princess->AddComponent<Renderable>("princess")->pose = PrincessPoses();
     auto* movement = princess->AddComponent<PrincessMovement>();
     movement->speed = st::kPrincessStartSpeed;
     movement->bloodTemplate = MakeBloodSplashTemplate();
@@ -144,7 +152,7 @@ void BuildCamera(Scene& scene) {
     NodeHandle node = scene.CreateNode("Main Camera");
     node->tag = "MainCamera";
     node->SetLocalPosition(st::kCameraStart);
-    node->SetLocalRotation(LookRotation(st::kCameraAim - st::kCameraStart, kWorldUp));
+    node->SetLocalRotation(EulerToQuat(glm::vec3(st::kCameraPitch, 0.0f, 0.0f)));
     auto* camera = node->AddComponent<Camera>();
     camera->fieldOfView = st::kCameraFieldOfView;
     camera->farClipPlane = st::kCameraFar;

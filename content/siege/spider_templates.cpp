@@ -10,6 +10,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "siege/spiders/spider.h"
@@ -56,6 +57,15 @@ AnimatorGraphRef SpiderAnimations() {
         return MakeAnimatorGraph(std::move(g));
     }();
     return graph;
+}
+
+/// How the model plays each state of SpiderAnimations.
+PoseTableRef SpiderPoses() {
+    static const PoseTableRef table = MakePoseTable(Rig::Crawler, {{"Walk", Motion::Crawl},
+                                                                   {"Attack1", Motion::Strike},
+                                                                   {"Attack2", Motion::Bite},
+                                                                   {"Death", Motion::Curl}});
+    return table;
 }
 
 // ---- Sounds ----
@@ -143,7 +153,7 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
 
         // Child 0: the model, posed from the root's animator.
         NodeHandle model = scene.CreateNode("Model", root.handle());
-        model->AddComponent<Renderable>(mesh);
+        model->AddComponent<Renderable>(mesh)->pose = SpiderPoses();
         // Child 1 -> 0 -> 0: the point on the back that bowmen aim at.
         NodeHandle armature = scene.CreateNode("Armature", root.handle());
         NodeHandle torso = scene.CreateNode("Torso", armature);

@@ -3,12 +3,15 @@
 #include <string>
 #include <utility>
 
+#include "content/zombies/zombie_feedback.h"
 #include "content/zombies/zombie_tally.h"
 #include "content/zombies/zombies_tuning.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/hit_flash.h"
+#include "platform/render/posing.h"
 #include "platform/ui/animator.h"
 #include "zombies/turret.h"
 #include "zombies/zombie.h"
@@ -49,6 +52,13 @@ AnimatorGraphRef ZombieAnimations() {
         return MakeAnimatorGraph(std::move(g));
     }();
     return graph;
+}
+
+/// How the model plays each state of ZombieAnimations.
+PoseTableRef ZombiePoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Shamble", Motion::Shamble}, {"Limp", Motion::Limp}});
+    return table;
 }
 
 // ---- Turrets ----
@@ -143,7 +153,11 @@ TemplateRef MakeZombieTemplate() {
         shape->friction = zt::kZombieFriction;
         root.AddComponent<Animator>(ZombieAnimations());
         NodeHandle model = scene.CreateNode("Model", root.handle());
-        model->AddComponent<Renderable>("zombie");
+        model->AddComponent<Renderable>("zombie")->pose = ZombiePoses();
+        auto* flash = root.AddComponent<HitFlash>();
+        flash->color = zt::kHitFlashColor;
+        flash->seconds = zt::kHitFlashSeconds;
+        root.AddComponent<ZombieWounds>();
     });
     return zombie;
 }
@@ -199,6 +213,12 @@ TemplateRef MakeZombieBloodBurstTemplate() {
     static const TemplateRef burst = MakeTemplate("ZombieBloodBurst", [](Node& root) {
         ++root.scene().Get<ZombieTally>().zombiesKilled;
         Burst(root, zt::kBloodBurst);
+        NodeHandle puff = root.scene().CreateNode("DeathPuff", root.handle());
+        Burst(*puff, zt::kDeathPuff);
+        auto* dust = puff->GetComponent<ParticleEmitter>();
+        dust->stopAction = StopAction::None;  // it goes with its root
+        dust->cosmetic = true;                // and never shifts the match's own draws
+        root.AddComponent<KillPayLabel>();
     });
     return burst;
 }

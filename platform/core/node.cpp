@@ -156,8 +156,11 @@ void Node::PoseWritten() {
     }
     // Every remembered pose below is out of date. A node already out of date has its whole
     // subtree out of date too (a pose is refreshed only after its parent's), so the walk stops
-    // there: writing the same node again costs nothing until someone reads it.
+    // there: writing the same node again costs nothing until someone reads it. Children nobody
+    // read since are not even looked at.
     if (!worldValid_) return;
+    worldValid_ = false;
+    if (!childPoseKept_) return;
     std::vector<Node*>& stack = scene_->poseWalk_;
     stack.clear();
     stack.push_back(this);
@@ -165,6 +168,8 @@ void Node::PoseWritten() {
         Node* n = stack.back();
         stack.pop_back();
         n->worldValid_ = false;
+        if (!n->childPoseKept_) continue;
+        n->childPoseKept_ = false;
         for (SlotId id : n->children_) {
             Node* c = scene_->ResolveNode(id);
             if (c && c->worldValid_) stack.push_back(c);
@@ -177,7 +182,10 @@ void Node::PoseWritten() {
 void Node::RefreshWorldPose() const {
     // The parent first, so that a valid pose never sits below an invalid one (see PoseWritten).
     const Node* parent = scene_->ResolveNode(parent_);
-    if (parent && !parent->worldValid_) parent->RefreshWorldPose();
+    if (parent) {
+        if (!parent->worldValid_) parent->RefreshWorldPose();
+        parent->childPoseKept_ = true;
+    }
     // Composed by walking up from the node's own local pose, not from the parent's remembered
     // one: the same order of rounding as always, so cached and fresh poses agree bit for bit.
     WorldPose w{localPosition_, localRotation_, localScale_};

@@ -139,6 +139,7 @@ private:
     // the first node already out of date.
     mutable WorldPose world_{};
     mutable bool worldValid_ = false;
+    mutable bool childPoseKept_ = false;  // some child may hold a valid pose (never falsely off)
     uint64_t poseRound_ = 0;  // the scene's pose-change round in which this node was last listed
     bool active_ = true;
     bool destroyPending_ = false;

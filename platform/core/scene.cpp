@@ -11,6 +11,7 @@ namespace hk {
 
 Scene::Scene(uint64_t seed)
     : random_(std::make_unique<Random>(seed)),
+      cosmeticRandom_(std::make_unique<Random>(seed ^ 0x9e3779b97f4a7c15ull)),
       routines_(std::make_unique<RoutineScheduler>(*this)) {}
 
 Scene::~Scene() {
@@ -156,6 +157,7 @@ Component* Scene::Attach(Node& node, std::unique_ptr<Component> component) {
     c->id_ = SlotId{index, slot.generation};
     node.components_.push_back(c->id_);
     updateOrder_.push_back(c->id_);
+    updaters_.push_back(c->id_);
     byType_[c->TypeKey()].push_back(c->id_);
     pendingSetUp_.push_back(c->id_);
     return c;
@@ -213,15 +215,21 @@ void Scene::RunSetUpPhase() {
 
 void Scene::RunUpdatePhase() {
     // Components created during this phase are not updated before their set-up call next frame.
-    const size_t count = updateOrder_.size();
+    const size_t count = updaters_.size();
     // Components of one node sit next to each other; walk the node's ancestors once for them,
     // unless an Update changed some node's activity or parent in between.
     SlotId lastNode;
     uint64_t lastVersion = ~uint64_t{0};
     bool lastActive = false;
+    // The list keeps only what may still have a per-frame call: destroyed components and those
+    // whose Update turned out to be the base's are dropped as the walk passes them.
+    size_t kept = 0;
     for (size_t i = 0; i < count; ++i) {
-        Component* c = ResolveComponent(updateOrder_[i]);
-        if (!c || !c->started_ || !c->hasUpdate_) continue;
+        const SlotId id = updaters_[i];
+        Component* c = ResolveComponent(id);
+        if (!c || !c->hasUpdate_) continue;
+        updaters_[kept++] = id;
+        if (!c->started_) continue;
         if (!(c->node_ == lastNode) || lastVersion != activityVersion_) {
             lastNode = c->node_;
             lastVersion = activityVersion_;
@@ -229,7 +237,11 @@ void Scene::RunUpdatePhase() {
         }
         if (!lastActive) continue;
         c->Update();
+        if (!c->hasUpdate_) --kept;  // it was the base's: no call from the next frame on
     }
+    // Those created by the calls above follow in their order.
+    updaters_.erase(updaters_.begin() + static_cast<std::ptrdiff_t>(kept),
+                    updaters_.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void Scene::Quit() {

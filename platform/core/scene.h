@@ -96,6 +96,9 @@ public:
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     Random& random() { return *random_; }
+    /// A second generator, seeded from the same seed, for draws that only change how things look
+    /// (a dust puff's particles): they never shift the draws the game's rules make.
+    Random& cosmeticRandom() { return *cosmeticRandom_; }
     /// The preferences store given by the host (nullptr when none was given).
     Preferences* preferences() const { return preferences_; }
     void SetPreferences(Preferences* prefs) { preferences_ = prefs; }
@@ -168,6 +171,7 @@ private:
     std::vector<uint32_t> freeComponents_;
     std::vector<SlotId> roots_;
     std::vector<SlotId> updateOrder_;  // components in creation order
+    std::vector<SlotId> updaters_;     // those that may have a per-frame call, in the same order
     std::vector<SlotId> pendingSetUp_;
     std::vector<NodeHandle> pendingNodeDestroy_;
     std::vector<ComponentHandle> pendingComponentDestroy_;
@@ -188,6 +192,7 @@ private:
 
     Clock clock_;
     std::unique_ptr<Random> random_;
+    std::unique_ptr<Random> cosmeticRandom_;
     std::unique_ptr<RoutineScheduler> routines_;
     Preferences* preferences_ = nullptr;
 };

@@ -1,4 +1,5 @@
-// The physics world on Bullet. Everything that touches Bullet lives in this file.
+// The physics world on Bullet. Everything that touches Bullet lives in this file, but for the
+// broadphase (split_broadphase.h).
 //
 // Each registered shape and body has a slot in a table with a free list, so indexes stay put
 // while it lives. Bullet sees one collision object per body (its shapes as one shape or a
@@ -22,6 +23,7 @@
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shape_math.h"
+#include "platform/physics/split_broadphase.h"
 
 namespace hk {
 
@@ -238,7 +240,7 @@ struct PhysicsWorld::Impl {
     // Bullet, with pools large enough for thousands of bodies (no allocation while stepping).
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
-    btDbvtBroadphase broadphase;
+    SplitBroadphase broadphase{kGroupKinematic};  // kinematic bodies never touch each other
     btSequentialImpulseConstraintSolver solver;
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
     btSphereShape placeholder{0.5f};  // stands in for the shapes of a body that has none

@@ -66,7 +66,6 @@ Model BuildHumanoid(std::vector<LibraryMesh>& meshes, const HumanoidLook& look) 
     Model m;
     m.name = look.name;
     m.rig = Rig::Humanoid;
-    m.figure = look.figure;
     m.stride = 1.1f;
     auto add = [&](DetailedMesh mesh, int parent, glm::vec3 offset, glm::vec3 scale, glm::vec4 tint,
                    int role) {

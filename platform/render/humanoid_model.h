@@ -35,8 +35,7 @@ inline int RoundSides(int lod, int full) {
 
 /// How a person looks and what it has of its own.
 struct HumanoidLook {
-    std::string name;  // the model's name
-    Figure figure = Figure::Bowman;
+    std::string name;                                              // the model's name
     glm::vec4 skin{1.0f}, sleeves{1.0f}, legs{1.0f}, boots{1.0f};  // tints of the shared limbs
     float armRadius = 0.06f;
     float heldRightScale = 1.0f;  // a held mesh made for another size (a flying arrow's)

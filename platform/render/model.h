@@ -14,11 +14,9 @@
 
 namespace hk {
 
-/// How a model is posed from its animator (see posing.h).
-enum class Rig { Static, Spider, Humanoid, Gate, Indicator };
-
-/// What a humanoid carries and how it moves.
-enum class Figure { Princess, Bowman, Spearman, Zombie };
+/// How a model is posed (see posing.h): at rest, on eight legs, as a person, as a swinging gate
+/// leaf, or turning about its up axis.
+enum class Rig { Static, Crawler, Humanoid, Gate, Spinner };
 
 struct ModelPart {
     int mesh = -1;                   // index into LibraryMeshes()
@@ -27,7 +25,7 @@ struct ModelPart {
     glm::quat rotation{1, 0, 0, 0};  // rest rotation in the parent part's frame
     glm::vec3 scale{1.0f};           // applied to this part's mesh only, not to children
     glm::vec4 tint{1.0f};            // multiplies the vertex colours of a shared mesh
-    int role = 0;                    // which joint the rig drives (rig-specific numbering)
+    int role = 0;  // which joint the rig drives (crawler_joint, human_joint; a gate leaf 0 or 1)
     /// Simpler meshes for far away (levels 1 and 2 of detail); -1 keeps `mesh`.
     std::array<int, 2> lodMesh{-1, -1};
     /// A simpler outline for the shadow map; -1 casts `mesh` (scenery) or an ellipsoid.
@@ -35,7 +33,7 @@ struct ModelPart {
     bool castsShadow = true;  // off for parts whose shadow another part's outline already casts
 };
 
-/// One spider leg: where it joins the body, where its foot rests, its two segment lengths.
+/// One leg of a crawler: where it joins the body, where its foot rests, its two segment lengths.
 struct LegRig {
     glm::vec3 hip{0.0f};
     glm::vec3 foot{0.0f};
@@ -47,10 +45,9 @@ struct LegRig {
 struct Model {
     std::string name;
     Rig rig = Rig::Static;
-    Figure figure = Figure::Bowman;  // for Rig::Humanoid
-    float stride = 1.0f;             // distance covered per walk cycle, model units
+    float stride = 1.0f;  // distance covered per walk cycle, model units
     std::vector<ModelPart> parts;
-    std::vector<LegRig> legs;   // for Rig::Spider, indexed like the leg parts
+    std::vector<LegRig> legs;   // for Rig::Crawler, indexed like the leg parts
     glm::vec3 boundsMin{0.0f};  // of the rest pose, for culling and shadow proxies
     glm::vec3 boundsMax{0.0f};
     float detailRadius = 0.0f;  // model units; above 0, far copies use their parts' lodMesh
@@ -93,12 +90,14 @@ std::vector<std::string> ModelNames();
 
 // ---- Rig joint roles ----
 
-namespace spider_joint {
+/// A crawler is modelled with its feet on the node's y = 0 plane, its back towards +y and its head
+/// towards +z.
+namespace crawler_joint {
 // Legs are numbered 0..7: left 0..3 front to back, right 4..7.
 inline constexpr int kBody = 0;
 inline constexpr int kFemur = 100;  // + leg index
 inline constexpr int kTibia = 200;  // + leg index
-}  // namespace spider_joint
+}  // namespace crawler_joint
 
 /// Height of a person's hip joint above the feet, world units.
 inline constexpr float kHumanHipHeight = 0.95f;

@@ -396,12 +396,20 @@ void main() {
 
 // ---- Geometry ----
 
+/// A quad of the shape between lo and hi; a rotation turns where it is drawn about `center`
+/// while the shape's own coordinates stay, so the shape turns with it.
 void Quad(std::vector<UiVertex>& out, glm::vec2 lo, glm::vec2 hi, glm::vec2 center, glm::vec4 color,
-          glm::vec4 shape, glm::vec4 extra) {
+          glm::vec4 shape, glm::vec4 extra, float rotationDegrees = 0.0f) {
     const glm::vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    const float a = rotationDegrees * 0.017453292f;
+    const float c = std::cos(a), s = std::sin(a);
     UiVertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = UiVertex{corners[i], corners[i] - center, color, shape, extra};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 local = corners[i] - center;
+        const glm::vec2 at =
+            center + glm::vec2(c * local.x - s * local.y, s * local.x + c * local.y);
+        v[i] = UiVertex{at, local, color, shape, extra};
+    }
     out.insert(out.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
 }
 
@@ -497,7 +505,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
                 Quad(out, {hi.x - band, lo.y + band}, {hi.x, hi.y - band}, center, color, shape,
                      extra);
             } else if (b.x > a.x && b.y > a.y && color.a > 0.0f) {
-                Quad(out, a, b, center, color, shape, extra);
+                Quad(out, a, b, center, color, shape, extra, image->rotation);
             }
         }
 

@@ -1,10 +1,11 @@
 #include "platform/render/posing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
+
+#include "platform/core/log.h"
 
 #include "platform/render/model_build.h"
 #include "platform/ui/animator.h"
@@ -15,23 +16,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTau = 2.0f * kPi;
-
-bool Has(std::string_view haystack, std::string_view needle) {
-    if (needle.size() > haystack.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
-        bool same = true;
-        for (std::size_t k = 0; k < needle.size() && same; ++k) {
-            same = std::tolower(static_cast<unsigned char>(haystack[i + k])) ==
-                   std::tolower(static_cast<unsigned char>(needle[k]));
-        }
-        if (same) return true;
-    }
-    return false;
-}
-
-bool IsDeath(std::string_view s) {
-    return Has(s, "death") || Has(s, "dead") || Has(s, "die");
-}
 
 float Fract(float v) {
     return v - std::floor(v);
@@ -55,7 +39,7 @@ glm::vec3 Point(const glm::mat4& m, glm::vec3 p) {
     return glm::vec3(m * glm::vec4(p, 1.0f));
 }
 
-/// A segment mesh placed from `from` to `to`. The mesh runs along +x (spider legs) or along -y
+/// A segment mesh placed from `from` to `to`. The mesh runs along +x (crawler legs) or along -y
 /// (people's limbs) for length 1; `hint` fixes its twist; `radius` scales across it.
 glm::mat4 Segment(glm::vec3 from, glm::vec3 to, glm::vec3 hint, float radius, bool alongX) {
     glm::vec3 dir = to - from;
@@ -98,14 +82,13 @@ glm::mat4 LookMatrix(glm::vec3 forward, glm::vec3 up) {
     return m;
 }
 
-// ---- Spider ----
+// ---- Crawler ----
 
-void PoseSpider(const Model& model, const PoseInput& in, std::vector<glm::mat4>& out) {
-    const std::string_view s = in.state;
-    const bool dying = IsDeath(s);
-    const bool attacking = !dying && Has(s, "attack");
-    const bool biting = attacking && (Has(s, "2") || Has(s, "bite"));
-    const bool idle = !dying && !attacking && Has(s, "idle");
+void PoseCrawler(const Model& model, const PoseInput& in, std::vector<glm::mat4>& out) {
+    const bool dying = in.motion == Motion::Curl;
+    const bool biting = in.motion == Motion::Bite;
+    const bool attacking = biting || in.motion == Motion::Strike;
+    const bool idle = in.motion == Motion::Stand;
     const float seedPhase = Hash01(in.seed) * 0.37f;
     const float t = std::clamp(in.normalizedTime, 0.0f, 1.0f);
     const float walk = in.normalizedTime + seedPhase;
@@ -178,12 +161,12 @@ void PoseSpider(const Model& model, const PoseInput& in, std::vector<glm::mat4>&
 
     for (std::size_t p = 0; p < model.parts.size(); ++p) {
         const ModelPart& part = model.parts[p];
-        if (part.role == spider_joint::kBody) {
+        if (part.role == crawler_joint::kBody) {
             out[p] = body * Scale(part.scale);
             continue;
         }
-        const bool femur = part.role >= spider_joint::kFemur && part.role < spider_joint::kTibia;
-        const int i = part.role - (femur ? spider_joint::kFemur : spider_joint::kTibia);
+        const bool femur = part.role >= crawler_joint::kFemur && part.role < crawler_joint::kTibia;
+        const int i = part.role - (femur ? crawler_joint::kFemur : crawler_joint::kTibia);
         if (i < 0 || i >= legCount) {
             out[p] = body;
             continue;
@@ -236,7 +219,7 @@ float Steps(HumanPose& p, float phase, float stride, float lift, float limp) {
 
 void PoseHumanoid(const Model& model, const PoseInput& in, std::vector<glm::mat4>& out) {
     using namespace human_joint;
-    const std::string_view s = in.state;
+    const Motion motion = in.motion;
     const float seed = Hash01(in.seed);
     const float t = std::clamp(in.normalizedTime, 0.0f, 1.0f);
     const float breathe = std::sin(in.time * 1.7f + seed * kTau);
@@ -246,10 +229,10 @@ void PoseHumanoid(const Model& model, const PoseInput& in, std::vector<glm::mat4
     p.handR.y += 0.01f * breathe;
 
     const bool moving = in.moveSpeed > 0.15f;
-    const bool dying = IsDeath(s);
-    const bool walkState = Has(s, "walk") || Has(s, "run");
-    const Figure fig = model.figure;
-    const bool panic = !dying && (in.panicked || Has(s, "panic"));
+    const bool bow =
+        motion == Motion::BowLowered || motion == Motion::BowDraw || motion == Motion::BowRelease;
+    const bool spear = motion == Motion::SpearRest || motion == Motion::SpearReady ||
+                       motion == Motion::SpearThrust;
 
     // Shared walk: feet step, arms swing against them.
     auto walkCycle = [&](float cadence, float stride, float lift, float limp) {
@@ -262,41 +245,39 @@ void PoseHumanoid(const Model& model, const PoseInput& in, std::vector<glm::mat4
         return phase;
     };
 
-    if (dying) {
+    if (motion == Motion::Fall) {
         p.fall = -88.0f * Ramp(in.stateTime, 0.0f, 0.8f);
         p.handL = {-0.55f, 0.5f, 0.0f};
         p.handR = {0.55f, 0.5f, 0.0f};
-    } else if (fig == Figure::Princess) {
-        if (panic) {
-            const float phase = walkCycle(3.0f, 0.42f, 0.12f, 0.0f);
-            const float wave = std::sin(phase * kTau * 2.0f);
-            p.handL = {-0.32f + 0.06f * wave, 1.02f, 0.12f};
-            p.handR = {0.32f - 0.06f * wave, 1.02f, 0.12f};
-            p.headYaw = 25.0f * std::sin(in.time * 9.0f);
-            p.headPitch = -12.0f;
-            p.skirtSway = 7.0f * std::sin(phase * kTau);
-        } else {
-            const float phase = walkCycle(1.5f, 0.34f, 0.06f, 0.0f);
-            p.handL.x -= 0.04f;
-            p.handR.x += 0.04f;
-            p.headYaw = 10.0f * std::sin(in.time * 0.6f + seed * 5.0f);
-            p.skirtSway = 4.0f * std::sin(phase * kTau);
-        }
-    } else if (fig == Figure::Zombie) {
-        const float limp = in.walkStyle == 1 ? 0.7f : 0.0f;
-        walkCycle(in.walkStyle == 1 ? 1.0f : 1.3f, 0.32f, 0.07f, limp);
+    } else if (motion == Motion::Flee) {
+        const float phase = walkCycle(3.0f, 0.42f, 0.12f, 0.0f);
+        const float wave = std::sin(phase * kTau * 2.0f);
+        p.handL = {-0.32f + 0.06f * wave, 1.02f, 0.12f};
+        p.handR = {0.32f - 0.06f * wave, 1.02f, 0.12f};
+        p.headYaw = 25.0f * std::sin(in.time * 9.0f);
+        p.headPitch = -12.0f;
+        p.skirtSway = 7.0f * std::sin(phase * kTau);
+    } else if (motion == Motion::Stroll) {
+        const float phase = walkCycle(1.5f, 0.34f, 0.06f, 0.0f);
+        p.handL.x -= 0.04f;
+        p.handR.x += 0.04f;
+        p.headYaw = 10.0f * std::sin(in.time * 0.6f + seed * 5.0f);
+        p.skirtSway = 4.0f * std::sin(phase * kTau);
+    } else if (motion == Motion::Shamble || motion == Motion::Limp) {
+        const bool limping = motion == Motion::Limp;
+        walkCycle(limping ? 1.0f : 1.3f, 0.32f, 0.07f, limping ? 0.7f : 0.0f);
         const float sway = std::sin(in.time * 1.3f + seed * kTau);
         p.handL = {-0.22f, 0.42f + 0.04f * sway, 0.5f};
         p.handR = {0.22f, 0.42f - 0.04f * sway, 0.5f};
         p.torsoPitch = 12.0f;
-        p.torsoRoll = in.walkStyle == 1 ? 10.0f : 3.0f * sway;
+        p.torsoRoll = limping ? 10.0f : 3.0f * sway;
         p.headRoll = 18.0f;
     } else {
-        if (moving || walkState) walkCycle(1.8f, 0.4f, 0.09f, 0.0f);
-        if (fig == Figure::Bowman) {
-            const bool nock = Has(s, "nock") || Has(s, "draw") || Has(s, "aim");
-            const bool fire = Has(s, "fire") || Has(s, "shoot") || Has(s, "release");
-            // The bow arm points forward and a little down, at the spiders below the ledge.
+        if (moving) walkCycle(1.8f, 0.4f, 0.09f, 0.0f);
+        if (bow) {
+            const bool nock = motion == Motion::BowDraw;
+            const bool fire = motion == Motion::BowRelease;
+            // The bow arm points forward and a little down, at what climbs below the ledge.
             const glm::vec3 aim = glm::normalize(glm::vec3(0.05f, -0.35f, 1.0f));
             const glm::vec3 shoulderL(-0.25f, 0.46f, 0.0f);
             const glm::vec3 bowHand = shoulderL + aim * 0.56f + glm::vec3(0.12f, 0.0f, 0.0f);
@@ -328,9 +309,9 @@ void PoseHumanoid(const Model& model, const PoseInput& in, std::vector<glm::mat4
             const glm::vec3 arrowDir = glm::normalize(p.handL - p.handR + glm::vec3(0, 0, 1e-4f));
             // The tail sits in the drawing hand (the arrow mesh is scaled to 0.6 of its 1.6).
             p.heldR = LookMatrix(arrowDir, glm::vec3(0, 1, 0)) * Translate({0, 0, 0.47f});
-        } else {  // Spearman
-            const bool attack = Has(s, "attack") || Has(s, "thrust") || Has(s, "strike");
-            const bool ready = attack || Has(s, "ready") || Has(s, "guard");
+        } else if (spear) {
+            const bool attack = motion == Motion::SpearThrust;
+            const bool ready = attack || motion == Motion::SpearReady;
             const glm::vec3 down = glm::normalize(glm::vec3(0.0f, -0.45f, 1.0f));
             if (ready) {
                 float thrust = 0.0f;
@@ -475,42 +456,130 @@ glm::vec3 SolveTwoBone(glm::vec3 root, glm::vec3 target, float a, float b, glm::
     return root + axis * (a * cosA) + bend * (a * sinA);
 }
 
-PoseInput PoseInputFrom(const Animator& animator, float clockTime) {
+// ---- Tables ----
+
+namespace {
+
+struct MotionInfo {
+    Motion motion;
+    std::string_view name;
+    Rig rig;  // Static: every rig
+};
+
+constexpr MotionInfo kMotions[] = {
+    {Motion::Stand, "Stand", Rig::Static},
+    {Motion::Crawl, "Crawl", Rig::Crawler},
+    {Motion::Strike, "Strike", Rig::Crawler},
+    {Motion::Bite, "Bite", Rig::Crawler},
+    {Motion::Curl, "Curl", Rig::Crawler},
+    {Motion::Stroll, "Stroll", Rig::Humanoid},
+    {Motion::Flee, "Flee", Rig::Humanoid},
+    {Motion::Shamble, "Shamble", Rig::Humanoid},
+    {Motion::Limp, "Limp", Rig::Humanoid},
+    {Motion::Fall, "Fall", Rig::Humanoid},
+    {Motion::BowLowered, "BowLowered", Rig::Humanoid},
+    {Motion::BowDraw, "BowDraw", Rig::Humanoid},
+    {Motion::BowRelease, "BowRelease", Rig::Humanoid},
+    {Motion::SpearRest, "SpearRest", Rig::Humanoid},
+    {Motion::SpearReady, "SpearReady", Rig::Humanoid},
+    {Motion::SpearThrust, "SpearThrust", Rig::Humanoid},
+    {Motion::Open, "Open", Rig::Gate},
+    {Motion::Close, "Close", Rig::Gate},
+};
+
+const MotionInfo& InfoOf(Motion motion) {
+    for (const MotionInfo& m : kMotions) {
+        if (m.motion == motion) return m;
+    }
+    return kMotions[0];
+}
+
+}  // namespace
+
+std::string_view MotionName(Motion motion) {
+    return InfoOf(motion).name;
+}
+
+bool RigHasMotion(Rig rig, Motion motion) {
+    const Rig own = InfoOf(motion).rig;
+    return own == Rig::Static || own == rig;
+}
+
+std::string_view RigName(Rig rig) {
+    switch (rig) {
+        case Rig::Crawler:
+            return "Crawler";
+        case Rig::Humanoid:
+            return "Humanoid";
+        case Rig::Gate:
+            return "Gate";
+        case Rig::Spinner:
+            return "Spinner";
+        case Rig::Static:
+            break;
+    }
+    return "Static";
+}
+
+const Motion* PoseTable::Find(std::string_view state) const {
+    for (const auto& [name, motion] : states) {
+        if (name == state) return &motion;
+    }
+    return nullptr;
+}
+
+PoseTableRef MakePoseTable(Rig rig, std::vector<std::pair<std::string, Motion>> states) {
+    auto table = std::make_shared<PoseTable>();
+    table->rig = rig;
+    for (auto& [name, motion] : states) {
+        if (!RigHasMotion(rig, motion)) {
+            LogError("pose table: the " + std::string(RigName(rig)) + " rig has no motion " +
+                     std::string(MotionName(motion)) + " for the state \"" + name +
+                     "\"; the state stands");
+            continue;
+        }
+        if (table->Find(name)) {
+            LogError("pose table: the state \"" + name +
+                     "\" is listed twice; its first motion is kept");
+            continue;
+        }
+        table->states.emplace_back(std::move(name), motion);
+    }
+    return table;
+}
+
+PoseInput PoseInputFrom(const Animator& animator, const PoseTable& table, float clockTime) {
     PoseInput in;
-    in.state = animator.currentStateName();
+    const Motion* motion = table.Find(animator.currentStateName());
+    in.motion = motion ? *motion : Motion::Stand;
     in.normalizedTime = animator.normalizedTime();
     in.stateTime = animator.stateTime();
     in.clipLength = animator.currentState().clip.length;
     in.time = clockTime;
-    for (const AnimatorParameter& p : animator.graph().parameters) {
-        if (p.name == "Panicked" && p.type == ParameterType::Bool)
-            in.panicked = animator.GetBool("Panicked");
-        if (p.name == "WalkStyle" && p.type == ParameterType::Int)
-            in.walkStyle = animator.GetInteger("WalkStyle");
-    }
     return in;
 }
 
 void PoseModel(const Model& model, const PoseInput& input, std::vector<glm::mat4>& out) {
     out.assign(model.parts.size(), glm::mat4(1.0f));
     switch (model.rig) {
-        case Rig::Spider:
-            PoseSpider(model, input, out);
+        case Rig::Crawler:
+            PoseCrawler(model, input, out);
             return;
         case Rig::Humanoid:
             PoseHumanoid(model, input, out);
             return;
         case Rig::Gate: {
             const float t = Smooth(std::clamp(input.normalizedTime, 0.0f, 1.0f));
-            const float open =
-                Has(input.state, "open") ? t : (Has(input.state, "close") ? 1.0f - t : 0.0f);
+            const float open = input.motion == Motion::Open
+                                   ? t
+                                   : (input.motion == Motion::Close ? 1.0f - t : 0.0f);
             for (std::size_t i = 0; i < model.parts.size(); ++i) {
                 const float sign = model.parts[i].role == 0 ? -1.0f : 1.0f;
                 out[i] = Rot(sign * 105.0f * open, {0, 1, 0}) * Scale(model.parts[i].scale);
             }
             return;
         }
-        case Rig::Indicator:
+        case Rig::Spinner:
             for (std::size_t i = 0; i < model.parts.size(); ++i) {
                 out[i] = Rot(std::fmod(input.time * 120.0f, 360.0f), {0, 1, 0}) *
                          Scale(model.parts[i].scale);

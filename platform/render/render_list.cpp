@@ -237,6 +237,31 @@ MeshBatch& RenderListBuilder::BatchFor(RenderList& out, int mesh, const TextureR
     return out.batches.back();
 }
 
+const PoseTable& RenderListBuilder::PoseTableOf(const Node& node, const Renderable& r,
+                                                const Model& model, const Animator& animator) {
+    static const PoseTable kEmpty;
+    const PoseTable* table = r.pose.get();
+    if (model.rig == Rig::Spinner) return table ? *table : kEmpty;  // it turns whatever the state
+    std::string problem;
+    if (!table) {
+        problem = "has no pose table for the " + std::string(RigName(model.rig)) + " rig";
+    } else if (table->rig != model.rig) {
+        problem = "has a pose table for the " + std::string(RigName(table->rig)) +
+                  " rig, but its model is on the " + std::string(RigName(model.rig)) + " rig";
+    } else if (!table->Find(animator.currentStateName())) {
+        problem = "has no motion in its pose table for the animator state \"" +
+                  animator.currentStateName() + "\"";
+    }
+    if (problem.empty()) return *table;
+    const std::string key = r.mesh + "|" + problem;
+    if (std::find(reportedPoses_.begin(), reportedPoses_.end(), key) == reportedPoses_.end()) {
+        reportedPoses_.push_back(key);
+        LogError("Renderable \"" + r.mesh + "\" on \"" + node.path() + "\" " + problem +
+                 "; it stands (give its template a pose table, posing.h)");
+    }
+    return table && table->rig == model.rig ? *table : kEmpty;
+}
+
 void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable& r,
                                       const glm::mat4& world, RenderList& out) {
     const Model* model = FindModel(r.mesh);
@@ -266,8 +291,9 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
     if (model->rig != Rig::Static) {
         const Animator* animator = PosingAnimator(node);
         if (animator) {
-            input = PoseInputFrom(*animator, animator->unscaledTime ? scene.clock().unscaledTime
-                                                                    : scene.clock().time);
+            input = PoseInputFrom(
+                *animator, PoseTableOf(node, r, *model, *animator),
+                animator->unscaledTime ? scene.clock().unscaledTime : scene.clock().time);
             input.seed = node.handle().id().index;
         }
         // Walkers step while their node moves.

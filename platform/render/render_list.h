@@ -16,6 +16,8 @@ namespace hk {
 
 class Scene;
 class Node;
+class Animator;
+struct Model;
 
 struct MeshInstance {
     glm::mat4 model{1.0f};
@@ -92,6 +94,11 @@ private:
     void AddRenderable(Scene& scene, Node& node, const Renderable& r, const glm::mat4& world,
                        RenderList& out);
     MeshBatch& BatchFor(RenderList& out, int mesh, const TextureRef& texture, bool shiny);
+    /// The table that poses `r`: its own when it fits the model's rig, else an empty one (every
+    /// state stands). A missing or unfitting table, or a state it does not list, is reported
+    /// once per model and problem.
+    const PoseTable& PoseTableOf(const Node& node, const Renderable& r, const Model& model,
+                                 const Animator& animator);
 
     struct Occluder {
         glm::vec3 base{0.0f};  // world point on the axis at the bottom
@@ -105,6 +112,7 @@ private:
     std::unordered_map<uint64_t, std::size_t> batchIndex_;
     std::vector<glm::mat4> pose_;
     std::vector<std::string> reportedMeshes_;
+    std::vector<std::string> reportedPoses_;
     uint64_t frame_ = 0;
     float dt_ = 0.0f;
 };

@@ -8,7 +8,7 @@
 // "sphere", "cylinder" and "quad" (unit sized).
 //
 // Models on a rig are posed from the animator on the renderable's node or its nearest ancestor:
-// its current state and clip time.
+// the motion the renderable's pose table gives its current state, at its clip time.
 
 #include <array>
 #include <glm/glm.hpp>
@@ -21,6 +21,9 @@
 #include "platform/core/component.h"
 
 namespace hk {
+
+struct PoseTable;
+using PoseTableRef = std::shared_ptr<const PoseTable>;
 
 // ---- Textures ----
 
@@ -77,6 +80,8 @@ public:
     bool visible = true;     // hidden renderables are skipped (a fallen body)
     bool castShadow = true;  // drawn into the shadow (ground decals and effects turn it off)
     bool unlit = false;      // colour as is, no sun or ambient (markers, beams)
+    /// For a model on a rig: which motion each state of the posing animator plays (posing.h).
+    PoseTableRef pose;
 
     void Describe(Fields& f) override;
 };

@@ -151,14 +151,14 @@ Model Spider(std::vector<LibraryMesh>& meshes, const SpiderLegMeshes& legMeshes,
              const SpiderStyle& st) {
     Model m;
     m.name = st.name;
-    m.rig = Rig::Spider;
+    m.rig = Rig::Crawler;
     m.stride = st.stride;
     ModelPart body;
     body.mesh = AddLibraryMesh(meshes, std::string(st.name) + "/body", BuildSpiderBody(st, 0));
     body.lodMesh = {
         AddLibraryMesh(meshes, std::string(st.name) + "/body_lod1", BuildSpiderBody(st, 1)),
         AddLibraryMesh(meshes, std::string(st.name) + "/body_lod2", BuildSpiderBody(st, 2))};
-    body.role = spider_joint::kBody;
+    body.role = crawler_joint::kBody;
     m.parts.push_back(body);
     const float zs[4] = {2.0f, 1.2f, 0.4f, -0.5f};
     const float yaw[4] = {55.0f, 20.0f, -15.0f, -50.0f};  // from straight out, towards the head
@@ -182,7 +182,7 @@ Model Spider(std::vector<LibraryMesh>& meshes, const SpiderLegMeshes& legMeshes,
             ModelPart p;
             p.mesh = legMeshes.mesh;
             p.lodMesh = legMeshes.lod;
-            p.role = (pass == 0 ? spider_joint::kFemur : spider_joint::kTibia) + i;
+            p.role = (pass == 0 ? crawler_joint::kFemur : crawler_joint::kTibia) + i;
             p.tint = pass == 0 ? st.legs : st.legs * 0.8f;
             p.tint.a = 1.0f;
             // Too thin to shadow well at a distance: the body's shadow stands for them.
@@ -358,8 +358,6 @@ Model Person(std::vector<LibraryMesh>& meshes, const PersonStyle& st, DetailedMe
     const bool princess = st.who == Who::Princess;
     HumanoidLook look;
     look.name = st.name;
-    look.figure =
-        princess ? Figure::Princess : (st.who == Who::Bowman ? Figure::Bowman : Figure::Spearman);
     look.skin = st.skin;
     look.sleeves = st.sleeves;
     look.legs = st.legs;

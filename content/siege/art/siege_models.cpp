@@ -645,7 +645,7 @@ void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& mode
     zone.sceneryShadow = true;
     models.push_back(std::move(zone));
     Model indicator = SinglePartModel(meshes, "side_indicator", BuildSideIndicator());
-    indicator.rig = Rig::Indicator;
+    indicator.rig = Rig::Spinner;
     models.push_back(std::move(indicator));
     models.push_back(SinglePartModel(meshes, "arrow", BuildArrow()));
     models.push_back(SinglePartModel(meshes, "bolt", BuildBolt()));

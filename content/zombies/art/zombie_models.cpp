@@ -237,7 +237,6 @@ MeshData BuildZombieHead(int lod) {
 Model Zombie(std::vector<LibraryMesh>& meshes) {
     HumanoidLook look;
     look.name = "zombie";
-    look.figure = Figure::Zombie;
     look.skin = kZombieSkin;
     look.sleeves = kZombieSkin;
     look.legs = Rgb(70, 66, 60);

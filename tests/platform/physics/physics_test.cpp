@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -154,6 +155,96 @@ TEST_F(PhysicsTest, KinematicAgainstStaticReportsNothing) {
     Frames(10);
     EXPECT_TRUE(wallLog->contacts.empty());
     EXPECT_TRUE(moverLog->contacts.empty());
+}
+
+// A row of kinematic bodies, each overlapping its neighbours, never pair among themselves, but
+// each still meets every other kind of body, whichever side moves, and queries find them all.
+TEST_F(PhysicsTest, AKinematicCrowdMeetsEverythingButItself) {
+    constexpr int kCrowd = 30;
+    auto along = [](int i, float y, float z) {
+        return glm::vec3(0.6f * static_cast<float>(i), y, z);
+    };
+    std::vector<NodeHandle> crowd;
+    std::vector<Recorder*> logs;
+    std::vector<Recorder*> ballLogs;
+    for (int i = 0; i < kCrowd; ++i) {
+        NodeHandle n = Node("Walker", along(i, 0, 0));
+        Body(n, true);
+        n->AddComponent<SphereCollider>(0.5f);
+        logs.push_back(n->AddComponent<Recorder>());
+        crowd.push_back(n);
+        // A ball falls onto each walker.
+        NodeHandle ball = Node("Ball", along(i, 3, 0));
+        Body(ball, false)->SetVelocity(glm::vec3(0, -8, 0));
+        ball->AddComponent<SphereCollider>(0.2f);
+        ballLogs.push_back(ball->AddComponent<Recorder>());
+    }
+    Frames(30);
+    for (int i = 0; i < kCrowd; ++i) {
+        ASSERT_FALSE(ballLogs[static_cast<size_t>(i)]->contacts.empty()) << "ball " << i;
+        EXPECT_EQ(ballLogs[static_cast<size_t>(i)]->contacts[0].other,
+                  crowd[static_cast<size_t>(i)]);
+        EXPECT_FALSE(logs[static_cast<size_t>(i)]->contacts.empty()) << "walker " << i;
+    }
+    for (Recorder* log : logs) {
+        for (const ContactReport& r : log->contacts) EXPECT_EQ(r.other->name, "Ball");
+    }
+
+    // The crowd walks through a trigger and onto crates that sleep there.
+    NodeHandle zone = Node("Zone", glm::vec3(9, 0, 20));
+    zone->AddComponent<BoxCollider>(glm::vec3(40, 3, 3))->isTrigger = true;
+    std::vector<Recorder*> crateLogs;
+    for (int i = 0; i < kCrowd; ++i) {
+        NodeHandle crate = Node("Crate", along(i, 0, 40));
+        Body(crate, false);
+        crate->AddComponent<BoxCollider>(glm::vec3(0.4f));
+        crateLogs.push_back(crate->AddComponent<Recorder>());
+    }
+    Frames(200);  // asleep by now
+    for (float z = 0.0f; z <= 40.0f; z += 0.25f) {
+        for (int i = 0; i < kCrowd; ++i) crowd[static_cast<size_t>(i)]->SetPosition(along(i, 0, z));
+        Frames(1);
+    }
+    for (Recorder* log : logs) EXPECT_EQ(log->triggers.size(), 1u);
+    for (int i = 0; i < kCrowd; ++i) {
+        ASSERT_FALSE(crateLogs[static_cast<size_t>(i)]->contacts.empty()) << "crate " << i;
+        EXPECT_EQ(crateLogs[static_cast<size_t>(i)]->contacts[0].other->name, "Walker");
+    }
+
+    // Queries see every one of them.
+    EXPECT_EQ(world.OverlapSphere(along(kCrowd / 2, 0, 40), 0.6f).size(), 3u);
+    RaycastHit hit;
+    ASSERT_TRUE(RayHits(glm::vec3(-5, 0, 40), glm::vec3(1, 0, 0), &hit));
+    EXPECT_EQ(hit.node, crowd[0]);
+
+    // Bodies that come into being already overlapping: a ball inside a standing walker, and a
+    // new walker on a crate that sleeps.
+    NodeHandle ball = Node("Ball", along(5, 0, 40));
+    Body(ball, false);
+    ball->AddComponent<SphereCollider>(0.2f);
+    auto* insideLog = ball->AddComponent<Recorder>();
+    NodeHandle sleeper = Node("Crate", glm::vec3(-30, 0, -30));
+    Body(sleeper, false);
+    sleeper->AddComponent<BoxCollider>(glm::vec3(0.4f));
+    auto* sleeperLog = sleeper->AddComponent<Recorder>();
+    Frames(200);
+    NodeHandle late = Node("Walker", glm::vec3(-30, 0, -30));
+    Body(late, true);
+    late->AddComponent<SphereCollider>(0.5f);
+    Frames(2);
+    EXPECT_TRUE(std::any_of(insideLog->contacts.begin(), insideLog->contacts.end(),
+                            [&](const ContactReport& r) { return r.other == crowd[5]; }));
+    ASSERT_FALSE(sleeperLog->contacts.empty());
+    EXPECT_EQ(sleeperLog->contacts[0].other, late);
+
+    // One turned dynamic leaves the crowd and falls onto the ground.
+    NodeHandle ground = Node("Ground", glm::vec3(0, -10, 40));
+    ground->AddComponent<BoxCollider>(glm::vec3(80, 1, 80));
+    crowd[0]->GetComponent<RigidBody>()->isKinematic = false;
+    crowd[0]->GetComponent<RigidBody>()->useGravity = true;
+    Frames(150);
+    ASSERT_FALSE(logs[0]->contacts.empty());
+    EXPECT_EQ(logs[0]->contacts.back().other, ground);
 }
 
 // ---- Triggers ----

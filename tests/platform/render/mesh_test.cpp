@@ -1,11 +1,8 @@
-// Meshes built in code: winding from outward normals, welding, and the library's models.
+// Meshes built in code: winding from outward normals, welding, bounds.
 
 #include "platform/render/mesh.h"
 
 #include <gtest/gtest.h>
-
-#include "content/siege/art/siege_art.h"
-#include "content/zombies/art/zombie_art.h"
 
 #include <set>
 #include <string>
@@ -15,9 +12,6 @@
 
 namespace hk {
 namespace {
-
-// The game's art these cases draw on.
-const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 /// The world is left-handed: a face seen from outside runs clockwise in a right-handed reading,
 /// so its corners' cross product points into the solid.
@@ -95,66 +89,6 @@ TEST(MeshDataTest, BoundsHoldEveryVertex) {
     m.Bounds(lo, hi);
     EXPECT_EQ(lo, glm::vec3(0, 0, 0));
     EXPECT_EQ(hi, glm::vec3(2, 4, 6));
-}
-
-TEST(ModelLibraryTest, EveryOfferedMeshHasAModelWithValidParts) {
-    const auto& meshes = LibraryMeshes();
-    for (const std::string& name : ModelNames()) {
-        SCOPED_TRACE(name);
-        const Model* model = FindModel(name);
-        ASSERT_NE(model, nullptr);
-        ASSERT_FALSE(model->parts.empty());
-        for (std::size_t i = 0; i < model->parts.size(); ++i) {
-            const ModelPart& p = model->parts[i];
-            EXPECT_LT(p.parent, static_cast<int>(i)) << "parents come before their children";
-            for (int mesh : {p.mesh, p.lodMesh[0], p.lodMesh[1], p.shadowMesh}) {
-                if (mesh < 0) continue;
-                ASSERT_LT(mesh, static_cast<int>(meshes.size()));
-                EXPECT_GT(meshes[static_cast<std::size_t>(mesh)].data.triangleCount(), 0);
-            }
-        }
-    }
-    EXPECT_EQ(FindModel("teapot"), nullptr);
-}
-
-TEST(ModelLibraryTest, EachMeshHasOneSurfacePattern) {
-    for (const LibraryMesh& m : LibraryMeshes()) {
-        for (const Vertex& v : m.data.vertices) {
-            ASSERT_EQ(static_cast<int>(v.pattern), static_cast<int>(m.pattern)) << m.name;
-        }
-    }
-}
-
-TEST(ModelLibraryTest, CreaturesHaveCheaperFarVersions) {
-    const auto& meshes = LibraryMeshes();
-    for (const char* name : {"spider_normal", "spider_fast", "spider_big", "spider_boss", "bowman",
-                             "spearman", "princess"}) {
-        SCOPED_TRACE(name);
-        const Model* model = FindModel(name);
-        ASSERT_NE(model, nullptr);
-        EXPECT_GT(model->detailRadius, 0.0f);
-        int near = 0, far = 0;
-        for (const ModelPart& p : model->parts) {
-            if (p.mesh < 0) continue;
-            near += meshes[static_cast<std::size_t>(p.mesh)].data.triangleCount();
-            const int f = p.lodMesh[1] >= 0 ? p.lodMesh[1] : p.mesh;
-            far += meshes[static_cast<std::size_t>(f)].data.triangleCount();
-        }
-        EXPECT_LT(far, near * 2 / 3) << "the far version costs a good deal less";
-    }
-}
-
-TEST(ModelLibraryTest, SpidersStandOnTheirFeetWithEightLegs) {
-    for (const char* name : {"spider_normal", "spider_fast", "spider_big", "spider_boss"}) {
-        const Model* model = FindModel(name);
-        ASSERT_NE(model, nullptr);
-        ASSERT_EQ(model->legs.size(), 8u) << name;
-        for (const LegRig& leg : model->legs) {
-            EXPECT_FLOAT_EQ(leg.foot.y, 0.0f) << name;
-            // The leg can reach its foot.
-            EXPECT_LT(glm::distance(leg.hip, leg.foot), leg.femur + leg.tibia) << name;
-        }
-    }
 }
 
 }  // namespace

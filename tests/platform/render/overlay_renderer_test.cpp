@@ -79,6 +79,23 @@ TEST_F(OverlayGeometryTest, HorizontalFillCutsTheImageAndRadialFillGoesToTheShad
     EXPECT_FLOAT_EQ(v.front().shape.w, 0.7f);
 }
 
+TEST_F(OverlayGeometryTest, ARotatedImageTurnsAboutItsCentreWithItsShape) {
+    Node& arrow = Element("Arrow", {200, 100}, {40, 20});
+    UiImage* image = arrow.AddComponent<UiImage>();
+    image->sprite = "icon_arrow_up";
+    const auto upright = Build();
+    image->rotation = 90.0f;  // anticlockwise: the top now points left
+    const auto turned = Build();
+    ASSERT_EQ(upright.size(), turned.size());
+    for (size_t i = 0; i < upright.size(); ++i) {
+        const glm::vec2 from = upright[i].position - glm::vec2(200, 100);
+        const glm::vec2 to = turned[i].position - glm::vec2(200, 100);
+        EXPECT_NEAR(to.x, -from.y, 1e-3f);
+        EXPECT_NEAR(to.y, from.x, 1e-3f);
+        EXPECT_EQ(turned[i].local, upright[i].local) << "the shape turns with the quad";
+    }
+}
+
 TEST_F(OverlayGeometryTest, WhatSitsOnAPressedButtonSinksWithIt) {
     Node& b = Element("Button", {400, 300}, {200, 80});
     b.AddComponent<UiImage>()->sprite = "button";

@@ -1,24 +1,48 @@
-// Procedural poses: two-bone reach, and the motions picked by the animator's state.
+// Procedural poses: two-bone reach, each rig's motions, and pose tables that say which motion a
+// state plays (the engine reads nothing into a state's name).
 
 #include "platform/render/posing.h"
 
 #include <gtest/gtest.h>
 
-#include "content/siege/art/siege_art.h"
-#include "content/zombies/art/zombie_art.h"
-
 #include <cmath>
+#include <string>
+#include <vector>
 
+#include "platform/core/scene.h"
 #include "platform/render/model.h"
+#include "platform/ui/animator.h"
+#include "test_models.h"
 
 namespace hk {
 namespace {
 
-// The game's art these cases draw on.
-const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
-
 glm::vec3 Origin(const glm::mat4& m) {
     return glm::vec3(m[3]);
+}
+
+const Model& TestModel(const char* name) {
+    UseTestModels();
+    const Model* model = FindModel(name);
+    EXPECT_NE(model, nullptr) << name;
+    return *model;
+}
+
+/// The index of the first part with that role.
+std::size_t PartWithRole(const Model& model, int role) {
+    for (std::size_t i = 0; i < model.parts.size(); ++i) {
+        if (model.parts[i].role == role) return i;
+    }
+    ADD_FAILURE() << "no part with role " << role;
+    return 0;
+}
+
+PoseInput At(Motion motion, float normalizedTime, float stateTime = 0.0f) {
+    PoseInput in;
+    in.motion = motion;
+    in.normalizedTime = normalizedTime;
+    in.stateTime = stateTime;
+    return in;
 }
 
 TEST(SolveTwoBoneTest, KeepsBothLengthsAndBendsTowardsThePole) {
@@ -47,28 +71,29 @@ TEST(SolveTwoBoneTest, KeepsBothLengthsAndBendsTowardsThePole) {
     EXPECT_GT(knee.y, 0.0f);
 }
 
-class SpiderPoseTest : public ::testing::Test {
+// ---- Crawler ----
+
+class CrawlerPoseTest : public ::testing::Test {
 protected:
-    const Model& spider = *FindModel("spider_normal");
+    const Model& crawler = TestModel("test_crawler");
     std::vector<glm::mat4> pose;
 
     /// Where leg i's tibia ends (its foot), in model space.
     glm::vec3 Foot(int leg) const {
-        for (std::size_t p = 0; p < spider.parts.size(); ++p) {
-            if (spider.parts[p].role == spider_joint::kTibia + leg)
-                return glm::vec3(pose[p] * glm::vec4(1, 0, 0, 1));
-        }
-        return glm::vec3(0.0f);
+        return glm::vec3(pose[PartWithRole(crawler, crawler_joint::kTibia + leg)] *
+                         glm::vec4(1, 0, 0, 1));
+    }
+    float Reach() const {
+        float reach = 0.0f;
+        for (int leg = 0; leg < 8; ++leg) reach += glm::length(glm::vec2(Foot(leg).x, Foot(leg).z));
+        return reach;
     }
 };
 
-TEST_F(SpiderPoseTest, WalkingFeetStepOnTheWallAndTheCycleRepeats) {
-    PoseInput in;
-    in.state = "Walk";
+TEST_F(CrawlerPoseTest, CrawlingFeetStepOnTheWallAndTheCycleRepeats) {
     int planted = 0;
     for (int k = 0; k < 8; ++k) {
-        in.normalizedTime = static_cast<float>(k) / 8.0f;
-        PoseModel(spider, in, pose);
+        PoseModel(crawler, At(Motion::Crawl, static_cast<float>(k) / 8.0f), pose);
         for (int leg = 0; leg < 8; ++leg) {
             const glm::vec3 f = Foot(leg);
             EXPECT_GE(f.y, -0.05f) << "feet never sink into the wall";
@@ -76,100 +101,168 @@ TEST_F(SpiderPoseTest, WalkingFeetStepOnTheWallAndTheCycleRepeats) {
         }
     }
     EXPECT_GT(planted, 8 * 8 / 2) << "most feet are planted at any time";
-    in.normalizedTime = 0.3f;
-    PoseModel(spider, in, pose);
+    PoseModel(crawler, At(Motion::Crawl, 0.3f), pose);
     const std::vector<glm::mat4> a = pose;
-    in.normalizedTime = 1.3f;
-    PoseModel(spider, in, pose);
+    PoseModel(crawler, At(Motion::Crawl, 1.3f), pose);
     for (std::size_t i = 0; i < pose.size(); ++i) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(glm::distance(a[i][c], pose[i][c]), 0.0f, 1e-3f);
     }
 }
 
-TEST_F(SpiderPoseTest, DeathDrawsTheLegsInAndAttackRaisesTheFrontOnes) {
-    PoseInput in;
-    in.state = "Walk";
-    PoseModel(spider, in, pose);
-    float reachAlive = 0.0f;
-    for (int leg = 0; leg < 8; ++leg)
-        reachAlive += glm::length(glm::vec2(Foot(leg).x, Foot(leg).z));
-    in.state = "Death";
-    in.stateTime = 2.0f;
-    PoseModel(spider, in, pose);
-    float reachDead = 0.0f;
-    for (int leg = 0; leg < 8; ++leg) reachDead += glm::length(glm::vec2(Foot(leg).x, Foot(leg).z));
-    EXPECT_LT(reachDead, reachAlive * 0.6f);
+TEST_F(CrawlerPoseTest, CurlDrawsTheLegsInStrikeRaisesTheFrontOnesBiteLunges) {
+    PoseModel(crawler, At(Motion::Crawl, 0.0f), pose);
+    const float reachAlive = Reach();
+    const glm::vec3 bodyAtRest = Origin(pose[0]);
+    PoseModel(crawler, At(Motion::Curl, 0.0f, 2.0f), pose);
+    EXPECT_LT(Reach(), reachAlive * 0.6f);
 
-    in.state = "Attack1";
-    in.normalizedTime = 0.45f;
-    PoseModel(spider, in, pose);
+    PoseModel(crawler, At(Motion::Strike, 0.45f), pose);
     EXPECT_GT(Foot(0).y, 2.0f) << "a front leg is raised to strike";
     EXPECT_LT(Foot(2).y, 0.5f) << "the middle legs hold on";
+
+    PoseModel(crawler, At(Motion::Bite, 0.5f), pose);
+    EXPECT_GT(Origin(pose[0]).z, bodyAtRest.z + 1.0f) << "the body lunges forward";
+    EXPECT_LT(Foot(0).y, 0.5f) << "a bite keeps every foot down";
 }
 
-TEST(HumanPoseTest, TheNockedArrowShowsOnlyWhileDrawing) {
-    const Model& bowman = *FindModel("bowman");
+// ---- Humanoid ----
+
+TEST(HumanPoseTest, TheRightHandsMeshShowsOnlyWhileTheBowIsDrawn) {
+    const Model& person = TestModel("test_person");
     std::vector<glm::mat4> pose;
-    std::size_t arrow = 0;
-    for (std::size_t i = 0; i < bowman.parts.size(); ++i) {
-        if (bowman.parts[i].role == human_joint::kHeldRight) arrow = i;
-    }
-    ASSERT_NE(arrow, 0u);
+    const std::size_t arrow = PartWithRole(person, human_joint::kHeldRight);
     struct Case {
-        const char* state;
+        Motion motion;
         float t;
         bool shown;
     };
-    for (const Case& c : {Case{"NockArrow", 0.5f, true}, Case{"Idle", 0.5f, false},
-                          Case{"FireArrow", 0.5f, false}}) {
-        PoseInput in;
-        in.state = c.state;
-        in.normalizedTime = c.t;
-        PoseModel(bowman, in, pose);
-        EXPECT_EQ(pose[arrow][3][3] != 0.0f, c.shown) << c.state;
+    for (const Case& c :
+         {Case{Motion::BowDraw, 0.5f, true}, Case{Motion::BowLowered, 0.5f, false},
+          Case{Motion::BowRelease, 0.0f, true}, Case{Motion::BowRelease, 0.5f, false}}) {
+        PoseModel(person, At(c.motion, c.t), pose);
+        EXPECT_EQ(pose[arrow][3][3] != 0.0f, c.shown) << MotionName(c.motion) << " at " << c.t;
     }
 }
 
-TEST(HumanPoseTest, SpearmanThrustReachesForwardAndComesBack) {
-    const Model& spearman = *FindModel("spearman");
+TEST(HumanPoseTest, ASpearThrustReachesForwardAndComesBack) {
+    const Model& person = TestModel("test_person");
     std::vector<glm::mat4> pose;
-    std::size_t spear = 0;
-    for (std::size_t i = 0; i < spearman.parts.size(); ++i) {
-        if (spearman.parts[i].role == human_joint::kHeldRight) spear = i;
-    }
+    const std::size_t spear = PartWithRole(person, human_joint::kHeldRight);
     auto reach = [&](float t) {
-        PoseInput in;
-        in.state = "Attack";
-        in.normalizedTime = t;
-        PoseModel(spearman, in, pose);
+        PoseModel(person, At(Motion::SpearThrust, t), pose);
         return Origin(pose[spear]).z;
     };
     EXPECT_GT(reach(0.55f), reach(0.0f) + 0.2f);
     EXPECT_NEAR(reach(1.0f), reach(0.0f), 0.05f);
 }
 
-TEST(GatePoseTest, LeavesSwingOpenOverTheClipAndShutWhenClosing) {
-    const Model& gate = *FindModel("gate_left");
+TEST(HumanPoseTest, EachMotionHoldsTheHandsItsOwnWay) {
+    // Where the left hand is, relative to the head, in each motion.
+    const Model& person = TestModel("test_person");
     std::vector<glm::mat4> pose;
-    auto angle = [&](const char* state, float t) {
-        PoseInput in;
-        in.state = state;
-        in.normalizedTime = t;
-        PoseModel(gate, in, pose);
+    const std::size_t head = PartWithRole(person, human_joint::kHead);
+    const std::size_t forearm = PartWithRole(person, human_joint::kForearmL);
+    auto hand = [&](Motion motion, float stateTime = 0.0f) {
+        PoseModel(person, At(motion, 0.3f, stateTime), pose);
+        // A forearm runs along its -y for its length.
+        return glm::vec3(pose[forearm] * glm::vec4(0, -1, 0, 1)) - Origin(pose[head]);
+    };
+    const glm::vec3 strolling = hand(Motion::Stroll);
+    EXPECT_GT(hand(Motion::Flee).y, strolling.y + 0.2f) << "fleeing, the hands go up";
+    EXPECT_GT(hand(Motion::Shamble).z, strolling.z + 0.3f) << "shambling, they reach out in front";
+    PoseModel(person, At(Motion::Fall, 0.0f, 2.0f), pose);
+    EXPECT_LT(Origin(pose[head]).y, 0.5f) << "fallen, the head is near the ground";
+}
+
+// ---- Gate, spinner, static ----
+
+TEST(GatePoseTest, TheLeafSwingsOpenOverTheClipAndShutWhenClosing) {
+    const Model& gate = TestModel("test_gate");
+    std::vector<glm::mat4> pose;
+    auto angle = [&](Motion motion, float t) {
+        PoseModel(gate, At(motion, t), pose);
         const glm::vec3 x = glm::vec3(pose[0][0]);
         return glm::degrees(std::atan2(-x.z, x.x));
     };
-    EXPECT_NEAR(angle("Opening", 0.0f), 0.0f, 0.01f);
-    EXPECT_NEAR(std::abs(angle("Opening", 1.0f)), 105.0f, 0.01f);
-    EXPECT_NEAR(std::abs(angle("Closing", 1.0f)), 0.0f, 0.01f);
+    EXPECT_NEAR(angle(Motion::Open, 0.0f), 0.0f, 0.01f);
+    EXPECT_NEAR(std::abs(angle(Motion::Open, 1.0f)), 105.0f, 0.01f);
+    EXPECT_NEAR(std::abs(angle(Motion::Close, 1.0f)), 0.0f, 0.01f);
+    EXPECT_NEAR(angle(Motion::Stand, 0.7f), 0.0f, 0.01f);
+}
+
+TEST(SpinnerPoseTest, TurnsWithTheClock) {
+    const Model& spinner = TestModel("test_spinner");
+    std::vector<glm::mat4> pose;
+    PoseInput in;
+    in.time = 0.5f;
+    PoseModel(spinner, in, pose);
+    const glm::vec3 x = glm::vec3(pose[0][0]);
+    EXPECT_NEAR(glm::degrees(std::atan2(-x.z, x.x)), 60.0f, 0.01f);
 }
 
 TEST(StaticPoseTest, PartsSitAtTheirRestPlacement) {
-    const Model& tower = *FindModel("tower");
+    const Model& rod = TestModel("test_rod");
     std::vector<glm::mat4> pose;
-    PoseModel(tower, PoseInput{}, pose);
-    ASSERT_EQ(pose.size(), tower.parts.size());
+    PoseModel(rod, PoseInput{}, pose);
+    ASSERT_EQ(pose.size(), rod.parts.size());
     for (const glm::mat4& m : pose) EXPECT_EQ(m, glm::mat4(1.0f));
+}
+
+// ---- Pose tables ----
+
+TEST(PoseTableTest, MotionsBelongToTheirRigs) {
+    struct Case {
+        Rig rig;
+        Motion motion;
+        bool has;
+    };
+    const Case cases[] = {
+        {Rig::Crawler, Motion::Crawl, true},  {Rig::Crawler, Motion::Stand, true},
+        {Rig::Crawler, Motion::Flee, false},  {Rig::Humanoid, Motion::SpearThrust, true},
+        {Rig::Humanoid, Motion::Bite, false}, {Rig::Gate, Motion::Open, true},
+        {Rig::Gate, Motion::BowDraw, false},  {Rig::Static, Motion::Stand, true},
+        {Rig::Spinner, Motion::Crawl, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RigHasMotion(c.rig, c.motion), c.has)
+            << RigName(c.rig) << " " << MotionName(c.motion);
+    }
+}
+
+TEST(PoseTableTest, AMotionOfAnotherRigOrASecondRowIsDroppedWithAnError) {
+    testing::internal::CaptureStderr();
+    const PoseTableRef table = MakePoseTable(Rig::Crawler, {{"Walk", Motion::Crawl},
+                                                            {"Run", Motion::Flee},
+                                                            {"Walk", Motion::Curl},
+                                                            {"Die", Motion::Curl}});
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("no motion Flee for the state \"Run\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"Walk\" is listed twice"), std::string::npos) << errors;
+    ASSERT_EQ(table->states.size(), 2u);
+    EXPECT_EQ(*table->Find("Walk"), Motion::Crawl);
+    EXPECT_EQ(table->Find("Run"), nullptr);
+    EXPECT_EQ(*table->Find("Die"), Motion::Curl);
+}
+
+TEST(PoseTableTest, AStatePlaysWhatTheTableSaysWhateverItsName) {
+    // Names that once meant something to the engine ("Death", "Attack2") mean nothing now.
+    AnimatorGraph g;
+    g.name = "Names";
+    g.states = {MakeState("Death", 1.0f, true), MakeState("Attack2", 1.0f, true),
+                MakeState("Idle", 1.0f, true)};
+    Scene scene;
+    auto* animator = scene.CreateNode("Crawler")->AddComponent<Animator>(MakeAnimatorGraph(g));
+    const PoseTableRef table =
+        MakePoseTable(Rig::Crawler, {{"Death", Motion::Crawl}, {"Attack2", Motion::Curl}});
+    struct Case {
+        const char* state;
+        Motion motion;
+    };
+    for (const Case& c : {Case{"Death", Motion::Crawl}, Case{"Attack2", Motion::Curl},
+                          Case{"Idle", Motion::Stand}}) {
+        ASSERT_TRUE(animator->Play(c.state));
+        EXPECT_EQ(PoseInputFrom(*animator, *table, 0.0f).motion, c.motion) << c.state;
+    }
 }
 
 }  // namespace

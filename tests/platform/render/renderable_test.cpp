@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "content/siege/art/siege_art.h"
-#include "content/zombies/art/zombie_art.h"
-
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 
 namespace hk {
 namespace {
-
-// The game's art these cases draw on.
-const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 TEST(MaterialTest, TexturePropertiesAreSetReplacedAndRemovedByName) {
     Material m;
@@ -92,16 +86,6 @@ TEST(LineStripTest, TwoPointsSetByIndexAndBadIndexesRefused) {
     EXPECT_EQ(line.GetPosition(0), glm::vec3(0));
     EXPECT_EQ(line.GetPosition(1), glm::vec3(0, 0, 5));
     EXPECT_EQ(line.GetPosition(7), glm::vec3(0));
-}
-
-TEST(MeshNamesTest, TheTemplatesMeshesAreAllOffered) {
-    for (const char* name :
-         {"tower", "spider_normal", "spider_fast", "spider_big", "spider_boss", "princess",
-          "bowman", "spearman", "arrow", "crossbow", "bolt", "spear", "ground", "upgrade_zone",
-          "blood", "zombie", "placement", "turret_base"}) {
-        EXPECT_TRUE(IsKnownMesh(name)) << name;
-    }
-    EXPECT_FALSE(IsKnownMesh("teapot"));
 }
 
 }  // namespace

@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "content/siege/art/siege_art.h"
-#include "content/zombies/art/zombie_art.h"
-
 #include <string>
 
+#include "content/siege/art/siege_art.h"
 #include "content/siege/siege_tuning.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
@@ -28,9 +26,6 @@
 
 namespace hk {
 namespace {
-
-// The game's art these cases draw on.
-const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 class DefenderTemplates : public ::testing::Test {
 protected:
@@ -178,6 +173,7 @@ TEST_F(DefenderTemplates, TheSpearStopsNothing) {
 }
 
 TEST_F(DefenderTemplates, EveryMeshNameIsInTheLibrary) {
+    UseSiegeArt();
     for (const TemplateRef& t :
          {MakeUpgradeZoneTemplate(), MakeBowmanTemplate(), MakeSpearmanTemplate(),
           MakeArrowTemplate(), MakeCrossbowBoltTemplate(), MakeSpearTemplate()}) {

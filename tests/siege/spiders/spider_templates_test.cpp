@@ -10,7 +10,6 @@
 
 #include "content/siege/art/siege_art.h"
 #include "content/siege/siege_tuning.h"
-#include "content/zombies/art/zombie_art.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
@@ -22,9 +21,6 @@
 
 namespace hk {
 namespace {
-
-// The game's art these cases draw on.
-const bool kArtInUse = (UseSiegeArt(), UseZombieArt(), true);
 
 namespace st = siege_tuning;
 
@@ -76,6 +72,7 @@ TEST_P(SpiderTemplate, CarriesWhatTheRulesExpect) {
     Node* model = node->child(0).get();
     ASSERT_NE(model->GetComponent<Renderable>(), nullptr);
     EXPECT_EQ(model->GetComponent<Renderable>()->mesh, c.mesh);
+    UseSiegeArt();
     EXPECT_TRUE(IsKnownMesh(c.mesh));
     Node* aimParent = node->child(1)->child(0).get();
     ASSERT_NE(aimParent, nullptr);

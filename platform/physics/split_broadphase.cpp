@@ -1,0 +1,165 @@
+#include "platform/physics/split_broadphase.h"
+
+#include <new>
+
+namespace hk {
+
+namespace {
+
+// Offers overlapping leaves as pairs to the pair cache, which applies the collision filter.
+struct PairOffer : btDbvt::ICollide {
+    btDbvtBroadphase* broadphase;
+    btDbvtProxy* proxy = nullptr;
+    explicit PairOffer(btDbvtBroadphase* b) : broadphase(b) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        if (a == b) return;
+        broadphase->m_paircache->addOverlappingPair(static_cast<btDbvtProxy*>(a->data),
+                                                    static_cast<btDbvtProxy*>(b->data));
+        ++broadphase->m_newpairs;
+    }
+    void Process(const btDbvtNode* n) override { Process(n, proxy->leaf); }
+};
+
+struct RayOffer : btDbvt::ICollide {
+    btBroadphaseRayCallback& callback;
+    explicit RayOffer(btBroadphaseRayCallback& c) : callback(c) {}
+    void Process(const btDbvtNode* leaf) override {
+        callback.process(static_cast<btDbvtProxy*>(leaf->data));
+    }
+};
+
+struct AabbOffer : btDbvt::ICollide {
+    btBroadphaseAabbCallback& callback;
+    explicit AabbOffer(btBroadphaseAabbCallback& c) : callback(c) {}
+    void Process(const btDbvtNode* leaf) override {
+        callback.process(static_cast<btDbvtProxy*>(leaf->data));
+    }
+};
+
+}  // namespace
+
+void SplitBroadphase::PairWith(btDbvt& tree, btDbvtProxy* proxy) {
+    PairOffer offer(this);
+    tree.collideTTpersistentStack(tree.m_root, proxy->leaf, offer);
+}
+
+btBroadphaseProxy* SplitBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                                int shapeType, void* userPtr,
+                                                int collisionFilterGroup, int collisionFilterMask,
+                                                btDispatcher* dispatcher) {
+    const bool apart =
+        (collisionFilterGroup & apartGroup_) != 0 && (collisionFilterMask & apartGroup_) == 0;
+    if (!apart) {
+        auto* proxy = static_cast<btDbvtProxy*>(
+            btDbvtBroadphase::createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                          collisionFilterGroup, collisionFilterMask, dispatcher));
+        if (!m_deferedcollide) {
+            PairOffer offer(this);
+            offer.proxy = proxy;
+            apart_.collideTV(apart_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), offer);
+        }
+        return proxy;
+    }
+    auto* proxy = new (btAlignedAlloc(sizeof(btDbvtProxy), 16))
+        btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    const btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->stage = kApartStage;
+    proxy->m_uniqueId = ++m_gid;
+    proxy->leaf = apart_.insert(aabb, proxy);
+    if (!m_deferedcollide) {
+        PairOffer offer(this);
+        offer.proxy = proxy;
+        m_sets[0].collideTV(m_sets[0].m_root, aabb, offer);
+        m_sets[1].collideTV(m_sets[1].m_root, aabb, offer);
+    }
+    return proxy;
+}
+
+void SplitBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
+    if (!IsApart(absproxy)) {
+        btDbvtBroadphase::destroyProxy(absproxy, dispatcher);
+        return;
+    }
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    apart_.remove(proxy->leaf);
+    m_paircache->removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    btAlignedFree(proxy);
+    m_needcleanup = true;
+}
+
+void SplitBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin,
+                              const btVector3& aabbMax, btDispatcher* dispatcher) {
+    auto* proxy = static_cast<btDbvtProxy*>(absproxy);
+    if (!IsApart(proxy)) {
+        // The base re-files the leaf when it left its fattened box (or came back from the
+        // resting tree) and then pairs it with its own trees; pair it with the apart tree too.
+        const bool wasResting = proxy->stage == STAGECOUNT;
+        const unsigned refiledBefore = m_updates_done;
+        btDbvtBroadphase::setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        if ((wasResting || m_updates_done != refiledBefore) && !m_deferedcollide) {
+            PairWith(apart_, proxy);
+        }
+        return;
+    }
+    // The base's own rule for a moving leaf: fattened by the margin and the predicted motion,
+    // re-filed only once it leaves that box.
+    btDbvtVolume aabb = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    bool refiled = false;
+    if (Intersect(proxy->leaf->volume, aabb)) {
+        const btVector3 delta = aabbMin - proxy->m_aabbMin;
+        btVector3 velocity(((proxy->m_aabbMax - proxy->m_aabbMin) / 2) * m_prediction);
+        for (int axis = 0; axis < 3; ++axis) {
+            if (delta[axis] < 0) velocity[axis] = -velocity[axis];
+        }
+        refiled = apart_.update(proxy->leaf, aabb, velocity, gDbvtMargin);
+    } else {
+        apart_.update(proxy->leaf, aabb);
+        refiled = true;
+    }
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    if (refiled) {
+        m_needcleanup = true;
+        if (!m_deferedcollide) {
+            PairWith(m_sets[1], proxy);
+            PairWith(m_sets[0], proxy);
+        }
+    }
+}
+
+void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                              btBroadphaseRayCallback& rayCallback, const btVector3& aabbMin,
+                              const btVector3& aabbMax) {
+    btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    RayOffer offer(rayCallback);
+    apart_.rayTestInternal(apart_.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
+                           rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax,
+                           m_rayTestStacks[0], offer);
+}
+
+void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                               btBroadphaseAabbCallback& callback) {
+    btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    AabbOffer offer(callback);
+    apart_.collideTV(apart_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), offer);
+}
+
+void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // Kept balanced at the base's pace for its moving tree.
+    apart_.optimizeIncremental(1 + (apart_.m_leaves * m_dupdates) / 100);
+    btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
+}
+
+void SplitBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    btDbvtBroadphase::getBroadphaseAabb(aabbMin, aabbMax);
+    if (apart_.empty()) return;
+    if (m_sets[0].empty() && m_sets[1].empty()) {
+        aabbMin = apart_.m_root->volume.Mins();
+        aabbMax = apart_.m_root->volume.Maxs();
+        return;
+    }
+    aabbMin.setMin(apart_.m_root->volume.Mins());
+    aabbMax.setMax(apart_.m_root->volume.Maxs());
+}
+
+}  // namespace hk

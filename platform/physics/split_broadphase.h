@@ -1,0 +1,52 @@
+#pragma once
+// Bullet's tree broadphase with the bodies that can never touch one another kept in a tree of
+// their own. A crowd of kinematic walkers climbing one wall overlap each other all
+// the time; in one shared tree every walker that moves would visit all of its neighbours only to
+// have each pair refused by the collision filter, so the cost grew with the square of the crowd.
+// Here a member of the apart group is only ever tested against the other trees, and the rest also
+// against the apart tree: the same pairs as before, found without visiting the refused ones.
+// Used only by the physics world (it includes Bullet).
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+namespace hk {
+
+class SplitBroadphase final : public btDbvtBroadphase {
+public:
+    /// Proxies of `apartGroup` whose mask leaves that group out go in the apart tree.
+    explicit SplitBroadphase(int apartGroup) : apartGroup_(apartGroup) {}
+    ~SplitBroadphase() override = default;
+
+    btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                   int shapeType, void* userPtr, int collisionFilterGroup,
+                                   int collisionFilterMask, btDispatcher* dispatcher) override;
+    void destroyProxy(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+    void setAabb(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                 btDispatcher* dispatcher) override;
+    void rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                 btBroadphaseRayCallback& rayCallback,
+                 const btVector3& aabbMin = btVector3(0, 0, 0),
+                 const btVector3& aabbMax = btVector3(0, 0, 0)) override;
+    void aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback) override;
+    void calculateOverlappingPairs(btDispatcher* dispatcher) override;
+    void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
+
+    /// Proxies in the apart tree now.
+    int apartCount() const { return apart_.m_leaves; }
+
+private:
+    // A proxy's stage while it is in the apart tree: never one of the base's stage lists.
+    static constexpr int kApartStage = STAGECOUNT + 1;
+
+    bool IsApart(const btBroadphaseProxy* proxy) const {
+        return static_cast<const btDbvtProxy*>(proxy)->stage == kApartStage;
+    }
+    /// Offers every leaf of `tree` that overlaps the proxy's leaf as a pair with it.
+    void PairWith(btDbvt& tree, btDbvtProxy* proxy);
+
+    btDbvt apart_;
+    int apartGroup_;
+};
+
+}  // namespace hk
