@@ -38,16 +38,6 @@ bool IsShown(const NodeHandle& node) {
     return n && hk::IsShown(*n);  // drawn and pressable, as a player sees it
 }
 
-/// The point of a spider a player aims a tap at: its back (child 1, 0, 0), else its centre.
-glm::vec3 AimPoint(const Node& spider) {
-    if (Node* a = spider.child(1).get()) {
-        if (Node* b = a->child(0).get()) {
-            if (Node* c = b->child(0).get()) return c->position();
-        }
-    }
-    return spider.position();
-}
-
 /// The face turned most towards the camera.
 int FaceInView(const Camera& camera) {
     const glm::vec3 look = Normalized(camera.node().forward() * glm::vec3(1, 0, 1));
@@ -271,7 +261,7 @@ bool SiegeAutoplay::TapASpider() {
     for (const Sighting& seen : UnmarkedSpiders(*controller)) {
         // Only spiders on the faces turned towards the camera are in plain sight.
         if (glm::dot(SideDirection(seen.spider->side), look) > -0.3f) continue;
-        const glm::vec3 v = camera->WorldToViewportPoint(AimPoint(seen.spider->node()));
+        const glm::vec3 v = camera->WorldToViewportPoint(SpiderAimPoint(seen.spider->node()));
         if (v.z <= 0.0f || v.x < 0.05f || v.x > 0.95f || v.y < 0.08f || v.y > 0.85f) continue;
         // A person's tap lands a little off the exact point.
         const glm::vec2 at(v.x * static_cast<float>(screen.width) + random_.Range(-6.0f, 6.0f),

@@ -25,6 +25,7 @@
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/camera_shake.h"
 #include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
@@ -157,6 +158,7 @@ void BuildCamera(Scene& scene) {
     auto* camera = node->AddComponent<Camera>();
     camera->fieldOfView = st::kCameraFieldOfView;
     camera->farClipPlane = st::kCameraFar;
+    node->AddComponent<CameraShake>();
 }
 
 Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,

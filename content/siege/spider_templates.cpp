@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/siege/siege_feedback.h"
 #include "content/siege/siege_tuning.h"
 #include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio.h"
@@ -10,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/hit_flash.h"
 #include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
@@ -151,6 +153,10 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
         root.AddComponent<Animator>(SpiderAnimations());
         // Heard from where they are on screen.
         root.AddComponent<AudioSource>(ArrowHitClip())->placedOnScreen = true;
+        auto* flash = root.AddComponent<HitFlash>();
+        flash->color = st::kHitFlashColor;
+        flash->seconds = st::kHitFlashSeconds;
+        root.AddComponent<SpiderWounds>();
 
         // Child 0: the model, posed from the root's animator.
         NodeHandle model = scene.CreateNode("Model", root.handle());

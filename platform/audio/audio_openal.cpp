@@ -279,6 +279,25 @@ void OpenAlBackend::Impl::CheckDevice() {
 
 // ---- Backend ----
 
+namespace {
+
+/// Makes a current context on the opened device; without one the device is closed again.
+template <class Impl>
+void StartContext(Impl& impl, const ALCint* attributes) {
+    if (!impl.device) return;
+    impl.context = alcCreateContext(impl.device, attributes);
+    if (impl.context && !alcMakeContextCurrent(impl.context)) {
+        alcDestroyContext(impl.context);
+        impl.context = nullptr;
+    }
+    if (!impl.context) {
+        alcCloseDevice(impl.device);
+        impl.device = nullptr;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const OpenAlOptions& options) {
     const bool libraryLogWanted = std::getenv("ALSOFT_LOGLEVEL") != nullptr;
     const std::string wanted = options.deviceName;
@@ -302,17 +321,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const OpenAlOptions& options)
                                      ALC_OUTPUT_LIMITER_SOFT,
                                      ALC_FALSE,
                                      0};
-        if (impl->device) {
-            impl->context = alcCreateContext(impl->device, attributes);
-            if (impl->context && !alcMakeContextCurrent(impl->context)) {
-                alcDestroyContext(impl->context);
-                impl->context = nullptr;
-            }
-            if (!impl->context) {
-                alcCloseDevice(impl->device);
-                impl->device = nullptr;
-            }
-        }
+        StartContext(*impl, attributes);
         if (!impl->device) {
             LogError("no mix in memory; the game plays on silently");
             return nullptr;
@@ -326,17 +335,7 @@ std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const OpenAlOptions& options)
     {
         MuteStderr mute(!libraryLogWanted);
         impl->device = alcOpenDevice(wanted.empty() ? nullptr : wanted.c_str());
-        if (impl->device) {
-            impl->context = alcCreateContext(impl->device, nullptr);
-            if (impl->context && !alcMakeContextCurrent(impl->context)) {
-                alcDestroyContext(impl->context);
-                impl->context = nullptr;
-            }
-            if (!impl->context) {
-                alcCloseDevice(impl->device);
-                impl->device = nullptr;
-            }
-        }
+        StartContext(*impl, nullptr);
     }
     if (!impl->device) {
         const std::string which =

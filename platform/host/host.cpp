@@ -219,7 +219,8 @@ void Host::SwitchIfAsked() {
         return;
     }
     // The bots of one scene know nothing of another's, unless it lists the same mode.
-    const std::string& mode = scene_->Get<SceneRun>().autoplay;
+    // A copy: the old scene, which holds the mode, is gone before the new one is built.
+    const std::string mode = scene_->Get<SceneRun>().autoplay;
     const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
                                      mode) != entry->autoplayModes.end();
     const Screen screen = scene_->Get<Input>().screen();

@@ -58,7 +58,9 @@ TEST_P(SiegeLayoutTest, EveryStateFitsTheScreen) {
         s.Frames(3);
         layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
         ASSERT_FALSE(rules.keepClear.empty()) << "the banner is up during a match";
-        rules.skip = {"GameMenu"};  // slid off the screen with the open gates
+        // The menu slid off the screen with the open gates; the markers and a kill's floating
+        // pay follow the scene wherever it is.
+        rules.skip = {"GameMenu", "InformationPanel"};
         EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
     }
 }
