@@ -25,17 +25,7 @@ class SiegeFeedbackTest : public ::testing::Test {
 protected:
     SiegeFeedbackTest() { s.BeginMatch(); }
     /// A real spider of the normal kind on the face in view.
-    Spider* PlaceSpider(float height) {
-        const glm::vec3 out = SideDirection(4);
-        NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal),
-                                              8.6f * out + glm::vec3(0.0f, height, 0.0f),
-                                              LookRotation(kWorldUp, out), s.spiders->child(4));
-        Spider* spider = node->GetComponent<Spider>();
-        spider->side = 4;
-        spider->gameController = s.controller;
-        s.Frames(1);
-        return spider;
-    }
+    Spider* PlaceSpider(float height) { return s.StandingSpider(SpiderKind::Normal, 4, height); }
     int Count(const char* name) {
         int n = 0;
         s.scene.ForEachNode([&](Node& node) { n += node.name == name && !node.destroyPending(); });
