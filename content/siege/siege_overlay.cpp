@@ -370,7 +370,8 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     PanelTitle(scene, column, "Defend the princess", narrow);
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
     body->anchoredPosition = glm::vec2(0.0f, -15.0f);
-    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -210.0f);
+    body->sizeDelta =
+        glm::vec2(-2.0f * st::kPanelMargin, -186.0f);  // 8 under the title, above the tap
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
