@@ -62,7 +62,9 @@ TemplateRef MakeBoilingOilTemplate() {
         drops->lifetimeLoss = st::kOilSplashLifeLoss;
         drops->bounce = st::kOilSplashBounce;
         drops->sendCollisionReports = true;
-        root.AddComponent<AudioSource>(SizzleClip(), false, true)->SetVolume(st::kOilSizzleVolume);
+        auto* sizzle = root.AddComponent<AudioSource>(SizzleClip(), false, true);
+        sizzle->SetVolume(st::kOilSizzleVolume);
+        sizzle->placedOnScreen = true;
 
         // For looks only: neither touches a spider, and their draws are the cosmetic ones.
         Scene& scene = root.scene();

@@ -143,8 +143,9 @@ void BuildPrincess(Scene& scene, NodeHandle tower) {
     movement->speed = st::kPrincessStartSpeed;
     movement->bloodTemplate = MakeBloodSplashTemplate();
     princess->AddComponent<Animator>(PrincessAnimations());
-    princess->AddComponent<AudioSource>(MakePrincessScreamClip())
-        ->SetVolume(st::kPrincessScreamVolume);
+    auto* scream = princess->AddComponent<AudioSource>(MakePrincessScreamClip());
+    scream->SetVolume(st::kPrincessScreamVolume);
+    scream->placedOnScreen = true;
 }
 
 // ---- Camera and controller ----

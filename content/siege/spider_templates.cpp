@@ -151,7 +151,8 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
                                            glm::vec3(0.0f, st::kSpiderCapsuleLift, 0.0f));
         root.AddComponent<SphereCollider>(st::kSpiderSphereRadius);
         root.AddComponent<Animator>(SpiderAnimations());
-        root.AddComponent<AudioSource>(ArrowHitClip());
+        // Heard from where they are on screen.
+        root.AddComponent<AudioSource>(ArrowHitClip())->placedOnScreen = true;
         auto* flash = root.AddComponent<HitFlash>();
         flash->color = st::kHitFlashColor;
         flash->seconds = st::kHitFlashSeconds;
@@ -167,7 +168,7 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
         aim->SetLocalPosition(glm::vec3(0.0f, st::kSpiderAimLift, 0.0f));
         // Child 2: the death sound.
         NodeHandle voice = scene.CreateNode("DeathSound", root.handle());
-        voice->AddComponent<AudioSource>(DeathClip());
+        voice->AddComponent<AudioSource>(DeathClip())->placedOnScreen = true;
     });
 }
 

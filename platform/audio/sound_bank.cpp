@@ -47,7 +47,8 @@ void SoundBank::Make(Entry& entry, std::unique_lock<std::mutex>& lock) {
     std::vector<AudioClipRef> clips;
     for (std::size_t i = 0; i < recipe.clips.size(); ++i) {
         std::vector<float> own = i < samples.size() ? std::move(samples[i]) : std::vector<float>{};
-        clips.push_back(MakeAudioClip(recipe.clips[i], recipe.sampleRate, 1, std::move(own)));
+        clips.push_back(
+            MakeAudioClip(recipe.clips[i], recipe.sampleRate, recipe.channels, std::move(own)));
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,11 +20,12 @@
 
 namespace hk {
 
-/// Makes one or more mono clips.
+/// Makes one or more clips, mono unless it says otherwise.
 struct SoundRecipe {
     std::vector<std::string> clips;  // the names of the clips, in the order render returns them
     int sampleRate = 44100;
     std::function<std::vector<std::vector<float>>()> render;
+    int channels = 1;  // 2: each clip's samples interleaved left, right (music fills both sides)
 };
 
 class SoundBank {
