@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/audio/audio_openal.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
@@ -89,7 +90,10 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
-    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    // With a speaker, the sounds' samples are made on a worker from here on, so the first frame
+    // does not wait for the music (a layer played before it is made starts once it is, in step).
+    if (!screenshot && InstallOpenAlAudio(app->host_->scene()))
+        SoundBank::Shared().MakeInBackground();
     Window* window = app->window_.get();
     app->host_->onSceneSwitched = [window, screenshot](Scene& scene) {
         // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
@@ -99,7 +103,10 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
     return app;
 }
 
-WindowedApp::~WindowedApp() = default;
+WindowedApp::~WindowedApp() {
+    // The worker stops while what its recipes use is still there.
+    SoundBank::Shared().StopBackground();
+}
 
 bool WindowedApp::Frame() {
     if (closed_ || host_->done()) return false;
@@ -158,6 +165,7 @@ bool WindowedApp::Frame() {
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
     renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
+    SoundBank::Shared().StepBackground();  // without threads: one recipe after each frame
     return more;
 }
 
