@@ -38,6 +38,7 @@ namespace zt = zombies_tuning;
 
 struct ZombieFrame {
     bench::FrameMedians medians;
+    double bulletMs;  // the simulation library's own steps within the physics phase
     int alive, turrets, levels;
 };
 
@@ -125,7 +126,10 @@ ZombieFrame Zombies(int count, int frames) {
     PlaceZombies(scene, *match, *walkers, count);
     for (int i = 0; i < 30; ++i) scene.Frame(static_cast<float>(kDt));  // land on the ramp
 
-    const bench::FrameMedians medians = bench::TimeFrames(scene, frames);
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    std::vector<double> bullet;
+    const bench::FrameMedians medians = bench::TimeFrames(
+        scene, frames, [&] { bullet.push_back(1e3 * physics.stats().simulationSeconds); });
     int turrets = 0;
     int levels = 0;
     scene.ForEachNode([&](Node& n) {
@@ -134,7 +138,8 @@ ZombieFrame Zombies(int count, int frames) {
             levels += t->upgradeLevel;
         }
     });
-    return {medians, static_cast<int>(walkers->GetZombies().size()), turrets, levels};
+    return {medians, bench::Median(bullet), static_cast<int>(walkers->GetZombies().size()), turrets,
+            levels};
 }
 
 }  // namespace
@@ -149,9 +154,10 @@ int main(int argc, char** argv) {
         const hk::ZombieFrame f = hk::Zombies(count, frames);
         hk::bench::PrintCrowdLine("zombies", count, f.medians, "per_zombie_us");
         std::fprintf(stderr,
-                     "bench_zombies: %d zombies: per-frame calls %.3f ms, %d alive at the end, "
-                     "%d turrets with %d upgrade levels\n",
-                     count, f.medians.updatesMs, f.alive, f.turrets, f.levels);
+                     "bench_zombies: %d zombies: per-frame calls %.3f ms, Bullet's steps %.3f ms "
+                     "of the physics phase, %d alive at the end, %d turrets with %d upgrade "
+                     "levels\n",
+                     count, f.medians.updatesMs, f.bulletMs, f.alive, f.turrets, f.levels);
     }
     hk::bench::PrintTenMinuteLine("zombies", runs);
     return 0;

@@ -29,7 +29,6 @@ constexpr float kPunchStep = 0.2f;     // a punching ray goes on from just past 
 constexpr float kBlastRadius = 5.0f;
 constexpr float kBlastForce = 400.0f;
 constexpr float kBlastUpwards = 0.1f;
-constexpr int kCreditsPerKill = 5;
 
 glm::vec3 AimPoint(const Node& zombie) {
     return zombie.position() + kWorldUp * kAimLift;

@@ -14,6 +14,9 @@
 
 namespace hk {
 
+/// What a turret's kill pays the match.
+inline constexpr int kCreditsPerKill = 5;
+
 class GameController;
 class Node;
 class Turret;

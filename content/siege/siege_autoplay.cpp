@@ -31,22 +31,11 @@ constexpr float kPressSettles = 0.1f;     // real seconds for a press to go down
 constexpr float kShopEvery = 8.0f;        // real seconds between visits to the upgrades panel
 constexpr int kPlatformRoom = 3;          // bowmen a platform holds
 // Oil is worth it when it will wash over two climbers, or one about to reach the top.
-constexpr float kOilReach = 0.0f;  // the sheet covers the face from the top down to about here
-constexpr float kOilUrgent = 15.0f;
+constexpr float kFaceFoot = -50.0f;  // a spider above this is climbing the face
 
 bool IsShown(const NodeHandle& node) {
     Node* n = node.get();
-    return n && n->activeInHierarchy();
-}
-
-/// The point of a spider a player aims a tap at: its back (child 1, 0, 0), else its centre.
-glm::vec3 AimPoint(const Node& spider) {
-    if (Node* a = spider.child(1).get()) {
-        if (Node* b = a->child(0).get()) {
-            if (Node* c = b->child(0).get()) return c->position();
-        }
-    }
-    return spider.position();
+    return n && hk::IsShown(*n);  // drawn and pressable, as a player sees it
 }
 
 /// The face turned most towards the camera.
@@ -178,8 +167,7 @@ bool SiegeAutoplay::PourOil() {
     PrincessGameController* controller = controller_.get();
     if (!oil || !oil->interactable || !IsShown(oilButton_) || !camera || !controller) return false;
     const int face = FaceInView(*camera);
-    int below = 0;
-    bool urgent = false;
+    bool climbing = false;
     Node* container = controller->spidersContainer.get();
     Node* side = container ? container->child(face).get() : nullptr;
     for (int i = 0; side && i < side->childCount(); ++i) {
@@ -187,10 +175,10 @@ bool SiegeAutoplay::PourOil() {
         Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
         if (!spider || !spider->isAlive) continue;
         const float height = n->position().y;
-        if (height >= kOilReach) ++below;
-        urgent = urgent || height >= kOilUrgent;
+        climbing = climbing || height >= kFaceFoot;
     }
-    if (below < 2 && !urgent) return false;
+    // A charge kept back is wasted: any climber of the face in view is worth it.
+    if (!climbing) return false;
     if (!scene().Get<Overlay>().PressButtonByName("BoilingOilButton")) return false;
     ++pours_;
     return true;
@@ -273,7 +261,7 @@ bool SiegeAutoplay::TapASpider() {
     for (const Sighting& seen : UnmarkedSpiders(*controller)) {
         // Only spiders on the faces turned towards the camera are in plain sight.
         if (glm::dot(SideDirection(seen.spider->side), look) > -0.3f) continue;
-        const glm::vec3 v = camera->WorldToViewportPoint(AimPoint(seen.spider->node()));
+        const glm::vec3 v = camera->WorldToViewportPoint(SpiderAimPoint(seen.spider->node()));
         if (v.z <= 0.0f || v.x < 0.05f || v.x > 0.95f || v.y < 0.08f || v.y > 0.85f) continue;
         // A person's tap lands a little off the exact point.
         const glm::vec2 at(v.x * static_cast<float>(screen.width) + random_.Range(-6.0f, 6.0f),

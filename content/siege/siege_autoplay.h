@@ -5,8 +5,8 @@
 //
 //   idle  presses Start, dismisses the instructions, then leaves the match alone.
 //   play  the same, then turns the camera towards the spiders with one-finger drags, taps live
-//         spiders to mark them, pours the oil when it is charged and spiders crowd the top of
-//         the face in view, spends the gold it reads on the counter in the upgrades panel
+//         spiders to mark them, pours the oil when it is charged and a spider climbs the face
+//         in view, spends the gold it reads on the counter in the upgrades panel
 //         (bowmen while a platform has room, then fire rate and damage by turns), and after a
 //         game over presses "Play again".
 

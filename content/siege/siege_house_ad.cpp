@@ -10,6 +10,7 @@ HouseCreative SiegeHouseCreative() {
     c.headlineColor = glm::vec4(1.0f, 0.82f, 0.3f, 1.0f);
     c.taglineColor = glm::vec4(0.95f, 0.95f, 0.92f, 1.0f);
     c.badgeColor = glm::vec4(0.6f, 0.85f, 1.0f, 1.0f);
+    c.target = "zombies";  // a tap opens the mode it advertises
     return c;
 }
 

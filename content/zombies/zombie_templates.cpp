@@ -3,12 +3,14 @@
 #include <string>
 #include <utility>
 
+#include "content/zombies/zombie_feedback.h"
 #include "content/zombies/zombie_tally.h"
 #include "content/zombies/zombies_tuning.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/hit_flash.h"
 #include "platform/render/posing.h"
 #include "platform/ui/animator.h"
 #include "zombies/turret.h"
@@ -152,6 +154,10 @@ TemplateRef MakeZombieTemplate() {
         root.AddComponent<Animator>(ZombieAnimations());
         NodeHandle model = scene.CreateNode("Model", root.handle());
         model->AddComponent<Renderable>("zombie")->pose = ZombiePoses();
+        auto* flash = root.AddComponent<HitFlash>();
+        flash->color = zt::kHitFlashColor;
+        flash->seconds = zt::kHitFlashSeconds;
+        root.AddComponent<ZombieWounds>();
     });
     return zombie;
 }
@@ -207,6 +213,12 @@ TemplateRef MakeZombieBloodBurstTemplate() {
     static const TemplateRef burst = MakeTemplate("ZombieBloodBurst", [](Node& root) {
         ++root.scene().Get<ZombieTally>().zombiesKilled;
         Burst(root, zt::kBloodBurst);
+        NodeHandle puff = root.scene().CreateNode("DeathPuff", root.handle());
+        Burst(*puff, zt::kDeathPuff);
+        auto* dust = puff->GetComponent<ParticleEmitter>();
+        dust->stopAction = StopAction::None;  // it goes with its root
+        dust->cosmetic = true;                // and never shifts the match's own draws
+        root.AddComponent<KillPayLabel>();
     });
     return burst;
 }

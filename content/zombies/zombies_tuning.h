@@ -114,6 +114,16 @@ inline constexpr BurstTuning kBloodSplash{
     12, 0.5f, 3.0f, {0.05f, 0.12f}, 1.0f, {0.35f, 0.05f, 0.02f, 1.0f}, {0.2f, 0.02f, 0.0f, 0.0f}};
 inline constexpr BurstTuning kBloodBurst{
     40, 0.9f, 5.0f, {0.08f, 0.22f}, 1.0f, {0.4f, 0.06f, 0.03f, 1.0f}, {0.22f, 0.03f, 0.0f, 0.0f}};
+// Where a zombie dies the dust it raises, rising and spreading; and its pay floating up from
+// above its head in the credits' gold.
+inline constexpr BurstTuning kDeathPuff{
+    16, 0.8f, 1.8f, {0.5f, 1.0f}, -0.08f, {0.62f, 0.6f, 0.55f, 0.7f}, {0.5f, 0.48f, 0.45f, 0.0f}};
+inline constexpr float kKillPayLift = 2.2f;
+inline constexpr int kKillPayFontSize = 40;
+inline constexpr glm::vec4 kKillPayColor{1.0f, 0.82f, 0.3f, 1.0f};
+// A hit lights the zombie for an instant.
+inline constexpr glm::vec4 kHitFlashColor{1.0f, 0.95f, 0.8f, 0.9f};
+inline constexpr float kHitFlashSeconds = 0.1f;
 inline constexpr BurstTuning kBlast{
     60, 0.6f, 9.0f, {0.15f, 0.45f}, 0.3f, {1.0f, 0.75f, 0.3f, 1.0f}, {0.35f, 0.3f, 0.3f, 0.0f}};
 

@@ -12,8 +12,15 @@
 // seconds; a looping one plays until stopped. The backend advances in the audio system's
 // BeginFrame by the frame's real (unscaled) seconds, so a clip started in a frame first advances
 // in the next one. A source whose node becomes inactive or is destroyed stops.
+//
+// Stereo: a voice has a pan from -1 (left) to 1 (right). A source placed on screen takes its pan
+// from where its node shows on the screen, as the scene's screenPan says (the host hands one in
+// that asks the main camera), when it starts and every frame while it plays; music and other
+// sounds that belong nowhere stay centred.
 
 #include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,6 +84,11 @@ public:
     virtual void SetVolume(VoiceId voice, float volume) = 0;  // 0..1
     virtual void SetPitch(VoiceId voice, float pitch) = 0;    // playback rate
     virtual void SetLoop(VoiceId voice, bool loop) = 0;
+    /// -1 left .. 1 right; a backend that cannot pan plays every voice centred.
+    virtual void SetPan(VoiceId voice, float pan) {
+        (void)voice;
+        (void)pan;
+    }
     virtual bool IsPlaying(VoiceId voice) const = 0;
     /// Seconds into the clip (0 when stopped).
     virtual float PlaybackTime(VoiceId voice) const = 0;
@@ -94,10 +106,13 @@ public:
     void SetVolume(VoiceId voice, float volume) override;
     void SetPitch(VoiceId voice, float pitch) override;
     void SetLoop(VoiceId voice, bool loop) override;
+    void SetPan(VoiceId voice, float pan) override;
     bool IsPlaying(VoiceId voice) const override;
     float PlaybackTime(VoiceId voice) const override;
     void Advance(float realSeconds) override;
     int voiceCount() const;
+    /// The voice's pan (0 for an unknown voice).
+    float PanOf(VoiceId voice) const;
 
 private:
     struct Voice {
@@ -107,6 +122,7 @@ private:
         bool loop = false;
         float volume = 1.0f;
         float pitch = 1.0f;
+        float pan = 0.0f;
         float time = 0.0f;
     };
     Voice* Find(VoiceId voice);
@@ -122,7 +138,8 @@ public:
     AudioSource() = default;
     explicit AudioSource(AudioClipRef clip, bool loop = false, bool playOnAwake = false);
 
-    bool playOnAwake = false;  // play at set-up
+    bool playOnAwake = false;     // play at set-up
+    bool placedOnScreen = false;  // panned by where its node shows on the screen
 
     const AudioClipRef& clip() const { return clip_; }
     /// Changes the clip; a playing source stops.
@@ -135,6 +152,9 @@ public:
     void SetPitch(float pitch);
     bool loop() const { return loop_; }
     void SetLoop(bool loop);
+    float pan() const { return pan_; }
+    /// Clamped to -1..1 (a source placed on screen overrides it as it plays).
+    void SetPan(float pan);
 
     /// Plays the clip from the start (restarts when playing). Does nothing without a clip or on
     /// an inactive node.
@@ -159,6 +179,7 @@ private:
     AudioClipRef clip_;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
+    float pan_ = 0.0f;
     bool loop_ = false;
     AudioBackend::VoiceId voice_ = 0;
 };
@@ -172,7 +193,11 @@ public:
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
     /// Plays a one-shot voice that is released once it has finished.
-    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch);
+    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan = 0.0f);
+    /// Where a world point shows, as a pan: the host's screenPan, centred without one.
+    float PanAt(glm::vec3 world) const;
+    /// Turns a world point into a pan by where it shows on screen; the host sets it.
+    std::function<float(glm::vec3)> screenPan;
     int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
 
     void BeginFrame() override;

@@ -2,21 +2,17 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#define HK_CAN_MUTE_STDERR 1
-#endif
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -31,47 +27,6 @@ namespace {
 
 // ---- Helpers ----
 
-/// Keeps the error stream quiet while the device opens: ALSA and OpenAL Soft print several lines
-/// of their own when there is no sound card, and the game promises one.
-class MuteStderr {
-public:
-    explicit MuteStderr(bool mute) {
-#ifdef HK_CAN_MUTE_STDERR
-        if (!mute) return;
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (saved_ < 0 || devNull < 0) {
-            if (devNull >= 0) close(devNull);
-            Restore();
-            return;
-        }
-        dup2(devNull, STDERR_FILENO);
-        close(devNull);
-#else
-        (void)mute;
-#endif
-    }
-    ~MuteStderr() {
-        Restore();
-    }
-    MuteStderr(const MuteStderr&) = delete;
-    MuteStderr& operator=(const MuteStderr&) = delete;
-
-    void Restore() {
-#ifdef HK_CAN_MUTE_STDERR
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-#endif
-    }
-
-private:
-    int saved_ = -1;
-};
-
 /// Ends each frame by starting that frame's plays together.
 class OpenAlFrameFlush : public SceneSystem {
 public:
@@ -81,6 +36,33 @@ public:
         if (auto* openAl = dynamic_cast<OpenAlBackend*>(&audio->backend())) openAl->FlushPlays();
     }
 };
+
+// The loopback device's two calls, looked up at run time: not every OpenAL has them (a browser's
+// does not), and the game must still start there.
+struct Loopback {
+    LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+};
+
+const Loopback& LoopbackCalls() {
+    static const Loopback calls = [] {
+        Loopback l;
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return l;
+        l.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        l.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!l.open || !l.render) l = Loopback{};
+        return l;
+    }();
+    return calls;
+}
+
+/// Where a mono source sits for a pan: on the unit circle in front of the listener.
+void PlaceSource(ALuint source, float pan) {
+    const float x = std::clamp(pan, -1.0f, 1.0f);
+    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+}
 
 int16_t ToPcm16(float s) {
     if (!(s == s)) return 0;  // NaN
@@ -103,6 +85,7 @@ struct OpenAlBackend::Impl {
         AudioClipRef clip;  // held while its buffer is attached
         float volume = 1.0f;
         float pitch = 1.0f;
+        float pan = 0.0f;
         bool loop = false;
         ALuint source = 0;
         State state = State::Idle;
@@ -116,6 +99,7 @@ struct OpenAlBackend::Impl {
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
+    std::shared_ptr<MixOutput> mix;  // when mixing into memory: it owns the loopback device
     std::string name;
     int maxSources = 64;
     bool lost = false;
@@ -225,6 +209,7 @@ void OpenAlBackend::Impl::Attach(VoiceId id, Voice& v, ALuint buffer) {
     alSourcef(v.source, AL_GAIN, v.volume);
     alSourcef(v.source, AL_PITCH, std::max(v.pitch, 0.01f));
     alSourcef(v.source, AL_SEC_OFFSET, v.offset);
+    PlaceSource(v.source, v.pan);
     if (v.state != State::Queued) queued.push_back(id);
     v.state = State::Queued;
 }
@@ -358,24 +343,63 @@ void OpenAlBackend::Impl::CheckDevice() {
 
 // ---- Backend ----
 
+namespace {
+
+/// Makes a current context on the opened device; without one the device is closed again.
+template <class Impl>
+void StartContext(Impl& impl, const ALCint* attributes) {
+    if (!impl.device) return;
+    impl.context = alcCreateContext(impl.device, attributes);
+    if (impl.context && !alcMakeContextCurrent(impl.context)) {
+        alcDestroyContext(impl.context);
+        impl.context = nullptr;
+    }
+    if (!impl.context) {
+        alcCloseDevice(impl.device);
+        impl.device = nullptr;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const OpenAlOptions& options) {
     const bool libraryLogWanted = std::getenv("ALSOFT_LOGLEVEL") != nullptr;
     const std::string wanted = options.deviceName;
     auto impl = std::make_unique<Impl>();
+    if (options.toMemory) {
+        if (!LoopbackCalls().open) {
+            LogError("this OpenAL cannot mix into memory; the game plays on silently");
+            return nullptr;
+        }
+        MuteStderr mute(!libraryLogWanted);
+        impl->device = LoopbackCalls().open(nullptr);
+        // Stereo floats at our rate; our own limiter instead of the library's, no HRTF.
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     options.sampleRate,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT,
+                                     ALC_FALSE,
+                                     0};
+        StartContext(*impl, attributes);
+        if (!impl->device) {
+            LogError("no mix in memory; the game plays on silently");
+            return nullptr;
+        }
+        impl->name = "mix in memory";
+        impl->mix = std::shared_ptr<MixOutput>(
+            new MixOutput(impl->device, options.sampleRate, options.limiter));
+        impl->maxSources = std::max(1, options.maxSources);
+        return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(std::move(impl)));
+    }
     {
         MuteStderr mute(!libraryLogWanted);
         impl->device = alcOpenDevice(wanted.empty() ? nullptr : wanted.c_str());
-        if (impl->device) {
-            impl->context = alcCreateContext(impl->device, nullptr);
-            if (impl->context && !alcMakeContextCurrent(impl->context)) {
-                alcDestroyContext(impl->context);
-                impl->context = nullptr;
-            }
-            if (!impl->context) {
-                alcCloseDevice(impl->device);
-                impl->device = nullptr;
-            }
-        }
+        StartContext(*impl, nullptr);
     }
     if (!impl->device) {
         const std::string which =
@@ -406,6 +430,11 @@ OpenAlBackend::~OpenAlBackend() {
     for (ALuint s : m.freeSources) alDeleteSources(1, &s);
     for (auto& [clip, b] : m.buffers) alDeleteBuffers(1, &b.id);
     alcMakeContextCurrent(nullptr);
+    if (m.mix) {
+        // A speaker's callback may be pulling: it is waited for, and hears silence from then on.
+        m.mix->Close(m.context);
+        return;
+    }
     alcDestroyContext(m.context);
     alcCloseDevice(m.device);
 }
@@ -504,6 +533,17 @@ void OpenAlBackend::SetLoop(VoiceId voice, bool loop) {
     if (v->source == 0) return;
     m.MakeCurrent();
     alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+}
+
+void OpenAlBackend::SetPan(VoiceId voice, float pan) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    v->pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+    m.shadow.SetPan(voice, v->pan);
+    if (v->source == 0) return;
+    m.MakeCurrent();
+    PlaceSource(v->source, v->pan);
 }
 
 bool OpenAlBackend::IsPlaying(VoiceId voice) const {
@@ -611,6 +651,44 @@ bool OpenAlBackend::deviceLost() const {
     return impl_->lost;
 }
 
+// ---- Mix in memory ----
+
+struct MixOutput::Lock {
+    std::mutex mutex;
+};
+
+MixOutput::MixOutput(void* device, int sampleRate, const LimiterSettings& settings)
+    : lock_(std::make_unique<Lock>()),
+      device_(device),
+      sampleRate_(sampleRate),
+      limiter_(sampleRate, 2, settings) {}
+
+MixOutput::~MixOutput() {
+    Close(nullptr);
+}
+
+void MixOutput::Pull(float* stereo, int frames) {
+    if (frames <= 0) return;
+    std::lock_guard<std::mutex> hold(lock_->mutex);
+    if (!device_) {
+        std::fill(stereo, stereo + static_cast<size_t>(frames) * 2, 0.0f);
+        return;
+    }
+    LoopbackCalls().render(static_cast<ALCdevice*>(device_), stereo, frames);
+    limiter_.Process(stereo, frames);
+}
+
+void MixOutput::Close(void* context) {
+    std::lock_guard<std::mutex> hold(lock_->mutex);
+    if (context) alcDestroyContext(static_cast<ALCcontext*>(context));
+    if (device_) alcCloseDevice(static_cast<ALCdevice*>(device_));
+    device_ = nullptr;
+}
+
+std::shared_ptr<MixOutput> OpenAlBackend::mix() const {
+    return impl_->mix;
+}
+
 // ---- Installing ----
 
 bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
@@ -620,6 +698,16 @@ bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
     // Created after the audio system, so it runs after the system's own end of frame.
     scene.Get<OpenAlFrameFlush>();
     return true;
+}
+
+std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options) {
+    options.toMemory = true;
+    std::unique_ptr<OpenAlBackend> backend = OpenAlBackend::Open(options);
+    if (!backend) return nullptr;
+    std::shared_ptr<MixOutput> mix = backend->mix();
+    scene.Get<AudioSystem>().SetBackend(std::move(backend));
+    scene.Get<OpenAlFrameFlush>();
+    return mix;
 }
 
 }  // namespace hk

@@ -60,18 +60,20 @@ void SoundBank::Make(Entry& entry) {
     }
     samples.resize(recipe.clips.size());
     std::vector<AudioClipRef> clips;
+    const int channels = recipe.channels > 0 ? recipe.channels : 1;
     for (std::size_t i = 0; i < recipe.clips.size(); ++i) {
         if (!entry.late()) {
-            clips.push_back(
-                MakeAudioClip(recipe.clips[i], recipe.sampleRate, 1, std::move(samples[i])));
+            clips.push_back(MakeAudioClip(recipe.clips[i], recipe.sampleRate, recipe.channels,
+                                          std::move(samples[i])));
             continue;
         }
         // A late clip's length was promised when it was handed out: keep it.
-        if (samples[i].size() != recipe.frames[i]) {
+        const std::size_t promised = recipe.frames[i] * static_cast<std::size_t>(channels);
+        if (samples[i].size() != promised) {
             LogError("sound bank: '" + recipe.clips[i] + "' came out " +
                      std::to_string(samples[i].size()) + " samples long, not the " +
-                     std::to_string(recipe.frames[i]) + " its recipe gives; it is cut or padded");
-            samples[i].resize(recipe.frames[i], 0.0f);
+                     std::to_string(promised) + " its recipe gives; it is cut or padded");
+            samples[i].resize(promised, 0.0f);
         }
     }
 
@@ -146,7 +148,7 @@ bool SoundBank::Add(SoundRecipe recipe) {
         auto clip = std::make_shared<AudioClip>();
         clip->name = r.clips[i];
         clip->sampleRate = r.sampleRate > 0 ? r.sampleRate : 44100;
-        clip->channels = 1;
+        clip->channels = r.channels > 0 ? r.channels : 1;
         clip->length = static_cast<float>(static_cast<double>(r.frames[i]) /
                                           static_cast<double>(clip->sampleRate));
         clip->later = std::make_shared<Late>(entry, i);

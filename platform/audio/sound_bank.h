@@ -27,12 +27,14 @@
 
 namespace hk {
 
-/// Makes one or more mono clips.
+/// Makes one or more clips, mono unless it says otherwise.
 struct SoundRecipe {
     std::vector<std::string> clips;  // the names of the clips, in the order render returns them
     int sampleRate = 44100;
     std::function<std::vector<std::vector<float>>()> render;
-    /// Each clip's length in samples, when known beforehand: the recipe is then made late.
+    int channels = 1;  // 2: each clip's samples interleaved left, right (music fills both sides)
+    /// Each clip's length in sample frames (per channel), when known beforehand: the recipe is
+    /// then made late.
     std::vector<std::size_t> frames;
 };
 

@@ -129,7 +129,7 @@ bool Same(const T& a, const T& b) {
 void Node::SetLocalPosition(glm::vec3 position) {
     if (Same(position, localPosition_)) return;
     localPosition_ = position;
-    PoseWritten();
+    PositionWritten();
 }
 
 void Node::SetLocalRotation(glm::quat rotation) {
@@ -149,53 +149,86 @@ void Node::SetLocalPositionAndRotation(glm::vec3 position, glm::quat rotation) {
     SetLocalRotation(rotation);
 }
 
-void Node::PoseWritten() {
+void Node::LogPoseChange() {
     if (scene_->trackPoseChanges_ && poseRound_ != scene_->poseChangeRound_) {
         poseRound_ = scene_->poseChangeRound_;
         scene_->poseChanges_.push_back(id_);
     }
-    // Every remembered pose below is out of date. A node already out of date has its whole
-    // subtree out of date too (a pose is refreshed only after its parent's), so the walk stops
-    // there: writing the same node again costs nothing until someone reads it. Children nobody
-    // read since are not even looked at.
-    if (!worldValid_) return;
-    worldValid_ = false;
-    if (!childPoseKept_) return;
+}
+
+void Node::PositionWritten() {
+    // Positions below move with this one; rotations and scales stay as they are.
+    LogPoseChange();
+    positionValid_ = false;
+    if (!positionKeptBelow_) return;  // nothing below was read since the last write
     std::vector<Node*>& stack = scene_->poseWalk_;
-    stack.clear();
-    stack.push_back(this);
+    stack.assign(1, this);
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        n->worldValid_ = false;
-        if (!n->childPoseKept_) continue;
-        n->childPoseKept_ = false;
+        n->positionValid_ = false;
+        if (!n->positionKeptBelow_) continue;
+        n->positionKeptBelow_ = false;
         for (SlotId id : n->children_) {
             Node* c = scene_->ResolveNode(id);
-            if (c && c->worldValid_) stack.push_back(c);
+            if (c && (c->positionValid_ || c->positionKeptBelow_)) stack.push_back(c);
+        }
+    }
+}
+
+void Node::PoseWritten() {
+    // A turn, a scale or a new parent: every part below is out of date.
+    LogPoseChange();
+    positionValid_ = false;
+    turnValid_ = false;
+    if (!positionKeptBelow_ && !turnKeptBelow_) return;
+    std::vector<Node*>& stack = scene_->poseWalk_;
+    stack.assign(1, this);
+    while (!stack.empty()) {
+        Node* n = stack.back();
+        stack.pop_back();
+        n->positionValid_ = false;
+        n->turnValid_ = false;
+        if (!n->positionKeptBelow_ && !n->turnKeptBelow_) continue;
+        n->positionKeptBelow_ = false;
+        n->turnKeptBelow_ = false;
+        for (SlotId id : n->children_) {
+            Node* c = scene_->ResolveNode(id);
+            if (c && (c->positionValid_ || c->turnValid_ || c->positionKeptBelow_ ||
+                      c->turnKeptBelow_)) {
+                stack.push_back(c);
+            }
         }
     }
 }
 
 // ---- World pose ----
 
-void Node::RefreshWorldPose() const {
-    // The parent first, so that a valid pose never sits below an invalid one (see PoseWritten).
-    const Node* parent = scene_->ResolveNode(parent_);
-    if (parent) {
-        if (!parent->worldValid_) parent->RefreshWorldPose();
-        parent->childPoseKept_ = true;
+// Each part is composed by walking up from the node's own local pose, not from the parent's
+// remembered one: the same order of rounding as always, so cached and fresh poses agree bit for
+// bit. The walk tells every ancestor that a part below it is now kept.
+
+void Node::RefreshPosition() const {
+    glm::vec3 p = localPosition_;
+    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
+        p = n->localPosition_ + n->localRotation_ * (n->localScale_ * p);
+        n->positionKeptBelow_ = true;
     }
-    // Composed by walking up from the node's own local pose, not from the parent's remembered
-    // one: the same order of rounding as always, so cached and fresh poses agree bit for bit.
-    WorldPose w{localPosition_, localRotation_, localScale_};
-    for (const Node* n = parent; n; n = scene_->ResolveNode(n->parent_)) {
-        w.position = n->localPosition_ + n->localRotation_ * (n->localScale_ * w.position);
-        w.rotation = n->localRotation_ * w.rotation;
-        w.scale *= n->localScale_;
+    world_.position = p;
+    positionValid_ = true;
+}
+
+void Node::RefreshTurn() const {
+    glm::quat q = localRotation_;
+    glm::vec3 s = localScale_;
+    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
+        q = n->localRotation_ * q;
+        s *= n->localScale_;
+        n->turnKeptBelow_ = true;
     }
-    world_ = w;
-    worldValid_ = true;
+    world_.rotation = q;
+    world_.scale = s;
+    turnValid_ = true;
 }
 
 void Node::SetPosition(glm::vec3 world) {

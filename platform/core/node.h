@@ -70,9 +70,18 @@ public:
     void SetLocalPositionAndRotation(glm::vec3 position, glm::quat rotation);
 
     // ---- World pose ----
-    glm::vec3 position() const { return worldPose().position; }
-    glm::quat rotation() const { return worldPose().rotation; }
-    glm::vec3 lossyScale() const { return worldPose().scale; }
+    glm::vec3 position() const {
+        if (!positionValid_) RefreshPosition();
+        return world_.position;
+    }
+    glm::quat rotation() const {
+        if (!turnValid_) RefreshTurn();
+        return world_.rotation;
+    }
+    glm::vec3 lossyScale() const {
+        if (!turnValid_) RefreshTurn();
+        return world_.scale;
+    }
     void SetPosition(glm::vec3 world);
     void SetRotation(glm::quat world);
     void SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation);
@@ -93,7 +102,8 @@ public:
     /// World position, rotation and lossy scale, remembered until this node or an ancestor is
     /// written or reparented.
     const WorldPose& worldPose() const {
-        if (!worldValid_) RefreshWorldPose();
+        if (!positionValid_) RefreshPosition();
+        if (!turnValid_) RefreshTurn();
         return world_;
     }
     /// Local → world for a point, and back.
@@ -123,7 +133,10 @@ private:
     Component* AttachComponent(std::unique_ptr<Component> component);
     Component* ComponentAt(SlotId id) const;
     void StopRoutinesBelow();
-    void RefreshWorldPose() const;
+    void RefreshPosition() const;
+    void RefreshTurn() const;
+    void LogPoseChange();
+    void PositionWritten();
     void PoseWritten();
 
     Scene* scene_ = nullptr;
@@ -135,11 +148,15 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     int layer_ = 0;
-    // A remembered world pose is valid only while all its ancestors' are: PoseWritten stops at
-    // the first node already out of date.
+    // The remembered world pose in two parts: the position, and the rotation with the scale
+    // (which a move leaves alone). A "kept below" flag is on whenever some node below may hold
+    // that part valid (it may be on needlessly, never off wrongly), so that a write marks only
+    // what was read since and a second write before any read stops at once.
     mutable WorldPose world_{};
-    mutable bool worldValid_ = false;
-    mutable bool childPoseKept_ = false;  // some child may hold a valid pose (never falsely off)
+    mutable bool positionValid_ = false;
+    mutable bool turnValid_ = false;
+    mutable bool positionKeptBelow_ = false;
+    mutable bool turnKeptBelow_ = false;
     uint64_t poseRound_ = 0;  // the scene's pose-change round in which this node was last listed
     bool active_ = true;
     bool destroyPending_ = false;

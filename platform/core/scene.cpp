@@ -11,6 +11,7 @@ namespace hk {
 
 Scene::Scene(uint64_t seed)
     : random_(std::make_unique<Random>(seed)),
+      cosmeticRandom_(std::make_unique<Random>(seed ^ 0x9e3779b97f4a7c15ull)),
       routines_(std::make_unique<RoutineScheduler>(*this)) {}
 
 Scene::~Scene() {

@@ -96,6 +96,9 @@ public:
     Clock& clock() { return clock_; }
     const Clock& clock() const { return clock_; }
     Random& random() { return *random_; }
+    /// A second generator, seeded from the same seed, for draws that only change how things look
+    /// (a dust puff's particles): they never shift the draws the game's rules make.
+    Random& cosmeticRandom() { return *cosmeticRandom_; }
     /// The preferences store given by the host (nullptr when none was given).
     Preferences* preferences() const { return preferences_; }
     void SetPreferences(Preferences* prefs) { preferences_ = prefs; }
@@ -189,6 +192,7 @@ private:
 
     Clock clock_;
     std::unique_ptr<Random> random_;
+    std::unique_ptr<Random> cosmeticRandom_;
     std::unique_ptr<RoutineScheduler> routines_;
     Preferences* preferences_ = nullptr;
 };

@@ -89,7 +89,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                                 flag == "--frames" || flag == "--dt" || flag == "--script" ||
                                 flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
                                 flag == "--screenshot" || flag == "--width" || flag == "--height" ||
-                                flag == "--dpi";
+                                flag == "--dpi" || flag == "--record-sound";
         const bool isSwitch =
             flag == "--headless" || flag == "--hash" || flag == "--help" || flag == "-h";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
@@ -181,6 +181,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
         } else if (flag == "--screenshot") {
             if (value.empty()) return fail(name + " needs a file name");
             o.screenshotPath = value;
+        } else if (flag == "--record-sound") {
+            if (value.empty()) return fail(name + " needs a file name");
+            o.recordSoundPath = value;
         }
     }
     if (cl.help) return cl;
@@ -251,6 +254,8 @@ std::string HelpText(const SceneCatalog& scenes) {
            "display's own, else 96)\n"
            "  --screenshot FILE  draw the run (offscreen without a display) and write its last "
            "frame as a PNG (default 60 frames)\n"
+           "  --record-sound FILE  write what the run's sound mixed (limited, as a speaker gets "
+           "it) to a wave file\n"
            "  --help             this text\n"
            "\n"
            "Bad flags or values, or a bad script, print one line naming the problem and exit "

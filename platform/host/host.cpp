@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/audio/audio_openal.h"
+#include "platform/audio/wav.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
@@ -14,6 +16,7 @@
 #include "platform/host/scene_run.h"
 #include "platform/host/snapshot.h"
 #include "platform/services/preferences.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
@@ -63,6 +66,23 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     return host;
 }
 
+namespace {
+
+// How far to either side a sound at the screen's edge is placed: not all the way, so that an
+// effect at the edge is still heard in both ears.
+constexpr float kStereoWidth = 0.8f;
+
+/// A scene's sounds pan by where their point shows through its main camera.
+float ScreenPan(Scene& scene, glm::vec3 world) {
+    Camera* camera = Camera::main(scene);
+    if (!camera) return 0.0f;
+    const glm::vec3 v = camera->WorldToViewportPoint(world);
+    if (v.z <= 0.0f) return 0.0f;  // behind the camera: no side to speak of
+    return std::clamp((v.x - 0.5f) * 2.0f * kStereoWidth, -kStereoWidth, kStereoWidth);
+}
+
+}  // namespace
+
 std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& screen,
                                         std::string autoplay) {
     auto scene = std::make_unique<Scene>(options_.seed);
@@ -70,8 +90,27 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
     scene->SetPreferences(preferences_.get());
     scene->Get<Input>().SetScreen(screen);
     scene->Get<SceneRun>().autoplay = std::move(autoplay);
+    Scene* s = scene.get();
+    scene->Get<AudioSystem>().screenPan = [s](glm::vec3 world) { return ScreenPan(*s, world); };
+    if (!options_.recordSoundPath.empty()) {
+        recordMix_.reset();  // the last scene's mix goes with its scene
+        recordMix_ = InstallMixedOpenAlAudio(*scene);
+        if (recordMix_) recordingRate_ = recordMix_->sampleRate();
+    }
     entry.build(*scene);
     return scene;
+}
+
+void Host::Record(double realSeconds) {
+    if (!recordMix_) return;
+    // The sound of exactly the run's time, however the frames fall.
+    recordOwed_ += realSeconds * recordingRate_;
+    const auto frames = static_cast<int>(recordOwed_);
+    if (frames <= 0) return;
+    recordOwed_ -= frames;
+    const size_t at = recording_.size();
+    recording_.resize(at + static_cast<size_t>(frames) * 2);
+    recordMix_->Pull(recording_.data() + at, frames);
 }
 
 Host::~Host() = default;
@@ -161,6 +200,7 @@ bool Host::Frame(double realSeconds) {
     }
     scene_->Frame(static_cast<float>(realSeconds));
     ++framesRun_;
+    Record(realSeconds);
     if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
         done_ = true;
     }
@@ -179,7 +219,8 @@ void Host::SwitchIfAsked() {
         return;
     }
     // The bots of one scene know nothing of another's, unless it lists the same mode.
-    const std::string& mode = scene_->Get<SceneRun>().autoplay;
+    // A copy: the old scene, which holds the mode, is gone before the new one is built.
+    const std::string mode = scene_->Get<SceneRun>().autoplay;
     const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
                                      mode) != entry->autoplayModes.end();
     const Screen screen = scene_->Get<Input>().screen();
@@ -212,6 +253,21 @@ HostReport Host::Finish() {
 
     const SceneRun& run = scene_->Get<SceneRun>();
     report.summary = run.summary ? run.summary() : PlainSummary(*scene_);
+
+    if (!options_.recordSoundPath.empty()) {
+        std::string why;
+        if (!recordMix_) {
+            report.exitCode = 1;
+            report.error = options_.recordSoundPath + ": no sound was recorded (this OpenAL " +
+                           "cannot mix into memory)";
+            return report;
+        }
+        if (!WriteWav(options_.recordSoundPath, recording_, 2, recordingRate_, &why)) {
+            report.exitCode = 1;
+            report.error = why;
+            return report;
+        }
+    }
 
     if (options_.dumpPath.empty() && !options_.hash) return report;
     const nlohmann::json snapshot = Snapshot(*scene_);

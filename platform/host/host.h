@@ -23,6 +23,7 @@
 
 namespace hk {
 
+class MixOutput;
 class Preferences;
 class Scene;
 struct Screen;
@@ -41,11 +42,12 @@ struct HostOptions {
     bool headless = false;           // no window even when a display is there
     int screenWidth = 1920;          // the screen the overlay and camera lay out on, in pixels
     int screenHeight = 1080;
-    bool screenGiven = false;    // --screen, --width or --height was given
-    float screenDpi = 0.0f;      // --dpi: the screen's pixels per inch (0: the device's own)
-    bool lengthGiven = false;    // --seconds or --frames was given
-    bool dtGiven = false;        // --dt was given: a window steps it instead of measuring frames
-    std::string screenshotPath;  // render the run and write its last frame as a PNG
+    bool screenGiven = false;     // --screen, --width or --height was given
+    float screenDpi = 0.0f;       // --dpi: the screen's pixels per inch (0: the device's own)
+    bool lengthGiven = false;     // --seconds or --frames was given
+    bool dtGiven = false;         // --dt was given: a window steps it instead of measuring frames
+    std::string screenshotPath;   // render the run and write its last frame as a PNG
+    std::string recordSoundPath;  // write the run's mixed sound to a wave file
 };
 
 /// What a finished run produced.
@@ -82,6 +84,9 @@ public:
     std::function<void(Scene&)> onSceneSwitched;
     /// Scenes opened so far by a switch.
     int sceneSwitches() const { return switches_; }
+    /// The sound recorded so far (interleaved stereo at recordingRate()), when recording.
+    const std::vector<float>& recording() const { return recording_; }
+    int recordingRate() const { return recordingRate_; }
     uint64_t framesRun() const { return framesRun_; }
     /// The number of frames this run is limited to, if any.
     std::optional<uint64_t> frameBudget() const { return frameBudget_; }
@@ -91,11 +96,16 @@ private:
     bool Feed(const std::vector<RawInputEvent>& events);
     std::unique_ptr<Scene> BuildScene(const SceneEntry& entry, const Screen& screen,
                                       std::string autoplay);
+    void Record(double realSeconds);
     void SwitchIfAsked();
 
     HostOptions options_;
     SceneCatalog scenes_;  // a copy: scene switches look names up here
     int switches_ = 0;
+    std::shared_ptr<MixOutput> recordMix_;
+    std::vector<float> recording_;
+    int recordingRate_ = 0;
+    double recordOwed_ = 0.0;  // frames of sound due but not pulled yet
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
     ScriptTimeline timeline_;

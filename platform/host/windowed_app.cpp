@@ -4,13 +4,14 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/audio/audio_openal.h"
+#include "platform/audio/audio.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/host/screen_sleep.h"
 #include "platform/host/snapshot.h"
+#include "platform/host/speaker.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/input.h"
@@ -90,15 +91,20 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
-    // With a speaker, the sounds' samples are made on a worker from here on, so the first frame
-    // does not wait for the music (a layer played before it is made starts once it is, in step).
-    if (!screenshot && InstallOpenAlAudio(app->host_->scene()))
+    // Sound for the player unless the run is a picture or records its own sound. With a
+    // speaker, the sounds' samples are made on a worker from here on, so the first frame does not
+    // wait for the music (a layer played before it is made starts once it is, in step).
+    const bool hears = !screenshot && o.recordSoundPath.empty();
+    if (hears) app->speaker_ = InstallSceneSound(app->host_->scene());
+    if (hears &&
+        !dynamic_cast<SilentAudioBackend*>(&app->host_->scene().Get<AudioSystem>().backend()))
         SoundBank::Shared().MakeInBackground();
     Window* window = app->window_.get();
-    app->host_->onSceneSwitched = [window, screenshot](Scene& scene) {
+    WindowedApp* self = app.get();
+    app->host_->onSceneSwitched = [window, self, hears](Scene& scene) {
         // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
         window->ForgetFingers();
-        if (!screenshot) InstallOpenAlAudio(scene);
+        if (hears) self->speaker_ = InstallSceneSound(scene);
     };
     return app;
 }

@@ -87,7 +87,7 @@ void ParticleEmitter::Spawn(int count) {
     Node& n = node();
     const glm::vec3 origin = n.position();
     const glm::quat rot = n.rotation();
-    Random& random = scene().random();
+    Random& random = cosmetic ? scene().cosmeticRandom() : scene().random();
     const float cosSpread = std::cos(glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f)));
     for (int i = 0; i < count; ++i) {
         if (static_cast<int>(particles_.size()) >= maxParticles) return;
@@ -187,6 +187,7 @@ void ParticleEmitter::Describe(Fields& f) {
     f("gravityFactor", gravityFactor);
     f("startColor", startColor);
     f("endColor", endColor);
+    f("cosmetic", cosmetic);
     f("collide", collide);
     f("collisionMask", collisionMask);
     f("collideWithTriggers", collideWithTriggers);

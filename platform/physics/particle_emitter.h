@@ -58,6 +58,7 @@ public:
     std::vector<ParticleBurst> bursts;  // put in time order by Play
     int maxParticles = 1000;            // births beyond this many live particles are skipped
     StopAction stopAction = StopAction::None;
+    bool cosmetic = false;  // for looks only: draws from the scene's cosmetic generator
 
     // ---- Each particle at birth, and over its life ----
     FloatRange startLifetime{1.0f};

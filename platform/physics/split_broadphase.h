@@ -1,11 +1,12 @@
 #pragma once
 // Bullet's tree broadphase with the bodies that can never touch one another kept in a tree of
-// their own. A crowd of kinematic walkers climbing one wall overlap each other all
-// the time; in one shared tree every walker that moves would visit all of its neighbours only to
-// have each pair refused by the collision filter, so the cost grew with the square of the crowd.
-// Here a member of the apart group is only ever tested against the other trees, and the rest also
-// against the apart tree: the same pairs as before, found without visiting the refused ones.
-// Used only by the physics world (it includes Bullet).
+// their own. A crowd of kinematic walkers climbing one wall overlap each other all the time; in
+// one shared tree every walker that moves would visit all of its neighbours only to have each
+// pair refused by the collision filter, so the cost grew with the square of the crowd. Here a
+// member of the apart group is only ever tested against the other trees, and the rest also
+// against the apart tree: the same pairs as before, found without visiting the refused ones
+// (though not in the same order, which Bullet's solver may notice when two contacts of one body
+// begin in the same step). Used only by the physics world (it includes Bullet).
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 
@@ -32,6 +33,12 @@ public:
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
 
+    /// rayTest, or the same without the apart tree when none of its members can answer.
+    void RayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                 btBroadphaseRayCallback& rayCallback, bool withApart);
+    /// aabbTest, or the same without the apart tree.
+    void AabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback, bool withApart);
     /// Proxies in the apart tree now.
     int apartCount() const { return apart_.m_leaves; }
 

@@ -8,6 +8,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/ui_pulse.h"
 
 namespace hk {
 
@@ -396,12 +397,20 @@ void main() {
 
 // ---- Geometry ----
 
+/// A quad of the shape between lo and hi; a rotation turns where it is drawn about `center`
+/// while the shape's own coordinates stay, so the shape turns with it.
 void Quad(std::vector<UiVertex>& out, glm::vec2 lo, glm::vec2 hi, glm::vec2 center, glm::vec4 color,
-          glm::vec4 shape, glm::vec4 extra) {
+          glm::vec4 shape, glm::vec4 extra, float rotationDegrees = 0.0f) {
     const glm::vec2 corners[4] = {{lo.x, lo.y}, {hi.x, lo.y}, {hi.x, hi.y}, {lo.x, hi.y}};
+    const float a = rotationDegrees * 0.017453292f;
+    const float c = std::cos(a), s = std::sin(a);
     UiVertex v[4];
-    for (int i = 0; i < 4; ++i)
-        v[i] = UiVertex{corners[i], corners[i] - center, color, shape, extra};
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 local = corners[i] - center;
+        const glm::vec2 at =
+            center + glm::vec2(c * local.x - s * local.y, s * local.x + c * local.y);
+        v[i] = UiVertex{at, local, color, shape, extra};
+    }
     out.insert(out.end(), {v[0], v[1], v[2], v[0], v[2], v[3]});
 }
 
@@ -457,7 +466,22 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             }
         }
         const bool ownButton = button && node.GetComponent<UiButton>() == button;
-        const glm::vec2 lo = rect.min + shift, hi = rect.max() + shift, center = (lo + hi) * 0.5f;
+        // Pulsing elements, this one or any above it, grow what is drawn about their centres.
+        float grow = 1.0f;
+        glm::vec2 lo = rect.min + shift, hi = rect.max() + shift;
+        for (const Node* p = &node; p; p = p->parent().get()) {
+            const UiPulse* pulse = p->GetComponent<UiPulse>();
+            const UiRect* pr = p->GetComponent<UiRect>();
+            if (pulse && pr && pulse->scale() != 1.0f) {
+                const float k = pulse->scale();
+                const glm::vec2 c = pr->rect().center();
+                lo = c + (lo - c) * k;
+                hi = c + (hi - c) * k;
+                grow *= k;
+            }
+            if (p->GetComponent<UiCanvas>()) break;
+        }
+        const glm::vec2 center = (lo + hi) * 0.5f;
         const glm::vec2 half = (hi - lo) * 0.5f;
 
         if (const auto* image = node.GetComponent<UiImage>(); image && image->enabled) {
@@ -468,7 +492,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             // the button's tint, as the button's own graphic.
             if (ownButton && sprite->kind != kButton) color *= button->tint();
             const float fill = image->clampedFill();
-            const float margin = sprite->margin * scale;
+            const float margin = sprite->margin * scale * grow;
             glm::vec2 a = lo - margin, b = hi + margin;
             float radial = -1.0f;
             switch (image->fillMethod) {
@@ -497,7 +521,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
                 Quad(out, {hi.x - band, lo.y + band}, {hi.x, hi.y - band}, center, color, shape,
                      extra);
             } else if (b.x > a.x && b.y > a.y && color.a > 0.0f) {
-                Quad(out, a, b, center, color, shape, extra);
+                Quad(out, a, b, center, color, shape, extra, image->rotation);
             }
         }
 
@@ -537,7 +561,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             TextBox box;
             box.min = lo;
             box.size = hi - lo;
-            box.fontSize = static_cast<float>(text->fontSize) * scale;
+            box.fontSize = static_cast<float>(text->fontSize) * scale * grow;
             const int a = static_cast<int>(text->alignment);
             box.horizontal = a % 3;
             box.vertical = a / 3;

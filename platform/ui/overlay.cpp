@@ -259,6 +259,7 @@ void UiImage::Describe(Fields& f) {
     f("fillMethod", fillMethod);
     f("fillAmount", fillAmount);
     f("raycastTarget", raycastTarget);
+    f("rotation", rotation);
     f("enabled", enabled);
 }
 

@@ -166,6 +166,7 @@ public:
     float fillAmount = 1.0f;  // 0..1 of the fill method, left→right, bottom→top, clockwise from top
     bool raycastTarget = true;
     bool enabled = true;
+    float rotation = 0.0f;  // degrees anticlockwise about the rectangle's centre; drawing only
     /// fillAmount clamped to 0..1.
     float clampedFill() const;
     void Describe(Fields& f) override;

@@ -12,6 +12,7 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/overlay.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/spiders/spider.h"
 
 namespace hk {
 
@@ -25,17 +26,6 @@ constexpr float kMarkerFade = 0.375f;
 template <class T>
 void SetActiveOf(const Ref<T>& element, bool active) {
     if (T* e = element.get()) e->node().SetActive(active);
-}
-
-/// The point a crosshair follows: the spider's aim node (child 1, then 0, then 0), or the spider
-/// itself when a template lacks it.
-glm::vec3 AimPoint(const Node& spider) {
-    if (Node* a = spider.child(1).get()) {
-        if (Node* b = a->child(0).get()) {
-            if (Node* c = b->child(0).get()) return c->position();
-        }
-    }
-    return spider.position();
 }
 }  // namespace
 
@@ -201,7 +191,7 @@ void PrincessUIController::UpdateTargetsPositionsOnScreen() {
     const size_t m = targets.size();
 
     auto place = [&](UiRect& marker, const Node& spider) {
-        const glm::vec3 p = AimPoint(spider);
+        const glm::vec3 p = SpiderAimPoint(spider);
         const glm::vec3 v = cam->WorldToViewportPoint(p);
         marker.AnchorAt(glm::vec2(v.x, v.y));
         const glm::vec3 out = Normalized(glm::vec3(p.x, 0.0f, p.z));

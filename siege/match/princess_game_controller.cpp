@@ -82,6 +82,7 @@ constexpr float kPinchPixelsPerUnit = 50.0f;
 constexpr float kKeyZoomPerSecond = 5.0f;
 constexpr float kWheelZoomPerNotch = 1.0f;  // a notch away from the player zooms in, as plus
 constexpr float kTapRayLength = 150.0f;
+constexpr float kFingertipMillimetres = 7.0f;  // a tap this close to a spider on screen marks it
 
 float CameraHeight(float heightOffset) {
     return Clamp(heightOffset + kBaseHeight, kMinHeight, kMaxHeight);
@@ -530,19 +531,57 @@ void PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
     // Tower shapes only stop the ray: a spider behind the tower cannot be tapped.
     const Ray ray = cam->ScreenPointToRay(screenPoint);
     RaycastHit hit;
-    if (!scene().Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, kTapRayLength,
-                                             LayerMask({"Spiders", "Tower"}), true, &hit)) {
-        return;
+    if (scene().Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, kTapRayLength,
+                                            LayerMask({"Spiders", "Tower"}), true, &hit)) {
+        Node* shapeNode = hit.node.get();
+        if (shapeNode && shapeNode->name.find("Spider") != std::string::npos) {
+            MarkSpider(hit.bodyNode);
+            return;
+        }
     }
-    Node* shapeNode = hit.node.get();
-    if (!shapeNode || shapeNode->name.find("Spider") == std::string::npos) return;
-    Node* bodyNode = hit.bodyNode.get();
+    // A fingertip covers more than a spider does on a phone: a tap that hits none marks the one
+    // nearest to it on screen, as if the ray had hit it.
+    MarkSpider(SpiderNearOnScreen(screenPoint));
+}
+
+void PrincessGameController::MarkSpider(NodeHandle node) {
+    Node* bodyNode = node.get();
     Spider* spider = bodyNode ? bodyNode->GetComponent<Spider>() : nullptr;
     if (!spider || !spider->isAlive || spider->side < 0 || spider->side >= 6) return;
     std::vector<NodeHandle>& list = targets[spider->side];
-    if (std::find(list.begin(), list.end(), hit.bodyNode) == list.end()) {
-        list.push_back(hit.bodyNode);
+    if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
+}
+
+NodeHandle PrincessGameController::SpiderNearOnScreen(glm::vec2 screenPoint) const {
+    Node* container = spidersContainer.get();
+    const Camera* camera = cam.get();
+    if (!container || !camera) return {};
+    float best = kFingertipMillimetres * PixelsPerMillimetre(camera->screen());
+    const glm::vec3 eye = camera->node().position();
+    PhysicsWorld& physics = scene().Get<PhysicsWorld>();
+    NodeHandle nearest;
+    for (int side = 0; side < container->childCount(); ++side) {
+        Node* sideNode = container->child(side).get();
+        for (int i = 0; sideNode && i < sideNode->childCount(); ++i) {
+            Node* n = sideNode->child(i).get();
+            const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
+            if (!spider || !spider->isAlive || n->destroyPending()) continue;
+            const glm::vec3 aim = SpiderAimPoint(*n);
+            const glm::vec3 s = camera->WorldToScreenPoint(aim);
+            const float distance = glm::distance(glm::vec2(s), screenPoint);
+            if (s.z <= 0.0f || distance > best) continue;
+            // In plain sight: the tower stands between the camera and none of it.
+            const glm::vec3 to = aim - eye;
+            const float length = glm::length(to);
+            if (length > 0.0f &&
+                physics.Raycast(eye, to / length, length, LayerMask({"Tower"}), false, nullptr)) {
+                continue;
+            }
+            best = distance;
+            nearest = n->handle();
+        }
     }
+    return nearest;
 }
 
 void PrincessGameController::TurnCamera(glm::vec2 dragStep) {

@@ -156,6 +156,10 @@ private:
     void CreateSpider(const TemplateRef& kind, float walkingSpeed, int side, float offset);
     void HandleInput(float dt);
     void MarkSpiderAt(glm::vec2 screenPoint);
+    /// Marks the spider of that node for its side, once, if it is alive.
+    void MarkSpider(NodeHandle spider);
+    /// The live spider nearest the screen point within a fingertip, in plain sight of the camera.
+    NodeHandle SpiderNearOnScreen(glm::vec2 screenPoint) const;
     void TurnCamera(glm::vec2 dragStep);
     void UpdateUpgradeButtons();
     /// Charges `price` and applies `upgrade` to every side's zone; refused below the price.

@@ -23,6 +23,15 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 }  // namespace
 
+glm::vec3 SpiderAimPoint(const Node& spider) {
+    if (Node* a = spider.child(1).get()) {
+        if (Node* b = a->child(0).get()) {
+            if (Node* c = b->child(0).get()) return c->position();
+        }
+    }
+    return spider.position();
+}
+
 Spider::Spider() {
     // The attack clips raise this event at the frame where the blow lands.
     Bind("InflictDamage", [this] { InflictDamage(); });

@@ -21,6 +21,10 @@ class SphereCollider;
 class UpgradeZone;
 struct ContactReport;
 
+/// The point of a spider that bowmen aim at and markers follow: its aim node (child 1, then 0,
+/// then 0), or the spider's own position when a template lacks it.
+glm::vec3 SpiderAimPoint(const Node& spider);
+
 class Spider : public Component {
 public:
     HK_COMPONENT(Spider)

@@ -120,6 +120,23 @@ TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
 }
 
+TEST(HexkeepBinary, TheBannerOpensTheZombieDefenceAndItsSiegeButtonComesBack) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "modes.json") << R"([
+        {"frame": 5, "press": "StartButton"},
+        {"frame": 60, "press": "InstructionsPanel"},
+        {"frame": 90, "press": "AdBanner"},
+        {"frame": 150, "press": "SiegeButton"}])";
+    const std::string run = "--headless --script " + (dir / "modes.json").string() + " --frames ";
+    const Outcome there = RunHexkeep(run + "140");
+    ASSERT_EQ(there.exitCode, 0) << there.output;
+    EXPECT_EQ(there.output.rfind("zombies: wave 1, ", 0), 0u) << there.output;
+    const Outcome back = RunHexkeep(run + "200");
+    ASSERT_EQ(back.exitCode, 0) << back.output;
+    EXPECT_EQ(back.output.rfind("siege: ", 0), 0u) << back.output;
+    EXPECT_NE(back.output.find("state Playing"), std::string::npos) << back.output;
+}
+
 TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
     const auto dir = hk::ScratchDir();
     std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"}])";

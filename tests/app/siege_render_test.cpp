@@ -24,6 +24,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "scratch_dir.h"
+#include "siege/spiders/spider.h"
 
 namespace hk {
 namespace {
@@ -88,13 +89,16 @@ TEST_F(SiegeRenderTest, TheTowerStandsOutFromWhatIsBehindIt) {
 
     Camera* camera = Camera::main(scene);
     ASSERT_NE(camera, nullptr);
-    // Points on the face turned to the camera and on the top floor.
+    // Points on the face turned to the camera (off its middle line, where the arrow slits with
+    // their spear traps are) and on the top floor.
     const glm::vec3 toCamera =
         Normalized(glm::vec3(camera->node().position().x, 0, camera->node().position().z));
+    const glm::vec3 along = glm::cross(glm::vec3(0, 1, 0), toCamera) * 2.5f;
     int differing = 0, tried = 0;
     for (const glm::vec3 p :
-         {toCamera * 8.01f + glm::vec3(0, 15, 0), toCamera * 8.01f + glm::vec3(0, 5, 0),
-          toCamera * 6.01f + glm::vec3(0, 26, 0), glm::vec3(0, 27.6f, 0) + toCamera * 3.0f}) {
+         {toCamera * 8.01f + along + glm::vec3(0, 18, 0),
+          toCamera * 8.01f - along + glm::vec3(0, 10, 0), toCamera * 6.01f + glm::vec3(0, 26, 0),
+          glm::vec3(0, 27.6f, 0) + toCamera * 3.0f}) {
         const glm::vec3 s = camera->WorldToScreenPoint(p);
         if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x >= kWidth || s.y >= kHeight) continue;
         ++tried;
@@ -158,6 +162,99 @@ TEST_F(SiegeRenderTest, SavesTheFrameAsAPng) {
     stbi_image_free(pixels);
     EXPECT_FALSE(renderer->SavePng((ScratchDir() / "no-such-dir" / "x.png").string(), &error));
     EXPECT_NE(error.find("x.png"), std::string::npos);
+}
+
+// Half a minute into a match left alone, the default view shows a spider climbing the face in
+// view, on a desktop and on an upright phone: drawn, and not under the counters or the banner.
+TEST(SiegeFaceInView, ShowsAClimbingSpiderHalfAMinuteIn) {
+    struct Case {
+        int width, height;
+        float dpi;
+    };
+    for (const Case& c : {Case{1280, 720, 96.0f}, Case{1080, 2340, 403.0f}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        std::string error;
+        WindowOptions wo;
+        wo.offscreen = true;
+        wo.width = 320;
+        wo.height = 180;
+        wo.vsync = false;
+        std::unique_ptr<Window> window = Window::Open(wo, &error);
+        ASSERT_NE(window, nullptr) << error;
+        Renderer renderer;
+        renderer.presentToWindow = false;
+        ASSERT_TRUE(renderer.Initialize(&error)) << error;
+
+        Scene scene{1};  // the game's own default seed
+        Screen screen(c.width, c.height);
+        screen.dpi = c.dpi;
+        scene.Get<Input>().SetScreen(screen);
+        BuildSiegeScene(scene);
+        StartSiegeMatch(scene);
+        while (scene.clock().time < 30.0) scene.Frame(1.0f / 60.0f);
+
+        Camera* camera = Camera::main(scene);
+        ASSERT_NE(camera, nullptr);
+        const glm::vec3 cam = camera->node().position();
+        const glm::vec3 toCamera = Normalized(glm::vec3(cam.x, 0.0f, cam.z));
+        auto draw = [&] {
+            renderer.RenderFrame(scene, {c.width, c.height});
+            glm::ivec2 size;
+            return renderer.ReadPixels(&size);
+        };
+        auto at = [&](const std::vector<unsigned char>& rgba, int x, int y) {
+            const std::size_t i = (static_cast<std::size_t>(c.height - 1 - y) * c.width + x) * 4;
+            return glm::ivec3(rgba[i], rgba[i + 1], rgba[i + 2]);
+        };
+        const std::vector<unsigned char> shown = draw();
+
+        // The live spiders on their way up the face turned to the camera.
+        int climbing = 0, seen = 0;
+        NodeHandle spiders = scene.Find("Spiders");
+        ASSERT_TRUE(spiders);
+        for (int side = 0; side < 6; ++side) {
+            Node* container = spiders->child(side).get();
+            for (int i = 0; container && i < container->childCount(); ++i) {
+                Node* n = container->child(i).get();
+                const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
+                const glm::vec3 p = n ? n->position() : glm::vec3(0.0f);
+                const float out = glm::dot(glm::vec3(p.x, 0.0f, p.z), toCamera);
+                // On the wall (8 out), between its foot and the platforms.
+                if (!spider || !spider->isAlive || p.y < -50.0f || p.y > 24.5f ||
+                    std::abs(out - 8.0f) > 1.0f) {
+                    continue;
+                }
+                ++climbing;
+                // Drawn where it stands: hiding it changes the picture there.
+                std::vector<Renderable*> parts;
+                auto collect = [&](auto& self, Node& node) -> void {
+                    for (Renderable* r : node.GetComponents<Renderable>()) parts.push_back(r);
+                    for (int k = 0; k < node.childCount(); ++k) {
+                        if (Node* child = node.child(k).get()) self(self, *child);
+                    }
+                };
+                collect(collect, *n);
+                for (Renderable* r : parts) r->visible = false;
+                const std::vector<unsigned char> hidden = draw();
+                for (Renderable* r : parts) r->visible = true;
+                const glm::vec3 s = camera->WorldToScreenPoint(p);
+                int changed = 0;
+                const int reach = c.width / 20;
+                for (int y = static_cast<int>(s.y) - reach; y <= static_cast<int>(s.y) + reach;
+                     ++y) {
+                    for (int x = static_cast<int>(s.x) - reach; x <= static_cast<int>(s.x) + reach;
+                         ++x) {
+                        if (x < 0 || y < 0 || x >= c.width || y >= c.height) continue;
+                        const glm::ivec3 d = glm::abs(at(shown, x, y) - at(hidden, x, y));
+                        if (d.x + d.y + d.z > 40) ++changed;
+                    }
+                }
+                if (changed >= 40) ++seen;
+            }
+        }
+        EXPECT_GT(climbing, 0) << "a spider climbs the face in view at 0:30";
+        EXPECT_GT(seen, 0) << "and the player sees it";
+    }
 }
 
 TEST(HexkeepScreenshot, TheBinaryWritesItsPicture) {

@@ -96,7 +96,7 @@ std::vector<float> BowRelease() {
             return band.band * level.Next() * 1.4f;
         });
     }
-    NormalizePeak(out.samples(), 0.85f);
+    NormalizePeak(out.samples(), 0.48f);
     return std::move(out.samples());
 }
 
@@ -132,7 +132,7 @@ std::vector<float> ArrowHit() {
             return squish.band * level.Next() * 0.9f;
         });
     }
-    NormalizePeak(out.samples(), 0.8f);
+    NormalizePeak(out.samples(), 0.45f);
     return std::move(out.samples());
 }
 
@@ -194,7 +194,7 @@ std::vector<float> SpiderDeath() {
         });
     }
     Blip(out, 0, 0.5f, 120.0f, 80.0f, 0.05f, 0.08f, 0.5f);  // the body's thump
-    NormalizePeak(out.samples(), 0.85f);
+    NormalizePeak(out.samples(), 0.48f);
     return std::move(out.samples());
 }
 
@@ -346,7 +346,7 @@ std::vector<float> BloodSplash() {
         {{0.14f, 0.25f}, {0.23f, 0.18f}, {0.31f, 0.12f}}};
     for (const auto& d : kDrips)
         Blip(out, Samples(d[0]), 0.12f, 900.0f, 500.0f, 0.03f, 0.025f, d[1]);
-    NormalizePeak(out.samples(), 0.8f);
+    NormalizePeak(out.samples(), 0.45f);
     return std::move(out.samples());
 }
 
@@ -361,6 +361,9 @@ std::vector<float> UiClick() {
 
 }  // namespace
 
+// The sounds of the fight (bows, hits, deaths, splashes) come by the dozen at once: they are
+// made 5 dB under the one-off sounds, so a busy moment mostly stays under the mix's limiter and
+// the music is still heard.
 std::vector<float> RenderEffect(SiegeEffect effect) {
     switch (effect) {
         case SiegeEffect::BowRelease:

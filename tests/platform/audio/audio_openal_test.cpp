@@ -297,6 +297,7 @@ SoundRecipe GatedLayers(const std::atomic<bool>& open, std::atomic<int>& runs) {
                 }
                 return layers;
             },
+            1,
             {frames, frames}};
 }
 

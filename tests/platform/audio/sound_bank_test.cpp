@@ -106,7 +106,13 @@ TEST(SoundBankRecipes, ALateRecipeHandsOutItsClipsAtOnceAndIsMadeWhenTheyAreNeed
 
 TEST(SoundBankRecipes, ALateClipKeepsTheLengthItWasGivenWhateverItsRecipeMakes) {
     SoundBank bank;
-    bank.Add({{"short"}, 1000, [] { return std::vector<std::vector<float>>{{0.5f, 0.5f}}; }, {4}});
+    bank.Add({{"short"},
+              1000,
+              [] {
+                  return std::vector<std::vector<float>>{{0.5f, 0.5f}};
+              },
+              1,
+              {4}});
     const AudioClipRef clip = bank.Find("short");
     testing::internal::CaptureStderr();
     const std::vector<float>& samples = clip->Samples();
@@ -114,6 +120,21 @@ TEST(SoundBankRecipes, ALateClipKeepsTheLengthItWasGivenWhateverItsRecipeMakes) 
               std::string::npos);
     EXPECT_EQ(samples, (std::vector<float>{0.5f, 0.5f, 0.0f, 0.0f}));
     EXPECT_FLOAT_EQ(clip->length, 0.004f);
+
+    // Lengths count frames: a stereo clip of 3 frames holds 6 samples and lasts 3 ms.
+    bank.Add({{"wide"},
+              1000,
+              [] {
+                  return std::vector<std::vector<float>>{{0.1f, 0.2f, 0.1f, 0.2f, 0.1f, 0.2f}};
+              },
+              2,
+              {3}});
+    const AudioClipRef wide = bank.Find("wide");
+    EXPECT_EQ(wide->channels, 2);
+    EXPECT_FLOAT_EQ(wide->length, 0.003f);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(wide->Samples().size(), 6u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(SoundBankRecipes, BadRecipesAreRefusedWithAnError) {
@@ -146,7 +167,7 @@ TEST(SoundBankRecipes, BadRecipesAreRefusedWithAnError) {
 
 TEST(SoundBankRecipes, UnknownNamesAndShortRecipesAreReported) {
     SoundBank bank;
-    bank.Add({{"one", "two"}, 1000, [] { return std::vector<std::vector<float>>{{0.5f}}; }, {}});
+    bank.Add({{"one", "two"}, 1000, [] { return std::vector<std::vector<float>>{{0.5f}}; }, 1, {}});
     testing::internal::CaptureStderr();
     EXPECT_EQ(bank.Find("trumpet"), nullptr);
     const AudioClipRef two = bank.Find("two");

@@ -28,11 +28,16 @@ bool SameBits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+/// Each part read on its own first (a part may be remembered while the other is not), then the
+/// whole.
 ::testing::AssertionResult MatchesFreshWalk(const Node& n) {
     const Node::WorldPose fresh = FreshPose(n);
+    const bool parts = SameBits(n.rotation(), fresh.rotation) &&
+                       SameBits(n.position(), fresh.position) &&
+                       SameBits(n.lossyScale(), fresh.scale);
     const Node::WorldPose& kept = n.worldPose();
-    if (SameBits(kept.position, fresh.position) && SameBits(kept.rotation, fresh.rotation) &&
-        SameBits(kept.scale, fresh.scale) && SameBits(n.position(), fresh.position)) {
+    if (parts && SameBits(kept.position, fresh.position) &&
+        SameBits(kept.rotation, fresh.rotation) && SameBits(kept.scale, fresh.scale)) {
         return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure()
@@ -123,7 +128,7 @@ TEST(NodePose, RandomWritesAndReadsAlwaysMatchAFreshWalk) {
     auto any = [&] { return nodes[static_cast<size_t>(random.Range(0, 24))]; };
     for (int step = 0; step < 4000; ++step) {
         Node& n = *any();
-        switch (random.Range(0, 7)) {
+        switch (random.Range(0, 9)) {
             case 0:
                 n.SetLocalPosition({random.Range(-5.0f, 5.0f), random.Range(-5.0f, 5.0f), 0.5f});
                 break;
@@ -138,6 +143,12 @@ TEST(NodePose, RandomWritesAndReadsAlwaysMatchAFreshWalk) {
                 break;
             case 4:
                 n.SetParent(random.Value() < 0.2f ? NodeHandle{} : any(), random.Value() < 0.5f);
+                break;
+            case 5:
+                (void)n.position();  // one part remembered, the other maybe not
+                break;
+            case 6:
+                (void)n.rotation();
                 break;
             default:
                 ASSERT_TRUE(MatchesFreshWalk(*any())) << "after step " << step;

@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
@@ -219,6 +220,32 @@ TEST_F(ParticleTest, SameSeedSameParticles) {
     };
     EXPECT_EQ(run(5), run(5));
     EXPECT_NE(run(5), run(6));
+}
+
+TEST_F(ParticleTest, ACosmeticEffectLeavesTheScenesOwnDrawsAlone) {
+    // The game's next draw after an effect, with the effect cosmetic or not.
+    auto nextDraw = [](bool cosmetic, std::vector<glm::vec3>* where) {
+        Scene s(5);
+        NodeHandle n = s.CreateNode("Puff");
+        auto* e = n->AddComponent<ParticleEmitter>();
+        e->rateOverTime = 0.0f;
+        e->bursts = {{0.0f, 30}};
+        e->startSpeed = FloatRange(1.0f, 9.0f);
+        e->spreadAngle = 180.0f;
+        e->cosmetic = cosmetic;
+        for (int i = 0; i < 3; ++i) s.Frame(kFrame);
+        for (const Particle& p : e->particles()) where->push_back(p.position);
+        return s.random().Value();
+    };
+    const float untouched = Scene(5).random().Value();
+    std::vector<glm::vec3> cosmetic, plain;
+    EXPECT_EQ(nextDraw(true, &cosmetic), untouched);
+    EXPECT_NE(nextDraw(false, &plain), untouched);
+    EXPECT_EQ(cosmetic.size(), 30u);
+    EXPECT_NE(cosmetic, plain) << "its own draws, still seeded";
+    std::vector<glm::vec3> again;
+    nextDraw(true, &again);
+    EXPECT_EQ(again, cosmetic);
 }
 
 TEST_F(ParticleTest, InactiveEmitterStandsStill) {

@@ -22,7 +22,9 @@ TEST(SiegeAutoplay, ThePlayBotBuysAndPoursThroughTheOverlay) {
     int oilsSeen = 0;
     NodeHandle lastOil;
     bool upgradesPanelUsed = false;
-    for (int frame = 0; frame < 60 * 150; ++frame) {
+    // Long enough for spiders to crowd the face in view while the oil is charged, however the
+    // bot's taps fall (it leaves spiders under the advert banner alone).
+    for (int frame = 0; frame < 60 * 240; ++frame) {
         s.Frames(1);
         upgradesPanelUsed = upgradesPanelUsed || s.Find("UpgradesPanel")->activeSelf();
         const nlohmann::json f = s.Fields();

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "content/siege/spider_templates.h"
+#include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/text_format.h"
+#include "platform/physics/physics.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {
@@ -320,19 +322,14 @@ TEST_F(CameraControlTest, MoveCameraToTopClimbsOverTheTowerAndKeepsTheZoom) {
 
 // ---- Marking spiders ----
 
+// High enough on the face in view to show above the advert banner, which takes its own taps.
+constexpr float kClearOfTheBanner = 18.0f;
+
 class MarkingTest : public CameraControlTest {
 protected:
     /// A real spider standing still on `side`, at `height`, just off the face.
     Spider* PlaceSpider(int side, float height) {
-        const glm::vec3 out = SideDirection(side);
-        NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal),
-                                              8.6f * out + glm::vec3(0.0f, height, 0.0f),
-                                              LookRotation(kWorldUp, out), s.spiders->child(side));
-        Spider* spider = node->GetComponent<Spider>();
-        spider->side = side;
-        spider->gameController = s.controller;
-        s.Frames(1);  // its set-up call puts its shapes in the world
-        return spider;
+        return s.StandingSpider(SpiderKind::Normal, side, height);
     }
     /// A tap where the spider's centre shows on screen.
     void TapOn(const Spider& spider) {
@@ -344,7 +341,7 @@ protected:
 };
 
 TEST_F(MarkingTest, ATapMarksALiveSpiderOnceForItsSide) {
-    Spider* spider = PlaceSpider(4, 12.0f);  // on the face turned towards the camera
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);  // on the face turned to the camera
     TapOn(*spider);
     ASSERT_EQ(Marked(4).size(), 1u);
     EXPECT_EQ(Marked(4)[0], spider->nodeHandle());
@@ -354,7 +351,7 @@ TEST_F(MarkingTest, ATapMarksALiveSpiderOnceForItsSide) {
 }
 
 TEST_F(MarkingTest, ThePressMarksEvenWhenADragFollows) {
-    Spider* spider = PlaceSpider(4, 12.0f);
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);
     const glm::vec3 v = Camera::main(s.scene)->WorldToScreenPoint(spider->node().position());
     const glm::vec2 at(v.x, v.y);
     const float bearing = Bearing();
@@ -368,7 +365,7 @@ TEST_F(MarkingTest, ThePressMarksEvenWhenADragFollows) {
 }
 
 TEST_F(MarkingTest, ADeadSpiderTheTowerAndASpiderBehindItMarkNothing) {
-    Spider* dead = PlaceSpider(4, 12.0f);
+    Spider* dead = PlaceSpider(4, kClearOfTheBanner);
     dead->isAlive = false;
     TapOn(*dead);
     EXPECT_TRUE(Marked(4).empty());
@@ -388,8 +385,88 @@ TEST_F(MarkingTest, ADeadSpiderTheTowerAndASpiderBehindItMarkNothing) {
     for (int side = 0; side < 6; ++side) EXPECT_TRUE(Marked(side).empty());
 }
 
+TEST_F(MarkingTest, ATapBesideASpiderOnScreenMarksItWithinAFingertip) {
+    // On the desktop a millimetre is 96 / 25.4 pixels; on a phone at 403 dpi almost 16.
+    struct Case {
+        const char* screen;
+        int width, height;
+        float dpi;
+        float offsetMm;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"desktop, 5 mm off", 1920, 1080, 0.0f, 5.0f, true},
+        {"desktop, 9 mm off", 1920, 1080, 0.0f, 9.0f, false},
+        {"phone, 6 mm off", 1080, 2340, 403.0f, 6.0f, true},
+        {"phone, 8 mm off", 1080, 2340, 403.0f, 8.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen + std::string(", ") + std::to_string(c.offsetMm));
+        s.controller->Restart();
+        Screen screen(c.width, c.height);
+        screen.dpi = c.dpi;
+        input.SetScreen(screen);
+        Spider* spider = PlaceSpider(4, 0.0f);
+        Camera* camera = Camera::main(s.scene);
+        const glm::vec3 v = camera->WorldToScreenPoint(SpiderAimPoint(spider->node()));
+        const glm::vec2 at =
+            glm::vec2(v.x, v.y) + glm::vec2(c.offsetMm * PixelsPerMillimetre(screen), 0.0f);
+        // The ray itself misses the spider.
+        const Ray ray = camera->ScreenPointToRay(at);
+        RaycastHit hit;
+        if (s.scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, 150.0f,
+                                                LayerMask({"Spiders", "Tower"}), true, &hit)) {
+            ASSERT_NE(hit.bodyNode, spider->nodeHandle());
+        }
+        Press(at);
+        Release(at);
+        EXPECT_EQ(Marked(4).size(), c.marked ? 1u : 0u);
+        s.scene.Destroy(spider->nodeHandle());
+    }
+}
+
+TEST_F(MarkingTest, TheNearestOfTwoInReachIsMarkedAndAHiddenOneNever) {
+    Spider* low = PlaceSpider(4, -4.0f);
+    Spider* high = PlaceSpider(4, 4.0f);
+    Camera* camera = Camera::main(s.scene);
+    const glm::vec3 a = camera->WorldToScreenPoint(SpiderAimPoint(low->node()));
+    const glm::vec3 b = camera->WorldToScreenPoint(SpiderAimPoint(high->node()));
+    // Beside the two, nearer the higher one.
+    const glm::vec2 at = glm::mix(glm::vec2(a), glm::vec2(b), 0.7f) + glm::vec2(12.0f, 0.0f);
+    Press(at);
+    Release(at);
+    ASSERT_EQ(Marked(4).size(), 1u);
+    EXPECT_EQ(Marked(4)[0], high->nodeHandle());
+    // A second tap there marks nothing more: the nearest is marked already.
+    Press(at);
+    Release(at);
+    EXPECT_EQ(Marked(4).size(), 1u);
+
+    // Behind the tower, right where it shows on screen: the stone is in the way.
+    Spider* hidden = PlaceSpider(1, 5.0f);
+    const glm::vec3 h = camera->WorldToScreenPoint(SpiderAimPoint(hidden->node()));
+    Press(glm::vec2(h) + glm::vec2(3.0f, 0.0f));
+    Release(glm::vec2(h) + glm::vec2(3.0f, 0.0f));
+    EXPECT_TRUE(Marked(1).empty());
+
+    // A ray that hits a spider is the rules' own tap: on a dead one it marks nothing, even with
+    // a live one close by.
+    Spider* dead = PlaceSpider(4, 14.0f);
+    dead->isAlive = false;
+    Spider* near = PlaceSpider(4, 15.5f);
+    const glm::vec3 d = camera->WorldToScreenPoint(SpiderAimPoint(dead->node()));
+    const Ray ray = camera->ScreenPointToRay(glm::vec2(d));
+    RaycastHit hit;
+    ASSERT_TRUE(s.scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, 150.0f,
+                                                    LayerMask({"Spiders", "Tower"}), true, &hit));
+    ASSERT_EQ(hit.bodyNode, dead->nodeHandle());
+    Press(glm::vec2(d));
+    Release(glm::vec2(d));
+    EXPECT_EQ(std::count(Marked(4).begin(), Marked(4).end(), near->nodeHandle()), 0);
+}
+
 TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {
-    Spider* spider = PlaceSpider(4, 12.0f);
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);
     s.hud->ShowPause();  // the panel covers the whole screen
     TapOn(*spider);
     EXPECT_TRUE(Marked(4).empty());
@@ -399,7 +476,7 @@ TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {
 }
 
 TEST_F(MarkingTest, AMarkLastsUntilTheSpiderDies) {
-    Spider* spider = PlaceSpider(4, 12.0f);
+    Spider* spider = PlaceSpider(4, kClearOfTheBanner);
     TapOn(*spider);
     ASSERT_EQ(Marked(4).size(), 1u);
     spider->KilledBySpear();

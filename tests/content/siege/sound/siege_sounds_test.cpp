@@ -50,9 +50,11 @@ TEST(SiegeSoundClips, HaveTheirLengthsAndFormat) {
         EXPECT_EQ(clip.Samples().size(), static_cast<size_t>(std::lround(c.seconds * 44100.0f)))
             << clip.name;
     }
+    // Effects are mono, to be placed by where they happen; music fills both sides.
     for (const AudioClipRef& clip : AllClips()) {
+        const bool music = clip->name == "calm" || clip->name == "tense" || clip->name == "frantic";
         EXPECT_EQ(clip->sampleRate, 44100) << clip->name;
-        EXPECT_EQ(clip->channels, 1) << clip->name;
+        EXPECT_EQ(clip->channels, music ? 2 : 1) << clip->name;
     }
 }
 
@@ -107,8 +109,9 @@ TEST(SiegeSoundLevels, EveryBarOfEveryLayerHasMusic) {
     const size_t barSamples = static_cast<size_t>(std::lround(kBarSeconds * 44100.0f));
     for (int i = 0; i < kSiegeMusicCount; ++i) {
         const AudioClip& clip = *MakeSiegeMusic(SiegeMusic(i));
+        const size_t bar2 = barSamples * static_cast<size_t>(clip.channels);
         for (size_t bar = 0; bar < 16; ++bar)
-            EXPECT_GT(Rms(clip.Samples(), bar * barSamples, (bar + 1) * barSamples), 0.03f)
+            EXPECT_GT(Rms(clip.Samples(), bar * bar2, (bar + 1) * bar2), 0.03f)
                 << clip.name << " bar " << bar + 1;
     }
 }

@@ -1,0 +1,124 @@
+#include "content/siege/edge_arrows.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/fields.h"
+#include "platform/core/layers.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/spiders/spider.h"
+
+namespace hk {
+
+namespace {
+
+struct Wanted {
+    glm::vec2 at{0.0f};     // screen pixels
+    float rotation = 0.0f;  // degrees anticlockwise from pointing up
+    bool marked = false;
+    float height = 0.0f;
+};
+
+/// Where the line from the rectangle's centre towards `target` leaves the rectangle.
+glm::vec2 OnEdge(const Rect& r, glm::vec2 target) {
+    const glm::vec2 c = r.center(), d = target - c, half = r.size * 0.5f;
+    const float sx = std::abs(d.x) > 1e-4f ? half.x / std::abs(d.x) : 1e9f;
+    const float sy = std::abs(d.y) > 1e-4f ? half.y / std::abs(d.y) : 1e9f;
+    return c + d * std::min(sx, sy);
+}
+
+}  // namespace
+
+void EdgeArrows::Update() {
+    const PrincessGameController* match = controller.get();
+    const UiRect* areaRect = area.get();
+    Camera* camera = Camera::main(scene());
+    Node* container = match ? match->spidersContainer.get() : nullptr;
+    std::vector<Wanted> wanted;
+    if (camera && areaRect && container) {
+        const Rect sight = areaRect->rect();
+        const float margin = inset * UiScaleOf(areaRect->node());
+        const Rect edge{sight.min + margin, glm::max(sight.size - 2.0f * margin, glm::vec2(1.0f))};
+        const Node& camNode = camera->node();
+        const glm::vec3 eye = camNode.position();
+        const glm::vec3 right = Normalized(camNode.right() * glm::vec3(1.0f, 0.0f, 1.0f));
+        PhysicsWorld& physics = scene().Get<PhysicsWorld>();
+        for (int side = 0; side < container->childCount() && side < 6; ++side) {
+            Node* sideNode = container->child(side).get();
+            const std::vector<NodeHandle>& marks = match->targets[static_cast<size_t>(side)];
+            for (int i = 0; sideNode && i < sideNode->childCount(); ++i) {
+                Node* n = sideNode->child(i).get();
+                const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
+                if (!spider || !spider->isAlive || n->destroyPending()) continue;
+                const bool marked =
+                    std::find(marks.begin(), marks.end(), n->handle()) != marks.end();
+                const glm::vec3 aim = SpiderAimPoint(*n);
+                if (!marked && aim.y < nearTopHeight) continue;
+                const glm::vec3 s = camera->WorldToScreenPoint(aim);
+                const glm::vec3 to = aim - eye;
+                const float length = glm::length(to);
+                const bool hidden =
+                    length > 0.0f &&
+                    physics.Raycast(eye, to / length, length, LayerMask({"Tower"}), false, nullptr);
+                const bool inFront = s.z > 0.0f;
+                if (inFront && !hidden && sight.Contains(glm::vec2(s))) continue;
+                Wanted w;
+                w.marked = marked;
+                w.height = aim.y;
+                if (inFront && !hidden) {
+                    // Off the area's edge: point out across it, the way it lies.
+                    w.at = OnEdge(edge, glm::vec2(s));
+                    const glm::vec2 d = glm::vec2(s) - edge.center();
+                    w.rotation = glm::degrees(std::atan2(d.y, d.x)) - 90.0f;
+                } else {
+                    // Round behind the tower: the way to turn to face it.
+                    const bool toRight = glm::dot(glm::vec3(aim.x, 0.0f, aim.z), right) >= 0.0f;
+                    const float y =
+                        inFront ? std::clamp(s.y, edge.min.y, edge.max().y) : edge.center().y;
+                    w.at = glm::vec2(toRight ? edge.max().x : edge.min.x, y);
+                    w.rotation = toRight ? -90.0f : 90.0f;
+                }
+                wanted.push_back(w);
+            }
+        }
+    }
+    // The marked first, then the highest.
+    std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
+        if (a.marked != b.marked) return a.marked;
+        return a.height > b.height;
+    });
+    // A slow pulse, in real time: it shows behind a stopped clock too.
+    const float pulse =
+        0.8f + 0.2f * std::sin(6.0f * static_cast<float>(scene().clock().unscaledTime));
+    shown_ = 0;
+    for (size_t i = 0; i < arrows.size(); ++i) {
+        UiRect* arrow = arrows[i].get();
+        if (!arrow) continue;
+        const bool use = i < wanted.size();
+        if (arrow->node().activeSelf() != use) arrow->node().SetActive(use);
+        if (!use) continue;
+        ++shown_;
+        arrow->SetWorldPosition(glm::vec3(wanted[i].at, 0.0f));
+        if (UiImage* image = arrow->node().GetComponent<UiImage>()) {
+            image->rotation = wanted[i].rotation;
+            image->color = wanted[i].marked ? markedColor : nearTopColor;
+            image->color.a *= pulse;
+        }
+    }
+}
+
+void EdgeArrows::Describe(Fields& f) {
+    f("controller", controller);
+    f("area", area);
+    f("arrows", arrows);
+    f("nearTopHeight", nearTopHeight);
+    f("inset", inset);
+    f("shown", shown_);
+}
+
+}  // namespace hk

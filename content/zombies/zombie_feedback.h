@@ -1,0 +1,31 @@
+#pragma once
+// What a player sees of the turrets' work, without touching the rules: a zombie flashes when a
+// shot hurts it (its health went down since the last frame), and where one dies a puff of dust
+// goes up with the credits it paid floating above it.
+
+#include "platform/core/component.h"
+
+namespace hk {
+
+class Fields;
+
+/// On a zombie: flashes its model whenever its health drops.
+class ZombieWounds final : public Component {
+public:
+    HK_COMPONENT(ZombieWounds)
+    void Start() override;
+    void Update() override;
+    void Describe(Fields& f) override;
+
+private:
+    float lastHealth_ = 0.0f;
+};
+
+/// On the burst where a zombie died: floats the kill's pay up from there on the overlay.
+class KillPayLabel final : public Component {
+public:
+    HK_COMPONENT(KillPayLabel)
+    void Start() override;
+};
+
+}  // namespace hk

@@ -1,0 +1,74 @@
+// What the player sees of hits and kills: a hurt zombie flashes, a killed one leaves a puff of
+// dust and its pay floating up on the overlay; none of it touches the rules' own fields.
+
+#include <gtest/gtest.h>
+
+#include "platform/physics/particle_emitter.h"
+#include "platform/render/hit_flash.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/floating_label.h"
+#include "zombies/zombie_fixtures.h"
+
+namespace hk {
+namespace {
+
+class ZombieFeedbackTest : public ::testing::Test {
+protected:
+    ZombieFeedbackTest() {
+        MatchSetup setup;
+        setup.placements = false;
+        setup.zombieTemplate = MakeZombieTemplate();
+        m.Build(setup);
+        m.walkers->bloodExplosionTemplate = MakeZombieBloodBurstTemplate();
+        m.Frame();
+        zombie = m.scene.Instantiate(MakeZombieTemplate(), glm::vec3(0.0f, 30.0f, -16.0f),
+                                     kIdentity, m.zombiesNode);
+        zombie->GetComponent<Zombie>()->health = 5.0f;
+        m.walkers->AddZombie(zombie);
+        m.Frame();
+    }
+    float Glow() {
+        return zombie->FindChild("Model")->GetComponent<Renderable>()->material.emission.a;
+    }
+    ZombieMatch m;
+    NodeHandle zombie;
+};
+
+TEST_F(ZombieFeedbackTest, AHurtZombieFlashesAndAWholeOneDoesNot) {
+    m.Frames(3);
+    EXPECT_EQ(Glow(), 0.0f);
+    const nlohmann::json before = FieldsOf(*zombie->GetComponent<Zombie>());
+    zombie->GetComponent<Zombie>()->health -= 2.0f;  // a turret's hit
+    m.Frame();
+    EXPECT_GT(Glow(), 0.5f);
+    m.Frames(10);
+    EXPECT_EQ(Glow(), 0.0f) << "a flash is short";
+    nlohmann::json after = FieldsOf(*zombie->GetComponent<Zombie>());
+    after["health"] = before["health"];
+    EXPECT_EQ(after, before) << "the zombie's own fields are the rules' alone";
+}
+
+TEST_F(ZombieFeedbackTest, AKillLeavesAPuffAndItsPayFloatingUp) {
+    const glm::vec3 at = zombie->position();
+    m.walkers->RemoveZombie(zombie);
+    m.Frame();
+    NodeHandle burst = m.scene.Find("ZombieBloodBurst");
+    ASSERT_TRUE(burst);
+    NodeHandle puff = burst->FindChild("DeathPuff");
+    ASSERT_TRUE(puff);
+    const ParticleEmitter& dust = *puff->GetComponent<ParticleEmitter>();
+    EXPECT_TRUE(dust.cosmetic) << "the dust draws none of the match's numbers";
+    EXPECT_GT(dust.particleCount(), 0);
+
+    NodeHandle label = m.scene.Find("FloatingLabel");
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->parent(), m.scene.Find("Overlay"));
+    EXPECT_EQ(label->GetComponent<UiText>()->text, "+5");
+    EXPECT_GT(label->GetComponent<FloatingLabel>()->worldPoint.y, at.y + 1.8f) << "over its head";
+    m.Frames(90);
+    EXPECT_FALSE(label);
+    EXPECT_FALSE(burst) << "the effects end and remove themselves";
+}
+
+}  // namespace
+}  // namespace hk
