@@ -119,7 +119,8 @@ bool WindowedApp::Frame() {
     Scene& scene = host_->scene();
     Input& input = scene.Get<Input>();
     const bool screenshot = !options_.screenshotPath.empty();
-    if (!window_->PumpEvents(input)) {
+    // The device's events reach the game in the host's next frame, which is how they are recorded.
+    if (!window_->PumpEvents(input, host_->recorder(), host_->framesRun() + 1)) {
         closed_ = true;
         return false;
     }
@@ -156,7 +157,8 @@ bool WindowedApp::Frame() {
     // given --dt (in a browser, a test playing a long match quickly).
     double dt = options_.dt;
     const auto now = std::chrono::steady_clock::now();
-    if (!screenshot && !options_.dtGiven && !first_)
+    // A recorded run steps it too, so that its replay comes out the same.
+    if (!screenshot && !options_.dtGiven && options_.recordPath.empty() && !first_)
         dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
