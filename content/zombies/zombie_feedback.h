@@ -4,6 +4,7 @@
 // goes up with the credits it paid floating above it.
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 
@@ -19,6 +20,18 @@ public:
 
 private:
     float lastHealth_ = 0.0f;
+};
+
+class GameController;
+
+/// Rings the placement the player selected (green for a build, amber for a turret's upgrade),
+/// pulsing gently; hidden while nothing is selected. It only reads the selection.
+class SelectionMarker final : public Component {
+public:
+    HK_COMPONENT(SelectionMarker)
+    Ref<GameController> match;
+    void Update() override;
+    void Describe(Fields& f) override;
 };
 
 /// On the burst where a zombie died: floats the kill's pay up from there on the overlay.

@@ -4,6 +4,7 @@
 
 #include "content/zombies/art/zombie_art.h"
 #include "content/zombies/zombie_bot.h"
+#include "content/zombies/zombie_feedback.h"
 #include "content/zombies/zombie_overlay.h"
 #include "content/zombies/zombie_scenery.h"
 #include "content/zombies/zombie_tally.h"
@@ -102,6 +103,13 @@ void BuildZombiesScene(Scene& scene) {
     match->zombies = zombies;
     match->waveNumber = zt::kFirstWave;
     match->startCredits = zt::kStartCredits;
+
+    NodeHandle marker = scene.CreateNode("SelectionMarker");
+    auto* ring = marker->AddComponent<Renderable>("selection_ring");
+    ring->unlit = true;
+    ring->castShadow = false;
+    ring->visible = false;
+    marker->AddComponent<SelectionMarker>()->match = match;
 
     walkers->bloodExplosionTemplate = MakeZombieBloodBurstTemplate();
     turrets->explosionTemplate = MakeBlastTemplate();

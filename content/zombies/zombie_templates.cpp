@@ -194,10 +194,7 @@ TemplateRef MakeTurretPlacementTemplate() {
 TemplateRef MakeTrapPlacementTemplate() {
     static const TemplateRef trap = MakeTemplate("TrapPlacement", [](Node& root) {
         NodeHandle plate = root.scene().CreateNode("Plate", root.handle());
-        // Its bottom on the ramp's surface.
-        plate->SetLocalPosition(glm::vec3(0.0f, 0.5f * zt::kTrapPlateSize.y, 0.0f));
-        plate->SetLocalScale(zt::kTrapPlateSize);
-        auto* look = plate->AddComponent<Renderable>("cylinder", zt::kTrapPlateColor);
+        auto* look = plate->AddComponent<Renderable>("trap_plate");  // lying on the ramp
         look->castShadow = false;
     });
     return trap;

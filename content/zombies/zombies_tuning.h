@@ -132,9 +132,12 @@ inline constexpr BurstTuning kBlast{
 inline constexpr float kTurretBaseShininess = 0.6f;
 inline constexpr float kTurretHeadShininess = 0.5f;
 inline constexpr float kTurretBarrelShininess = 0.8f;
-// A trap placement is a dark red plate lying on the ramp.
-inline constexpr glm::vec3 kTrapPlateSize{1.2f, 0.06f, 1.2f};
-inline constexpr glm::vec4 kTrapPlateColor{0.35f, 0.12f, 0.1f, 1.0f};
+// The ring that marks the selected placement: its size on the wall, and its pulse.
+inline constexpr float kSelectionRingScale = 0.95f;
+inline constexpr float kSelectionPulse = 0.08f;  // share of its size it swells by
+inline constexpr float kSelectionPulseHz = 1.6f;
+inline constexpr glm::vec4 kSelectionBuildColor{0.45f, 1.0f, 0.55f, 1.0f};
+inline constexpr glm::vec4 kSelectionUpgradeColor{1.0f, 0.8f, 0.3f, 1.0f};
 
 // ---- Camera ----
 

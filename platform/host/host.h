@@ -16,8 +16,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/host/input_recorder.h"
 #include "platform/host/scene_catalog.h"
 #include "platform/host/script.h"
 
@@ -48,6 +50,7 @@ struct HostOptions {
     bool dtGiven = false;         // --dt was given: a window steps it instead of measuring frames
     std::string screenshotPath;   // render the run and write its last frame as a PNG
     std::string recordSoundPath;  // write the run's mixed sound to a wave file
+    std::string recordPath;       // write the run's input as a script at the end ("" for none)
 };
 
 /// What a finished run produced.
@@ -88,12 +91,15 @@ public:
     const std::vector<float>& recording() const { return recording_; }
     int recordingRate() const { return recordingRate_; }
     uint64_t framesRun() const { return framesRun_; }
+    /// Where the run's input is recorded (--record), or nullptr.
+    InputRecorder* recorder() { return recorder_.get(); }
     /// The number of frames this run is limited to, if any.
     std::optional<uint64_t> frameBudget() const { return frameBudget_; }
 
 private:
     Host() = default;
     bool Feed(const std::vector<RawInputEvent>& events);
+    std::string ReplayLine() const;
     std::unique_ptr<Scene> BuildScene(const SceneEntry& entry, const Screen& screen,
                                       std::string autoplay);
     void Record(double realSeconds);
@@ -109,7 +115,9 @@ private:
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
     ScriptTimeline timeline_;
-    std::vector<int> scriptFingers_;  // the input system's number for each scripted finger
+    // The input system's number for each scripted finger down (-1: down in a scene since left).
+    std::unordered_map<int, int> scriptFingers_;
+    std::unique_ptr<InputRecorder> recorder_;
     std::optional<uint64_t> frameBudget_;
     uint64_t framesRun_ = 0;
     double realTime_ = 0.0;

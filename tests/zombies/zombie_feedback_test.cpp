@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "content/scene_registry.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/render/hit_flash.h"
 #include "platform/render/renderable.h"
@@ -68,6 +69,37 @@ TEST_F(ZombieFeedbackTest, AKillLeavesAPuffAndItsPayFloatingUp) {
     m.Frames(90);
     EXPECT_FALSE(label);
     EXPECT_FALSE(burst) << "the effects end and remove themselves";
+}
+
+TEST(ZombieSelectionTest, TheSelectedPlacementIsRingedInTheColourOfWhatItOffers) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    scene.Frame(kDt);
+    GameController& match = *scene.Find("ZombieDefence")->GetComponent<GameController>();
+    Node& marker = *scene.Find("SelectionMarker");
+    const Renderable& ring = *marker.GetComponent<Renderable>();
+    EXPECT_FALSE(ring.visible) << "nothing selected";
+
+    Node& placements = *match.tower->FindChild("Placements");
+    NodeHandle pad;
+    for (int i = 0; i < placements.childCount() && !pad; ++i) {
+        if (placements.child(i)->name == "TurretPlacement") pad = placements.child(i);
+    }
+    ASSERT_TRUE(pad);
+    match.Select(pad);
+    scene.Frame(kDt);
+    EXPECT_TRUE(ring.visible);
+    EXPECT_LT(glm::distance(marker.position(), pad->position()), 1e-4f);
+    EXPECT_LT(Angle(marker.forward(), pad->forward()), 0.01f) << "in the wall's plane";
+    const glm::vec4 build = ring.material.color;
+
+    match.SpawnMachineGun();  // 150 credits at the start: it stands, and the selection clears
+    scene.Frame(kDt);
+    EXPECT_FALSE(ring.visible);
+    match.Select(pad);  // now it holds a turret: the upgrade panel's
+    scene.Frame(kDt);
+    EXPECT_TRUE(ring.visible);
+    EXPECT_NE(ring.material.color, build);
 }
 
 }  // namespace
