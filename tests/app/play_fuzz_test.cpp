@@ -29,7 +29,7 @@ namespace {
 using nlohmann::json;
 
 constexpr double kSeconds = 360.0;
-constexpr int kScriptEvents = 99'300;  // and about 700 presses, one every 30 frames or so
+constexpr int kScriptEvents = 100'000;  // and presses on top, one every 30 frames or so
 constexpr int kScreenW = 1280, kScreenH = 720;
 constexpr double kBurstEvery = 10.0;
 constexpr uint32_t kBursts = static_cast<uint32_t>(kSeconds / kBurstEvery);
