@@ -47,8 +47,13 @@ void Burst(MixBuffer& out, uint32_t seed, float seconds, float hz, float q, floa
 }
 
 // Shots come four a second from every machine gun: short and kept well under the one-off sounds.
+constexpr float kMachineGunSeconds = 0.12f;
+constexpr float kCannonSeconds = 0.7f;
+constexpr float kRailgunSeconds = 0.45f;
+constexpr float kDeathSeconds = 0.6f;
+
 std::vector<float> MachineGunShot() {
-    MixBuffer out(Samples(0.12f), false);
+    MixBuffer out(Samples(kMachineGunSeconds), false);
     Burst(out, 31, 0.12f, 2400.0f, 0.9f, 0.018f, 1.0f, false);
     Tone(out, 0.08f, 320.0f, 140.0f, 0.02f, 0.02f, 0.6f);
     NormalizePeak(out.samples(), 0.35f);
@@ -56,7 +61,7 @@ std::vector<float> MachineGunShot() {
 }
 
 std::vector<float> CannonShot() {
-    MixBuffer out(Samples(0.7f), false);
+    MixBuffer out(Samples(kCannonSeconds), false);
     Tone(out, 0.7f, 110.0f, 42.0f, 0.08f, 0.16f, 1.0f);     // the thump
     Burst(out, 32, 0.6f, 500.0f, 0.7f, 0.12f, 0.9f, true);  // the blast's rumble
     Burst(out, 33, 0.1f, 3000.0f, 0.8f, 0.015f, 0.5f, false);
@@ -65,7 +70,7 @@ std::vector<float> CannonShot() {
 }
 
 std::vector<float> RailgunShot() {
-    MixBuffer out(Samples(0.45f), false);
+    MixBuffer out(Samples(kRailgunSeconds), false);
     Tone(out, 0.45f, 2400.0f, 300.0f, 0.09f, 0.12f, 0.8f);  // the charge let go
     Tone(out, 0.3f, 1200.0f, 150.0f, 0.06f, 0.08f, 0.4f);
     Burst(out, 34, 0.2f, 5000.0f, 1.5f, 0.04f, 0.5f, false);
@@ -74,7 +79,7 @@ std::vector<float> RailgunShot() {
 }
 
 std::vector<float> ZombieDeath() {
-    MixBuffer out(Samples(0.6f), false);
+    MixBuffer out(Samples(kDeathSeconds), false);
     Tone(out, 0.5f, 180.0f, 95.0f, 0.25f, 0.18f, 0.7f);       // a last groan
     Burst(out, 35, 0.35f, 800.0f, 2.2f, 0.07f, 0.9f, false);  // and the splat
     NormalizePeak(out.samples(), 0.45f);
@@ -89,16 +94,23 @@ void UseZombieSounds() {
     std::call_once(added, [] {
         SoundBank& bank = SoundBank::Shared();
         using Render = std::vector<float> (*)();
-        const Render shots[] = {MachineGunShot, CannonShot, RailgunShot};
-        for (int k = 0; k < 3; ++k) {
-            const Render render = shots[k];
-            bank.Add({{kShotNames[k]}, kSampleRate, [render] {
-                          return std::vector<std::vector<float>>{render()};
-                      }});
+        struct Recipe {
+            const char* name;
+            Render render;
+            float seconds;  // its length, known before it is made
+        };
+        const Recipe recipes[] = {{kShotNames[0], MachineGunShot, kMachineGunSeconds},
+                                  {kShotNames[1], CannonShot, kCannonSeconds},
+                                  {kShotNames[2], RailgunShot, kRailgunSeconds},
+                                  {"zombie-death", ZombieDeath, kDeathSeconds}};
+        for (const Recipe& r : recipes) {
+            const Render render = r.render;
+            bank.Add({{r.name},
+                      kSampleRate,
+                      [render] { return std::vector<std::vector<float>>{render()}; },
+                      1,
+                      {Samples(r.seconds)}});
         }
-        bank.Add({{"zombie-death"}, kSampleRate, [] {
-                      return std::vector<std::vector<float>>{ZombieDeath()};
-                  }});
     });
 }
 
