@@ -10,6 +10,8 @@ packages=(
   libbullet-dev libopenal-dev libglm-dev libstb-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
+  # The fuzz targets: clang with its libFuzzer runtime, and llvm-symbolizer for readable reports.
+  clang libclang-rt-dev llvm
   # The browser version: Emscripten, apt-get source's unpacker for Bullet's source package, and
   # Chromium for the browser test.
   emscripten dpkg-dev chromium

@@ -170,7 +170,7 @@ TemplateRef MakeBowmanTemplate() {
         b->isActive = false;  // a new bowman walks to its spot first
         b->isAlive = true;
         root.AddComponent<Animator>(BowmanAnimations());
-        root.AddComponent<AudioSource>(MakeBowReleaseClip());
+        root.AddComponent<AudioSource>(MakeBowReleaseClip())->placedOnScreen = true;
     });
     return bowman;
 }
@@ -201,6 +201,7 @@ TemplateRef MakeBowmanBloodTemplate() {
         drops->stopAction = StopAction::Destroy;
         auto* cry = root.AddComponent<AudioSource>(MakeBowmanCryClip(), false, true);
         cry->SetVolume(st::kBowmanCryVolume);
+        cry->placedOnScreen = true;
     });
     return blood;
 }

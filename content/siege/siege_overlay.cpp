@@ -13,6 +13,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/ui_pulse.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 
@@ -240,6 +241,7 @@ void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, Nar
     shortBar.sizeDelta.x = 170.0f;
     narrow.Add(*fear, shortBar);
 
+    hud.goldText->node().AddComponent<UiPulse>();  // a purchase takes the gold: it pulses
     hud.timeText = Label(Element(scene, group, "TimeText", top, {0, -18}, {300, 76}, {0.5f, 1}),
                          "0:00", st::kClockFontSize);
     // "Best" and the time on the row under the clock, either side of its middle.
@@ -310,6 +312,7 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
     rect->anchorMax.x = (i + 1.0f) / 3.0f;
     Image(rect, st::kButtonColor, "button");
     card.button = rect->node().AddComponent<UiButton>();
+    card.pulse = rect->node().AddComponent<UiPulse>();
     card.button->AddOnClick(controller.handle(), offer.operation);
     // Upright, the cards stand one above the other across the column.
     Placement upright;
@@ -367,7 +370,8 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     PanelTitle(scene, column, "Defend the princess", narrow);
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
     body->anchoredPosition = glm::vec2(0.0f, -15.0f);
-    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -210.0f);
+    body->sizeDelta =
+        glm::vec2(-2.0f * st::kPanelMargin, -186.0f);  // 8 under the title, above the tap
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
@@ -542,8 +546,9 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     BuildPlayButtons(scene, root, controller, *hud, playControls);
     BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
     arrows->givesWayTo = playControls->givesWayTo;
-    BuildCounters(scene, root, *hud,
-                  *narrow);  // over the panels: the game-over panel shows the time
+    // Over the panels: the game-over panel shows the time.
+    BuildCounters(scene, root, *hud, *narrow);
+    root->GetComponent<UpgradeCards>()->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
     BuildGameMenu(scene, root, controller, *hud);
 
     hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {

@@ -25,6 +25,7 @@
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/camera_shake.h"
 #include "platform/ui/overlay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
@@ -142,8 +143,9 @@ void BuildPrincess(Scene& scene, NodeHandle tower) {
     movement->speed = st::kPrincessStartSpeed;
     movement->bloodTemplate = MakeBloodSplashTemplate();
     princess->AddComponent<Animator>(PrincessAnimations());
-    princess->AddComponent<AudioSource>(MakePrincessScreamClip())
-        ->SetVolume(st::kPrincessScreamVolume);
+    auto* scream = princess->AddComponent<AudioSource>(MakePrincessScreamClip());
+    scream->SetVolume(st::kPrincessScreamVolume);
+    scream->placedOnScreen = true;
 }
 
 // ---- Camera and controller ----
@@ -155,7 +157,9 @@ void BuildCamera(Scene& scene) {
     node->SetLocalRotation(EulerToQuat(glm::vec3(st::kCameraPitch, 0.0f, 0.0f)));
     auto* camera = node->AddComponent<Camera>();
     camera->fieldOfView = st::kCameraFieldOfView;
+    camera->minHorizontalFieldOfView = st::kCameraMinFieldAcross;
     camera->farClipPlane = st::kCameraFar;
+    node->AddComponent<CameraShake>();
 }
 
 Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,

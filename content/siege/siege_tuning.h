@@ -59,6 +59,9 @@ inline constexpr float kSpiderAttack1BlowSeconds = 0.55f;
 inline constexpr float kSpiderAttack2Seconds = 1.2f;
 inline constexpr float kSpiderAttack2BlowSeconds = 0.8f;
 inline constexpr float kSpiderDeathSeconds = 0.9f;
+// A hit lights the spider for an instant.
+inline constexpr glm::vec4 kHitFlashColor{1.0f, 0.95f, 0.8f, 0.9f};
+inline constexpr float kHitFlashSeconds = 0.1f;
 // The blood splash: a short spray of drops that ends and removes itself.
 inline constexpr int kBloodSplashDrops = 24;
 inline constexpr float kBloodSplashSeconds = 0.6f;
@@ -140,6 +143,15 @@ inline constexpr float kOilSplashBounce = 0.1f;
 inline constexpr glm::vec4 kOilHotColor{1.0f, 0.62f, 0.12f, 0.95f};
 inline constexpr glm::vec4 kOilCoolColor{0.35f, 0.18f, 0.05f, 0.0f};
 inline constexpr float kOilSizzleVolume = 0.7f;
+// What the pour looks like beyond the drops that scald (which the rules count): a burst of
+// bright splashes out and down the face and a cloud of steam, for looks only, and a shake of
+// the picture as it lands.
+inline constexpr int kOilSplashCount = 160;
+inline constexpr float kOilSplashSeconds = 0.9f;
+inline constexpr int kOilSteamCount = 40;
+inline constexpr float kOilSteamSeconds = 1.6f;
+inline constexpr float kPourShakeStrength = 0.35f;
+inline constexpr float kPourShakeSeconds = 0.45f;
 
 // ---- Camera ----
 
@@ -152,6 +164,8 @@ inline constexpr glm::vec3 kCameraStart{0.0f, 47.0f, -25.0f};
 // screen the HUD is laid out for, and from 33 up and 18 out the platform to the foot still is.
 inline constexpr float kCameraPitch = 58.0f;
 inline constexpr float kCameraFieldOfView = 62.0f;
+// Upright, at least this much across: the field grows taller, so the tower top shows too.
+inline constexpr float kCameraMinFieldAcross = 36.0f;
 inline constexpr float kCameraFar = 400.0f;
 
 // ---- HUD ----

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/siege/siege_feedback.h"
 #include "content/siege/siege_tuning.h"
 #include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio.h"
@@ -10,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "platform/render/hit_flash.h"
 #include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
@@ -149,7 +151,12 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
                                            glm::vec3(0.0f, st::kSpiderCapsuleLift, 0.0f));
         root.AddComponent<SphereCollider>(st::kSpiderSphereRadius);
         root.AddComponent<Animator>(SpiderAnimations());
-        root.AddComponent<AudioSource>(ArrowHitClip());
+        // Heard from where they are on screen.
+        root.AddComponent<AudioSource>(ArrowHitClip())->placedOnScreen = true;
+        auto* flash = root.AddComponent<HitFlash>();
+        flash->color = st::kHitFlashColor;
+        flash->seconds = st::kHitFlashSeconds;
+        root.AddComponent<SpiderWounds>();
 
         // Child 0: the model, posed from the root's animator.
         NodeHandle model = scene.CreateNode("Model", root.handle());
@@ -161,7 +168,7 @@ TemplateRef BuildSpiderTemplate(SpiderKind kind) {
         aim->SetLocalPosition(glm::vec3(0.0f, st::kSpiderAimLift, 0.0f));
         // Child 2: the death sound.
         NodeHandle voice = scene.CreateNode("DeathSound", root.handle());
-        voice->AddComponent<AudioSource>(DeathClip());
+        voice->AddComponent<AudioSource>(DeathClip())->placedOnScreen = true;
     });
 }
 

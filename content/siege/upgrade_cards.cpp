@@ -7,6 +7,7 @@
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/ui_pulse.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_tower.h"
@@ -28,7 +29,7 @@ void UpgradeCards::Refresh() {
     const int gold = match->goldAmount();
 
     // The sides' platforms: the fewest and most bowmen, and the levels (bought for all at once).
-    int fewest = kFullPlatform, most = 0, fireRate = 0, damage = 0;
+    int fewest = kFullPlatform, most = 0, total = 0, fireRate = 0, damage = 0;
     bool any = false;
     for (int side = 0; side < 6; ++side) {
         const Node* zoneNode = towerScript->GetUpgradeZone(side).get();
@@ -37,6 +38,7 @@ void UpgradeCards::Refresh() {
         any = true;
         fewest = std::min(fewest, zone->numberOfBowmen);
         most = std::max(most, zone->numberOfBowmen);
+        total += zone->numberOfBowmen;
         fireRate = std::max(fireRate, zone->fireRateUpgradeLevel);
         damage = std::max(damage, zone->damageUpgradeLevel);
     }
@@ -55,8 +57,15 @@ void UpgradeCards::Refresh() {
     const std::string details[3] = {bowmen,
                                     "Level " + std::to_string(fireRate + 1) + " on every side",
                                     "Level " + std::to_string(damage + 1) + " on every side"};
+    const std::array<int, 3> now{total, fireRate, damage};
     for (size_t i = 0; i < cards.size(); ++i) {
         const UpgradeCard& card = cards[i];
+        // Something was bought: a bowman more somewhere, a level up.
+        if (seen_[i] >= 0 && now[i] > seen_[i]) {
+            if (UiPulse* pulse = card.pulse.get()) pulse->Pulse();
+            if (UiPulse* pulse = goldPulse.get()) pulse->Pulse();
+        }
+        seen_[i] = now[i];
         const bool soldOut = i == kBowman && full;
         const bool affordable = gold >= prices[i];
         if (UiText* detail = card.detail.get()) detail->text = details[i];

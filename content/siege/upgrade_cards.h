@@ -1,7 +1,8 @@
 #pragma once
 // The upgrades panel's cards say what each purchase has done so far and what the next costs:
 // the bowmen a side has (or that every platform is full), the level of the bows and of the
-// arrows, and the price, greyed and in red when the gold cannot pay it.
+// arrows, and the price, greyed and in red when the gold cannot pay it. A purchase that went
+// through makes its card and the gold counter pulse.
 
 #include <array>
 
@@ -13,6 +14,7 @@ namespace hk {
 class PrincessGameController;
 class PrincessTower;
 class UiButton;
+class UiPulse;
 class UiText;
 
 /// One card: the button and its three lines.
@@ -21,6 +23,7 @@ struct UpgradeCard {
     Ref<UiText> name;
     Ref<UiText> detail;
     Ref<UiText> price;
+    Ref<UiPulse> pulse;
 };
 
 class UpgradeCards : public Component {
@@ -32,12 +35,16 @@ public:
     std::array<int, 3> prices{};
     Ref<PrincessGameController> controller;
     Ref<PrincessTower> tower;
+    Ref<UiPulse> goldPulse;
 
     /// The cards as the gold and the platforms stand now.
     void Refresh();
     void Start() override { Refresh(); }
     void Update() override { Refresh(); }
     void Describe(Fields& f) override;
+
+private:
+    std::array<int, 3> seen_{-1, -1, -1};  // bowmen on all sides, and the two levels
 };
 
 }  // namespace hk

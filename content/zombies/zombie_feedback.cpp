@@ -1,12 +1,18 @@
 #include "content/zombies/zombie_feedback.h"
 
+#include <cmath>
+#include <glm/gtc/constants.hpp>
 #include <string>
 
 #include "content/zombies/zombies_tuning.h"
+#include "platform/audio/audio.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/render/hit_flash.h"
+#include "platform/render/renderable.h"
 #include "platform/ui/floating_label.h"
+#include "zombies/game_controller.h"
+#include "zombies/turret.h"
 #include "zombies/turrets_controller.h"
 #include "zombies/zombie.h"
 
@@ -29,6 +35,39 @@ void ZombieWounds::Update() {
 
 void ZombieWounds::Describe(Fields& f) {
     f("lastHealth", lastHealth_);
+}
+
+void SelectionMarker::Update() {
+    Renderable* ring = node().GetComponent<Renderable>();
+    const GameController* m = match.get();
+    if (!ring || !m) return;
+    const NodeHandle forBuild = m->placementSelected();
+    const NodeHandle forUpgrade = m->turretSelected();
+    const Node* selected = forBuild ? forBuild.get() : forUpgrade.get();
+    ring->visible = selected != nullptr;
+    if (!selected) return;
+    node().SetPositionAndRotation(selected->position(), selected->rotation());
+    const float swell =
+        1.0f + zt::kSelectionPulse * std::sin(glm::two_pi<float>() * zt::kSelectionPulseHz *
+                                              scene().clock().unscaledTime);
+    node().SetLocalScale(glm::vec3(zt::kSelectionRingScale * swell));
+    ring->material.color = forBuild ? zt::kSelectionBuildColor : zt::kSelectionUpgradeColor;
+}
+
+void SelectionMarker::Describe(Fields& f) {
+    f("match", match);
+}
+
+void TurretVoice::Update() {
+    const Turret* turret = node().GetComponent<Turret>();
+    AudioSource* voice = node().GetComponent<AudioSource>();
+    if (!turret || !voice) return;
+    if (turret->timeSinceLastShot < lastSinceShot_) voice->PlayOneShot(voice->clip());
+    lastSinceShot_ = turret->timeSinceLastShot;
+}
+
+void TurretVoice::Describe(Fields& f) {
+    f("lastSinceShot", lastSinceShot_);
 }
 
 void KillPayLabel::Start() {

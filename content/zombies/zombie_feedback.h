@@ -4,6 +4,7 @@
 // goes up with the credits it paid floating above it.
 
 #include "platform/core/component.h"
+#include "platform/core/handle.h"
 
 namespace hk {
 
@@ -19,6 +20,29 @@ public:
 
 private:
     float lastHealth_ = 0.0f;
+};
+
+class GameController;
+
+/// Rings the placement the player selected (green for a build, amber for a turret's upgrade),
+/// pulsing gently; hidden while nothing is selected. It only reads the selection.
+class SelectionMarker final : public Component {
+public:
+    HK_COMPONENT(SelectionMarker)
+    Ref<GameController> match;
+    void Update() override;
+    void Describe(Fields& f) override;
+};
+
+/// On a turret: its shot's sound each time it fires (its time since the last shot starts over).
+class TurretVoice final : public Component {
+public:
+    HK_COMPONENT(TurretVoice)
+    void Update() override;
+    void Describe(Fields& f) override;
+
+private:
+    float lastSinceShot_ = 0.0f;
 };
 
 /// On the burst where a zombie died: floats the kill's pay up from there on the overlay.

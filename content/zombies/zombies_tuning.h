@@ -121,6 +121,10 @@ inline constexpr BurstTuning kDeathPuff{
 inline constexpr float kKillPayLift = 2.2f;
 inline constexpr int kKillPayFontSize = 40;
 inline constexpr glm::vec4 kKillPayColor{1.0f, 0.82f, 0.3f, 1.0f};
+// Sounds: the shots come by the dozen, the deaths by the handful; the music as the siege's.
+inline constexpr float kShotVolume = 0.6f;
+inline constexpr float kDeathVolume = 0.8f;
+inline constexpr float kMusicVolume = 0.5f;
 // A hit lights the zombie for an instant.
 inline constexpr glm::vec4 kHitFlashColor{1.0f, 0.95f, 0.8f, 0.9f};
 inline constexpr float kHitFlashSeconds = 0.1f;
@@ -132,9 +136,12 @@ inline constexpr BurstTuning kBlast{
 inline constexpr float kTurretBaseShininess = 0.6f;
 inline constexpr float kTurretHeadShininess = 0.5f;
 inline constexpr float kTurretBarrelShininess = 0.8f;
-// A trap placement is a dark red plate lying on the ramp.
-inline constexpr glm::vec3 kTrapPlateSize{1.2f, 0.06f, 1.2f};
-inline constexpr glm::vec4 kTrapPlateColor{0.35f, 0.12f, 0.1f, 1.0f};
+// The ring that marks the selected placement: its size on the wall, and its pulse.
+inline constexpr float kSelectionRingScale = 0.95f;
+inline constexpr float kSelectionPulse = 0.08f;  // share of its size it swells by
+inline constexpr float kSelectionPulseHz = 1.6f;
+inline constexpr glm::vec4 kSelectionBuildColor{0.45f, 1.0f, 0.55f, 1.0f};
+inline constexpr glm::vec4 kSelectionUpgradeColor{1.0f, 0.8f, 0.3f, 1.0f};
 
 // ---- Camera ----
 

@@ -89,6 +89,15 @@ void SilentAudioBackend::SetLoop(VoiceId voice, bool loop) {
     if (Voice* v = Find(voice)) v->loop = loop;
 }
 
+void SilentAudioBackend::SetPan(VoiceId voice, float pan) {
+    if (Voice* v = Find(voice)) v->pan = pan;
+}
+
+float SilentAudioBackend::PanOf(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    return v ? v->pan : 0.0f;
+}
+
 bool SilentAudioBackend::IsPlaying(VoiceId voice) const {
     const Voice* v = Find(voice);
     return v && v->playing;
@@ -134,6 +143,7 @@ AudioBackend::VoiceId AudioSource::EnsureVoice() {
         b->SetVolume(voice_, volume_);
         b->SetPitch(voice_, pitch_);
         b->SetLoop(voice_, loop_);
+        b->SetPan(voice_, pan_);
         scene().Get<AudioSystem>().Track(*this);
     }
     return voice_;
@@ -154,6 +164,11 @@ void AudioSource::SetPitch(float pitch) {
     if (voice_) Backend()->SetPitch(voice_, pitch_);
 }
 
+void AudioSource::SetPan(float pan) {
+    pan_ = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+    if (voice_) Backend()->SetPan(voice_, pan_);
+}
+
 void AudioSource::SetLoop(bool loop) {
     loop_ = loop;
     if (voice_) Backend()->SetLoop(voice_, loop_);
@@ -162,7 +177,9 @@ void AudioSource::SetLoop(bool loop) {
 void AudioSource::Play() {
     if (!clip_) return;
     if (!node().activeInHierarchy()) return;  // a hidden object makes no sound
-    Backend()->Play(EnsureVoice(), clip_, 0.0f);
+    const AudioBackend::VoiceId voice = EnsureVoice();
+    if (placedOnScreen) SetPan(scene().Get<AudioSystem>().PanAt(node().position()));
+    Backend()->Play(voice, clip_, 0.0f);
 }
 
 void AudioSource::Stop() {
@@ -179,8 +196,9 @@ float AudioSource::time() const {
 
 void AudioSource::PlayOneShot(AudioClipRef clip, float volumeScale) {
     if (!clip || !node().activeInHierarchy()) return;
-    scene().Get<AudioSystem>().PlayOneShot(clip, volume_ * std::clamp(volumeScale, 0.0f, 1.0f),
-                                           pitch_);
+    AudioSystem& system = scene().Get<AudioSystem>();
+    const float pan = placedOnScreen ? system.PanAt(node().position()) : pan_;
+    system.PlayOneShot(clip, volume_ * std::clamp(volumeScale, 0.0f, 1.0f), pitch_, pan);
 }
 
 void AudioSource::Start() {
@@ -201,6 +219,8 @@ void AudioSource::Describe(Fields& f) {
     f("volume", volume_);
     f("pitch", pitch_);
     f("loop", loop_);
+    f("pan", pan_);
+    f("placedOnScreen", placedOnScreen);
     f("playOnAwake", playOnAwake);
     f("time", time());
 }
@@ -226,18 +246,26 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
         backend->SetVolume(s->voice_, s->volume_);
         backend->SetPitch(s->voice_, s->pitch_);
         backend->SetLoop(s->voice_, s->loop_);
+        backend->SetPan(s->voice_, s->pan_);
     }
     backend_ = std::move(backend);
 }
 
-void AudioSystem::PlayOneShot(const AudioClipRef& clip, float volume, float pitch) {
+void AudioSystem::PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan) {
     if (!clip) return;
     const AudioBackend::VoiceId v = backend_->CreateVoice();
     backend_->SetVolume(v, std::clamp(volume, 0.0f, 1.0f));
     backend_->SetPitch(v, std::clamp(pitch, 0.0f, 3.0f));
     backend_->SetLoop(v, false);
+    backend_->SetPan(v, std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f));
     backend_->Play(v, clip, 0.0f);
     oneShots_.push_back(v);
+}
+
+float AudioSystem::PanAt(glm::vec3 world) const {
+    if (!screenPan) return 0.0f;
+    const float pan = screenPan(world);
+    return std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
 }
 
 void AudioSystem::Track(AudioSource& source) {
@@ -261,7 +289,13 @@ void AudioSystem::EndOfFrame() {
     // Sources on nodes that went inactive fall silent, as a hidden object's sound does.
     for (const Ref<AudioSource>& ref : sources_) {
         AudioSource* s = ref.get();
-        if (s && s->voice_ && !s->node().activeInHierarchy()) backend_->Stop(s->voice_);
+        if (!s || !s->voice_) continue;
+        if (!s->node().activeInHierarchy()) {
+            backend_->Stop(s->voice_);
+        } else if (s->placedOnScreen && screenPan && backend_->IsPlaying(s->voice_)) {
+            // It moves on screen as its node or the camera moves.
+            s->SetPan(PanAt(s->node().position()));
+        }
     }
 }
 

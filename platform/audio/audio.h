@@ -4,15 +4,23 @@
 //
 // Sound: clips (data given by templates), sound sources on nodes, and a pluggable backend that
 // turns voices into sound. The default backend is silent but keeps every voice's state, so the
-// game's rules about what plays can be tested without a speaker.
+// game's rules about what plays can be tested without a speaker. It needs only a clip's length,
+// so clips whose samples are made later (the sound bank's) play there without being made.
 //
 // Sounds play in real time: a clock stopped behind the menu (time scale 0.0001) does not slow the
 // music. A voice playing a clip that does not loop stops once it has played length / pitch real
 // seconds; a looping one plays until stopped. The backend advances in the audio system's
 // BeginFrame by the frame's real (unscaled) seconds, so a clip started in a frame first advances
 // in the next one. A source whose node becomes inactive or is destroyed stops.
+//
+// Stereo: a voice has a pan from -1 (left) to 1 (right). A source placed on screen takes its pan
+// from where its node shows on the screen, as the scene's screenPan says (the host hands one in
+// that asks the main camera), when it starts and every frame while it plays; music and other
+// sounds that belong nowhere stay centred.
 
 #include <cstdint>
+#include <functional>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,14 +33,34 @@ namespace hk {
 
 class Fields;
 
+/// The samples of a clip made later (a sound bank's): made the first time they are asked for, on
+/// the asking thread, unless another thread is already making them. Thread-safe.
+class LateSamples {
+public:
+    enum class Stage { Waiting, Making, Made };
+    virtual ~LateSamples() = default;
+    virtual Stage stage() const = 0;
+    /// The samples: made here when nobody has started them, waited for while another makes them.
+    virtual const std::vector<float>& Get() = 0;
+    /// Clips made together (layers of one recipe) share this key.
+    virtual const void* batch() const = 0;
+};
+
 /// A sound: mono or interleaved samples in -1..1, or empty samples with a length (a silent
-/// placeholder the speaker backend plays as silence).
+/// placeholder the speaker backend plays as silence). A clip made later knows its name, length
+/// and format at once; its samples come through Samples().
 struct AudioClip {
     std::string name;
     float length = 0.0f;  // seconds
     int sampleRate = 44100;
     int channels = 1;
-    std::vector<float> samples;
+    std::vector<float> samples;          // a clip made at once; empty for one made later
+    std::shared_ptr<LateSamples> later;  // set for a clip made later
+
+    /// True once the samples are in (always for a clip made at once).
+    bool ready() const { return !later || later->stage() == LateSamples::Stage::Made; }
+    /// The samples, made now (or waited for) if they are not in yet.
+    const std::vector<float>& Samples() const { return later ? later->Get() : samples; }
 };
 
 using AudioClipRef = std::shared_ptr<const AudioClip>;
@@ -56,6 +84,11 @@ public:
     virtual void SetVolume(VoiceId voice, float volume) = 0;  // 0..1
     virtual void SetPitch(VoiceId voice, float pitch) = 0;    // playback rate
     virtual void SetLoop(VoiceId voice, bool loop) = 0;
+    /// -1 left .. 1 right; a backend that cannot pan plays every voice centred.
+    virtual void SetPan(VoiceId voice, float pan) {
+        (void)voice;
+        (void)pan;
+    }
     virtual bool IsPlaying(VoiceId voice) const = 0;
     /// Seconds into the clip (0 when stopped).
     virtual float PlaybackTime(VoiceId voice) const = 0;
@@ -73,10 +106,13 @@ public:
     void SetVolume(VoiceId voice, float volume) override;
     void SetPitch(VoiceId voice, float pitch) override;
     void SetLoop(VoiceId voice, bool loop) override;
+    void SetPan(VoiceId voice, float pan) override;
     bool IsPlaying(VoiceId voice) const override;
     float PlaybackTime(VoiceId voice) const override;
     void Advance(float realSeconds) override;
     int voiceCount() const;
+    /// The voice's pan (0 for an unknown voice).
+    float PanOf(VoiceId voice) const;
 
 private:
     struct Voice {
@@ -86,6 +122,7 @@ private:
         bool loop = false;
         float volume = 1.0f;
         float pitch = 1.0f;
+        float pan = 0.0f;
         float time = 0.0f;
     };
     Voice* Find(VoiceId voice);
@@ -101,7 +138,8 @@ public:
     AudioSource() = default;
     explicit AudioSource(AudioClipRef clip, bool loop = false, bool playOnAwake = false);
 
-    bool playOnAwake = false;  // play at set-up
+    bool playOnAwake = false;     // play at set-up
+    bool placedOnScreen = false;  // panned by where its node shows on the screen
 
     const AudioClipRef& clip() const { return clip_; }
     /// Changes the clip; a playing source stops.
@@ -114,6 +152,9 @@ public:
     void SetPitch(float pitch);
     bool loop() const { return loop_; }
     void SetLoop(bool loop);
+    float pan() const { return pan_; }
+    /// Clamped to -1..1 (a source placed on screen overrides it as it plays).
+    void SetPan(float pan);
 
     /// Plays the clip from the start (restarts when playing). Does nothing without a clip or on
     /// an inactive node.
@@ -138,6 +179,7 @@ private:
     AudioClipRef clip_;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
+    float pan_ = 0.0f;
     bool loop_ = false;
     AudioBackend::VoiceId voice_ = 0;
 };
@@ -151,7 +193,11 @@ public:
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
     /// Plays a one-shot voice that is released once it has finished.
-    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch);
+    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan = 0.0f);
+    /// Where a world point shows, as a pan: the host's screenPan, centred without one.
+    float PanAt(glm::vec3 world) const;
+    /// Turns a world point into a pan by where it shows on screen; the host sets it.
+    std::function<float(glm::vec3)> screenPan;
     int oneShotCount() const { return static_cast<int>(oneShots_.size()); }
 
     void BeginFrame() override;

@@ -2,21 +2,17 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#define HK_CAN_MUTE_STDERR 1
-#endif
 
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -31,47 +27,6 @@ namespace {
 
 // ---- Helpers ----
 
-/// Keeps the error stream quiet while the device opens: ALSA and OpenAL Soft print several lines
-/// of their own when there is no sound card, and the game promises one.
-class MuteStderr {
-public:
-    explicit MuteStderr(bool mute) {
-#ifdef HK_CAN_MUTE_STDERR
-        if (!mute) return;
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        const int devNull = open("/dev/null", O_WRONLY);
-        if (saved_ < 0 || devNull < 0) {
-            if (devNull >= 0) close(devNull);
-            Restore();
-            return;
-        }
-        dup2(devNull, STDERR_FILENO);
-        close(devNull);
-#else
-        (void)mute;
-#endif
-    }
-    ~MuteStderr() {
-        Restore();
-    }
-    MuteStderr(const MuteStderr&) = delete;
-    MuteStderr& operator=(const MuteStderr&) = delete;
-
-    void Restore() {
-#ifdef HK_CAN_MUTE_STDERR
-        if (saved_ < 0) return;
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        saved_ = -1;
-#endif
-    }
-
-private:
-    int saved_ = -1;
-};
-
 /// Ends each frame by starting that frame's plays together.
 class OpenAlFrameFlush : public SceneSystem {
 public:
@@ -81,6 +36,33 @@ public:
         if (auto* openAl = dynamic_cast<OpenAlBackend*>(&audio->backend())) openAl->FlushPlays();
     }
 };
+
+// The loopback device's two calls, looked up at run time: not every OpenAL has them (a browser's
+// does not), and the game must still start there.
+struct Loopback {
+    LPALCLOOPBACKOPENDEVICESOFT open = nullptr;
+    LPALCRENDERSAMPLESSOFT render = nullptr;
+};
+
+const Loopback& LoopbackCalls() {
+    static const Loopback calls = [] {
+        Loopback l;
+        if (alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback") != ALC_TRUE) return l;
+        l.open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(
+            alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+        l.render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(
+            alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+        if (!l.open || !l.render) l = Loopback{};
+        return l;
+    }();
+    return calls;
+}
+
+/// Where a mono source sits for a pan: on the unit circle in front of the listener.
+void PlaceSource(ALuint source, float pan) {
+    const float x = std::clamp(pan, -1.0f, 1.0f);
+    alSource3f(source, AL_POSITION, x, 0.0f, -std::sqrt(std::max(0.0f, 1.0f - x * x)));
+}
 
 int16_t ToPcm16(float s) {
     if (!(s == s)) return 0;  // NaN
@@ -97,11 +79,13 @@ struct OpenAlBackend::Impl {
         Queued,    // on a source, waiting for the frame's flush
         OnSource,  // started on a source (paused there while the pitch is 0)
         Virtual,   // playing without a source (none free, no data, or device lost): silent
+        Waiting,   // timed by the shadow until its clip's samples are in, then started there
     };
     struct Voice {
         AudioClipRef clip;  // held while its buffer is attached
         float volume = 1.0f;
         float pitch = 1.0f;
+        float pan = 0.0f;
         bool loop = false;
         ALuint source = 0;
         State state = State::Idle;
@@ -115,6 +99,7 @@ struct OpenAlBackend::Impl {
 
     ALCdevice* device = nullptr;
     ALCcontext* context = nullptr;
+    std::shared_ptr<MixOutput> mix;  // when mixing into memory: it owns the loopback device
     std::string name;
     int maxSources = 64;
     bool lost = false;
@@ -128,6 +113,7 @@ struct OpenAlBackend::Impl {
     int createdSources = 0;
     std::unordered_map<const AudioClip*, Buffer> buffers;
     std::vector<VoiceId> queued;
+    std::vector<VoiceId> waiting;  // voices that may be Waiting (checked at each flush)
     uint64_t serial = 0;
 
     void MakeCurrent() const {
@@ -148,6 +134,10 @@ struct OpenAlBackend::Impl {
     }
 
     ALuint BufferFor(const AudioClipRef& clip);
+    /// Puts the buffer on the voice's source with the voice's settings and queues its start.
+    void Attach(VoiceId id, Voice& v, ALuint buffer);
+    /// Queues the waiting voices whose clips are made (made here when nobody is making them).
+    void StartWaiting();
     void PruneBuffers();
     ALuint AcquireSource();
     void ReleaseSource(Voice& v);
@@ -164,7 +154,8 @@ ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
         alDeleteBuffers(1, &it->second.id);  // an old clip's memory, now someone else's
         buffers.erase(it);
     }
-    if (clip->samples.empty()) return 0;  // a silent placeholder: timed without a source
+    const std::vector<float>& samples = clip->Samples();
+    if (samples.empty()) return 0;  // a silent placeholder: timed without a source
     const int channels = clip->channels;
     if (clip->sampleRate < 1 || channels < 1) {
         LogError("sound '" + clip->name +
@@ -176,18 +167,18 @@ ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
     if (channels <= 2) {
         format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
         const size_t count =
-            clip->samples.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels);
+            samples.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels);
         pcm.resize(count);
-        for (size_t i = 0; i < count; ++i) pcm[i] = ToPcm16(clip->samples[i]);
+        for (size_t i = 0; i < count; ++i) pcm[i] = ToPcm16(samples[i]);
     } else {
         LogError("sound '" + clip->name + "' has " + std::to_string(channels) +
                  " channels; it plays mixed down to one");
-        const size_t frames = clip->samples.size() / static_cast<size_t>(channels);
+        const size_t frames = samples.size() / static_cast<size_t>(channels);
         pcm.resize(frames);
         for (size_t f = 0; f < frames; ++f) {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c)
-                sum += clip->samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+                sum += samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
             pcm[f] = ToPcm16(sum / static_cast<float>(channels));
         }
     }
@@ -209,6 +200,63 @@ ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
     }
     buffers[clip.get()] = Buffer{clip, id};
     return id;
+}
+
+void OpenAlBackend::Impl::Attach(VoiceId id, Voice& v, ALuint buffer) {
+    alSourceStop(v.source);  // a playing voice restarts
+    alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(v.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+    alSourcef(v.source, AL_GAIN, v.volume);
+    alSourcef(v.source, AL_PITCH, std::max(v.pitch, 0.01f));
+    alSourcef(v.source, AL_SEC_OFFSET, v.offset);
+    PlaceSource(v.source, v.pan);
+    if (v.state != State::Queued) queued.push_back(id);
+    v.state = State::Queued;
+}
+
+void OpenAlBackend::Impl::StartWaiting() {
+    // One look at each recipe's progress per flush: layers made together start together, each
+    // where the shadow has timed it since its play, so they stay in step with the game and with
+    // each other.
+    std::vector<std::pair<const void*, bool>> batches;
+    auto made = [&](const AudioClip& clip) {
+        const void* key = clip.later ? clip.later->batch() : nullptr;
+        for (const auto& [k, in] : batches) {
+            if (k == key) return in;
+        }
+        bool in = clip.ready();
+        if (!in && clip.later->stage() == LateSamples::Stage::Waiting) {
+            clip.Samples();  // nobody is making it: make it here
+            in = true;
+        }
+        batches.emplace_back(key, in);
+        return in;
+    };
+    std::vector<VoiceId> still;
+    for (VoiceId id : waiting) {
+        Voice* found = Find(id);
+        if (!found || found->state != State::Waiting || !found->clip) continue;
+        Voice& v = *found;
+        if (!made(*v.clip)) {
+            still.push_back(id);
+            continue;
+        }
+        if (!shadow.IsPlaying(id)) {  // it ended while its samples were being made
+            v.state = State::Idle;
+            v.clip.reset();
+            continue;
+        }
+        v.offset = shadow.PlaybackTime(id);
+        const ALuint buffer = BufferFor(v.clip);
+        if (buffer != 0 && v.source == 0) v.source = AcquireSource();
+        if (buffer == 0 || v.source == 0) {
+            ReleaseSource(v);
+            v.state = State::Virtual;
+            continue;
+        }
+        Attach(id, v, buffer);
+    }
+    waiting = std::move(still);
 }
 
 void OpenAlBackend::Impl::PruneBuffers() {
@@ -295,24 +343,63 @@ void OpenAlBackend::Impl::CheckDevice() {
 
 // ---- Backend ----
 
+namespace {
+
+/// Makes a current context on the opened device; without one the device is closed again.
+template <class Impl>
+void StartContext(Impl& impl, const ALCint* attributes) {
+    if (!impl.device) return;
+    impl.context = alcCreateContext(impl.device, attributes);
+    if (impl.context && !alcMakeContextCurrent(impl.context)) {
+        alcDestroyContext(impl.context);
+        impl.context = nullptr;
+    }
+    if (!impl.context) {
+        alcCloseDevice(impl.device);
+        impl.device = nullptr;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<OpenAlBackend> OpenAlBackend::Open(const OpenAlOptions& options) {
     const bool libraryLogWanted = std::getenv("ALSOFT_LOGLEVEL") != nullptr;
     const std::string wanted = options.deviceName;
     auto impl = std::make_unique<Impl>();
+    if (options.toMemory) {
+        if (!LoopbackCalls().open) {
+            LogError("this OpenAL cannot mix into memory; the game plays on silently");
+            return nullptr;
+        }
+        MuteStderr mute(!libraryLogWanted);
+        impl->device = LoopbackCalls().open(nullptr);
+        // Stereo floats at our rate; our own limiter instead of the library's, no HRTF.
+        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT,
+                                     ALC_STEREO_SOFT,
+                                     ALC_FORMAT_TYPE_SOFT,
+                                     ALC_FLOAT_SOFT,
+                                     ALC_FREQUENCY,
+                                     options.sampleRate,
+                                     ALC_HRTF_SOFT,
+                                     ALC_FALSE,
+                                     ALC_OUTPUT_LIMITER_SOFT,
+                                     ALC_FALSE,
+                                     0};
+        StartContext(*impl, attributes);
+        if (!impl->device) {
+            LogError("no mix in memory; the game plays on silently");
+            return nullptr;
+        }
+        impl->name = "mix in memory";
+        impl->mix = std::shared_ptr<MixOutput>(
+            new MixOutput(impl->device, options.sampleRate, options.limiter));
+        impl->maxSources = std::max(1, options.maxSources);
+        return std::unique_ptr<OpenAlBackend>(new OpenAlBackend(std::move(impl)));
+    }
     {
         MuteStderr mute(!libraryLogWanted);
         impl->device = alcOpenDevice(wanted.empty() ? nullptr : wanted.c_str());
-        if (impl->device) {
-            impl->context = alcCreateContext(impl->device, nullptr);
-            if (impl->context && !alcMakeContextCurrent(impl->context)) {
-                alcDestroyContext(impl->context);
-                impl->context = nullptr;
-            }
-            if (!impl->context) {
-                alcCloseDevice(impl->device);
-                impl->device = nullptr;
-            }
-        }
+        StartContext(*impl, nullptr);
     }
     if (!impl->device) {
         const std::string which =
@@ -343,6 +430,11 @@ OpenAlBackend::~OpenAlBackend() {
     for (ALuint s : m.freeSources) alDeleteSources(1, &s);
     for (auto& [clip, b] : m.buffers) alDeleteBuffers(1, &b.id);
     alcMakeContextCurrent(nullptr);
+    if (m.mix) {
+        // A speaker's callback may be pulling: it is waited for, and hears silence from then on.
+        m.mix->Close(m.context);
+        return;
+    }
     alcDestroyContext(m.context);
     alcCloseDevice(m.device);
 }
@@ -373,6 +465,15 @@ void OpenAlBackend::Play(VoiceId voice, const AudioClipRef& clip, float offsetSe
     v->clip = clip;
     v->offset = std::isnan(offsetSeconds) ? 0.0f : std::clamp(offsetSeconds, 0.0f, clip->length);
     v->serial = ++m.serial;
+    if (!m.lost && !clip->ready()) {
+        // Its samples are still being made: the flush that finds them in starts it.
+        m.ReleaseSource(*v);
+        m.Unqueue(voice);
+        v->state = Impl::State::Waiting;
+        if (std::find(m.waiting.begin(), m.waiting.end(), voice) == m.waiting.end())
+            m.waiting.push_back(voice);
+        return;
+    }
     const ALuint buffer = m.lost ? 0 : m.BufferFor(clip);
     if (buffer != 0 && v->source == 0) v->source = m.AcquireSource();
     if (buffer == 0 || v->source == 0) {
@@ -381,14 +482,7 @@ void OpenAlBackend::Play(VoiceId voice, const AudioClipRef& clip, float offsetSe
         v->state = Impl::State::Virtual;
         return;
     }
-    alSourceStop(v->source);  // a playing voice restarts
-    alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcei(v->source, AL_LOOPING, v->loop ? AL_TRUE : AL_FALSE);
-    alSourcef(v->source, AL_GAIN, v->volume);
-    alSourcef(v->source, AL_PITCH, std::max(v->pitch, 0.01f));
-    alSourcef(v->source, AL_SEC_OFFSET, v->offset);
-    if (v->state != Impl::State::Queued) m.queued.push_back(voice);
-    v->state = Impl::State::Queued;
+    m.Attach(voice, *v, buffer);
 }
 
 void OpenAlBackend::Stop(VoiceId voice) {
@@ -441,6 +535,17 @@ void OpenAlBackend::SetLoop(VoiceId voice, bool loop) {
     alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
+void OpenAlBackend::SetPan(VoiceId voice, float pan) {
+    Impl& m = *impl_;
+    Impl::Voice* v = m.Find(voice);
+    if (!v) return;
+    v->pan = std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f);
+    m.shadow.SetPan(voice, v->pan);
+    if (v->source == 0) return;
+    m.MakeCurrent();
+    PlaceSource(v->source, v->pan);
+}
+
 bool OpenAlBackend::IsPlaying(VoiceId voice) const {
     const Impl& m = *impl_;
     const Impl::Voice* v = m.Find(voice);
@@ -451,6 +556,7 @@ bool OpenAlBackend::IsPlaying(VoiceId voice) const {
         case Impl::State::Queued:
             return true;
         case Impl::State::Virtual:
+        case Impl::State::Waiting:
             return m.shadow.IsPlaying(voice);
         case Impl::State::OnSource:
             break;
@@ -470,6 +576,7 @@ float OpenAlBackend::PlaybackTime(VoiceId voice) const {
         case Impl::State::Queued:
             return v->offset;
         case Impl::State::Virtual:
+        case Impl::State::Waiting:
             return m.shadow.PlaybackTime(voice);
         case Impl::State::OnSource:
             break;
@@ -494,7 +601,8 @@ void OpenAlBackend::Advance(float realSeconds) {
             m.shadow.Stop(id);
             v.state = Impl::State::Idle;
             v.clip.reset();
-        } else if (v.state == Impl::State::Virtual && !m.shadow.IsPlaying(id)) {
+        } else if ((v.state == Impl::State::Virtual || v.state == Impl::State::Waiting) &&
+                   !m.shadow.IsPlaying(id)) {
             v.state = Impl::State::Idle;
             v.clip.reset();
         }
@@ -503,8 +611,9 @@ void OpenAlBackend::Advance(float realSeconds) {
 
 void OpenAlBackend::FlushPlays() {
     Impl& m = *impl_;
-    if (m.queued.empty()) return;
     m.MakeCurrent();
+    if (!m.lost && !m.waiting.empty()) m.StartWaiting();
+    if (m.queued.empty()) return;
     std::vector<ALuint> start;
     start.reserve(m.queued.size());
     std::vector<VoiceId> held;  // pitch 0: they wait, still counted as playing
@@ -542,6 +651,44 @@ bool OpenAlBackend::deviceLost() const {
     return impl_->lost;
 }
 
+// ---- Mix in memory ----
+
+struct MixOutput::Lock {
+    std::mutex mutex;
+};
+
+MixOutput::MixOutput(void* device, int sampleRate, const LimiterSettings& settings)
+    : lock_(std::make_unique<Lock>()),
+      device_(device),
+      sampleRate_(sampleRate),
+      limiter_(sampleRate, 2, settings) {}
+
+MixOutput::~MixOutput() {
+    Close(nullptr);
+}
+
+void MixOutput::Pull(float* stereo, int frames) {
+    if (frames <= 0) return;
+    std::lock_guard<std::mutex> hold(lock_->mutex);
+    if (!device_) {
+        std::fill(stereo, stereo + static_cast<size_t>(frames) * 2, 0.0f);
+        return;
+    }
+    LoopbackCalls().render(static_cast<ALCdevice*>(device_), stereo, frames);
+    limiter_.Process(stereo, frames);
+}
+
+void MixOutput::Close(void* context) {
+    std::lock_guard<std::mutex> hold(lock_->mutex);
+    if (context) alcDestroyContext(static_cast<ALCcontext*>(context));
+    if (device_) alcCloseDevice(static_cast<ALCdevice*>(device_));
+    device_ = nullptr;
+}
+
+std::shared_ptr<MixOutput> OpenAlBackend::mix() const {
+    return impl_->mix;
+}
+
 // ---- Installing ----
 
 bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
@@ -551,6 +698,16 @@ bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
     // Created after the audio system, so it runs after the system's own end of frame.
     scene.Get<OpenAlFrameFlush>();
     return true;
+}
+
+std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options) {
+    options.toMemory = true;
+    std::unique_ptr<OpenAlBackend> backend = OpenAlBackend::Open(options);
+    if (!backend) return nullptr;
+    std::shared_ptr<MixOutput> mix = backend->mix();
+    scene.Get<AudioSystem>().SetBackend(std::move(backend));
+    scene.Get<OpenAlFrameFlush>();
+    return mix;
 }
 
 }  // namespace hk

@@ -4,13 +4,22 @@
 // Voices are virtual: an OpenAL source is taken from a small pool only while a voice plays, so a
 // scene may hold far more sound sources than the device can mix. Each clip is uploaded once and
 // its buffer shared. Plays are collected during a frame and started together by one
-// alSourcePlayv call at its end, so layers started in the same frame stay sample-locked.
+// alSourcePlayv call at its end, so layers started in the same frame stay sample-locked. A clip
+// whose samples are still being made (a sound bank's late clip) is timed silently from its play
+// until a flush finds them in; then it starts where that time has got to, together with the
+// other layers of its recipe, so they stay in step with the game and with each other.
 // Without a device the game keeps the silent backend and says so in one line.
+//
+// It can also mix into memory (OpenAL Soft's loopback device) instead of a sound card: the mix
+// then goes through the limiter (limiter.h) and is pulled by whoever plays or records it, a
+// speaker's callback or a recording of the run, so nothing that leaves the game ever clips. Voices
+// are panned across the stereo field by their pan.
 
 #include <memory>
 #include <string>
 
 #include "platform/audio/audio.h"
+#include "platform/audio/limiter.h"
 
 namespace hk {
 
@@ -23,6 +32,36 @@ struct OpenAlOptions {
     /// Most OpenAL sources mixed at once. When all are busy, a new play takes the source of the
     /// oldest sound that does not loop; that sound carries on silently.
     int maxSources = 64;
+    /// Mix into memory rather than a sound card (see MixOutput).
+    bool toMemory = false;
+    int sampleRate = 48000;     // of a mix in memory: stereo, 32-bit float
+    LimiterSettings limiter{};  // on a mix in memory
+};
+
+/// The mix of a backend that mixes into memory, limited. Pull it from any one thread at a time
+/// (a sound card's callback, or the main thread for a recording); once its backend has gone it
+/// gives silence.
+class MixOutput {
+public:
+    ~MixOutput();
+    MixOutput(const MixOutput&) = delete;
+    MixOutput& operator=(const MixOutput&) = delete;
+
+    int sampleRate() const { return sampleRate_; }
+    /// Fills `frames` frames of interleaved stereo.
+    void Pull(float* stereo, int frames);
+
+private:
+    friend class OpenAlBackend;
+    MixOutput(void* device, int sampleRate, const LimiterSettings& settings);
+    /// Destroys the context (if given) and closes the device, waiting for a pull under way.
+    void Close(void* context);
+
+    struct Lock;
+    std::unique_ptr<Lock> lock_;
+    void* device_;  // the loopback device, closed with the backend
+    int sampleRate_;
+    Limiter limiter_;
 };
 
 class OpenAlBackend : public AudioBackend {
@@ -43,6 +82,9 @@ public:
     /// Pitch 0 pauses the sound where it is; a positive pitch lets it go on.
     void SetPitch(VoiceId voice, float pitch) override;
     void SetLoop(VoiceId voice, bool loop) override;
+    /// Places the voice's sound on the line between the speakers (mono sounds; stereo ones keep
+    /// their own image).
+    void SetPan(VoiceId voice, float pan) override;
     /// Read back from the source's state.
     bool IsPlaying(VoiceId voice) const override;
     /// Read back from the source's offset.
@@ -63,6 +105,8 @@ public:
     int bufferCount() const;
     /// True once the device went away (unplugged); from then on every voice is silent.
     bool deviceLost() const;
+    /// The mix, when it goes to memory; nullptr for a sound card.
+    std::shared_ptr<MixOutput> mix() const;
 
 private:
     struct Impl;
@@ -74,5 +118,8 @@ private:
 /// frame. Without a device the silent backend stays (one line on the error stream). Returns
 /// whether sound is on. Headless runs and tests simply do not call it.
 bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options = {});
+/// The same, mixing into memory; returns the mix to pull, or nullptr (and one line) when the
+/// library cannot mix into memory.
+std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options = {});
 
 }  // namespace hk

@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <fcntl.h>
+#include <unistd.h>
+#define HK_CAN_MUTE_STDERR 1
+#endif
+
 #include "platform/core/text_format.h"
 
 namespace hk {
@@ -40,6 +46,38 @@ void LogError(std::string_view line) {
 
 void SetDevLogEnabled(bool enabled) {
     gDevLogEnabled = enabled;
+}
+
+MuteStderr::MuteStderr(bool mute) {
+#ifdef HK_CAN_MUTE_STDERR
+    if (!mute) return;
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (saved_ < 0 || devNull < 0) {
+        if (devNull >= 0) close(devNull);
+        Restore();
+        return;
+    }
+    dup2(devNull, STDERR_FILENO);
+    close(devNull);
+#else
+    (void)mute;
+#endif
+}
+
+MuteStderr::~MuteStderr() {
+    Restore();
+}
+
+void MuteStderr::Restore() {
+#ifdef HK_CAN_MUTE_STDERR
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+    saved_ = -1;
+#endif
 }
 
 }  // namespace hk

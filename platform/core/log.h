@@ -13,4 +13,19 @@ void LogError(std::string_view line);
 /// Turns development lines on or off.
 void SetDevLogEnabled(bool enabled);
 
+/// Keeps the error stream quiet while it lives (when `mute`): sound and video libraries print
+/// lines of their own when a device is missing, where the game promises one.
+class MuteStderr {
+public:
+    explicit MuteStderr(bool mute);
+    ~MuteStderr();
+    MuteStderr(const MuteStderr&) = delete;
+    MuteStderr& operator=(const MuteStderr&) = delete;
+    /// Gives the stream back now.
+    void Restore();
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace hk

@@ -156,27 +156,22 @@ void Node::LogPoseChange() {
     }
 }
 
-// A node already out of date has its whole subtree out of date too (a part is refreshed only
-// after its parent's), so the marking stops there: writing the same node again costs nothing
-// until someone reads it. Children nobody read since are not even looked at.
-
 void Node::PositionWritten() {
     // Positions below move with this one; rotations and scales stay as they are.
     LogPoseChange();
-    if (!positionValid_) return;
     positionValid_ = false;
-    if (!childPositionKept_) return;
+    if (!positionKeptBelow_) return;  // nothing below was read since the last write
     std::vector<Node*>& stack = scene_->poseWalk_;
     stack.assign(1, this);
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
         n->positionValid_ = false;
-        if (!n->childPositionKept_) continue;
-        n->childPositionKept_ = false;
+        if (!n->positionKeptBelow_) continue;
+        n->positionKeptBelow_ = false;
         for (SlotId id : n->children_) {
             Node* c = scene_->ResolveNode(id);
-            if (c && c->positionValid_) stack.push_back(c);
+            if (c && (c->positionValid_ || c->positionKeptBelow_)) stack.push_back(c);
         }
     }
 }
@@ -184,7 +179,9 @@ void Node::PositionWritten() {
 void Node::PoseWritten() {
     // A turn, a scale or a new parent: every part below is out of date.
     LogPoseChange();
-    if (!positionValid_ && !turnValid_) return;
+    positionValid_ = false;
+    turnValid_ = false;
+    if (!positionKeptBelow_ && !turnKeptBelow_) return;
     std::vector<Node*>& stack = scene_->poseWalk_;
     stack.assign(1, this);
     while (!stack.empty()) {
@@ -192,12 +189,15 @@ void Node::PoseWritten() {
         stack.pop_back();
         n->positionValid_ = false;
         n->turnValid_ = false;
-        if (!n->childPositionKept_ && !n->childTurnKept_) continue;
-        n->childPositionKept_ = false;
-        n->childTurnKept_ = false;
+        if (!n->positionKeptBelow_ && !n->turnKeptBelow_) continue;
+        n->positionKeptBelow_ = false;
+        n->turnKeptBelow_ = false;
         for (SlotId id : n->children_) {
             Node* c = scene_->ResolveNode(id);
-            if (c && (c->positionValid_ || c->turnValid_)) stack.push_back(c);
+            if (c && (c->positionValid_ || c->turnValid_ || c->positionKeptBelow_ ||
+                      c->turnKeptBelow_)) {
+                stack.push_back(c);
+            }
         }
     }
 }
@@ -206,33 +206,25 @@ void Node::PoseWritten() {
 
 // Each part is composed by walking up from the node's own local pose, not from the parent's
 // remembered one: the same order of rounding as always, so cached and fresh poses agree bit for
-// bit. The parent's part is refreshed first, so that a valid part never sits below an invalid one.
+// bit. The walk tells every ancestor that a part below it is now kept.
 
 void Node::RefreshPosition() const {
-    const Node* parent = scene_->ResolveNode(parent_);
-    if (parent) {
-        if (!parent->positionValid_) parent->RefreshPosition();
-        parent->childPositionKept_ = true;
-    }
     glm::vec3 p = localPosition_;
-    for (const Node* n = parent; n; n = scene_->ResolveNode(n->parent_)) {
+    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
         p = n->localPosition_ + n->localRotation_ * (n->localScale_ * p);
+        n->positionKeptBelow_ = true;
     }
     world_.position = p;
     positionValid_ = true;
 }
 
 void Node::RefreshTurn() const {
-    const Node* parent = scene_->ResolveNode(parent_);
-    if (parent) {
-        if (!parent->turnValid_) parent->RefreshTurn();
-        parent->childTurnKept_ = true;
-    }
     glm::quat q = localRotation_;
     glm::vec3 s = localScale_;
-    for (const Node* n = parent; n; n = scene_->ResolveNode(n->parent_)) {
+    for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
         q = n->localRotation_ * q;
         s *= n->localScale_;
+        n->turnKeptBelow_ = true;
     }
     world_.rotation = q;
     world_.scale = s;

@@ -149,14 +149,14 @@ private:
     glm::vec3 localScale_{1.0f};
     int layer_ = 0;
     // The remembered world pose in two parts: the position, and the rotation with the scale
-    // (which a move leaves alone). Each part is valid only while the parent's same part is, so
-    // marking stops at the first node already out of date; a "kept" flag is on whenever some
-    // child's part may be valid (it may be on needlessly, never off wrongly).
+    // (which a move leaves alone). A "kept below" flag is on whenever some node below may hold
+    // that part valid (it may be on needlessly, never off wrongly), so that a write marks only
+    // what was read since and a second write before any read stops at once.
     mutable WorldPose world_{};
     mutable bool positionValid_ = false;
     mutable bool turnValid_ = false;
-    mutable bool childPositionKept_ = false;
-    mutable bool childTurnKept_ = false;
+    mutable bool positionKeptBelow_ = false;
+    mutable bool turnKeptBelow_ = false;
     uint64_t poseRound_ = 0;  // the scene's pose-change round in which this node was last listed
     bool active_ = true;
     bool destroyPending_ = false;

@@ -89,7 +89,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                                 flag == "--frames" || flag == "--dt" || flag == "--script" ||
                                 flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
                                 flag == "--screenshot" || flag == "--width" || flag == "--height" ||
-                                flag == "--dpi";
+                                flag == "--dpi" || flag == "--record" || flag == "--record-sound";
         const bool isSwitch = flag == "--headless" || flag == "--hash" || flag == "--help" ||
                               flag == "-h" || flag == "--frame-stats";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
@@ -179,9 +179,15 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                             " is not a density in pixels per inch, 50 to 1200");
             }
             o.screenDpi = static_cast<float>(dpi);
+        } else if (flag == "--record") {
+            if (value.empty()) return fail(name + " needs a file name");
+            o.recordPath = value;
         } else if (flag == "--screenshot") {
             if (value.empty()) return fail(name + " needs a file name");
             o.screenshotPath = value;
+        } else if (flag == "--record-sound") {
+            if (value.empty()) return fail(name + " needs a file name");
+            o.recordSoundPath = value;
         }
     }
     if (cl.help) return cl;
@@ -255,6 +261,10 @@ std::string HelpText(const SceneCatalog& scenes) {
            "display's own, else 96)\n"
            "  --screenshot FILE  draw the run (offscreen without a display) and write its last "
            "frame as a PNG (default 60 frames)\n"
+           "  --record FILE      write the run's touches, clicks and keys as a script that "
+           "--script replays (the window then steps --dt)\n"
+           "  --record-sound FILE  write what the run's sound mixed (limited, as a speaker gets "
+           "it) to a wave file\n"
            "  --frame-stats      print what the last frame drew (draw calls, instances, "
            "triangles) at the end\n"
            "  --help             this text\n"

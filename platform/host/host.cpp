@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/audio/audio_openal.h"
+#include "platform/audio/wav.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
@@ -14,6 +16,7 @@
 #include "platform/host/scene_run.h"
 #include "platform/host/snapshot.h"
 #include "platform/services/preferences.h"
+#include "platform/ui/camera.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
@@ -59,9 +62,27 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     screen.dpi = options.screenDpi;
     host->scene_ = host->BuildScene(*entry, screen, options.autoplay);
 
+    if (!options.recordPath.empty()) host->recorder_ = std::make_unique<InputRecorder>();
     if (script.ok()) host->timeline_ = ScriptTimeline(std::move(*script.script), screenSize);
     return host;
 }
+
+namespace {
+
+// How far to either side a sound at the screen's edge is placed: not all the way, so that an
+// effect at the edge is still heard in both ears.
+constexpr float kStereoWidth = 0.8f;
+
+/// A scene's sounds pan by where their point shows through its main camera.
+float ScreenPan(Scene& scene, glm::vec3 world) {
+    Camera* camera = Camera::main(scene);
+    if (!camera) return 0.0f;
+    const glm::vec3 v = camera->WorldToViewportPoint(world);
+    if (v.z <= 0.0f) return 0.0f;  // behind the camera: no side to speak of
+    return std::clamp((v.x - 0.5f) * 2.0f * kStereoWidth, -kStereoWidth, kStereoWidth);
+}
+
+}  // namespace
 
 std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& screen,
                                         std::string autoplay) {
@@ -70,8 +91,27 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
     scene->SetPreferences(preferences_.get());
     scene->Get<Input>().SetScreen(screen);
     scene->Get<SceneRun>().autoplay = std::move(autoplay);
+    Scene* s = scene.get();
+    scene->Get<AudioSystem>().screenPan = [s](glm::vec3 world) { return ScreenPan(*s, world); };
+    if (!options_.recordSoundPath.empty()) {
+        recordMix_.reset();  // the last scene's mix goes with its scene
+        recordMix_ = InstallMixedOpenAlAudio(*scene);
+        if (recordMix_) recordingRate_ = recordMix_->sampleRate();
+    }
     entry.build(*scene);
     return scene;
+}
+
+void Host::Record(double realSeconds) {
+    if (!recordMix_) return;
+    // The sound of exactly the run's time, however the frames fall.
+    recordOwed_ += realSeconds * recordingRate_;
+    const auto frames = static_cast<int>(recordOwed_);
+    if (frames <= 0) return;
+    recordOwed_ -= frames;
+    const size_t at = recording_.size();
+    recording_.resize(at + static_cast<size_t>(frames) * 2);
+    recordMix_->Pull(recording_.data() + at, frames);
 }
 
 Host::~Host() = default;
@@ -96,38 +136,64 @@ bool Host::Feed(const std::vector<RawInputEvent>& events) {
     Input& input = scene_->Get<Input>();
     // The script numbers its own fingers; the input system hands out the numbers it plays under,
     // so that they never meet a bot's or the device's.
-    auto fingerOf = [&](int scripted) -> int& {
-        const auto i = static_cast<size_t>(scripted);
-        if (i >= scriptFingers_.size()) scriptFingers_.resize(i + 1, -1);
-        return scriptFingers_[i];
+    InputRecorder* rec = recorder_.get();
+    const uint64_t frame = framesRun_ + 1;
+    auto touch = [&](int finger, TouchPhase phase, glm::vec2 at) {
+        input.PushTouch(finger, phase, at);
+        if (rec) rec->Touch(frame, finger, phase, at);
     };
     for (const RawInputEvent& e : events) {
         switch (e.kind) {
             case K::FingerDown: {
-                int& finger = fingerOf(e.finger);
+                int& finger = scriptFingers_.try_emplace(e.finger, -1).first->second;
+                if (finger >= 0) break;  // a recorded finger touching down twice
                 finger = input.ClaimFinger();
-                input.PushTouch(finger, TouchPhase::Began, e.position);
+                touch(finger, TouchPhase::Began, e.position);
                 break;
             }
-            case K::FingerMove:
+            case K::FingerMove: {
                 // A finger that went down in the scene before a switch is not this scene's.
-                if (const int finger = fingerOf(e.finger); finger >= 0)
-                    input.PushTouch(finger, TouchPhase::Moved, e.position);
+                const auto it = scriptFingers_.find(e.finger);
+                if (it != scriptFingers_.end() && it->second >= 0)
+                    touch(it->second, TouchPhase::Moved, e.position);
                 break;
-            case K::FingerUp: {
-                int& finger = fingerOf(e.finger);
-                if (finger >= 0) {
-                    input.PushTouch(finger, TouchPhase::Ended, e.position);
-                    input.ReleaseFinger(finger);
+            }
+            case K::FingerUp:
+            case K::FingerCancel: {
+                const auto it = scriptFingers_.find(e.finger);
+                if (it == scriptFingers_.end()) break;
+                if (it->second >= 0) {
+                    touch(it->second,
+                          e.kind == K::FingerUp ? TouchPhase::Ended : TouchPhase::Cancelled,
+                          e.position);
+                    input.ReleaseFinger(it->second);
                 }
-                finger = -1;
+                scriptFingers_.erase(it);
                 break;
             }
             case K::KeyDown:
             case K::KeyUp: {
                 Key key{};
                 // The script reader has checked the name; an unknown one here is a bug there.
-                if (KeyFromName(e.name, &key)) input.PushKey(key, e.kind == K::KeyDown);
+                if (KeyFromName(e.name, &key)) {
+                    input.PushKey(key, e.kind == K::KeyDown);
+                    if (rec) rec->KeyEvent(frame, key, e.kind == K::KeyDown);
+                }
+                break;
+            }
+            case K::Wheel:
+                input.PushWheel(e.position);
+                if (rec) rec->Wheel(frame, e.position);
+                break;
+            case K::PointerMove:
+                input.PushPointerMoved(e.position);
+                if (rec) rec->Mouse(frame, e.position);
+                break;
+            case K::ButtonDown:
+            case K::ButtonUp: {
+                const bool down = e.kind == K::ButtonDown;
+                input.PushMouseButton(down);
+                if (rec) rec->Button(frame, down);
                 break;
             }
             case K::Press:
@@ -140,6 +206,7 @@ bool Host::Feed(const std::vector<RawInputEvent>& events) {
                              std::to_string(scene_->clock().frameCount + 1);
                     return false;
                 }
+                if (rec) rec->Press(frame, e.name);
                 break;
         }
     }
@@ -161,6 +228,7 @@ bool Host::Frame(double realSeconds) {
     }
     scene_->Frame(static_cast<float>(realSeconds));
     ++framesRun_;
+    Record(realSeconds);
     if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
         done_ = true;
     }
@@ -179,7 +247,8 @@ void Host::SwitchIfAsked() {
         return;
     }
     // The bots of one scene know nothing of another's, unless it lists the same mode.
-    const std::string& mode = scene_->Get<SceneRun>().autoplay;
+    // A copy: the old scene, which holds the mode, is gone before the new one is built.
+    const std::string mode = scene_->Get<SceneRun>().autoplay;
     const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
                                      mode) != entry->autoplayModes.end();
     const Screen screen = scene_->Get<Input>().screen();
@@ -187,12 +256,26 @@ void Host::SwitchIfAsked() {
     scene_.reset();  // its sound and its adverts go before the next scene's come
     scene_ = BuildScene(*entry, screen, keepsMode ? mode : std::string());
     // Scripted fingers still down belong to the old scene's input; the new one never sees them.
-    std::fill(scriptFingers_.begin(), scriptFingers_.end(), -1);
+    for (auto& [scripted, finger] : scriptFingers_) finger = -1;
     ++switches_;
     if (onSceneSwitched) onSceneSwitched(*scene_);
 }
 
 // ---- Finishing ----
+
+std::string Host::ReplayLine() const {
+    const Screen& screen = scene_->Get<Input>().screen();
+    std::string line = "recorded " + std::to_string(recorder_->count()) + " input events in " +
+                       EscapedText(options_.recordPath, kQuotedPathLimit) +
+                       "; it replays with: hexkeep --headless --scene " + options_.scene +
+                       " --seed " + std::to_string(options_.seed) + " --frames " +
+                       std::to_string(framesRun_) + " --dt " + nlohmann::json(options_.dt).dump() +
+                       " --screen " + std::to_string(screen.width) + "x" +
+                       std::to_string(screen.height);
+    if (options_.screenDpi > 0.0f) line += " --dpi " + ShortestFloat(options_.screenDpi);
+    if (!options_.autoplay.empty()) line += " --autoplay " + options_.autoplay;
+    return line + " --script " + EscapedText(options_.recordPath, kQuotedPathLimit);
+}
 
 std::string PlainSummary(const Scene& scene) {
     const Clock& c = scene.clock();
@@ -204,14 +287,37 @@ HostReport Host::Finish() {
     HostReport report;
     done_ = true;
     scene_->Quit();
+    // The input is kept even when the run ended on a bad press: it shows how it got there.
+    std::string recordError;
+    if (recorder_ && recorder_->Save(options_.recordPath, &recordError)) LogError(ReplayLine());
     if (!error_.empty()) {
         report.exitCode = 2;
         report.error = error_;
         return report;
     }
+    if (!recordError.empty()) {
+        report.exitCode = 1;
+        report.error = recordError;
+        return report;
+    }
 
     const SceneRun& run = scene_->Get<SceneRun>();
     report.summary = run.summary ? run.summary() : PlainSummary(*scene_);
+
+    if (!options_.recordSoundPath.empty()) {
+        std::string why;
+        if (!recordMix_) {
+            report.exitCode = 1;
+            report.error = options_.recordSoundPath + ": no sound was recorded (this OpenAL " +
+                           "cannot mix into memory)";
+            return report;
+        }
+        if (!WriteWav(options_.recordSoundPath, recording_, 2, recordingRate_, &why)) {
+            report.exitCode = 1;
+            report.error = why;
+            return report;
+        }
+    }
 
     if (options_.dumpPath.empty() && !options_.hash) return report;
     const nlohmann::json snapshot = Snapshot(*scene_);

@@ -16,13 +16,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/host/input_recorder.h"
 #include "platform/host/scene_catalog.h"
 #include "platform/host/script.h"
 
 namespace hk {
 
+class MixOutput;
 class Preferences;
 class Scene;
 struct Screen;
@@ -41,12 +44,14 @@ struct HostOptions {
     bool headless = false;           // no window even when a display is there
     int screenWidth = 1920;          // the screen the overlay and camera lay out on, in pixels
     int screenHeight = 1080;
-    bool screenGiven = false;    // --screen, --width or --height was given
-    float screenDpi = 0.0f;      // --dpi: the screen's pixels per inch (0: the device's own)
-    bool lengthGiven = false;    // --seconds or --frames was given
-    bool dtGiven = false;        // --dt was given: a window steps it instead of measuring frames
-    std::string screenshotPath;  // render the run and write its last frame as a PNG
-    bool frameStats = false;     // print what the last frame drew at the end
+    bool screenGiven = false;     // --screen, --width or --height was given
+    float screenDpi = 0.0f;       // --dpi: the screen's pixels per inch (0: the device's own)
+    bool lengthGiven = false;     // --seconds or --frames was given
+    bool dtGiven = false;         // --dt was given: a window steps it instead of measuring frames
+    std::string screenshotPath;   // render the run and write its last frame as a PNG
+    std::string recordSoundPath;  // write the run's mixed sound to a wave file
+    std::string recordPath;       // write the run's input as a script at the end ("" for none)
+    bool frameStats = false;      // print what the last frame drew at the end
 };
 
 /// What a finished run produced.
@@ -83,24 +88,37 @@ public:
     std::function<void(Scene&)> onSceneSwitched;
     /// Scenes opened so far by a switch.
     int sceneSwitches() const { return switches_; }
+    /// The sound recorded so far (interleaved stereo at recordingRate()), when recording.
+    const std::vector<float>& recording() const { return recording_; }
+    int recordingRate() const { return recordingRate_; }
     uint64_t framesRun() const { return framesRun_; }
+    /// Where the run's input is recorded (--record), or nullptr.
+    InputRecorder* recorder() { return recorder_.get(); }
     /// The number of frames this run is limited to, if any.
     std::optional<uint64_t> frameBudget() const { return frameBudget_; }
 
 private:
     Host() = default;
     bool Feed(const std::vector<RawInputEvent>& events);
+    std::string ReplayLine() const;
     std::unique_ptr<Scene> BuildScene(const SceneEntry& entry, const Screen& screen,
                                       std::string autoplay);
+    void Record(double realSeconds);
     void SwitchIfAsked();
 
     HostOptions options_;
     SceneCatalog scenes_;  // a copy: scene switches look names up here
     int switches_ = 0;
+    std::shared_ptr<MixOutput> recordMix_;
+    std::vector<float> recording_;
+    int recordingRate_ = 0;
+    double recordOwed_ = 0.0;  // frames of sound due but not pulled yet
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
     ScriptTimeline timeline_;
-    std::vector<int> scriptFingers_;  // the input system's number for each scripted finger
+    // The input system's number for each scripted finger down (-1: down in a scene since left).
+    std::unordered_map<int, int> scriptFingers_;
+    std::unique_ptr<InputRecorder> recorder_;
     std::optional<uint64_t> frameBudget_;
     uint64_t framesRun_ = 0;
     double realTime_ = 0.0;

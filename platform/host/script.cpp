@@ -26,7 +26,9 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kKindNames[] = {"tap", "drag", "pinch", "key", "press"};
+constexpr const char* kKindNames[] = {"tap", "drag", "pinch", "key", "press", "touch", "mouse"};
+constexpr int kKinds = static_cast<int>(std::size(kKindNames));
+constexpr const char* kPhaseNames[] = {"began", "moved", "ended", "cancelled"};
 
 // The deepest a script nests: {"events": [{"drag": {"from": {"x": 1}}}]} opens its last object at
 // depth 4; anything deeper is not a script, and refusing it keeps the reader's stack small.
@@ -36,6 +38,8 @@ constexpr int kMaxDepth = 4;
 // far off any screen, and squares of such numbers would overflow the game's float maths.
 constexpr double kMaxPixels = 1e6;
 constexpr double kMaxFractions = 1e3;
+// Recorded finger numbers: far more than fingers on any screen.
+constexpr uint64_t kMaxFinger = 1000;
 
 // Reads one event at a time and keeps the first problem it meets, worded for the script's author.
 class Reader {
@@ -114,22 +118,25 @@ public:
 
         // Its kind is the one field named after a kind.
         int kinds = 0;
-        for (int k = 0; k < 5; ++k) {
+        for (int k = 0; k < kKinds; ++k) {
             if (e.contains(kKindNames[k])) {
                 out.kind = static_cast<ScriptEventKind>(k);
                 ++kinds;
             }
         }
         if (kinds > 1)
-            return Fail(where, "an event has exactly one of tap, drag, pinch, key, press");
+            return Fail(where,
+                        "an event has exactly one of tap, drag, pinch, key, press, touch, mouse");
         if (kinds == 0) {
             for (const auto& [key, value] : e.items()) {
                 if (key != "at" && key != "frame") {
-                    return Fail(where, "unknown event kind " + QuotedText(key) +
-                                           " (expected tap, drag, pinch, key or press)");
+                    return Fail(where,
+                                "unknown event kind " + QuotedText(key) +
+                                    " (expected tap, drag, pinch, key, press, touch or mouse)");
                 }
             }
-            return Fail(where, "missing the event kind (tap, drag, pinch, key or press)");
+            return Fail(where,
+                        "missing the event kind (tap, drag, pinch, key, press, touch or mouse)");
         }
         const char* kindName = kKindNames[static_cast<int>(out.kind)];
         if (!OnlyFields(e, where, {"at", "frame", kindName})) return false;
@@ -183,7 +190,7 @@ public:
                 out.endDistance = static_cast<float>(value);
                 return Number(body, at, "duration", out.duration);
             case ScriptEventKind::Key: {
-                if (!OnlyFields(body, at, {"name", "duration"})) return false;
+                if (!OnlyFields(body, at, {"name", "duration", "down"})) return false;
                 auto name = body.find("name");
                 if (name == body.end()) return Fail(at, Missing("name"));
                 if (!name->is_string() || name->get_ref<const std::string&>().empty()) {
@@ -196,11 +203,89 @@ public:
                                 "unknown key " + QuotedText(out.name) +
                                     " (keys are named as in KeypadPlus, KeypadMinus, Space, A)");
                 }
+                // Held for a duration, or (as recorded) going down or up in the event's frame.
+                if (body.contains("down")) {
+                    if (body.contains("duration")) {
+                        return Fail(at, "give \"duration\" or \"down\", not both");
+                    }
+                    return Bool(body, at, "down", out.down);
+                }
                 return Number(body, at, "duration", out.duration);
+            }
+            case ScriptEventKind::Touch: {
+                if (!OnlyFields(body, at, {"finger", "phase", "x", "y"})) return false;
+                auto finger = body.find("finger");
+                if (finger == body.end()) return Fail(at, Missing("finger"));
+                if (!finger->is_number_unsigned() || finger->get<uint64_t>() > kMaxFinger) {
+                    return Fail(at, "\"finger\" must be a whole number from 0 to " +
+                                        std::to_string(kMaxFinger));
+                }
+                out.finger = static_cast<int>(finger->get<uint64_t>());
+                auto phase = body.find("phase");
+                if (phase == body.end()) return Fail(at, Missing("phase"));
+                const auto* known = phase->is_string()
+                                        ? std::find(std::begin(kPhaseNames), std::end(kPhaseNames),
+                                                    phase->get_ref<const std::string&>())
+                                        : std::end(kPhaseNames);
+                if (known == std::end(kPhaseNames)) {
+                    return Fail(
+                        at, "\"phase\" must be \"began\", \"moved\", \"ended\" or \"cancelled\"");
+                }
+                out.phase = static_cast<ScriptPhase>(known - std::begin(kPhaseNames));
+                return DevicePoint(body, at, out.from);
+            }
+            case ScriptEventKind::Mouse: {
+                if (!OnlyFields(body, at, {"x", "y", "button", "wheelX", "wheelY"})) return false;
+                if (body.contains("wheelX") || body.contains("wheelY")) {
+                    if (body.size() != 2 || !body.contains("wheelX") || !body.contains("wheelY")) {
+                        return Fail(at, "a turn of the wheel is \"wheelX\" and \"wheelY\" alone");
+                    }
+                    out.wheel = true;
+                    return DevicePoint(body, at, out.from, "wheelX", "wheelY");
+                }
+                if (auto button = body.find("button"); button != body.end()) {
+                    if (!button->is_string() || (*button != "down" && *button != "up")) {
+                        return Fail(at, "\"button\" must be \"down\" or \"up\"");
+                    }
+                    out.down = *button == "down";
+                }
+                // A move of the pointer, a change of its button, or both (the move first).
+                out.moved = body.contains("x") || body.contains("y") || !out.down;
+                return !out.moved || DevicePoint(body, at, out.from);
             }
             case ScriptEventKind::Press:
                 break;
         }
+        return true;
+    }
+
+    // A device's point in pixels, as recorded: a pointer dragged out of the window may be off
+    // the screen on any side, so negative values are kept, within the same bound.
+    bool DevicePoint(const json& p, const std::string& where, ScriptPoint& out,
+                     const char* xName = "x", const char* yName = "y") {
+        double xy[2] = {0, 0};
+        const char* names[2] = {xName, yName};
+        for (int i = 0; i < 2; ++i) {
+            auto it = p.find(names[i]);
+            if (it == p.end()) return Fail(where, Missing(names[i]));
+            if (!it->is_number()) return Fail(where, QuotedText(names[i]) + " must be a number");
+            xy[i] = it->get<double>();
+            if (!(std::fabs(xy[i]) <= kMaxPixels)) {
+                return Fail(where, QuotedText(names[i]) + " must be between -" + Plain(kMaxPixels) +
+                                       " and " + Plain(kMaxPixels) + " (got " +
+                                       EscapedText(it->dump()) + ")");
+            }
+        }
+        out.value = glm::vec2(static_cast<float>(xy[0]), static_cast<float>(xy[1]));
+        out.normalized = false;
+        return true;
+    }
+
+    bool Bool(const json& obj, const std::string& where, const char* field,
+              std::optional<bool>& out) {
+        auto it = obj.find(field);
+        if (!it->is_boolean()) return Fail(where, QuotedText(field) + " must be true or false");
+        out = it->get<bool>();
         return true;
     }
 
@@ -454,11 +539,28 @@ void ScriptTimeline::Start(const ScriptEvent& e, double realTime, std::vector<Ra
             break;
         }
         case ScriptEventKind::Key:
+            if (e.down) {  // recorded: one transition, nothing to finish later
+                out.push_back(Named(*e.down ? K::KeyDown : K::KeyUp, e.name, e.index));
+                return;
+            }
             out.push_back(Named(K::KeyDown, e.name, e.index));
             break;
         case ScriptEventKind::Press:
             out.push_back(Named(K::Press, e.name, e.index));
             return;  // nothing to finish later
+        case ScriptEventKind::Touch: {
+            constexpr K kinds[] = {K::FingerDown, K::FingerMove, K::FingerUp, K::FingerCancel};
+            // Recorded fingers keep their own numbers, apart from the gestures' (below 0).
+            out.push_back(
+                Finger(kinds[static_cast<int>(e.phase)], -1 - e.finger, e.from.value, e.index));
+            return;
+        }
+        case ScriptEventKind::Mouse:
+            if (e.wheel) out.push_back(Finger(K::Wheel, 0, e.from.value, e.index));
+            if (e.moved) out.push_back(Finger(K::PointerMove, 0, e.from.value, e.index));
+            if (e.down)
+                out.push_back(Finger(*e.down ? K::ButtonDown : K::ButtonUp, 0, {}, e.index));
+            return;
     }
     active_.push_back(a);
 }
@@ -513,6 +615,8 @@ bool ScriptTimeline::Continue(Active& a, double realTime, std::vector<RawInputEv
         }
         case ScriptEventKind::Key:
         case ScriptEventKind::Press:
+        case ScriptEventKind::Touch:
+        case ScriptEventKind::Mouse:
             break;
     }
     return false;

@@ -26,7 +26,12 @@ struct ScriptPoint {
     }
 };
 
-enum class ScriptEventKind { Tap, Drag, Pinch, Key, Press };
+// Tap to Press are gestures as a person writes them; Touch and Mouse are one device event each,
+// as a recording writes them.
+enum class ScriptEventKind { Tap, Drag, Pinch, Key, Press, Touch, Mouse };
+
+/// A recorded finger event's phase.
+enum class ScriptPhase { Began, Moved, Ended, Cancelled };
 
 /// One event of a script, as parsed; only the fields of its kind are meaningful.
 struct ScriptEvent {
@@ -39,7 +44,12 @@ struct ScriptEvent {
     float startDistance = 0.0f;     // pinch: pixels between the two fingers at the start
     float endDistance = 0.0f;       // pinch: ... and at the end
     std::string name;               // key: the key's name; press: the button node's name
-    int index = 0;                  // position in the file's event list, for messages
+    std::optional<bool> down;       // key: went down or up (instead of a duration); mouse: button
+    bool moved = false;             // mouse: the pointer moved (to `from`)
+    bool wheel = false;             // mouse: the wheel turned (by `from`, in notches)
+    int finger = 0;                 // touch: the finger's number
+    ScriptPhase phase = ScriptPhase::Began;  // touch
+    int index = 0;                           // position in the file's event list, for messages
 };
 
 struct Script {
@@ -64,10 +74,23 @@ ScriptParse LoadScript(const std::filesystem::path& file);
 
 /// A raw device event, in the order the device would report it within one frame.
 struct RawInputEvent {
-    enum class Kind { FingerDown, FingerMove, FingerUp, KeyDown, KeyUp, Press };
+    enum class Kind {
+        FingerDown,
+        FingerMove,
+        FingerUp,
+        FingerCancel,
+        KeyDown,
+        KeyUp,
+        Press,
+        PointerMove,
+        ButtonDown,
+        ButtonUp,
+        Wheel
+    };
     Kind kind = Kind::FingerDown;
-    int finger = 0;            // finger events: the finger's id
-    glm::vec2 position{0.0f};  // finger events: pixels from the bottom-left
+    int finger = 0;            // finger events: the finger's id (a recorded finger f is -1 - f)
+    glm::vec2 position{0.0f};  // finger and pointer events: pixels from the bottom-left; wheel:
+                               // notches
     std::string name;          // key events: the key's name; press: the button node's name
     int scriptIndex = 0;       // the script event it came from, for messages
     bool operator==(const RawInputEvent&) const = default;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/finger_numbers.h"
+#include "platform/host/input_recorder.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
 
@@ -195,8 +196,34 @@ Screen Window::screen() const {
     return s;
 }
 
-bool Window::PumpEvents(Input& input) {
+bool Window::PumpEvents(Input& realInput, InputRecorder* recorder, uint64_t frame) {
     bool open = true;
+    // Everything the device hands the game, recorded on the way when asked.
+    struct Recorded {
+        Input& input;
+        InputRecorder* recorder;
+        uint64_t frame;
+        void PushTouch(int finger, TouchPhase phase, glm::vec2 px) {
+            input.PushTouch(finger, phase, px);
+            if (recorder) recorder->Touch(frame, finger, phase, px);
+        }
+        void PushPointerMoved(glm::vec2 px) {
+            input.PushPointerMoved(px);
+            if (recorder) recorder->Mouse(frame, px);
+        }
+        void PushMouseButton(bool down) {
+            input.PushMouseButton(down);
+            if (recorder) recorder->Button(frame, down);
+        }
+        void PushWheel(glm::vec2 notches) {
+            input.PushWheel(notches);
+            if (recorder) recorder->Wheel(frame, notches);
+        }
+        void PushKey(Key key, bool down) {
+            input.PushKey(key, down);
+            if (recorder) recorder->KeyEvent(frame, key, down);
+        }
+    } input{realInput, recorder, frame};
     const glm::ivec2 d = drawableSize();
     const float ratio = pixelRatio();
     int ww = 0, wh = 0;
@@ -219,7 +246,7 @@ bool Window::PumpEvents(Input& input) {
                     // Fingers and a held button lifted elsewhere would never end: end them now.
                     for (const auto& [sdl, n] : impl_->fingers.down())
                         input.PushTouch(n, TouchPhase::Cancelled, {0, 0});
-                    impl_->fingers.Clear(input);
+                    impl_->fingers.Clear(realInput);
                 }
                 break;
             case SDL_MOUSEMOTION:
@@ -246,7 +273,7 @@ bool Window::PumpEvents(Input& input) {
                                    (1.0f - e.tfinger.y) * static_cast<float>(d.y));
                 if (e.type == SDL_FINGERDOWN) {
                     // A repeated touch-down of a finger already down gets no second number.
-                    const int n = impl_->fingers.Add(e.tfinger.fingerId, input);
+                    const int n = impl_->fingers.Add(e.tfinger.fingerId, realInput);
                     if (n >= 0) input.PushTouch(n, TouchPhase::Began, px);
                 } else {
                     const int n = impl_->fingers.Find(e.tfinger.fingerId);
@@ -255,7 +282,7 @@ bool Window::PumpEvents(Input& input) {
                         input.PushTouch(n, TouchPhase::Moved, px);
                     } else {
                         input.PushTouch(n, TouchPhase::Ended, px);
-                        impl_->fingers.Forget(e.tfinger.fingerId, input);
+                        impl_->fingers.Forget(e.tfinger.fingerId, realInput);
                     }
                 }
                 break;

@@ -6,6 +6,7 @@
 // canvas (WebGL 2) for browsers. On the desktop, SDL's offscreen driver (or `offscreen`) gives no
 // window on screen but the same context, which is how screenshots and tests run without a display.
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 namespace hk {
 
 class Input;
+class InputRecorder;
 struct Screen;
 
 struct WindowOptions {
@@ -39,8 +41,9 @@ public:
     /// The screen the scene lays out on: the drawable's pixels and its density.
     Screen screen() const;
 
-    /// Hands every pending SDL event to `input`; false once the window has been closed.
-    bool PumpEvents(Input& input);
+    /// Hands every pending event to `input`, and to `recorder` as events of `frame` when given;
+    /// false once the window has been closed.
+    bool PumpEvents(Input& input, InputRecorder* recorder = nullptr, uint64_t frame = 0);
     /// Forgets the fingers that are down (their scene's input has gone); their later moves and
     /// lifts are dropped.
     void ForgetFingers();

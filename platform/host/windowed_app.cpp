@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <utility>
 
-#include "platform/audio/audio_openal.h"
+#include "platform/audio/audio.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/host/screen_sleep.h"
 #include "platform/host/snapshot.h"
+#include "platform/host/speaker.h"
 #include "platform/host/window.h"
 #include "platform/render/renderer.h"
 #include "platform/ui/input.h"
@@ -89,24 +91,36 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
-    if (!screenshot) InstallOpenAlAudio(app->host_->scene());
+    // Sound for the player unless the run is a picture or records its own sound. With a
+    // speaker, the sounds' samples are made on a worker from here on, so the first frame does not
+    // wait for the music (a layer played before it is made starts once it is, in step).
+    const bool hears = !screenshot && o.recordSoundPath.empty();
+    if (hears) app->speaker_ = InstallSceneSound(app->host_->scene());
+    if (hears &&
+        !dynamic_cast<SilentAudioBackend*>(&app->host_->scene().Get<AudioSystem>().backend()))
+        SoundBank::Shared().MakeInBackground();
     Window* window = app->window_.get();
-    app->host_->onSceneSwitched = [window, screenshot](Scene& scene) {
+    WindowedApp* self = app.get();
+    app->host_->onSceneSwitched = [window, self, hears](Scene& scene) {
         // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
         window->ForgetFingers();
-        if (!screenshot) InstallOpenAlAudio(scene);
+        if (hears) self->speaker_ = InstallSceneSound(scene);
     };
     return app;
 }
 
-WindowedApp::~WindowedApp() = default;
+WindowedApp::~WindowedApp() {
+    // The worker stops while what its recipes use is still there.
+    SoundBank::Shared().StopBackground();
+}
 
 bool WindowedApp::Frame() {
     if (closed_ || host_->done()) return false;
     Scene& scene = host_->scene();
     Input& input = scene.Get<Input>();
     const bool screenshot = !options_.screenshotPath.empty();
-    if (!window_->PumpEvents(input)) {
+    // The device's events reach the game in the host's next frame, which is how they are recorded.
+    if (!window_->PumpEvents(input, host_->recorder(), host_->framesRun() + 1)) {
         closed_ = true;
         return false;
     }
@@ -143,7 +157,8 @@ bool WindowedApp::Frame() {
     // given --dt (in a browser, a test playing a long match quickly).
     double dt = options_.dt;
     const auto now = std::chrono::steady_clock::now();
-    if (!screenshot && !options_.dtGiven && !first_)
+    // A recorded run steps it too, so that its replay comes out the same.
+    if (!screenshot && !options_.dtGiven && options_.recordPath.empty() && !first_)
         dt = std::chrono::duration<double>(now - last_).count();
     first_ = false;
     last_ = now;
@@ -158,6 +173,7 @@ bool WindowedApp::Frame() {
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
     renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
+    SoundBank::Shared().StepBackground();  // without threads: one recipe after each frame
     return more;
 }
 

@@ -24,6 +24,7 @@
 
 namespace hk {
 
+class Speaker;
 class Window;
 class Renderer;
 struct FrameStats;
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<ScreenSleepFollower> screenSleep_;
     std::unique_ptr<Renderer> renderer_;
     std::unique_ptr<Host> host_;
+    std::unique_ptr<Speaker> speaker_;  // after host_: it goes first, before the scene's sound
     std::chrono::steady_clock::time_point last_;
     bool first_ = true;
     bool closed_ = false;

@@ -264,6 +264,9 @@ struct PhysicsWorld::Impl {
     uint32_t syncedPhase = 0;
     uint64_t syncedHierarchy = ~uint64_t{0};  // the scene's hierarchy version at the full sync
     bool structureDirty = true;
+    // Every layer of a shape in the broadphase's apart tree (perhaps more): a query for none of
+    // them leaves that tree out.
+    uint32_t apartLayers = 0;
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
     std::vector<const Node*> walk;
@@ -363,12 +366,26 @@ struct PhysicsWorld::Impl {
     }
 
     void AddToWorld(ObjectSlot& o, int group, int mask) {
+        if ((group & kGroupKinematic) != 0 && (mask & kGroupKinematic) == 0) NoteApartLayers(o);
         if (o.kind == Placement::Body) {
             world.addRigidBody(static_cast<btRigidBody*>(o.object.get()), group, mask);
         } else {
             world.addCollisionObject(o.object.get(), group, mask);
         }
         o.inWorld = true;
+    }
+
+    void NoteApartLayers(const ObjectSlot& o) {
+        for (int si : o.shapes) apartLayers |= 1u << shapes[static_cast<size_t>(si)].layer;
+    }
+    /// Counted afresh at each full sync, when layers may have changed.
+    void RecountApartLayers() {
+        apartLayers = 0;
+        for (const BodySlot& b : bodies) {
+            if (!b.live || !b.kinematic || b.object < 0) continue;
+            const ObjectSlot& o = objects[static_cast<size_t>(b.object)];
+            if (o.inWorld) NoteApartLayers(o);
+        }
     }
 
     void RemoveFromWorld(ObjectSlot& o) {
@@ -802,8 +819,8 @@ bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep
 }
 
 void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forStep) {
-    // A sphere that only grows or shrinks keeps its Bullet shape (creatures that grow do it every frame);
-    // its object's bounds follow.
+    // A sphere that only grows or shrinks keeps its Bullet shape (creatures that grow do it every
+    // frame); its object's bounds follow.
     s.key.size.x = radius;
     s.radius = std::max(std::abs(radius) * MaxAbs(s.key.scale), kMinSize);
     static_cast<btSphereShape*>(s.bt.get())->setUnscaledRadius(s.radius);
@@ -1007,6 +1024,7 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         if (bodies[bi].live && bodies[bi].active) SyncBody(static_cast<int>(bi), forStep);
     }
+    RecountApartLayers();
     structureDirty = false;
     syncedPhase = phaseStamp;
 }
@@ -1652,7 +1670,7 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
         cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
     }
     cb.m_lambda_max = reach;
-    im.broadphase.rayTest(from, to, cb);
+    im.broadphase.RayTest(from, to, cb, (layerMask & im.apartLayers) != 0);
 
     int bestShape = -1;
     shapes::RayHit best;
@@ -1697,7 +1715,8 @@ std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(glm::vec3 centre, float r
     cb.out = &im.candidates;
     im.candidates.clear();
     const btVector3 reach(radius, radius, radius);
-    im.broadphase.aabbTest(ToBt(centre) - reach, ToBt(centre) + reach, cb);
+    im.broadphase.AabbTest(ToBt(centre) - reach, ToBt(centre) + reach, cb,
+                           (layerMask & im.apartLayers) != 0);
 
     std::vector<std::pair<uint32_t, int>> found;
     for (int oi : im.candidates) {

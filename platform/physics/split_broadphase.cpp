@@ -137,11 +137,29 @@ void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
                            m_rayTestStacks[0], offer);
 }
 
+void SplitBroadphase::RayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                              btBroadphaseRayCallback& rayCallback, bool withApart) {
+    if (withApart) {
+        rayTest(rayFrom, rayTo, rayCallback);
+    } else {
+        btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback);
+    }
+}
+
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                btBroadphaseAabbCallback& callback) {
     btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
     AabbOffer offer(callback);
     apart_.collideTV(apart_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), offer);
+}
+
+void SplitBroadphase::AabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                               btBroadphaseAabbCallback& callback, bool withApart) {
+    if (withApart) {
+        aabbTest(aabbMin, aabbMax, callback);
+    } else {
+        btDbvtBroadphase::aabbTest(aabbMin, aabbMax, callback);
+    }
 }
 
 void SplitBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {

@@ -33,6 +33,12 @@ public:
     void calculateOverlappingPairs(btDispatcher* dispatcher) override;
     void getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const override;
 
+    /// rayTest, or the same without the apart tree when none of its members can answer.
+    void RayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                 btBroadphaseRayCallback& rayCallback, bool withApart);
+    /// aabbTest, or the same without the apart tree.
+    void AabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                  btBroadphaseAabbCallback& callback, bool withApart);
     /// Proxies in the apart tree now.
     int apartCount() const { return apart_.m_leaves; }
 

@@ -8,6 +8,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/ui_pulse.h"
 
 namespace hk {
 
@@ -465,7 +466,22 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             }
         }
         const bool ownButton = button && node.GetComponent<UiButton>() == button;
-        const glm::vec2 lo = rect.min + shift, hi = rect.max() + shift, center = (lo + hi) * 0.5f;
+        // Pulsing elements, this one or any above it, grow what is drawn about their centres.
+        float grow = 1.0f;
+        glm::vec2 lo = rect.min + shift, hi = rect.max() + shift;
+        for (const Node* p = &node; p; p = p->parent().get()) {
+            const UiPulse* pulse = p->GetComponent<UiPulse>();
+            const UiRect* pr = p->GetComponent<UiRect>();
+            if (pulse && pr && pulse->scale() != 1.0f) {
+                const float k = pulse->scale();
+                const glm::vec2 c = pr->rect().center();
+                lo = c + (lo - c) * k;
+                hi = c + (hi - c) * k;
+                grow *= k;
+            }
+            if (p->GetComponent<UiCanvas>()) break;
+        }
+        const glm::vec2 center = (lo + hi) * 0.5f;
         const glm::vec2 half = (hi - lo) * 0.5f;
 
         if (const auto* image = node.GetComponent<UiImage>(); image && image->enabled) {
@@ -476,7 +492,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             // the button's tint, as the button's own graphic.
             if (ownButton && sprite->kind != kButton) color *= button->tint();
             const float fill = image->clampedFill();
-            const float margin = sprite->margin * scale;
+            const float margin = sprite->margin * scale * grow;
             glm::vec2 a = lo - margin, b = hi + margin;
             float radial = -1.0f;
             switch (image->fillMethod) {
@@ -545,7 +561,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             TextBox box;
             box.min = lo;
             box.size = hi - lo;
-            box.fontSize = static_cast<float>(text->fontSize) * scale;
+            box.fontSize = static_cast<float>(text->fontSize) * scale * grow;
             const int a = static_cast<int>(text->alignment);
             box.horizontal = a % 3;
             box.vertical = a / 3;

@@ -13,6 +13,7 @@
 #include "platform/render/posing.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/camera_shake.h"
 
 namespace hk {
 
@@ -132,6 +133,12 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
         out.view = camera->ViewMatrix();
         out.projection = camera->ProjectionMatrix();
         out.cameraPosition = camera->node().position();
+        // A shake moves only where the picture is drawn from.
+        if (const CameraShake* shake = camera->node().GetComponent<CameraShake>()) {
+            const glm::vec3 o = shake->offset();
+            out.view = out.view * glm::translate(glm::mat4(1.0f), -o);
+            out.cameraPosition += o;
+        }
         out.cameraForward = camera->node().forward();
         out.tanHalfFov = std::tan(glm::radians(camera->verticalFieldOfView()) * 0.5f);
         out.background = camera->backgroundColor;

@@ -215,6 +215,26 @@ Rect UiRect::layoutRect() const {
         // the axis turned upside down.
         r.min.y = -size.y - FitAxis(-r.min.y - size.y, size.y, -pivotPoint.y, 1.0f - pivot.y,
                                     flipToFit, -safe.max().y, -safe.min.y);
+        // Pushed back over its own point (a screen too narrow for either side): it goes above
+        // or below the point instead, as far from it as it stood beside it.
+        const float gap = std::max(0.0f, std::max(-pivot.x, pivot.x - 1.0f)) * size.x;
+        auto covers = [&](const Rect& box) {
+            return pivotPoint.x > box.min.x && pivotPoint.x < box.max().x &&
+                   pivotPoint.y > box.min.y && pivotPoint.y < box.max().y;
+        };
+        if (flipToFit && gap > 0.0f && covers(r)) {
+            const float above = pivotPoint.y + gap, below = pivotPoint.y - gap - size.y;
+            const float lo = Overhang(above, size.y, safe.min.y, safe.max().y) <=
+                                     Overhang(below, size.y, safe.min.y, safe.max().y)
+                                 ? above
+                                 : below;
+            const float fitted = size.y >= safe.size.y
+                                     ? safe.max().y - size.y
+                                     : std::clamp(lo, safe.min.y, safe.max().y - size.y);
+            Rect moved = r;
+            moved.min.y = fitted;
+            if (!covers(moved)) r = moved;
+        }
     }
     return r;
 }

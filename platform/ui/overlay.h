@@ -28,9 +28,11 @@
 // the screen's safe area (and inside the rectangle of the element it keeps inside, if any): one
 // that flips to fit first tries its pivot mirrored (a panel standing right of its point goes to the
 // point's left) on each axis where it sticks out, then slides the least distance that brings it
-// inside. Its fields stay as set; only where it is drawn moves. The parent rectangle is the
-// parent's UiRect, or the canvas for a canvas node (whatever its own UiRect says) and for a node
-// whose parent has no UiRect. A node without UiRect under a canvas covers its parent's rectangle.
+// inside; and one that would then cover its own point (a screen too narrow for either side) goes
+// above or below the point instead. Its fields stay as set; only where it is drawn moves. The
+// parent rectangle is the parent's UiRect, or the canvas for a canvas node (whatever its own
+// UiRect says) and for a node whose parent has no UiRect. A node without UiRect under a canvas
+// covers its parent's rectangle.
 //
 // Drawing order: canvases by sortingOrder, then in creation order; within a canvas, depth first,
 // a node before its children, children in order. What is drawn later is on top.

@@ -296,7 +296,7 @@ Screen Window::screen() const {
 
 // ---- Events ----
 
-bool Window::PumpEvents(Input& input) {
+bool Window::PumpEvents(Input& input, InputRecorder*, uint64_t) {  // no --record in a page
     Impl& w = *impl_;
     w.FollowCanvas();
     const double sx = w.cssWidth > 0.0 ? static_cast<double>(w.width) / w.cssWidth : 1.0;

@@ -106,6 +106,50 @@ TEST(HexkeepBinary, ValuesBeyondWhatCanBeRunAreRefusedUpFront) {
     EXPECT_FALSE(std::filesystem::exists(shot)) << "nothing is drawn, no blank picture";
 }
 
+// The line after "hash: " in a run's output.
+std::string HashOf(const Outcome& o) {
+    const size_t at = o.output.find("hash: ");
+    return at == std::string::npos ? std::string() : o.output.substr(at + 6, 16);
+}
+
+TEST(HexkeepBinary, ARecordedWindowRunReplaysHeadlessToTheSameHash) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "in.json") << R"([
+        {"at": 0.5, "tap": {"nx": 0.5, "ny": 0.5}},
+        {"at": 1.0, "tap": {"x": 200, "y": 300, "duration": 0.4}},
+        {"at": 2.0, "drag": {"from": {"x": 100, "y": 500}, "to": {"x": 700, "y": 300},
+                             "duration": 0.5}},
+        {"at": 3.0, "pinch": {"centre": {"nx": 0.5, "ny": 0.5}, "startDistance": 100,
+                              "endDistance": 400, "duration": 0.3}},
+        {"at": 3.2, "key": {"name": "KeypadPlus", "duration": 0.5}}])";
+    struct Case {
+        const char* scene;
+        const char* extra;  // the bot plays in both runs; its input is not recorded
+    };
+    for (const Case& c :
+         {Case{"demo", ""}, Case{"siege", "--autoplay play"}, Case{"zombies", "--autoplay play"}}) {
+        SCOPED_TRACE(c.scene);
+        const std::string rec = (dir / (std::string(c.scene) + ".rec.json")).string();
+        const std::string common =
+            std::string("--scene ") + c.scene + " " + c.extra + " --seed 4 --frames 240 --hash ";
+        // A window run, offscreen: the picture makes it one without a display. Neither run is
+        // long enough to store anything, so both start from the same preferences.
+        const Outcome window = RunHexkeep(common + "--width 800 --height 600 --screenshot " +
+                                          (dir / "shot.png").string() + " --script " +
+                                          (dir / "in.json").string() + " --record " + rec);
+        ASSERT_EQ(window.exitCode, 0) << window.output;
+        EXPECT_NE(window.output.find("it replays with: hexkeep --headless --scene " +
+                                     std::string(c.scene) + " --seed 4 --frames 240"),
+                  std::string::npos)
+            << window.output;
+        const Outcome replay =
+            RunHexkeep("--headless " + common + "--screen 800x600 --script " + rec);
+        ASSERT_EQ(replay.exitCode, 0) << replay.output;
+        EXPECT_FALSE(HashOf(window).empty());
+        EXPECT_EQ(HashOf(replay), HashOf(window));
+    }
+}
+
 TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     const Outcome a = RunHexkeep("--headless --scene demo --frames 120 --seed 9 --hash");
     ASSERT_EQ(a.exitCode, 0) << a.output;

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "content/siege/siege_scene.h"
+#include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
+#include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/animator.h"
@@ -91,6 +93,20 @@ struct SiegeScene {
         controller->StartGame();
         Frames(90);  // the gates open in real time
         hud->HideInstructions();
+    }
+
+    /// A real spider of that kind standing still on `side` at `height`, `out` from the axis,
+    /// head up, back turned out; unknown to the manager, so it never climbs. Set up already.
+    Spider* StandingSpider(SpiderKind kind, int side, float height, float out = 8.6f) {
+        const glm::vec3 face = SideDirection(side);
+        NodeHandle node =
+            scene.Instantiate(MakeSpiderTemplate(kind), out * face + glm::vec3(0.0f, height, 0.0f),
+                              LookRotation(kWorldUp, face), spiders->child(side));
+        Spider* spider = node->GetComponent<Spider>();
+        spider->side = side;
+        spider->gameController = controller;
+        scene.Frame(kFrame);  // its set-up call puts its shapes in the world
+        return spider;
     }
 
     /// Spiders without bodies: they stay where the spawner puts them. Their names are the real

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "content/scene_registry.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/render/hit_flash.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/floating_label.h"
+#include "zombies/turret.h"
 #include "zombies/zombie_fixtures.h"
 
 namespace hk {
@@ -68,6 +71,61 @@ TEST_F(ZombieFeedbackTest, AKillLeavesAPuffAndItsPayFloatingUp) {
     m.Frames(90);
     EXPECT_FALSE(label);
     EXPECT_FALSE(burst) << "the effects end and remove themselves";
+}
+
+TEST_F(ZombieFeedbackTest, TurretsSoundTheirShotsAndZombiesTheirEnd) {
+    auto owned = std::make_unique<SilentAudioBackend>();
+    SilentAudioBackend& sound = *owned;
+    m.scene.Get<AudioSystem>().SetBackend(std::move(owned));
+    NodeHandle turret =
+        m.scene.Instantiate(MakeTurretTemplate(TurretKind::Cannon), glm::vec3(0.0f, 40.0f, -15.0f),
+                            kIdentity, NodeHandle());
+    m.Frame();
+    const int before = sound.voiceCount();
+    Turret& t = *turret->GetComponent<Turret>();
+    t.timeSinceLastShot = 2.0f;
+    m.Frame();
+    EXPECT_EQ(sound.voiceCount(), before) << "no shot, no sound";
+    t.timeSinceLastShot = 0.0f;  // as a shot leaves it
+    m.Frame();
+    EXPECT_EQ(sound.voiceCount(), before + 1) << "the shot's own voice";
+
+    m.walkers->RemoveZombie(zombie);
+    m.Frame();
+    const AudioSource& groan = *m.scene.Find("ZombieBloodBurst")->GetComponent<AudioSource>();
+    EXPECT_TRUE(groan.isPlaying());
+    EXPECT_TRUE(groan.placedOnScreen);
+}
+
+TEST(ZombieSelectionTest, TheSelectedPlacementIsRingedInTheColourOfWhatItOffers) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    scene.Frame(kDt);
+    GameController& match = *scene.Find("ZombieDefence")->GetComponent<GameController>();
+    Node& marker = *scene.Find("SelectionMarker");
+    const Renderable& ring = *marker.GetComponent<Renderable>();
+    EXPECT_FALSE(ring.visible) << "nothing selected";
+
+    Node& placements = *match.tower->FindChild("Placements");
+    NodeHandle pad;
+    for (int i = 0; i < placements.childCount() && !pad; ++i) {
+        if (placements.child(i)->name == "TurretPlacement") pad = placements.child(i);
+    }
+    ASSERT_TRUE(pad);
+    match.Select(pad);
+    scene.Frame(kDt);
+    EXPECT_TRUE(ring.visible);
+    EXPECT_LT(glm::distance(marker.position(), pad->position()), 1e-4f);
+    EXPECT_LT(Angle(marker.forward(), pad->forward()), 0.01f) << "in the wall's plane";
+    const glm::vec4 build = ring.material.color;
+
+    match.SpawnMachineGun();  // 150 credits at the start: it stands, and the selection clears
+    scene.Frame(kDt);
+    EXPECT_FALSE(ring.visible);
+    match.Select(pad);  // now it holds a turret: the upgrade panel's
+    scene.Frame(kDt);
+    EXPECT_TRUE(ring.visible);
+    EXPECT_NE(ring.material.color, build);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/audio/limiter.h"
 #include "platform/audio/synth_dsp.h"
 #include "platform/audio/synth_instruments.h"
 
@@ -122,7 +123,11 @@ float BeatSeconds(float beats) {
 // ---- Parts ----
 
 constexpr float kBarSeconds = 4.0f * 60.0f / MusicForm::kBeatsPerMinute;
-constexpr float kMatchRms = 0.11f;  // what the match layers come out at
+// Every layer is mastered to this RMS level (-14 dBFS), its few loud peaks held under -1 dBFS by
+// a slow limiter: played at the scene's half volume the music sits about 20 dB under full scale
+// in the mix, above the effects rather than under them.
+constexpr float kLayerRms = 0.2f;
+constexpr LimiterSettings kMastering{-1.0f, 0.005f, 0.1f};
 
 // Notes that recur (chords, bass plucks, drum hits) are rendered once through a NoteCache; the
 // same key always gives the same note, which is what a player's repeated note sounds like too.
@@ -253,8 +258,10 @@ std::vector<float> RenderCalmMusic() {
     CalmParts(out);
     // As loud as the match layers, so the menu and the match sit at one level.
     const float rms = std::sqrt(out.Energy() / static_cast<float>(out.size()));
-    if (rms > 0.0f) out.Scale(std::min(kMatchRms / rms, 0.85f / out.Peak()));
-    return std::move(out.samples());
+    if (rms > 0.0f) out.Scale(kLayerRms / rms);
+    std::vector<float> samples = std::move(out.samples());
+    LimitLoop(samples, kSampleRate, kMastering);
+    return samples;
 }
 
 MatchMusic RenderMatchMusic() {
@@ -267,12 +274,15 @@ MatchMusic RenderMatchMusic() {
     FranticParts(frantic);
     frantic.Mix(shared, 1.0f);
     // One gain for both, so the shared part sounds the same in either layer.
-    const float peak = std::max(tense.Peak(), frantic.Peak());
-    if (peak > 0.0f) {
-        tense.Scale(0.85f / peak);
-        frantic.Scale(0.85f / peak);
+    const float rms = std::sqrt(tense.Energy() / static_cast<float>(tense.size()));
+    if (rms > 0.0f) {
+        tense.Scale(kLayerRms / rms);
+        frantic.Scale(kLayerRms / rms);
     }
-    return {std::move(tense.samples()), std::move(frantic.samples())};
+    std::vector<float> t = std::move(tense.samples()), f = std::move(frantic.samples());
+    LimitLoop(t, kSampleRate, kMastering);
+    LimitLoop(f, kSampleRate, kMastering);
+    return {std::move(t), std::move(f)};
 }
 
 }  // namespace hk::synth

@@ -3,6 +3,7 @@
 // height 7.2 + 0.02 a at angle a (degrees, 0 on the -z side, 90 on +x), 7.2 up per turn.
 
 #include <cmath>
+#include <glm/gtc/constants.hpp>
 
 #include "content/zombies/art/zombie_art.h"
 #include "platform/render/humanoid_model.h"
@@ -87,8 +88,16 @@ MeshData BuildRamp() {
         const glm::vec3 n = Polar(a + step * 0.5f, 1.0f, 0.0f);
         b.Quad(Polar(a, kRampOuter, y0 - 0.6f), Polar(a1, kRampOuter, y1 - 0.6f),
                Polar(a1, kRampOuter, y1), Polar(a, kRampOuter, y0), n);
+        // The underside fills the top of the picture from the camera's low orbit; the sun never
+        // reaches it, so it carries the light the ramp below throws up: an even, warm mid-tone
+        // with the planks of its boarding, not a black sheet.
+        b.color = Jitter(Rgb(104, 94, 82), id * 7u, 0.05f);
+        b.occlusion = kSelfLit + 0.5f;
+        b.pattern = SurfacePattern::Planks;
         b.Quad(Polar(a, kTowerRadius, y0 - 0.6f), Polar(a, kRampOuter, y0 - 0.6f),
-               Polar(a1, kRampOuter, y1 - 0.6f), Polar(a1, kTowerRadius, y1 - 0.6f), {0, -1, 0});
+               Polar(a1, kRampOuter, y1 - 0.6f), Polar(a1, kTowerRadius, y1 - 0.6f), {0, -1, 0},
+               {0.0f, a * 0.2f}, {3.7f, a * 0.2f}, {3.7f, a1 * 0.2f}, {0.0f, a1 * 0.2f});
+        b.pattern = SurfacePattern::None;
         // Kerb stones on the outer edge.
         if (static_cast<int>(a) % 15 == 0) {
             b.color = Rgb(200, 180, 60);
@@ -117,16 +126,56 @@ MeshData BuildPlacement() {
 MeshData BuildDoor() {
     MeshData d;
     MeshBuilder b(d);
-    b.color = kDarkMetal;
+    // A steel frame with a warning light, and a lit way in: the zombies come out of the glow.
+    b.color = Rgb(86, 92, 100);
     b.Box({-1.6f, 2.0f, 0}, {0.5f, 4.0f, 0.6f});
     b.Box({1.6f, 2.0f, 0}, {0.5f, 4.0f, 0.6f});
     b.Box({0, 4.2f, 0}, {3.7f, 0.5f, 0.6f});
-    b.color = Rgb(30, 20, 18);
-    b.occlusion = 0.4f;
-    b.Box({0, 2.0f, -0.05f}, {2.7f, 4.0f, 0.3f});
-    b.color = Rgb(255, 60, 40);
+    b.color = Rgb(230, 190, 50);  // hazard stripes on the posts
+    for (float x : {-1.6f, 1.6f})
+        for (float y : {0.6f, 1.6f, 2.6f, 3.6f}) b.Box({x, y, 0}, {0.52f, 0.22f, 0.62f});
+    // The opening, lit from inside: brighter at the floor where the light spills out.
     b.occlusion = kSelfLit + 0.5f;
+    b.color = Rgb(150, 96, 52);
+    b.Box({0, 2.6f, -0.05f}, {2.7f, 2.8f, 0.3f});
+    b.color = Rgb(220, 150, 80);
+    b.Box({0, 0.6f, -0.05f}, {2.7f, 1.2f, 0.3f});
+    // Lamps above the way in, and the red warning light.
+    b.color = Rgb(255, 230, 150);
+    for (float x : {-1.0f, 1.0f}) b.Box({x, 4.0f, 0.35f}, {0.35f, 0.18f, 0.12f});
+    b.color = Rgb(255, 60, 40);
     b.Box({0, 4.6f, 0.25f}, {0.6f, 0.25f, 0.1f});
+    return d;
+}
+
+/// A trap placement: a steel plate with a hazard rim lying on the ramp (not a stain).
+MeshData BuildTrapPlate() {
+    MeshData d;
+    MeshBuilder b(d);
+    b.color = Rgb(230, 190, 50);
+    b.Prism(8, 0.62f, 0.6f, 0.0f, 0.05f, 22.5f);
+    b.color = Rgb(84, 90, 98);
+    b.Prism(8, 0.5f, 0.48f, 0.05f, 0.08f, 22.5f, false, true);
+    return d;
+}
+
+/// The mark round the selected placement: a ring in the wall's plane, facing out (-z), drawn
+/// unlit so it shows on any stone.
+MeshData BuildSelectionRing() {
+    MeshData d;
+    MeshBuilder b(d);
+    b.color = Rgb(255, 255, 255);
+    b.occlusion = kSelfLit + 0.5f;
+    const int segments = 24;
+    const float inner = 0.95f, outer = 1.15f;
+    for (int k = 0; k < segments; ++k) {
+        const float a0 = glm::two_pi<float>() * static_cast<float>(k) / segments;
+        const float a1 = glm::two_pi<float>() * static_cast<float>(k + 1) / segments;
+        auto at = [](float a, float r) {
+            return glm::vec3(std::cos(a) * r, std::sin(a) * r, -0.05f);
+        };
+        b.Quad(at(a0, inner), at(a1, inner), at(a1, outer), at(a0, outer), {0, 0, -1});
+    }
     return d;
 }
 
@@ -258,6 +307,8 @@ void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>&
     models.push_back(std::move(ramp));
     models.push_back(SinglePartModel(meshes, "placement", BuildPlacement()));
     models.push_back(SinglePartModel(meshes, "door", BuildDoor()));
+    models.push_back(SinglePartModel(meshes, "trap_plate", BuildTrapPlate()));
+    models.push_back(SinglePartModel(meshes, "selection_ring", BuildSelectionRing()));
     models.push_back(SinglePartModel(meshes, "turret_base", BuildTurretBase()));
     const char* kinds[3] = {"machinegun", "cannon", "railgun"};
     for (int k = 0; k < 3; ++k) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,6 +175,55 @@ TEST_F(AudioTest, OneShotsPlayBesideTheClipAndAreReleased) {
 }
 
 // Records what reaches it, to check that sources speak only through the backend.
+/// Notes the pan each clip's voice has, by clip name.
+class PanBackend : public SilentAudioBackend {
+public:
+    void Play(VoiceId voice, const AudioClipRef& clip, float offsetSeconds) override {
+        SilentAudioBackend::Play(voice, clip, offsetSeconds);
+        clipOf[voice] = clip->name;
+    }
+    float PanOf(const std::string& clip) const {
+        for (const auto& [voice, name] : clipOf)
+            if (name == clip) return SilentAudioBackend::PanOf(voice);
+        return -99.0f;
+    }
+    std::map<VoiceId, std::string> clipOf;
+};
+
+TEST_F(AudioTest, SoundsPlacedOnScreenPanByWhereTheyAreAndFollowIt) {
+    auto owned = std::make_unique<PanBackend>();
+    PanBackend& backend = *owned;
+    AudioSystem& system = scene.Get<AudioSystem>();
+    system.SetBackend(std::move(owned));
+    // A screen that pans by x alone: -10 is hard left, +10 hard right, past that clamped.
+    system.screenPan = [](glm::vec3 p) { return p.x / 10.0f; };
+    AudioSource* placed = Source("Hit", MakeSilentClip("hit", 5.0f));
+    placed->placedOnScreen = true;
+    placed->node().SetPosition({-5.0f, 0.0f, 0.0f});
+    AudioSource* music = Source("Music", MakeSilentClip("music", 5.0f), true);
+    music->node().SetPosition({8.0f, 0.0f, 0.0f});
+    placed->Play();
+    music->Play();
+    Frames(1);
+    EXPECT_FLOAT_EQ(backend.PanOf("hit"), -0.5f);
+    EXPECT_FLOAT_EQ(backend.PanOf("music"), 0.0f) << "music belongs nowhere";
+
+    placed->node().SetPosition({30.0f, 0.0f, 0.0f});  // it moves while it plays
+    Frames(1);
+    EXPECT_FLOAT_EQ(placed->pan(), 1.0f);
+    EXPECT_FLOAT_EQ(backend.PanOf("hit"), 1.0f);
+
+    // A one-shot from a placed source starts where the source is.
+    placed->node().SetPosition({2.0f, 0.0f, 0.0f});
+    placed->PlayOneShot(MakeSilentClip("shot", 1.0f));
+    EXPECT_FLOAT_EQ(backend.PanOf("shot"), 0.2f);
+
+    // Without a screen to ask, everything is centred.
+    system.screenPan = nullptr;
+    placed->Play();
+    EXPECT_FLOAT_EQ(placed->pan(), 0.0f);
+}
+
 class RecordingBackend : public SilentAudioBackend {
 public:
     explicit RecordingBackend(std::vector<std::string>* log) : log_(log) {}

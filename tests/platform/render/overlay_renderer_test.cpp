@@ -11,6 +11,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
+#include "platform/ui/ui_pulse.h"
 
 namespace hk {
 namespace {
@@ -94,6 +95,30 @@ TEST_F(OverlayGeometryTest, ARotatedImageTurnsAboutItsCentreWithItsShape) {
         EXPECT_NEAR(to.y, from.x, 1e-3f);
         EXPECT_EQ(turned[i].local, upright[i].local) << "the shape turns with the quad";
     }
+}
+
+TEST_F(OverlayGeometryTest, APulseGrowsTheElementAndWhatIsOnItAboutItsCentre) {
+    Node& card = Element("Card", {400, 300}, {200, 100});
+    card.AddComponent<UiImage>();
+    Node& caption = *scene.CreateNode("Caption", card.handle());
+    caption.AddComponent<UiRect>()->Stretch();
+    caption.AddComponent<UiText>()->text = "Go";
+    auto* pulse = card.AddComponent<UiPulse>();
+    const auto still = Build();
+    const glm::vec4 rest = Bounds(still);
+    pulse->Pulse();
+    scene.clock().timeScale = 0.0001f;  // behind a stopped clock it plays all the same
+    for (int i = 0; i < 5; ++i) scene.Frame(1.0f / 60.0f);
+    ASSERT_GT(pulse->scale(), 1.05f);
+    const auto grown = Build();
+    const glm::vec4 big = Bounds(grown);
+    EXPECT_LT(big.x, rest.x);
+    EXPECT_GT(big.z, rest.z);
+    EXPECT_NEAR((big.x + big.z) * 0.5f, 400.0f, 0.5f) << "about its centre";
+    EXPECT_EQ(card.GetComponent<UiRect>()->rect().size, glm::vec2(200, 100)) << "layout stays";
+    for (int i = 0; i < 60; ++i) scene.Frame(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(pulse->scale(), 1.0f);
+    EXPECT_EQ(Bounds(Build()), rest);
 }
 
 TEST_F(OverlayGeometryTest, WhatSitsOnAPressedButtonSinksWithIt) {

@@ -14,6 +14,7 @@
 #include "platform/render/posing.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/camera_shake.h"
 #include "platform/ui/input.h"
 #include "test_models.h"
 
@@ -58,6 +59,24 @@ protected:
     RenderListBuilder builder;
     RenderList list;
 };
+
+TEST_F(RenderListTest, AShakingCameraDrawsFromItsShakenPlace) {
+    Build();
+    const glm::vec3 still = list.cameraPosition;
+    const glm::mat4 view = list.view;
+    auto* shake = scene.Find("Main Camera")->AddComponent<CameraShake>();
+    shake->Shake(0.5f, 1.0f);
+    Build();
+    const glm::vec3 o = shake->offset();
+    ASSERT_GT(glm::length(o), 0.0f);
+    EXPECT_NEAR(glm::distance(list.cameraPosition, still + o), 0.0f, 1e-5f);
+    // A point seen from the shaken place moves the other way in view space.
+    const glm::vec4 p(1, 2, 3, 1);
+    const glm::vec3 moved = glm::vec3(list.view * p) - glm::vec3(view * p);
+    const glm::vec3 expected = glm::vec3(view * glm::vec4(-o, 0.0f));
+    EXPECT_NEAR(glm::distance(moved, expected), 0.0f, 1e-4f);
+    EXPECT_EQ(scene.Find("Main Camera")->position(), still) << "the camera's node stays";
+}
 
 TEST_F(RenderListTest, CopiesOfAMeshShareOneBatch) {
     for (int i = 0; i < 5; ++i) Add("test_rod", {static_cast<float>(i), 0, 0});

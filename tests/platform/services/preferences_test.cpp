@@ -302,11 +302,12 @@ TEST_F(PreferencesTest, LeftoversOfEndedSavesAreRemovedAndLiveOnesKept) {
 TEST_F(PreferencesTest, TwoGamesSavingAtOnceNeverMeetInATemporaryFile) {
     constexpr int kSaves = 300;
     testing::internal::CaptureStderr();
-    auto game = [&](const char* key) {
-        Preferences prefs(file_);
-        for (int i = 1; i <= kSaves; ++i) prefs.SetFloat(key, static_cast<float>(i));
+    // Both open the store before either saves, so each holds its own key only.
+    Preferences first(file_), second(file_);
+    auto game = [&](Preferences* prefs, const char* key) {
+        for (int i = 1; i <= kSaves; ++i) prefs->SetFloat(key, static_cast<float>(i));
     };
-    std::thread a(game, "A"), b(game, "B");
+    std::thread a(game, &first, "A"), b(game, &second, "B");
     a.join();
     b.join();
     const std::string errors = testing::internal::GetCapturedStderr();

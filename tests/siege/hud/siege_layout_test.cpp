@@ -58,8 +58,35 @@ TEST_P(SiegeLayoutTest, EveryStateFitsTheScreen) {
         s.Frames(3);
         layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
         ASSERT_FALSE(rules.keepClear.empty()) << "the banner is up during a match";
-        rules.skip = {"GameMenu"};  // slid off the screen with the open gates
+        // The menu slid off the screen with the open gates; the markers and a kill's floating
+        // pay follow the scene wherever it is.
+        rules.skip = {"GameMenu", "InformationPanel"};
         EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+    }
+}
+
+TEST(SiegeLayout, APhonesNotchAndGestureStripAreKeptClearToo) {
+    for (const layout_check::Device& device : layout_check::kDevices) {
+        if (!device.phone) continue;
+        SCOPED_TRACE(device.name);
+        for (const State& state : kStates) {
+            SCOPED_TRACE(state.name);
+            SiegeScene s(7, "layout-insets.json");
+            Screen screen = layout_check::ScreenOf(device);
+            // A status bar and a camera notch along the top (or the side, turned), a gesture strip
+            // along the bottom.
+            screen.safeInsets = device.height > device.width ? SafeInsets{0, 60, 0, 130}
+                                                             : SafeInsets{130, 60, 0, 0};
+            s.scene.Get<Input>().SetScreen(screen);
+            s.BeginMatch();
+            s.Frames(3);
+            state.reach(s);
+            s.Frames(3);
+            layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
+            rules.safeArea = SafeAreaOf(ScreenOf(s.scene));
+            rules.skip = {"GameMenu", "InformationPanel"};
+            EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+        }
     }
 }
 

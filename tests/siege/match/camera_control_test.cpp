@@ -329,15 +329,7 @@ class MarkingTest : public CameraControlTest {
 protected:
     /// A real spider standing still on `side`, at `height`, just off the face.
     Spider* PlaceSpider(int side, float height) {
-        const glm::vec3 out = SideDirection(side);
-        NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal),
-                                              8.6f * out + glm::vec3(0.0f, height, 0.0f),
-                                              LookRotation(kWorldUp, out), s.spiders->child(side));
-        Spider* spider = node->GetComponent<Spider>();
-        spider->side = side;
-        spider->gameController = s.controller;
-        s.Frames(1);  // its set-up call puts its shapes in the world
-        return spider;
+        return s.StandingSpider(SpiderKind::Normal, side, height);
     }
     /// A tap where the spider's centre shows on screen.
     void TapOn(const Spider& spider) {

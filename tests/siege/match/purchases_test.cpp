@@ -280,15 +280,7 @@ protected:
     }
     /// A boss standing still on side 4's face below the pour point, unknown to the manager.
     Spider* StandingBoss(float height) {
-        const glm::vec3 out = SideDirection(4);
-        NodeHandle node = s.scene.Instantiate(MakeSpiderTemplate(SpiderKind::Boss),
-                                              8.3f * out + glm::vec3(0.0f, height, 0.0f),
-                                              LookRotation(kWorldUp, out), s.spiders->child(4));
-        Spider* spider = node->GetComponent<Spider>();
-        spider->side = 4;
-        spider->gameController = s.controller;
-        s.Frames(1);
-        return spider;
+        return s.StandingSpider(SpiderKind::Boss, 4, height, 8.3f);
     }
     /// Health lost in each frame for `seconds`.
     std::multiset<float> LossesPerFrame(Spider& spider, float seconds) {
@@ -351,8 +343,7 @@ TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
     EXPECT_EQ(Bowmen(), All(2));
     EXPECT_EQ(FireRate(), All(1));
     EXPECT_EQ(Damage(), All(1));
-    EXPECT_EQ(s.Find("BuyBowmanButton")->GetComponentInChildren<UiText>()->text,
-              "Another bowman");
+    EXPECT_EQ(s.Find("BuyBowmanButton")->GetComponentInChildren<UiText>()->text, "Another bowman");
 }
 
 }  // namespace
