@@ -713,6 +713,10 @@ bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
     return true;
 }
 
+bool OpenAlCanMixInMemory() {
+    return LoopbackCalls().open != nullptr;
+}
+
 std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options) {
     options.toMemory = true;
     std::unique_ptr<OpenAlBackend> backend = OpenAlBackend::Open(options);
