@@ -154,6 +154,9 @@ for (const name of ['phone', 'tablet']) {
       assert.equal(snap.clock.screenSleep, 'KeepAwake');
       const awake = await game.eval(() => Module.wakeLockState());
       assert.equal(awake.wanted, true, 'the wake lock is asked for');
+      if (awake.supported) {
+        await game.waitFor(() => Module.wakeLockState().held, null, 10000, 'the wake lock');
+      }
 
       // The match layers of the music play together, started on one beat.
       const audio = await game.audio();
@@ -224,7 +227,9 @@ for (const name of ['phone', 'tablet']) {
       const still = await game.snapshot();
       assert.ok(still.clock.time - paused.clock.time < 0.01, 'no game time passes while hidden');
       assert.equal(still.clock.screenSleep, 'FollowSystem');
-      assert.equal((await game.eval(() => Module.wakeLockState())).wanted, false, 'the wake lock is let go');
+      const asleep = await game.eval(() => Module.wakeLockState());
+      assert.equal(asleep.wanted, false, 'the wake lock is not wanted');
+      assert.equal(asleep.held, false, 'the wake lock is let go');
       assert.equal((await game.audio()).state, 'suspended', 'the sound is suspended while hidden');
       await game.setHidden(false);
       await game.frames(10);
