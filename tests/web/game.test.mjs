@@ -337,6 +337,45 @@ for (const name of ['phone', 'tablet']) {
   });
 }
 
+// ---- What stops the game, said on the page ----
+
+describe('the page\'s messages', () => {
+  /// The page at `query` in a fresh desktop context, once it shows a message; its text.
+  async function messageOf(query, setUp = null) {
+    const context = await env.browser.newContext(devices.desktop);
+    if (setUp) await context.addInitScript(setUp);
+    const page = await context.newPage();
+    const game = new Game(env, context, page);
+    await page.goto(env.server.url + query);
+    await game.waitFor(() => !document.getElementById('message').hidden, null, 30000, 'a message');
+    const text = await game.eval(() => document.getElementById('message-text').textContent);
+    const canvasShown = await game.eval(() => !document.getElementById('canvas').hidden);
+    await game.close();
+    return {text, canvasShown};
+  }
+
+  test('without WebGL 2, with a bad flag in the address, and after Quit', async () => {
+    const noWebGL2 = await messageOf('', () => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
+        return type === 'webgl2' ? null : original.call(this, type, ...rest);
+      };
+    });
+    assert.match(noWebGL2.text, /needs WebGL 2/);
+    assert.equal(noWebGL2.canvasShown, false);
+
+    const badSeed = await messageOf('?seed=ten');
+    assert.match(badSeed.text, /could not start: --seed: "ten" is not a whole number/);
+
+    const unknownScene = await messageOf('?scene=castle');
+    assert.match(unknownScene.text, /no scene named "castle"/);
+
+    // The run's end (here its frames spent, as Quit ends it) leaves a word, not a frozen canvas.
+    const ended = await messageOf('?frames=30');
+    assert.match(ended.text, /Thanks for playing/);
+  });
+});
+
 // ---- The publisher's ad account, from the page ----
 
 describe('ad settings in the page', () => {
