@@ -337,6 +337,34 @@ for (const name of ['phone', 'tablet']) {
   });
 }
 
+// ---- A desktop browser: mouse and wheel ----
+
+describe('desktop browser (1280x720, mouse)', () => {
+  test('clicks start the match and the wheel zooms', async () => {
+    const game = await Game.open(env, devices.desktop, `?dt=${kStep}`);
+    const click = async (name) => {
+      await game.waitFor((n) => Module.pressPoint(n) !== null, name, 30000, `the button ${name}`);
+      const p = await game.buttonPoint(name);
+      await game.page.mouse.click(p.x, p.y);
+      await game.frames(2);
+    };
+    await click('StartButton');
+    await game.until('the instructions', (s) => active(s, 'InstructionsPanel'));
+    await click('InstructionsPanel');
+    let snap = await game.until('the clock to run', (s) => s.clock.timeScale === 1);
+    const zoom = controller(snap).zoom;
+    const c = await game.canvas();
+    await game.page.mouse.move(c.cssWidth / 2, c.cssHeight / 2);
+    for (let i = 0; i < 3; ++i) {
+      await game.page.mouse.wheel(0, -100);  // towards the screen: nearer
+      await game.frames(2);
+    }
+    snap = await game.snapshot();
+    assert.notEqual(controller(snap).zoom, zoom, `the wheel zooms: ${zoom} to ${controller(snap).zoom}`);
+    await game.close();
+  });
+});
+
 // ---- What stops the game, said on the page ----
 
 describe('the page\'s messages', () => {
