@@ -2,7 +2,20 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// An OpenAL without OpenAL Soft's extension header (the browser's). The few names used below
+// only matter where alcIsExtensionPresent finds the extension, which there it does not.
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_FLOAT_SOFT 0x1406
+#define ALC_HRTF_SOFT 0x1992
+#define ALC_OUTPUT_LIMITER_SOFT 0x199A
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -698,6 +711,10 @@ bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
     // Created after the audio system, so it runs after the system's own end of frame.
     scene.Get<OpenAlFrameFlush>();
     return true;
+}
+
+bool OpenAlCanMixInMemory() {
+    return LoopbackCalls().open != nullptr;
 }
 
 std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options) {

@@ -118,6 +118,8 @@ private:
 /// frame. Without a device the silent backend stays (one line on the error stream). Returns
 /// whether sound is on. Headless runs and tests simply do not call it.
 bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options = {});
+/// True when this OpenAL can mix into memory (OpenAL Soft can; a browser's cannot).
+bool OpenAlCanMixInMemory();
 /// The same, mixing into memory; returns the mix to pull, or nullptr (and one line) when the
 /// library cannot mix into memory.
 std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options = {});

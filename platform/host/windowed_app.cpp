@@ -191,6 +191,10 @@ int WindowedApp::Finish() {
         }
     }
     const int printed = PrintReport(host_->Finish());
+    if (printed == 0 && options_.frameStats) {
+        std::printf("%s\n", FrameStatsLine(renderer_->stats()).c_str());
+        std::fflush(stdout);
+    }
     return printed != 0 ? printed : code;
 }
 
