@@ -15,7 +15,7 @@ void BM_SoundBank(benchmark::State& state) {
         hk::SoundBank bank;
         hk::AddSiegeSounds(bank);
         for (const std::string& name : bank.names())
-            benchmark::DoNotOptimize(bank.Find(name)->samples.data());
+            benchmark::DoNotOptimize(bank.Find(name)->Samples().data());
     }
 }
 BENCHMARK(BM_SoundBank)->Unit(benchmark::kMillisecond);
@@ -26,7 +26,7 @@ void BM_MusicLayer(benchmark::State& state) {
     for (auto _ : state) {
         hk::SoundBank bank;
         hk::AddSiegeSounds(bank);
-        benchmark::DoNotOptimize(bank.Find(hk::ClipName(layer))->samples.data());
+        benchmark::DoNotOptimize(bank.Find(hk::ClipName(layer))->Samples().data());
     }
     state.SetLabel(std::string(hk::ClipName(layer)));
 }

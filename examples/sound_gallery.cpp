@@ -24,7 +24,10 @@ namespace {
 
 std::vector<hk::AudioClipRef> Everything(hk::SoundBank& bank) {
     std::vector<hk::AudioClipRef> clips;
-    for (const std::string& name : bank.names()) clips.push_back(bank.Find(name));
+    for (const std::string& name : bank.names()) {
+        clips.push_back(bank.Find(name));
+        clips.back()->Samples();  // made now, so the line below says how long they all took
+    }
     return clips;
 }
 
@@ -34,7 +37,8 @@ void Put(std::ofstream& out, uint32_t value, int bytes) {
 
 bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
     std::ofstream out(path, std::ios::binary);
-    const auto data = static_cast<uint32_t>(clip.samples.size() * 2);
+    const std::vector<float>& samples = clip.Samples();
+    const auto data = static_cast<uint32_t>(samples.size() * 2);
     const auto rate = static_cast<uint32_t>(clip.sampleRate);
     const auto channels = static_cast<uint32_t>(clip.channels);
     out << "RIFF";
@@ -49,7 +53,7 @@ bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
     Put(out, 16, 2);
     out << "data";
     Put(out, data, 4);
-    for (float s : clip.samples)
+    for (float s : samples)
         Put(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0f))), 2);
     return static_cast<bool>(out);
 }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ inline constexpr Device kDevices[] = {
     {"phone upright 1080x2340", 1080, 2340, 403.0f, true},
     {"phone on its side 2340x1080", 2340, 1080, 403.0f, true},
 };
+
+/// A device by its name, in test listings and failures.
+inline void PrintTo(const Device& d, std::ostream* os) {
+    *os << d.name;
+}
 
 /// The screen of a device, for Input::SetScreen.
 inline Screen ScreenOf(const Device& d) {

@@ -70,12 +70,13 @@ fetch_source() {  # package name -> unpacked source folder under $deps/src
   )
   if [ ! -f "$apt/lists/.updated" ]; then
     say "reading the source index of $(grep -h '^URIs' "$apt/sources.d/debian.sources" | cut -d' ' -f2)" >&2
-    apt-get "${options[@]}" -qq update >&2 || die "apt-get update of the private source list failed"
+    apt-get "${options[@]}" -qq update >"$deps/update.log" 2>&1 ||
+      die "apt-get update of the private source list failed (log $deps/update.log)"
     touch "$apt/lists/.updated"
   fi
   say "fetching the source of $package" >&2
-  (cd "$deps/src" && apt-get "${options[@]}" -qq source "$package" >&2) ||
-    die "apt-get source $package failed"
+  (cd "$deps/src" && apt-get "${options[@]}" -qq source "$package") >"$deps/fetch-$package.log" 2>&1 ||
+    die "apt-get source $package failed (log $deps/fetch-$package.log)"
   found=$(find "$deps/src" -maxdepth 1 -type d -name "$package-[0-9]*" | head -1)
   [ -n "$found" ] || die "apt-get source $package unpacked nothing"
   touch "$found/.unpacked"

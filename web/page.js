@@ -43,12 +43,13 @@
     return;
   }
 
-  // The flags an address may set (?scene=zombies; seed, autoplay and dt for tests and demos);
+  // The flags an address may set (?scene=zombies; seed, autoplay, dt and frames for tests and
+  // demos);
   // anything else in it is left alone.
   function gameArguments() {
     const query = new URLSearchParams(location.search);
     const args = [];
-    for (const flag of ['scene', 'seed', 'autoplay', 'dt']) {
+    for (const flag of ['scene', 'seed', 'autoplay', 'dt', 'frames']) {
       const value = query.get(flag);
       if (value !== null) args.push('--' + flag, value);
     }
@@ -97,6 +98,7 @@
         return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
       })
       .then((result) => {
+        Module.compiledMs = performance.now();
         setProgress(0.95, 'Starting…');
         done(result.instance, result.module);
       })
@@ -121,8 +123,14 @@
     },
     instantiateWasm: instantiate,
     onRuntimeInitialized() {
+      Module.mainStartMs = performance.now();
       Module.snapshot = () => JSON.parse(Module.UTF8ToString(Module._hk_web_snapshot()));
       Module.frameStats = () => JSON.parse(Module.UTF8ToString(Module._hk_web_frame_stats()));
+      Module.pressPoint = (name) => {
+        return JSON.parse(Module.ccall('hk_web_press_point', 'string', ['string'], [name]));
+      };
+      Module.worldToScreen = (p) => JSON.parse(Module.ccall(
+          'hk_web_world_to_screen', 'string', ['number', 'number', 'number'], p));
       const code = Module.callMain(Module.arguments);
       // A bad flag in the address ends main at once with its one-line reason.
       if (!started && !failed && typeof code === 'number' && code !== 0) {

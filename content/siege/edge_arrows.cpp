@@ -24,6 +24,34 @@ struct Wanted {
     float height = 0.0f;
 };
 
+float MaxAbs(glm::vec3 v) {
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+
+/// The most any length under `n` is stretched on its way to the world: the product of the local
+/// scales of `n` and its ancestors.
+float StretchOf(const Node& n) {
+    float stretch = MaxAbs(n.localScale());
+    for (Node* p = n.parent().get(); p; p = p->parent().get()) stretch *= MaxAbs(p->localScale());
+    return stretch;
+}
+
+/// How far at most the spider's aim point (its node's child 1, then 0, then 0) lies from the
+/// spider's own origin, read from local poses alone: a spider far below the top is passed over
+/// without working out its aim point's world pose. `stretch` is StretchOf the spider's parent.
+float AimReach(const Node& spider, float stretch) {
+    float reach = 0.0f;
+    stretch *= MaxAbs(spider.localScale());
+    const Node* n = &spider;
+    for (const int index : {1, 0, 0}) {
+        n = n->child(index).get();
+        if (!n) break;
+        reach += stretch * glm::length(n->localPosition());
+        stretch *= MaxAbs(n->localScale());
+    }
+    return reach;
+}
+
 /// Where the line from the rectangle's centre towards `target` leaves the rectangle.
 glm::vec2 OnEdge(const Rect& r, glm::vec2 target) {
     const glm::vec2 c = r.center(), d = target - c, half = r.size * 0.5f;
@@ -48,24 +76,34 @@ void EdgeArrows::Update() {
         const glm::vec3 eye = camNode.position();
         const glm::vec3 right = Normalized(camNode.right() * glm::vec3(1.0f, 0.0f, 1.0f));
         PhysicsWorld& physics = scene().Get<PhysicsWorld>();
+        const uint32_t towerLayer = LayerMask({"Tower"});
         for (int side = 0; side < container->childCount() && side < 6; ++side) {
             Node* sideNode = container->child(side).get();
+            if (!sideNode) continue;
             const std::vector<NodeHandle>& marks = match->targets[static_cast<size_t>(side)];
-            for (int i = 0; sideNode && i < sideNode->childCount(); ++i) {
+            const float stretch = StretchOf(*sideNode);
+            for (int i = 0; i < sideNode->childCount(); ++i) {
                 Node* n = sideNode->child(i).get();
                 const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
                 if (!spider || !spider->isAlive || n->destroyPending()) continue;
                 const bool marked =
                     std::find(marks.begin(), marks.end(), n->handle()) != marks.end();
+                if (!marked) {
+                    // Most spiders are far below the top: their aim point cannot be near it.
+                    const float y = n->position().y, reach = AimReach(*n, stretch);
+                    const float slack = 1e-4f * (1.0f + std::abs(y) + reach);
+                    if (y + reach + slack < nearTopHeight) continue;
+                }
                 const glm::vec3 aim = SpiderAimPoint(*n);
                 if (!marked && aim.y < nearTopHeight) continue;
                 const glm::vec3 s = camera->WorldToScreenPoint(aim);
+                const bool inFront = s.z > 0.0f;
+                // Behind the camera the arrow goes to the side either way: no need to look.
                 const glm::vec3 to = aim - eye;
                 const float length = glm::length(to);
                 const bool hidden =
-                    length > 0.0f &&
-                    physics.Raycast(eye, to / length, length, LayerMask({"Tower"}), false, nullptr);
-                const bool inFront = s.z > 0.0f;
+                    inFront && length > 0.0f &&
+                    physics.Raycast(eye, to / length, length, towerLayer, false, nullptr);
                 if (inFront && !hidden && sight.Contains(glm::vec2(s))) continue;
                 Wanted w;
                 w.marked = marked;

@@ -157,6 +157,7 @@ void BuildCamera(Scene& scene) {
     node->SetLocalRotation(EulerToQuat(glm::vec3(st::kCameraPitch, 0.0f, 0.0f)));
     auto* camera = node->AddComponent<Camera>();
     camera->fieldOfView = st::kCameraFieldOfView;
+    camera->minHorizontalFieldOfView = st::kCameraMinFieldAcross;
     camera->farClipPlane = st::kCameraFar;
     node->AddComponent<CameraShake>();
 }

@@ -164,6 +164,8 @@ inline constexpr glm::vec3 kCameraStart{0.0f, 47.0f, -25.0f};
 // screen the HUD is laid out for, and from 33 up and 18 out the platform to the foot still is.
 inline constexpr float kCameraPitch = 58.0f;
 inline constexpr float kCameraFieldOfView = 62.0f;
+// Upright, at least this much across: the field grows taller, so the tower top shows too.
+inline constexpr float kCameraMinFieldAcross = 36.0f;
 inline constexpr float kCameraFar = 400.0f;
 
 // ---- HUD ----

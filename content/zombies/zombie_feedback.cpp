@@ -5,12 +5,14 @@
 #include <string>
 
 #include "content/zombies/zombies_tuning.h"
+#include "platform/audio/audio.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/render/hit_flash.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/floating_label.h"
 #include "zombies/game_controller.h"
+#include "zombies/turret.h"
 #include "zombies/turrets_controller.h"
 #include "zombies/zombie.h"
 
@@ -54,6 +56,18 @@ void SelectionMarker::Update() {
 
 void SelectionMarker::Describe(Fields& f) {
     f("match", match);
+}
+
+void TurretVoice::Update() {
+    const Turret* turret = node().GetComponent<Turret>();
+    AudioSource* voice = node().GetComponent<AudioSource>();
+    if (!turret || !voice) return;
+    if (turret->timeSinceLastShot < lastSinceShot_) voice->PlayOneShot(voice->clip());
+    lastSinceShot_ = turret->timeSinceLastShot;
+}
+
+void TurretVoice::Describe(Fields& f) {
+    f("lastSinceShot", lastSinceShot_);
 }
 
 void KillPayLabel::Start() {

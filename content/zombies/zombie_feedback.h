@@ -34,6 +34,17 @@ public:
     void Describe(Fields& f) override;
 };
 
+/// On a turret: its shot's sound each time it fires (its time since the last shot starts over).
+class TurretVoice final : public Component {
+public:
+    HK_COMPONENT(TurretVoice)
+    void Update() override;
+    void Describe(Fields& f) override;
+
+private:
+    float lastSinceShot_ = 0.0f;
+};
+
 /// On the burst where a zombie died: floats the kill's pay up from there on the overlay.
 class KillPayLabel final : public Component {
 public:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/zombies/art/zombie_art.h"
+#include "content/zombies/sound/zombie_sounds.h"
 #include "content/zombies/zombie_bot.h"
 #include "content/zombies/zombie_feedback.h"
 #include "content/zombies/zombie_overlay.h"
@@ -10,6 +11,7 @@
 #include "content/zombies/zombie_tally.h"
 #include "content/zombies/zombie_templates.h"
 #include "content/zombies/zombies_tuning.h"
+#include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/host/host.h"
@@ -103,6 +105,9 @@ void BuildZombiesScene(Scene& scene) {
     match->zombies = zombies;
     match->waveNumber = zt::kFirstWave;
     match->startCredits = zt::kStartCredits;
+
+    NodeHandle music = scene.CreateNode("Music");
+    music->AddComponent<AudioSource>(ZombieMusicClip(), true, true)->SetVolume(zt::kMusicVolume);
 
     NodeHandle marker = scene.CreateNode("SelectionMarker");
     auto* ring = marker->AddComponent<Renderable>("selection_ring");

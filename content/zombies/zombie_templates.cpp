@@ -3,9 +3,11 @@
 #include <string>
 #include <utility>
 
+#include "content/zombies/sound/zombie_sounds.h"
 #include "content/zombies/zombie_feedback.h"
 #include "content/zombies/zombie_tally.h"
 #include "content/zombies/zombies_tuning.h"
+#include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
@@ -86,7 +88,8 @@ KindLook LookOf(TurretKind kind) {
 TemplateRef BuildTurretTemplate(TurretKind kind) {
     const KindLook look = LookOf(kind);
     const TextureRef unlit = MakeUpgradeTextures().front();
-    return MakeTemplate(look.name, [look, unlit](Node& root) {
+    const AudioClipRef shot = TurretShotClip(kind);
+    return MakeTemplate(look.name, [look, unlit, shot](Node& root) {
         Scene& scene = root.scene();
         ++scene.Get<ZombieTally>().turretsBuilt;
         const zt::TurretKindTuning& tuning = *look.tuning;
@@ -100,6 +103,12 @@ TemplateRef BuildTurretTemplate(TurretKind kind) {
         auto* base = root.AddComponent<Renderable>("turret_base");
         base->material.shininess = zt::kTurretBaseShininess;
         base->material.SetTexture(kEmissionTexture, unlit);
+
+        // Its shot, heard from where it stands on screen.
+        auto* voice = root.AddComponent<AudioSource>(shot);
+        voice->SetVolume(zt::kShotVolume);
+        voice->placedOnScreen = true;
+        root.AddComponent<TurretVoice>();
 
         auto* beam = root.AddComponent<LineStrip>();
         beam->startWidth = tuning.beamWidth;
@@ -216,6 +225,9 @@ TemplateRef MakeZombieBloodBurstTemplate() {
         dust->stopAction = StopAction::None;  // it goes with its root
         dust->cosmetic = true;                // and never shifts the match's own draws
         root.AddComponent<KillPayLabel>();
+        auto* groan = root.AddComponent<AudioSource>(ZombieDeathClip(), false, true);
+        groan->SetVolume(zt::kDeathVolume);
+        groan->placedOnScreen = true;
     });
     return burst;
 }

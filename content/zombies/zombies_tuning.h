@@ -121,6 +121,10 @@ inline constexpr BurstTuning kDeathPuff{
 inline constexpr float kKillPayLift = 2.2f;
 inline constexpr int kKillPayFontSize = 40;
 inline constexpr glm::vec4 kKillPayColor{1.0f, 0.82f, 0.3f, 1.0f};
+// Sounds: the shots come by the dozen, the deaths by the handful; the music as the siege's.
+inline constexpr float kShotVolume = 0.6f;
+inline constexpr float kDeathVolume = 0.8f;
+inline constexpr float kMusicVolume = 0.5f;
 // A hit lights the zombie for an instant.
 inline constexpr glm::vec4 kHitFlashColor{1.0f, 0.95f, 0.8f, 0.9f};
 inline constexpr float kHitFlashSeconds = 0.1f;

@@ -4,7 +4,8 @@
 //
 // Sound: clips (data given by templates), sound sources on nodes, and a pluggable backend that
 // turns voices into sound. The default backend is silent but keeps every voice's state, so the
-// game's rules about what plays can be tested without a speaker.
+// game's rules about what plays can be tested without a speaker. It needs only a clip's length,
+// so clips whose samples are made later (the sound bank's) play there without being made.
 //
 // Sounds play in real time: a clock stopped behind the menu (time scale 0.0001) does not slow the
 // music. A voice playing a clip that does not loop stops once it has played length / pitch real
@@ -32,14 +33,34 @@ namespace hk {
 
 class Fields;
 
+/// The samples of a clip made later (a sound bank's): made the first time they are asked for, on
+/// the asking thread, unless another thread is already making them. Thread-safe.
+class LateSamples {
+public:
+    enum class Stage { Waiting, Making, Made };
+    virtual ~LateSamples() = default;
+    virtual Stage stage() const = 0;
+    /// The samples: made here when nobody has started them, waited for while another makes them.
+    virtual const std::vector<float>& Get() = 0;
+    /// Clips made together (layers of one recipe) share this key.
+    virtual const void* batch() const = 0;
+};
+
 /// A sound: mono or interleaved samples in -1..1, or empty samples with a length (a silent
-/// placeholder the speaker backend plays as silence).
+/// placeholder the speaker backend plays as silence). A clip made later knows its name, length
+/// and format at once; its samples come through Samples().
 struct AudioClip {
     std::string name;
     float length = 0.0f;  // seconds
     int sampleRate = 44100;
     int channels = 1;
-    std::vector<float> samples;
+    std::vector<float> samples;          // a clip made at once; empty for one made later
+    std::shared_ptr<LateSamples> later;  // set for a clip made later
+
+    /// True once the samples are in (always for a clip made at once).
+    bool ready() const { return !later || later->stage() == LateSamples::Stage::Made; }
+    /// The samples, made now (or waited for) if they are not in yet.
+    const std::vector<float>& Samples() const { return later ? later->Get() : samples; }
 };
 
 using AudioClipRef = std::shared_ptr<const AudioClip>;

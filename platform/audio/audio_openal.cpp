@@ -2,7 +2,20 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#if __has_include(<AL/alext.h>)
 #include <AL/alext.h>
+#else
+// An OpenAL without OpenAL Soft's extension header (the browser's). The few names used below
+// only matter where alcIsExtensionPresent finds the extension, which there it does not.
+#define ALC_FORMAT_CHANNELS_SOFT 0x1990
+#define ALC_FORMAT_TYPE_SOFT 0x1991
+#define ALC_STEREO_SOFT 0x1501
+#define ALC_FLOAT_SOFT 0x1406
+#define ALC_HRTF_SOFT 0x1992
+#define ALC_OUTPUT_LIMITER_SOFT 0x199A
+typedef ALCdevice* (*LPALCLOOPBACKOPENDEVICESOFT)(const ALCchar*);
+typedef void (*LPALCRENDERSAMPLESSOFT)(ALCdevice*, ALCvoid*, ALCsizei);
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +92,7 @@ struct OpenAlBackend::Impl {
         Queued,    // on a source, waiting for the frame's flush
         OnSource,  // started on a source (paused there while the pitch is 0)
         Virtual,   // playing without a source (none free, no data, or device lost): silent
+        Waiting,   // timed by the shadow until its clip's samples are in, then started there
     };
     struct Voice {
         AudioClipRef clip;  // held while its buffer is attached
@@ -112,6 +126,7 @@ struct OpenAlBackend::Impl {
     int createdSources = 0;
     std::unordered_map<const AudioClip*, Buffer> buffers;
     std::vector<VoiceId> queued;
+    std::vector<VoiceId> waiting;  // voices that may be Waiting (checked at each flush)
     uint64_t serial = 0;
 
     void MakeCurrent() const {
@@ -132,6 +147,10 @@ struct OpenAlBackend::Impl {
     }
 
     ALuint BufferFor(const AudioClipRef& clip);
+    /// Puts the buffer on the voice's source with the voice's settings and queues its start.
+    void Attach(VoiceId id, Voice& v, ALuint buffer);
+    /// Queues the waiting voices whose clips are made (made here when nobody is making them).
+    void StartWaiting();
     void PruneBuffers();
     ALuint AcquireSource();
     void ReleaseSource(Voice& v);
@@ -148,7 +167,8 @@ ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
         alDeleteBuffers(1, &it->second.id);  // an old clip's memory, now someone else's
         buffers.erase(it);
     }
-    if (clip->samples.empty()) return 0;  // a silent placeholder: timed without a source
+    const std::vector<float>& samples = clip->Samples();
+    if (samples.empty()) return 0;  // a silent placeholder: timed without a source
     const int channels = clip->channels;
     if (clip->sampleRate < 1 || channels < 1) {
         LogError("sound '" + clip->name +
@@ -160,18 +180,18 @@ ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
     if (channels <= 2) {
         format = channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
         const size_t count =
-            clip->samples.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels);
+            samples.size() / static_cast<size_t>(channels) * static_cast<size_t>(channels);
         pcm.resize(count);
-        for (size_t i = 0; i < count; ++i) pcm[i] = ToPcm16(clip->samples[i]);
+        for (size_t i = 0; i < count; ++i) pcm[i] = ToPcm16(samples[i]);
     } else {
         LogError("sound '" + clip->name + "' has " + std::to_string(channels) +
                  " channels; it plays mixed down to one");
-        const size_t frames = clip->samples.size() / static_cast<size_t>(channels);
+        const size_t frames = samples.size() / static_cast<size_t>(channels);
         pcm.resize(frames);
         for (size_t f = 0; f < frames; ++f) {
             float sum = 0.0f;
             for (int c = 0; c < channels; ++c)
-                sum += clip->samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
+                sum += samples[f * static_cast<size_t>(channels) + static_cast<size_t>(c)];
             pcm[f] = ToPcm16(sum / static_cast<float>(channels));
         }
     }
@@ -193,6 +213,63 @@ ALuint OpenAlBackend::Impl::BufferFor(const AudioClipRef& clip) {
     }
     buffers[clip.get()] = Buffer{clip, id};
     return id;
+}
+
+void OpenAlBackend::Impl::Attach(VoiceId id, Voice& v, ALuint buffer) {
+    alSourceStop(v.source);  // a playing voice restarts
+    alSourcei(v.source, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(v.source, AL_LOOPING, v.loop ? AL_TRUE : AL_FALSE);
+    alSourcef(v.source, AL_GAIN, v.volume);
+    alSourcef(v.source, AL_PITCH, std::max(v.pitch, 0.01f));
+    alSourcef(v.source, AL_SEC_OFFSET, v.offset);
+    PlaceSource(v.source, v.pan);
+    if (v.state != State::Queued) queued.push_back(id);
+    v.state = State::Queued;
+}
+
+void OpenAlBackend::Impl::StartWaiting() {
+    // One look at each recipe's progress per flush: layers made together start together, each
+    // where the shadow has timed it since its play, so they stay in step with the game and with
+    // each other.
+    std::vector<std::pair<const void*, bool>> batches;
+    auto made = [&](const AudioClip& clip) {
+        const void* key = clip.later ? clip.later->batch() : nullptr;
+        for (const auto& [k, in] : batches) {
+            if (k == key) return in;
+        }
+        bool in = clip.ready();
+        if (!in && clip.later->stage() == LateSamples::Stage::Waiting) {
+            clip.Samples();  // nobody is making it: make it here
+            in = true;
+        }
+        batches.emplace_back(key, in);
+        return in;
+    };
+    std::vector<VoiceId> still;
+    for (VoiceId id : waiting) {
+        Voice* found = Find(id);
+        if (!found || found->state != State::Waiting || !found->clip) continue;
+        Voice& v = *found;
+        if (!made(*v.clip)) {
+            still.push_back(id);
+            continue;
+        }
+        if (!shadow.IsPlaying(id)) {  // it ended while its samples were being made
+            v.state = State::Idle;
+            v.clip.reset();
+            continue;
+        }
+        v.offset = shadow.PlaybackTime(id);
+        const ALuint buffer = BufferFor(v.clip);
+        if (buffer != 0 && v.source == 0) v.source = AcquireSource();
+        if (buffer == 0 || v.source == 0) {
+            ReleaseSource(v);
+            v.state = State::Virtual;
+            continue;
+        }
+        Attach(id, v, buffer);
+    }
+    waiting = std::move(still);
 }
 
 void OpenAlBackend::Impl::PruneBuffers() {
@@ -401,6 +478,15 @@ void OpenAlBackend::Play(VoiceId voice, const AudioClipRef& clip, float offsetSe
     v->clip = clip;
     v->offset = std::isnan(offsetSeconds) ? 0.0f : std::clamp(offsetSeconds, 0.0f, clip->length);
     v->serial = ++m.serial;
+    if (!m.lost && !clip->ready()) {
+        // Its samples are still being made: the flush that finds them in starts it.
+        m.ReleaseSource(*v);
+        m.Unqueue(voice);
+        v->state = Impl::State::Waiting;
+        if (std::find(m.waiting.begin(), m.waiting.end(), voice) == m.waiting.end())
+            m.waiting.push_back(voice);
+        return;
+    }
     const ALuint buffer = m.lost ? 0 : m.BufferFor(clip);
     if (buffer != 0 && v->source == 0) v->source = m.AcquireSource();
     if (buffer == 0 || v->source == 0) {
@@ -409,15 +495,7 @@ void OpenAlBackend::Play(VoiceId voice, const AudioClipRef& clip, float offsetSe
         v->state = Impl::State::Virtual;
         return;
     }
-    alSourceStop(v->source);  // a playing voice restarts
-    alSourcei(v->source, AL_BUFFER, static_cast<ALint>(buffer));
-    alSourcei(v->source, AL_LOOPING, v->loop ? AL_TRUE : AL_FALSE);
-    alSourcef(v->source, AL_GAIN, v->volume);
-    alSourcef(v->source, AL_PITCH, std::max(v->pitch, 0.01f));
-    alSourcef(v->source, AL_SEC_OFFSET, v->offset);
-    PlaceSource(v->source, v->pan);
-    if (v->state != Impl::State::Queued) m.queued.push_back(voice);
-    v->state = Impl::State::Queued;
+    m.Attach(voice, *v, buffer);
 }
 
 void OpenAlBackend::Stop(VoiceId voice) {
@@ -491,6 +569,7 @@ bool OpenAlBackend::IsPlaying(VoiceId voice) const {
         case Impl::State::Queued:
             return true;
         case Impl::State::Virtual:
+        case Impl::State::Waiting:
             return m.shadow.IsPlaying(voice);
         case Impl::State::OnSource:
             break;
@@ -510,6 +589,7 @@ float OpenAlBackend::PlaybackTime(VoiceId voice) const {
         case Impl::State::Queued:
             return v->offset;
         case Impl::State::Virtual:
+        case Impl::State::Waiting:
             return m.shadow.PlaybackTime(voice);
         case Impl::State::OnSource:
             break;
@@ -534,7 +614,8 @@ void OpenAlBackend::Advance(float realSeconds) {
             m.shadow.Stop(id);
             v.state = Impl::State::Idle;
             v.clip.reset();
-        } else if (v.state == Impl::State::Virtual && !m.shadow.IsPlaying(id)) {
+        } else if ((v.state == Impl::State::Virtual || v.state == Impl::State::Waiting) &&
+                   !m.shadow.IsPlaying(id)) {
             v.state = Impl::State::Idle;
             v.clip.reset();
         }
@@ -543,8 +624,9 @@ void OpenAlBackend::Advance(float realSeconds) {
 
 void OpenAlBackend::FlushPlays() {
     Impl& m = *impl_;
-    if (m.queued.empty()) return;
     m.MakeCurrent();
+    if (!m.lost && !m.waiting.empty()) m.StartWaiting();
+    if (m.queued.empty()) return;
     std::vector<ALuint> start;
     start.reserve(m.queued.size());
     std::vector<VoiceId> held;  // pitch 0: they wait, still counted as playing
@@ -629,6 +711,10 @@ bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options) {
     // Created after the audio system, so it runs after the system's own end of frame.
     scene.Get<OpenAlFrameFlush>();
     return true;
+}
+
+bool OpenAlCanMixInMemory() {
+    return LoopbackCalls().open != nullptr;
 }
 
 std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options) {

@@ -4,7 +4,10 @@
 // Voices are virtual: an OpenAL source is taken from a small pool only while a voice plays, so a
 // scene may hold far more sound sources than the device can mix. Each clip is uploaded once and
 // its buffer shared. Plays are collected during a frame and started together by one
-// alSourcePlayv call at its end, so layers started in the same frame stay sample-locked.
+// alSourcePlayv call at its end, so layers started in the same frame stay sample-locked. A clip
+// whose samples are still being made (a sound bank's late clip) is timed silently from its play
+// until a flush finds them in; then it starts where that time has got to, together with the
+// other layers of its recipe, so they stay in step with the game and with each other.
 // Without a device the game keeps the silent backend and says so in one line.
 //
 // It can also mix into memory (OpenAL Soft's loopback device) instead of a sound card: the mix
@@ -115,6 +118,8 @@ private:
 /// frame. Without a device the silent backend stays (one line on the error stream). Returns
 /// whether sound is on. Headless runs and tests simply do not call it.
 bool InstallOpenAlAudio(Scene& scene, const OpenAlOptions& options = {});
+/// True when this OpenAL can mix into memory (OpenAL Soft can; a browser's cannot).
+bool OpenAlCanMixInMemory();
 /// The same, mixing into memory; returns the mix to pull, or nullptr (and one line) when the
 /// library cannot mix into memory.
 std::shared_ptr<MixOutput> InstallMixedOpenAlAudio(Scene& scene, OpenAlOptions options = {});

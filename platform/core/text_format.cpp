@@ -57,6 +57,10 @@ std::string ShortestFloat(float value) {
 #endif
 }
 
+std::string Counted(size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 std::string FixedText(double value, int decimals) {
 #ifdef HK_FLOAT_CHARCONV
     // Room for the 309 digits of the largest double and the decimals asked for.

@@ -35,6 +35,9 @@ std::string QuotedText(std::string_view text, size_t limit = kQuotedTextLimit);
 /// Plain decimal integer: no grouping, a leading minus sign when negative.
 std::string FormatInt(int value);
 
+/// A count with its noun: "1 good value", "3 good values".
+std::string Counted(size_t n, std::string_view one, std::string_view many);
+
 /// Fixed notation with `decimals` digits after the point (none: no point), correctly rounded.
 std::string FixedText(double value, int decimals);
 

@@ -90,8 +90,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                                 flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
                                 flag == "--screenshot" || flag == "--width" || flag == "--height" ||
                                 flag == "--dpi" || flag == "--record" || flag == "--record-sound";
-        const bool isSwitch =
-            flag == "--headless" || flag == "--hash" || flag == "--help" || flag == "-h";
+        const bool isSwitch = flag == "--headless" || flag == "--hash" || flag == "--help" ||
+                              flag == "-h" || flag == "--frame-stats";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
         // A switch said twice is still one switch; a value given twice is a contradiction.
         if (takesValue && !seen.insert(std::string(flag)).second) {
@@ -102,6 +102,7 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
             if (inlineValue) return fail(std::string(flag) + " takes no value");
             if (flag == "--headless") o.headless = true;
             if (flag == "--hash") o.hash = true;
+            if (flag == "--frame-stats") o.frameStats = true;
             if (flag == "--help" || flag == "-h") cl.help = true;
             continue;
         }
@@ -201,6 +202,9 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
     if (!o.screenshotPath.empty() && o.headless) {
         return fail("--screenshot draws the run, so it cannot be --headless");
     }
+    if (o.frameStats && o.headless) {
+        return fail("--frame-stats counts what is drawn, so it cannot be --headless");
+    }
     if (!o.seconds && !o.frames) o.seconds = kDefaultRunSeconds;
 
     if (scenes.empty()) return fail("this build has no scenes");
@@ -261,6 +265,8 @@ std::string HelpText(const SceneCatalog& scenes) {
            "--script replays (the window then steps --dt)\n"
            "  --record-sound FILE  write what the run's sound mixed (limited, as a speaker gets "
            "it) to a wave file\n"
+           "  --frame-stats      print what the last frame drew (draw calls, instances, "
+           "triangles) at the end\n"
            "  --help             this text\n"
            "\n"
            "Bad flags or values, or a bad script, print one line naming the problem and exit "

@@ -51,6 +51,7 @@ struct HostOptions {
     std::string screenshotPath;   // render the run and write its last frame as a PNG
     std::string recordSoundPath;  // write the run's mixed sound to a wave file
     std::string recordPath;       // write the run's input as a script at the end ("" for none)
+    bool frameStats = false;      // print what the last frame drew at the end
 };
 
 /// What a finished run produced.

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "platform/audio/audio.h"
 #include "platform/audio/audio_openal.h"
 #include "platform/core/log.h"
 
@@ -63,13 +65,18 @@ void Speaker::Fill(void* self, uint8_t* stream, int bytes) {
 }
 
 std::unique_ptr<Speaker> InstallSceneSound(Scene& scene) {
-    if (std::shared_ptr<MixOutput> mix = InstallMixedOpenAlAudio(scene)) {
-        std::string why;
-        if (std::unique_ptr<Speaker> speaker = Speaker::Open(mix, &why)) return speaker;
-        LogError(why + "; the game plays on silently");
+    if (!OpenAlCanMixInMemory()) {
+        InstallOpenAlAudio(scene);  // straight to the device, unlimited
         return nullptr;
     }
-    InstallOpenAlAudio(scene);
+    std::shared_ptr<MixOutput> mix = InstallMixedOpenAlAudio(scene);
+    if (!mix) return nullptr;  // said why
+    std::string why;
+    if (std::unique_ptr<Speaker> speaker = Speaker::Open(mix, &why)) return speaker;
+    LogError(why + "; the game plays on silently");
+    // A mix nobody pulls never moves on, and its sounds would never end: the silent backend
+    // times them instead.
+    scene.Get<AudioSystem>().SetBackend(std::make_unique<SilentAudioBackend>());
     return nullptr;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/audio/audio.h"
+#include "platform/audio/sound_bank.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
@@ -89,9 +91,14 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         if (badValue) *badValue = true;  // a bad script: headless would refuse it the same way
         return nullptr;
     }
-    // Sound for the player unless the run is a picture or records its own sound.
+    // Sound for the player unless the run is a picture or records its own sound. With a
+    // speaker, the sounds' samples are made on a worker from here on, so the first frame does not
+    // wait for the music (a layer played before it is made starts once it is, in step).
     const bool hears = !screenshot && o.recordSoundPath.empty();
     if (hears) app->speaker_ = InstallSceneSound(app->host_->scene());
+    if (hears &&
+        !dynamic_cast<SilentAudioBackend*>(&app->host_->scene().Get<AudioSystem>().backend()))
+        SoundBank::Shared().MakeInBackground();
     Window* window = app->window_.get();
     WindowedApp* self = app.get();
     app->host_->onSceneSwitched = [window, self, hears](Scene& scene) {
@@ -102,7 +109,10 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
     return app;
 }
 
-WindowedApp::~WindowedApp() = default;
+WindowedApp::~WindowedApp() {
+    // The worker stops while what its recipes use is still there.
+    SoundBank::Shared().StopBackground();
+}
 
 bool WindowedApp::Frame() {
     if (closed_ || host_->done()) return false;
@@ -163,6 +173,7 @@ bool WindowedApp::Frame() {
     renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
     renderer_->RenderFrame(shown, {screen.width, screen.height});
     window_->Present();
+    SoundBank::Shared().StepBackground();  // without threads: one recipe after each frame
     return more;
 }
 
@@ -180,6 +191,10 @@ int WindowedApp::Finish() {
         }
     }
     const int printed = PrintReport(host_->Finish());
+    if (printed == 0 && options_.frameStats) {
+        std::printf("%s\n", FrameStatsLine(renderer_->stats()).c_str());
+        std::fflush(stdout);
+    }
     return printed != 0 ? printed : code;
 }
 

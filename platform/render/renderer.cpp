@@ -155,6 +155,12 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     if (checkErrors) gl::CheckErrors("Renderer::RenderFrame");
 }
 
+std::string FrameStatsLine(const FrameStats& stats) {
+    return "frame: scene draw calls " + std::to_string(stats.sceneDrawCalls) +
+           ", overlay draw calls " + std::to_string(stats.overlayDrawCalls) + ", instances " +
+           std::to_string(stats.instances) + ", triangles " + std::to_string(stats.triangles);
+}
+
 std::vector<unsigned char> Renderer::ReadPixels(glm::ivec2* size) const {
     if (size) *size = size_;
     std::vector<unsigned char> rgba(static_cast<std::size_t>(size_.x) * size_.y * 4);

@@ -86,6 +86,9 @@ private:
     int targetSamples_ = 0;
 };
 
+/// "frame: scene draw calls 16, overlay draw calls 16, instances 68, triangles 11318".
+std::string FrameStatsLine(const FrameStats& stats);
+
 /// Writes RGBA pixels (rows from the top) as a PNG; false with `*error` set to one line.
 bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
               std::string* error);

@@ -1,8 +1,5 @@
 #include "platform/services/preferences.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -13,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/core/log.h"
 #include "platform/core/text_format.h"
 #include "platform/services/user_files.h"
 
@@ -23,23 +21,8 @@ using Json = nlohmann::json;
 
 namespace {
 
-// A store of a few floats is tiny; anything bigger is not ours and not worth reading.
-constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
-
 // Doubles below FLT_MAX plus half its last place round to a finite float; the tie rounds to inf.
 constexpr double kFloatLimit = static_cast<double>(FLT_MAX) + 0x1p103;
-
-void ReportLine(const std::string& line) {
-    std::fprintf(stderr, "hexkeep: %s\n", line.c_str());
-}
-
-std::string Count(size_t n, const char* one, const char* many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string ErrnoText(int error) {
-    return std::strerror(error);
-}
 
 // Text for a float that reads back as exactly that float through the JSON parser, which
 // parses as double first; always written with a point or exponent so it stays a float.
@@ -55,13 +38,9 @@ std::string FloatJsonText(float value) {
 
 }  // namespace
 
-// ---- Location ----
-
-fs::path Preferences::DefaultFile() {
-    if (const char* dir = std::getenv("HEXKEEP_DATA_DIR"); dir && *dir)
-        return fs::path(dir) / kFileName;
-    return XdgFolder("XDG_DATA_HOME", fs::path(".local") / "share") / "hexkeep" / kFileName;
-}
+// The store's values and their text, the same on every platform. Where the text is kept is each
+// platform's own: a file in the user's data folder (preferences_file.cpp), or the browser's
+// storage (platform/web/preferences_web.cpp).
 
 // ---- Reading ----
 
@@ -96,32 +75,18 @@ std::string ParsePreferencesText(const std::string& text,
     }
     if (bad == 0) return {};
     return "has " +
-           Count(bad, "value that is not a float number", "values that are not float numbers") +
+           Counted(bad, "value that is not a float number", "values that are not float numbers") +
            " (" + firstBad + ")";
 }
 
-void Preferences::Load() {
-    values_.clear();
-    std::error_code ec;
-    // No file yet (or no data folder yet, or a folder in the path is a file, which the first
-    // save reports): the store starts empty without a word.
-    if (fs::status(file_, ec).type() == fs::file_type::not_found ||
-        ec == std::errc::not_a_directory)
-        return;
-
-    std::string text;
-    std::string problem = ReadSmallFile(file_, kMaxFileBytes, "preferences", text);
-    if (problem.empty()) problem = ParsePreferencesText(text, values_);
-    if (problem.empty()) return;
-
+void Preferences::KeepAsideLater(const std::string& what, const std::string& problem) {
     keepFileAside_ = true;
     asideFile_ = FreeAsideName();
     const size_t kept = values_.size();
-    ReportLine("preferences file " + QuotedPath(file_) + " " + problem + "; " +
-               (kept > 0 ? "using its " + Count(kept, "good value", "good values")
-                         : "reading it as empty") +
-               ", and it will be kept as " + QuotedPath(asideFile_.filename()) +
-               " at the next save");
+    LogError(what + " " + problem + "; " +
+             (kept > 0 ? "using its " + Counted(kept, "good value", "good values")
+                       : "reading it as empty") +
+             ", and it will be kept as " + QuotedPath(asideFile_.filename()) + " at the next save");
 }
 
 // ---- Writing ----
@@ -129,8 +94,8 @@ void Preferences::Load() {
 void Preferences::SetFloat(std::string_view key, float value) {
     if (!std::isfinite(value)) {
         if (!nonFiniteReported_) {
-            ReportLine("preferences: refused to store " + ShortestFloat(value) + " under " +
-                       QuotedText(key) + "; only finite numbers can be saved");
+            LogError("preferences: refused to store " + ShortestFloat(value) + " under " +
+                     QuotedText(key) + "; only finite numbers can be saved");
             nonFiniteReported_ = true;
         }
         return;
@@ -155,48 +120,6 @@ std::string Preferences::Serialise() const {
     }
     text += "\n}\n";
     return text;
-}
-
-fs::path Preferences::FreeAsideName() const {
-    // Never overwrite an older kept-aside file: it may be the only copy of something. It goes
-    // beside the file itself, which is the link's target when the store's path is a link.
-    const std::string base = FollowLinks(file_).string() + ".bad";
-    fs::path candidate = base;
-    std::error_code ec;
-    for (int n = 2;
-         fs::symlink_status(candidate, ec).type() != fs::file_type::not_found && n < 1000; ++n)
-        candidate = base + "." + std::to_string(n);
-    return candidate;
-}
-
-bool Preferences::MoveUnreadableFileAside(std::string& problem) {
-    const fs::path target = FollowLinks(file_);
-    std::error_code ec;
-    if (fs::symlink_status(target, ec).type() == fs::file_type::not_found) return true;
-    if (fs::symlink_status(asideFile_, ec).type() != fs::file_type::not_found)
-        asideFile_ = FreeAsideName();
-    // A hard link keeps the file in place until the rename replaces it, so there is no moment
-    // without a file; where links are not possible (other filesystems, folders), move it.
-    if (::link(target.c_str(), asideFile_.c_str()) == 0) return true;
-    if (::rename(target.c_str(), asideFile_.c_str()) == 0) return true;
-    problem = "cannot keep the unreadable file as " + QuotedPath(asideFile_) + " (" +
-              ErrnoText(errno) + ")";
-    return false;
-}
-
-void Preferences::Save() {
-    std::string problem;
-    if (keepFileAside_ && MoveUnreadableFileAside(problem)) keepFileAside_ = false;
-    if (problem.empty()) problem = ReplaceFileAtomically(file_, Serialise());
-    if (!problem.empty()) {
-        if (!saveFailureReported_) {
-            ReportLine("cannot save preferences to " + QuotedPath(file_) + ": " + problem +
-                       "; the values are kept for this session only");
-            saveFailureReported_ = true;
-        }
-        return;
-    }
-    saveFailureReported_ = false;
 }
 
 }  // namespace hk

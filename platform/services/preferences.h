@@ -3,8 +3,9 @@
 // It may use core and ui (the house kit draws in the overlay).
 //
 // The device's preferences store: named floats kept in one small JSON file in the user's data
-// folder. Reading never fails (a bad file reads as empty and is reported once on stderr), and
-// every write replaces the file atomically, so a crash mid-save can never leave half a file.
+// folder (in a browser, one text in its local storage: platform/web/preferences_web.cpp).
+// Reading never fails (a bad file reads as empty and is reported once on stderr), and every write
+// replaces the file atomically, so a crash mid-save can never leave half a file.
 
 #include <filesystem>
 #include <functional>
@@ -61,6 +62,9 @@ private:
     void Save();
     bool MoveUnreadableFileAside(std::string& problem);
     std::filesystem::path FreeAsideName() const;
+    /// After a load that found `problem` with `what` (the good values taken): says so in one line
+    /// and marks the text to be kept aside, under a free name, before the next save.
+    void KeepAsideLater(const std::string& what, const std::string& problem);
     std::string Serialise() const;
 
     std::filesystem::path file_;

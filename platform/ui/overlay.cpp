@@ -425,12 +425,17 @@ UiButton* Overlay::ButtonAt(glm::vec2 screenPoint) const {
     return dynamic_cast<UiButton*>(ControlOf(TargetAt(screenPoint).get()));
 }
 
-bool Overlay::PressButtonByName(std::string_view name) {
+UiButton* Overlay::ActiveButton(std::string_view name) const {
     UiButton* button = nullptr;
     scene().ForEachNode([&](Node& n) {
         if (button || n.name != name || !IsShown(n)) return;
         button = n.GetComponent<UiButton>();
     });
+    return button;
+}
+
+bool Overlay::PressButtonByName(std::string_view name) {
+    UiButton* button = ActiveButton(name);
     if (!button) {
         LogError("overlay: no active node named '" + std::string(name) +
                  "' with a button to press");
@@ -464,12 +469,15 @@ bool Overlay::ReachablePoint(UiButton& button, glm::vec2* at) const {
     return found;
 }
 
+std::optional<glm::vec2> Overlay::PressPoint(std::string_view name) const {
+    UiButton* button = ActiveButton(name);
+    glm::vec2 at;
+    if (!button || !ReachablePoint(*button, &at)) return std::nullopt;
+    return at;
+}
+
 bool Overlay::ClickIfReachable(std::string_view name) {
-    UiButton* button = nullptr;
-    scene().ForEachNode([&](Node& n) {
-        if (button || n.name != name || !IsShown(n)) return;
-        button = n.GetComponent<UiButton>();
-    });
+    UiButton* button = ActiveButton(name);
     if (!button || !button->interactable || !button->enabled) return false;
     glm::vec2 at;
     if (!ReachablePoint(*button, &at)) return false;

@@ -51,6 +51,7 @@
 
 #include <functional>
 #include <glm/glm.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -273,6 +274,10 @@ public:
     /// and goes down in the next frame and up in the one after, through Input. False (with one
     /// error line) when no active node of that name carries a button.
     bool PressButtonByName(std::string_view name);
+    /// Where a player's press would reach the active button of that name: its centre, or the
+    /// centre of a part of it placed elsewhere; nothing when there is no such button or nothing
+    /// of it can be reached.
+    std::optional<glm::vec2> PressPoint(std::string_view name) const;
     /// Clicks the active button of that name at once if a player's press on its centre would
     /// reach it now (interactable, enabled, not covered); false, and nothing happens, otherwise.
     bool ClickIfReachable(std::string_view name);
@@ -296,6 +301,8 @@ private:
     void CollectCanvases(std::vector<Node*>& out) const;
     /// Where a press would reach the button; false (with its centre) when nothing of it can be.
     bool ReachablePoint(UiButton& button, glm::vec2* at) const;
+    /// The active button of that name, or nullptr.
+    UiButton* ActiveButton(std::string_view name) const;
 
     struct Claim {
         std::string owner;

@@ -1,7 +1,9 @@
 // The application in a browser: the page calls main with the flags it read from its address, and
 // the game runs in the page's canvas, one frame per animation frame. There is no headless run in a
-// page. The page reaches the running game through the few functions exported at the end (the
-// snapshot for tests, frame counts and draw calls for the figures).
+// page. The page reaches the running game through the few functions exported at the end: the
+// snapshot, and where a touch would reach a button or a point of the world, for tests; frame
+// counts and draw calls for the figures. Screen points are drawing-buffer pixels from the
+// bottom-left, as the game's own.
 
 #include <emscripten.h>
 
@@ -15,6 +17,8 @@
 #include "platform/host/snapshot.h"
 #include "platform/host/windowed_app.h"
 #include "platform/render/renderer.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "platform/web/page.h"
 
 namespace hk {
@@ -92,4 +96,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_frame_stats() {
         {"mainThreadMs", hk::gFrameMs},
     };
     return Keep(stats.dump());
+}
+
+/// Where a press would reach the active button of that name, "[x, y]", or "null".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_press_point(const char* name) {
+    if (!hk::gApp) return "null";
+    const auto at = hk::gApp->host().scene().Get<hk::Overlay>().PressPoint(name);
+    if (!at) return "null";
+    return Keep(nlohmann::json::array({at->x, at->y}).dump());
+}
+
+/// Where the main camera shows a world point, "[x, y, depth]" (depth negative behind it), or
+/// "null" without a main camera.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_world_to_screen(float x, float y, float z) {
+    if (!hk::gApp) return "null";
+    const hk::Camera* camera = hk::Camera::main(hk::gApp->host().scene());
+    if (!camera) return "null";
+    const glm::vec3 p = camera->WorldToScreenPoint({x, y, z});
+    return Keep(nlohmann::json::array({p.x, p.y, p.z}).dump());
 }

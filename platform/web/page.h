@@ -14,8 +14,16 @@ void hk_page_failed(const char* message);
 /// The run ended (the game quit) with this exit code.
 void hk_page_ended(int code);
 
+/// The page's safe area in CSS pixels (left, bottom, right, top) into `out`, and whether the
+/// main pointer is a finger (a phone or tablet) as the result.
+int hk_page_screen(float* out);
 /// Holds the screen wake lock (where the browser has one) or lets it go.
 void hk_page_keep_awake(int keepAwake);
+/// The text stored under `key` in the browser's local storage (malloc'ed, for free()); `*state`
+/// is 0 when found, 1 when nothing is stored (null), 2 when the browser refuses (the reason).
+char* hk_page_storage_get(const char* key, int* state);
+/// Stores `value` under `key`; null when done, else the reason (malloc'ed, for free()).
+char* hk_page_storage_set(const char* key, const char* value);
 /// The text of the page's ad settings element (malloc'ed, for free()), or null without one.
 char* hk_page_ad_settings(void);
 }

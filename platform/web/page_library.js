@@ -95,6 +95,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // ---- The screen ----
+
+  hk_page_screen: function(out) {
+    var style = getComputedStyle(document.documentElement);
+    ['--safe-left', '--safe-bottom', '--safe-right', '--safe-top'].forEach(function(name, i) {
+      HEAPF32[(out >> 2) + i] = parseFloat(style.getPropertyValue(name)) || 0;
+    });
+    return matchMedia('(pointer: coarse)').matches ? 1 : 0;
+  },
+
   // ---- Screen wake lock ----
 
   $HkWake: {wanted: false, sentinel: null, pending: false, watching: false},
@@ -140,17 +150,45 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // ---- Ad settings ----
+  // ---- Local storage ----
 
-  hk_page_ad_settings__deps: ['malloc'],
-  hk_page_ad_settings: function() {
-    var element = document.getElementById('hexkeep-ads');
-    if (!element) return 0;
-    var text = element.textContent;
+  $HkText__deps: ['malloc'],
+  $HkText: function(text) {
     var size = lengthBytesUTF8(text) + 1;
     var copy = _malloc(size);
     stringToUTF8(text, copy, size);
     return copy;
+  },
+
+  // Reading may throw too: storage switched off for the site, a sandboxed frame.
+  hk_page_storage_get__deps: ['$HkText'],
+  hk_page_storage_get: function(key, state) {
+    try {
+      var value = window.localStorage.getItem(UTF8ToString(key));
+      HEAP32[state >> 2] = value === null ? 1 : 0;
+      return value === null ? 0 : HkText(value);
+    } catch (e) {
+      HEAP32[state >> 2] = 2;
+      return HkText(String(e && e.name || e));
+    }
+  },
+
+  hk_page_storage_set__deps: ['$HkText'],
+  hk_page_storage_set: function(key, value) {
+    try {
+      window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+      return 0;
+    } catch (e) {
+      return HkText(String(e && e.name || e));
+    }
+  },
+
+  // ---- Ad settings ----
+
+  hk_page_ad_settings__deps: ['$HkText'],
+  hk_page_ad_settings: function() {
+    var element = document.getElementById('hexkeep-ads');
+    return element ? HkText(element.textContent) : 0;
   },
 
   // ---- The page ----

@@ -19,12 +19,15 @@
 #include "platform/host/window.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
+#include "platform/web/page.h"
 
 namespace hk {
 
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
+// What a CSS pixel measures on a phone's glass, near enough (an Android dp is 1/160 inch).
+constexpr float kPhoneCssPixelsPerInch = 160.0f;
 
 // ---- Keys ----
 
@@ -101,6 +104,8 @@ struct Window::Impl {
     double cssWidth = 0.0, cssHeight = 0.0;
     int width = 0, height = 0;  // the drawing buffer's pixels
     float ratio = 1.0f;         // device pixels per CSS pixel
+    SafeInsets insets;          // in drawing-buffer pixels
+    bool fingerScreen = false;  // a phone's or tablet's: the main pointer is a finger
 
     // Sizes the drawing buffer to the canvas's CSS box at the device's pixel ratio; true when
     // anything changed.
@@ -118,6 +123,10 @@ struct Window::Impl {
         width = pw;
         height = ph;
         ratio = static_cast<float>(dpr);
+        // A notch moves with the rotation that changed the size.
+        float css[4] = {};
+        fingerScreen = hk_page_screen(css) != 0;
+        insets = SafeInsets{css[0] * ratio, css[1] * ratio, css[2] * ratio, css[3] * ratio};
         return true;
     }
 
@@ -278,6 +287,10 @@ Screen Window::screen() const {
     s.width = impl_->width;
     s.height = impl_->height;
     s.dpiScale = std::clamp(impl_->ratio, 1.0f, 4.0f);
+    s.safeInsets = impl_->insets;
+    // Browsers keep a CSS pixel near 1/96 inch on a desk but near 1/160 inch (Android's dp,
+    // iOS's point) on a phone held closer; no browser tells the glass's true density.
+    if (impl_->fingerScreen) s.dpi = kPhoneCssPixelsPerInch * impl_->ratio;
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -180,6 +181,11 @@ struct Run {
     const char* scene;
     const char* autoplay;  // the bot plays along, so that the game gets somewhere meanwhile
 };
+
+// Listings and failures name the case instead of dumping its bytes.
+void PrintTo(const Run& r, std::ostream* os) {
+    *os << r.scene << (*r.autoplay ? " with its bot" : "");
+}
 
 class PlayFuzz : public testing::TestWithParam<Run> {};
 

@@ -1,6 +1,6 @@
-// The game's own mix as a recording of a run hears it (the speaker gets the same): a bot's siege
-// never reaches full scale however much goes on at once, the menu's music sits about 20 dB under
-// full scale.
+// The game's own mix as a recording of a run hears it (the speaker gets the same): a bot's match
+// in either mode never reaches full scale however much goes on at once, and the menu's music sits
+// about 20 dB under full scale.
 
 #include <gtest/gtest.h>
 
@@ -46,15 +46,18 @@ Recorded RecordRun(const std::string& scene, const std::string& autoplay, double
     return r;
 }
 
-TEST(SoundMixTest, ABotsSiegeNeverReachesFullScale) {
-    const Recorded r = RecordRun("siege", "play", 120.0);
-    ASSERT_EQ(r.report.exitCode, 0) << r.report.error;
-    if (r.rate == 0) GTEST_SKIP() << "this OpenAL cannot mix into memory";
-    const SoundMeasure m = MeasureSound(r.sound, 2, r.rate);
-    EXPECT_NEAR(m.seconds, 120.0, 0.01);
-    EXPECT_EQ(m.samplesAtFullScale, 0);
-    EXPECT_LE(m.peakDb, -1.0f + 1e-3f);
-    EXPECT_GT(m.rmsDb, -30.0f) << "not a silent recording";
+TEST(SoundMixTest, ABotsMatchNeverReachesFullScaleInEitherMode) {
+    for (const char* scene : {"siege", "zombies"}) {
+        SCOPED_TRACE(scene);
+        const Recorded r = RecordRun(scene, "play", 120.0);
+        ASSERT_EQ(r.report.exitCode, 0) << r.report.error;
+        if (r.rate == 0) GTEST_SKIP() << "this OpenAL cannot mix into memory";
+        const SoundMeasure m = MeasureSound(r.sound, 2, r.rate);
+        EXPECT_NEAR(m.seconds, 120.0, 0.01);
+        EXPECT_EQ(m.samplesAtFullScale, 0);
+        EXPECT_LE(m.peakDb, -1.0f + 1e-3f);
+        EXPECT_GT(m.rmsDb, -30.0f) << "not a silent recording";
+    }
 }
 
 TEST(SoundMixTest, TheMenusMusicSitsAboutTwentyDecibelsUnderFullScale) {

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "content/scene_registry.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/render/hit_flash.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/floating_label.h"
+#include "zombies/turret.h"
 #include "zombies/zombie_fixtures.h"
 
 namespace hk {
@@ -69,6 +71,30 @@ TEST_F(ZombieFeedbackTest, AKillLeavesAPuffAndItsPayFloatingUp) {
     m.Frames(90);
     EXPECT_FALSE(label);
     EXPECT_FALSE(burst) << "the effects end and remove themselves";
+}
+
+TEST_F(ZombieFeedbackTest, TurretsSoundTheirShotsAndZombiesTheirEnd) {
+    auto owned = std::make_unique<SilentAudioBackend>();
+    SilentAudioBackend& sound = *owned;
+    m.scene.Get<AudioSystem>().SetBackend(std::move(owned));
+    NodeHandle turret =
+        m.scene.Instantiate(MakeTurretTemplate(TurretKind::Cannon), glm::vec3(0.0f, 40.0f, -15.0f),
+                            kIdentity, NodeHandle());
+    m.Frame();
+    const int before = sound.voiceCount();
+    Turret& t = *turret->GetComponent<Turret>();
+    t.timeSinceLastShot = 2.0f;
+    m.Frame();
+    EXPECT_EQ(sound.voiceCount(), before) << "no shot, no sound";
+    t.timeSinceLastShot = 0.0f;  // as a shot leaves it
+    m.Frame();
+    EXPECT_EQ(sound.voiceCount(), before + 1) << "the shot's own voice";
+
+    m.walkers->RemoveZombie(zombie);
+    m.Frame();
+    const AudioSource& groan = *m.scene.Find("ZombieBloodBurst")->GetComponent<AudioSource>();
+    EXPECT_TRUE(groan.isPlaying());
+    EXPECT_TRUE(groan.placedOnScreen);
 }
 
 TEST(ZombieSelectionTest, TheSelectedPlacementIsRingedInTheColourOfWhatItOffers) {

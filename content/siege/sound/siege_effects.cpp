@@ -9,6 +9,28 @@
 
 namespace hk::synth {
 
+float EffectSeconds(SiegeEffect effect) {
+    switch (effect) {
+        case SiegeEffect::BowRelease:
+            return 0.5f;
+        case SiegeEffect::ArrowHit:
+            return 0.35f;
+        case SiegeEffect::SpiderDeath:
+            return 0.9f;
+        case SiegeEffect::PrincessScream:
+            return 1.5f;
+        case SiegeEffect::GameOver:
+            return 3.4f;
+        case SiegeEffect::GameOverToll:
+            return 5.0f;
+        case SiegeEffect::BloodSplash:
+            return 0.55f;
+        case SiegeEffect::UiClick:
+            return 0.08f;
+    }
+    return 0.0f;
+}
+
 namespace {
 
 /// A sine whose frequency glides from `fromHz` to `toHz` (1/e time `glide`) while its level
@@ -33,7 +55,7 @@ void Blip(MixBuffer& out, size_t start, float seconds, float fromHz, float toHz,
 // ---- Bowman and arrows ----
 
 std::vector<float> BowRelease() {
-    MixBuffer out(Samples(0.5f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::BowRelease)), false);
     // The string's twang: a soft sawtooth bending down onto its pitch.
     {
         Oscillator string;
@@ -79,7 +101,7 @@ std::vector<float> BowRelease() {
 }
 
 std::vector<float> ArrowHit() {
-    MixBuffer out(Samples(0.35f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::ArrowHit)), false);
     Blip(out, 0, 0.35f, 230.0f, 70.0f, 0.025f, 0.06f, 1.0f);  // thunk
     Blip(out, 0, 0.2f, 430.0f, 430.0f, 1.0f, 0.035f, 0.4f);   // the shaft's knock
     Blip(out, 0, 0.1f, 1170.0f, 1170.0f, 1.0f, 0.02f, 0.25f);
@@ -117,7 +139,7 @@ std::vector<float> ArrowHit() {
 // ---- Spiders ----
 
 std::vector<float> SpiderDeath() {
-    MixBuffer out(Samples(0.9f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::SpiderDeath)), false);
     {
         // The screech: FM with an inharmonic modulator, falling and jittering.
         Oscillator carrier;
@@ -179,7 +201,7 @@ std::vector<float> SpiderDeath() {
 // ---- Princess ----
 
 std::vector<float> PrincessScream() {
-    constexpr float kSeconds = 1.5f;
+    const float kSeconds = EffectSeconds(SiegeEffect::PrincessScream);
     MixBuffer out(Samples(kSeconds), false);
     // A voice: harmonics of one phase, weighted by the formants of an open "ah".
     struct Formant {
@@ -251,7 +273,7 @@ std::vector<float> PrincessScream() {
 // ---- Game over ----
 
 std::vector<float> GameOverSting() {
-    MixBuffer out(Samples(3.4f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::GameOver)), false);
     const size_t last = Samples(0.6f);
     Brass(out, 0, 0.26f, 69.0f, 0.5f, 0.02f, 0.06f);
     Brass(out, Samples(0.3f), 0.26f, 65.0f, 0.5f, 0.02f, 0.06f);
@@ -265,7 +287,7 @@ std::vector<float> GameOverSting() {
 }
 
 std::vector<float> GameOverToll() {
-    MixBuffer out(Samples(5.0f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::GameOverToll)), false);
     // A bell's partials over its hum, each fading at its own rate, the high ones first.
     struct Partial {
         float ratio, amp, decay;
@@ -301,7 +323,7 @@ std::vector<float> GameOverToll() {
 // ---- Blood and the overlay ----
 
 std::vector<float> BloodSplash() {
-    MixBuffer out(Samples(0.55f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::BloodSplash)), false);
     {
         Noise noise(71);
         StateVariableFilter splat;
@@ -329,7 +351,7 @@ std::vector<float> BloodSplash() {
 }
 
 std::vector<float> UiClick() {
-    MixBuffer out(Samples(0.08f), false);
+    MixBuffer out(Samples(EffectSeconds(SiegeEffect::UiClick)), false);
     Blip(out, 0, 0.08f, 1500.0f, 1500.0f, 1.0f, 0.012f, 0.6f);
     Blip(out, 0, 0.05f, 2400.0f, 2400.0f, 1.0f, 0.006f, 0.3f);
     NoiseHit(out, 0, 4000.0f, true, 0.0015f, 0.5f, 81);

@@ -8,6 +8,8 @@
 
 namespace hk::synth {
 
+/// How long an effect is, in seconds (what RenderEffect makes, to the sample).
+float EffectSeconds(SiegeEffect effect);
 /// Mono samples at 44.1 kHz, peaking below 1.
 std::vector<float> RenderEffect(SiegeEffect effect);
 

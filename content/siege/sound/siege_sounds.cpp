@@ -39,11 +39,24 @@ std::string_view ClipName(SiegeEffect effect) {
 }
 
 void AddSiegeSounds(SoundBank& bank) {
+    // Every length is known beforehand, so nothing is made until a speaker needs it: a run
+    // without sound synthesises nothing. The menu's music first, as the bank's worker takes
+    // recipes in this order; then the effects, short and soon wanted; the match layers last.
     const int rate = synth::kSampleRate;
+    const std::size_t loop = synth::MusicForm::kSamples;
     bank.Add({{std::string(ClipName(SiegeMusic::Calm))},
               rate,
               [] { return std::vector<std::vector<float>>{BothSides(synth::RenderCalmMusic())}; },
-              2});
+              2,
+              {loop}});
+    for (int i = 0; i < kSiegeEffectCount; ++i) {
+        const auto effect = static_cast<SiegeEffect>(i);
+        bank.Add({{std::string(ClipName(effect))},
+                  rate,
+                  [effect] { return std::vector<std::vector<float>>{synth::RenderEffect(effect)}; },
+                  1,
+                  {synth::Samples(synth::EffectSeconds(effect))}});
+    }
     // The match layers share one gain, so both are made together.
     bank.Add(
         {{std::string(ClipName(SiegeMusic::Tense)), std::string(ClipName(SiegeMusic::Frantic))},
@@ -55,13 +68,8 @@ void AddSiegeSounds(SoundBank& bank) {
              layers.push_back(BothSides(match.frantic));
              return layers;
          },
-         2});
-    for (int i = 0; i < kSiegeEffectCount; ++i) {
-        const auto effect = static_cast<SiegeEffect>(i);
-        bank.Add({{std::string(ClipName(effect))}, rate, [effect] {
-                      return std::vector<std::vector<float>>{synth::RenderEffect(effect)};
-                  }});
-    }
+         2,
+         {loop, loop}});
 }
 
 void UseSiegeSounds() {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/audio/sound_bank.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 
@@ -271,6 +273,97 @@ TEST_F(OpenAlWave, PlaysOfOneFlushStartInStep) {
         EXPECT_LT(t[3], t[0] - 0.05f) << "the later play should lag";
         Sleep(40);
     }
+}
+
+/// Opens a gate when it goes, so that a failed check never leaves a worker waiting on it.
+struct OpenOnExit {
+    std::atomic<bool>& gate;
+    ~OpenOnExit() { gate = true; }
+};
+
+/// A late recipe of two 3-second tone layers whose synthesis waits for `open`.
+SoundRecipe GatedLayers(const std::atomic<bool>& open, std::atomic<int>& runs) {
+    const std::size_t frames = 3 * 44100;
+    return {{"low", "high"},
+            44100,
+            [&open, &runs, frames] {
+                ++runs;
+                while (!open) Sleep(1);
+                std::vector<std::vector<float>> layers(2);
+                for (std::size_t i = 0; i < frames; ++i) {
+                    const float t = static_cast<float>(i) / 44100.0f;
+                    layers[0].push_back(0.4f * std::sin(2.0f * 3.14159265f * 220.0f * t));
+                    layers[1].push_back(0.4f * std::sin(2.0f * 3.14159265f * 330.0f * t));
+                }
+                return layers;
+            },
+            1,
+            {frames, frames}};
+}
+
+TEST_F(OpenAlWave, LayersStillBeingMadeAreTimedSilentlyThenStartTogetherWhereTheyHaveGot) {
+    Open();
+    std::atomic<bool> open = false;
+    std::atomic<int> runs = 0;
+    SoundBank bank;
+    const OpenOnExit guard{open};
+    bank.Add(GatedLayers(open, runs));
+    bank.MakeInBackground();
+    ASSERT_TRUE(WaitUntil([&] { return runs == 1; })) << "the worker has taken the recipe";
+    const AudioClipRef low = bank.Find("low"), high = bank.Find("high");
+    std::vector<AudioBackend::VoiceId> layers = {al().CreateVoice(), al().CreateVoice()};
+    al().SetLoop(layers[0], true);
+    al().Play(layers[0], low, 0.0f);
+    al().Play(layers[1], high, 0.0f);
+    al().Advance(0.5f);  // half a second of the game while the worker is busy
+    EXPECT_TRUE(al().IsPlaying(layers[0]));
+    EXPECT_FLOAT_EQ(al().PlaybackTime(layers[1]), 0.5f) << "timed as if it played";
+    EXPECT_EQ(al().busySourceCount(), 0) << "nothing on a source yet";
+
+    open = true;
+    ASSERT_TRUE(WaitUntil([&] { return low->ready(); }));
+    al().FlushPlays();
+    EXPECT_EQ(al().busySourceCount(), 2);
+    ASSERT_TRUE(WaitUntil([&] { return al().PlaybackTime(layers[0]) > 0.55f; }));
+    for (int check = 0; check < 3; ++check) {
+        const std::vector<float> t = TimesTogether(Clocks(al(), layers));
+        EXPECT_EQ(t[1], t[0]) << "the layers play in step";
+        EXPECT_GT(t[0], 0.5f) << "from where their time had got to";
+        Sleep(30);
+    }
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(OpenAlWave, AClipNobodyIsMakingIsMadeAtTheFlushAndAnEndedOneNeverStarts) {
+    Open();
+    std::atomic<bool> open = true;
+    std::atomic<int> runs = 0;
+    SoundBank bank;  // no worker
+    bank.Add(GatedLayers(open, runs));
+    const auto voice = al().CreateVoice();
+    al().Play(voice, bank.Find("low"), 0.0f);
+    EXPECT_EQ(runs, 0);
+    al().FlushPlays();
+    EXPECT_EQ(runs, 1) << "made here, since no one else would";
+    ASSERT_TRUE(WaitUntil([&] { return al().PlaybackTime(voice) > 0.05f; }));
+
+    // One that finished its time before its samples came in is not heard late.
+    std::atomic<bool> shut = false;
+    SoundBank other;
+    const OpenOnExit guard{shut};
+    other.Add(GatedLayers(shut, runs));
+    other.MakeInBackground();
+    ASSERT_TRUE(WaitUntil([&] { return runs == 2; })) << "the worker has taken the recipe";
+    const auto late = al().CreateVoice();
+    al().Play(late, other.Find("high"), 0.0f);
+    al().Advance(3.5f);
+    EXPECT_FALSE(al().IsPlaying(late));
+    shut = true;
+    ASSERT_TRUE(WaitUntil([&] { return other.Find("high")->ready(); }));
+    const int busy = al().busySourceCount();
+    al().FlushPlays();
+    EXPECT_EQ(al().busySourceCount(), busy);
+    EXPECT_FALSE(al().IsPlaying(late));
 }
 
 TEST_F(OpenAlWave, BusySourcesGiveWayOldestFirstButNeverALoop) {

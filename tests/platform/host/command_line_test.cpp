@@ -53,6 +53,8 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_FALSE(o.seconds);
     EXPECT_EQ(o.dt, 0.02);
     EXPECT_TRUE(o.dtGiven);
+    EXPECT_FALSE(o.frameStats);
+    EXPECT_TRUE(Parse({"--frame-stats"}).options.frameStats);
     EXPECT_EQ(o.scriptPath, "in.json");
     EXPECT_EQ(o.dumpPath, "out.json");
     EXPECT_TRUE(o.hash);
@@ -86,6 +88,8 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         {{"--frames", "-1"}, "--frames: \"-1\" is not a whole number"},
         {{"--seconds", "1", "--frames", "60"}, "give --seconds or --frames, not both"},
         {{"--dt", "0"}, "--dt: must be above 0"},
+        {{"--frame-stats", "--headless"}, "--frame-stats counts what is drawn"},
+        {{"--frame-stats=yes"}, "--frame-stats takes no value"},
         {{"--dt", "0.5"}, "at most 1/3 s"},
         {{"--dt", "x"}, "--dt: \"x\" is not a number"},
         {{"--scene", "castle"}, "--scene: no scene named \"castle\" (scenes: demo, siege)"},

@@ -47,7 +47,7 @@ TEST(SiegeSoundClips, HaveTheirLengthsAndFormat) {
     for (const Case& c : cases) {
         const AudioClip& clip = *SiegeEffectClip(c.effect);
         EXPECT_NEAR(clip.length, c.seconds, 1.0f / 44100.0f) << clip.name;
-        EXPECT_EQ(clip.samples.size(), static_cast<size_t>(std::lround(c.seconds * 44100.0f)))
+        EXPECT_EQ(clip.Samples().size(), static_cast<size_t>(std::lround(c.seconds * 44100.0f)))
             << clip.name;
     }
     // Effects are mono, to be placed by where they happen; music fills both sides.
@@ -64,7 +64,7 @@ TEST(SiegeSoundClips, MusicLayersShareOneLoopOfSixteenBars) {
     EXPECT_FLOAT_EQ(SiegeMusicLoopSeconds(), calm.length);
     for (SiegeMusic layer : {SiegeMusic::Tense, SiegeMusic::Frantic}) {
         const AudioClip& clip = *MakeSiegeMusic(layer);
-        EXPECT_EQ(clip.samples.size(), calm.samples.size()) << clip.name;
+        EXPECT_EQ(clip.Samples().size(), calm.Samples().size()) << clip.name;
         EXPECT_EQ(clip.length, calm.length) << clip.name;
     }
 }
@@ -92,7 +92,7 @@ TEST(SiegeSoundClips, NamesAreUniqueAndFindable) {
 TEST(SiegeSoundLevels, NoSampleLeavesTheUnitRange) {
     for (const AudioClipRef& clip : AllClips()) {
         size_t bad = 0;
-        for (float s : clip->samples)
+        for (float s : clip->Samples())
             if (!(std::fabs(s) <= 1.0f)) ++bad;  // NaN counts as out of range
         EXPECT_EQ(bad, 0u) << clip->name;
     }
@@ -101,7 +101,7 @@ TEST(SiegeSoundLevels, NoSampleLeavesTheUnitRange) {
 TEST(SiegeSoundLevels, EveryEffectIsAudible) {
     for (int i = 0; i < kSiegeEffectCount; ++i) {
         const AudioClip& clip = *SiegeEffectClip(SiegeEffect(i));
-        EXPECT_GT(Rms(clip.samples, 0, clip.samples.size()), 0.05f) << clip.name;
+        EXPECT_GT(Rms(clip.Samples(), 0, clip.Samples().size()), 0.05f) << clip.name;
     }
 }
 
@@ -111,14 +111,14 @@ TEST(SiegeSoundLevels, EveryBarOfEveryLayerHasMusic) {
         const AudioClip& clip = *MakeSiegeMusic(SiegeMusic(i));
         const size_t bar2 = barSamples * static_cast<size_t>(clip.channels);
         for (size_t bar = 0; bar < 16; ++bar)
-            EXPECT_GT(Rms(clip.samples, bar * bar2, (bar + 1) * bar2), 0.03f)
+            EXPECT_GT(Rms(clip.Samples(), bar * bar2, (bar + 1) * bar2), 0.03f)
                 << clip.name << " bar " << bar + 1;
     }
 }
 
 TEST(SiegeSoundLevels, FranticDrivesHarderThanTense) {
-    const auto& tense = MakeSiegeMusic(SiegeMusic::Tense)->samples;
-    const auto& frantic = MakeSiegeMusic(SiegeMusic::Frantic)->samples;
+    const auto& tense = MakeSiegeMusic(SiegeMusic::Tense)->Samples();
+    const auto& frantic = MakeSiegeMusic(SiegeMusic::Frantic)->Samples();
     EXPECT_GT(Rms(frantic, 0, frantic.size()), 1.1f * Rms(tense, 0, tense.size()));
 }
 
@@ -128,7 +128,7 @@ TEST(SiegeSoundSeams, MusicLoopsWithoutAJump) {
     // Notes that ring past the end continue at the start, so the wrap is no rougher than any
     // other step of the music.
     for (int i = 0; i < kSiegeMusicCount; ++i) {
-        const auto& s = MakeSiegeMusic(SiegeMusic(i))->samples;
+        const auto& s = MakeSiegeMusic(SiegeMusic(i))->Samples();
         float largestStep = 0.0f;
         for (size_t k = 1; k < s.size(); ++k)
             largestStep = std::max(largestStep, std::fabs(s[k] - s[k - 1]));
@@ -140,29 +140,36 @@ TEST(SiegeSoundSeams, EffectsEndAtRest) {
     // A sound cut off while still ringing clicks.
     for (int i = 0; i < kSiegeEffectCount; ++i) {
         const AudioClip& clip = *SiegeEffectClip(SiegeEffect(i));
-        EXPECT_LT(std::fabs(clip.samples.back()), 0.002f) << clip.name;
+        EXPECT_LT(std::fabs(clip.Samples().back()), 0.002f) << clip.name;
     }
 }
 
 // ---- Determinism ----
 
-TEST(SiegeSoundSynthesis, MakesTheSameSamplesEveryTime) {
+TEST(SiegeSoundSynthesis, MakesTheSameSamplesEveryTimeAtTheLengthsGivenBeforehand) {
     SoundBank fresh;
     AddSiegeSounds(fresh);
+    for (const std::string& name : fresh.names())
+        EXPECT_FALSE(fresh.Find(name)->ready()) << name << ": made only when needed";
     for (const AudioClipRef& clip : AllClips()) {
         const AudioClipRef again = fresh.Find(clip->name);
         ASSERT_NE(again, nullptr) << clip->name;
         EXPECT_NE(again, clip) << clip->name;
-        EXPECT_EQ(again->samples, clip->samples) << clip->name;
+        const float promised = again->length;
+        testing::internal::CaptureStderr();  // a length other than the one given is reported
+        EXPECT_EQ(again->Samples(), clip->Samples()) << clip->name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << clip->name;
+        EXPECT_EQ(again->length, promised);
     }
     for (int i = 0; i < kSiegeEffectCount; ++i) {
-        EXPECT_EQ(synth::RenderEffect(SiegeEffect(i)), SiegeEffectClip(SiegeEffect(i))->samples)
+        EXPECT_EQ(synth::RenderEffect(SiegeEffect(i)), SiegeEffectClip(SiegeEffect(i))->Samples())
             << ClipName(SiegeEffect(i));
     }
 }
 
 TEST(SiegeSoundSynthesis, SharedBankMakesEachClipOnce) {
     EXPECT_EQ(SiegeEffectClip(SiegeEffect::UiClick), SiegeEffectClip(SiegeEffect::UiClick));
+    SiegeEffectClip(SiegeEffect::UiClick)->Samples();
     EXPECT_EQ(MakeSiegeMusic(SiegeMusic::Tense), MakeSiegeMusic(SiegeMusic::Tense));
     EXPECT_GT(SoundBank::Shared().synthesisSeconds(), 0.0);
 }

@@ -1,0 +1,448 @@
+// The browser version in Chromium, played by touch in a phone's and a tablet's context: the page,
+// the siege from its menu to a stored best time, the zombie defence's building, and the figures
+// (sizes, first frame, frame rates, draw calls against the desktop build).
+//
+//     node --test tests/web/          (after cmake --build --preset web)
+//
+// The game's state is read from its own snapshot (Module.snapshot(), the --dump JSON); touches
+// go through Chromium's input pipeline, as a phone's would.
+import assert from 'node:assert/strict';
+import {execFileSync} from 'node:child_process';
+import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import path from 'node:path';
+import {after, before, describe, test} from 'node:test';
+import {gzipSync} from 'node:zlib';
+
+import {Game, active, component, decodePng, devices, node, pictureVariety, repo, site, start} from './harness.mjs';
+
+let env;
+before(async () => {
+  env = await start();
+});
+after(async () => {
+  if (env) await env.stop();
+});
+
+// ---- Reading the siege ----
+
+function controller(snap) {
+  return component(snap, 'GameController', 'PrincessGameController');
+}
+
+/// The camera's bearing round the tower in degrees, and its distance from the axis.
+function cameraPose(snap) {
+  const [x, , z] = node(snap, 'Main Camera').position;
+  return {bearing: Math.atan2(x, z) * 180 / Math.PI, distance: Math.hypot(x, z)};
+}
+
+function bearingChange(a, b) {
+  return Math.abs(((b - a + 540) % 360) - 180);
+}
+
+function bowmanCount(snap) {
+  return snap.nodes.filter((n) => n.name === 'Bowman').length;
+}
+
+/// Spider aim points well inside the screen (clear of the HUD's strips), nearest the camera first
+/// (the ones behind the tower are hidden by it), as {spider, point} with the point in CSS pixels.
+async function spidersInView(game) {
+  const c = await game.canvas();
+  const aims = await game.eval(() => Module.snapshot().nodes
+      .filter((n) => n.name === 'Aim' && n.path.startsWith('Spiders/') && n.activeInHierarchy)
+      .map((n) => ({spider: n.path.replace(/\/Armature\/Torso\/Aim$/, ''), at: Module.worldToScreen(n.position)})));
+  const found = [];
+  for (const {spider, at} of aims) {
+    const x = at[0] * c.cssWidth / c.width, y = (c.height - at[1]) * c.cssHeight / c.height;
+    if (at[2] > 0 && x > c.cssWidth * 0.15 && x < c.cssWidth * 0.85 && y > c.cssHeight * 0.25 &&
+        y < c.cssHeight * 0.75) {
+      found.push({spider, point: {x, y}, depth: at[2]});
+    }
+  }
+  found.sort((a, b) => a.depth - b.depth);
+  return found;
+}
+
+// ---- The two touch devices ----
+
+// The longest frame the clock takes, for runs that should cover much game time in few frames.
+const kStep = 0.3333;
+
+/// The device's shape at the width of a small phone's window (320 CSS pixels), where the HUD still
+/// fits as on a real screen: fewer pixels to draw in runs that need many frames.
+function smallWindow(device) {
+  const {width, height} = device.viewport;
+  const k = Math.min(1, 320 / width);
+  return {width: Math.round(width * k), height: Math.round(height * k)};
+}
+
+for (const name of ['phone', 'tablet']) {
+  const device = devices[name];
+
+  describe(`${name} (${device.viewport.width}x${device.viewport.height} at ${device.deviceScaleFactor}x, touch)`, () => {
+    test('the page fills the screen, keeps the browser\'s gestures off the game, and sound waits for a touch', async () => {
+      const game = await Game.open(env, device);
+      const page = await game.eval(() => {
+        const canvas = document.getElementById('canvas');
+        const html = document.documentElement;
+        return {
+          loadingShown: !document.getElementById('loading').hidden,
+          touchAction: getComputedStyle(canvas).touchAction,
+          bodyTouchAction: getComputedStyle(document.body).touchAction,
+          overscroll: getComputedStyle(html).overscrollBehaviorY,
+          userSelect: getComputedStyle(document.body).userSelect || getComputedStyle(document.body).webkitUserSelect,
+          scrollable: html.scrollHeight > innerHeight || html.scrollWidth > innerWidth,
+          zoomable: /user-scalable=no/.test(document.querySelector('meta[name=viewport]').content),
+        };
+      });
+      assert.equal(page.loadingShown, false, 'the loading bar goes at the first frame');
+      assert.equal(page.touchAction, 'none');
+      assert.equal(page.bodyTouchAction, 'none');
+      assert.equal(page.overscroll, 'none', 'no pull-to-refresh');
+      assert.equal(page.userSelect, 'none');
+      assert.equal(page.scrollable, false);
+      assert.equal(page.zoomable, true, 'the viewport forbids zooming');
+
+      // The drawing buffer has the screen's own pixels, and the game lays out on them.
+      const c = await game.canvas();
+      assert.equal(c.cssWidth, device.viewport.width);
+      assert.equal(c.cssHeight, device.viewport.height);
+      assert.ok(Math.abs(c.width - c.cssWidth * device.deviceScaleFactor) <= 1, `buffer ${c.width}`);
+      assert.ok(Math.abs(c.height - c.cssHeight * device.deviceScaleFactor) <= 1, `buffer ${c.height}`);
+      const snap = await game.snapshot();
+      assert.equal(snap.scene, 'siege');
+      const canvasRoot = node(snap, 'Overlay');
+      assert.ok(canvasRoot, 'the siege overlay');
+
+      // A long press gives no menu: the page cancels it.
+      const menuCancelled = await game.eval(() => {
+        const e = new MouseEvent('contextmenu', {bubbles: true, cancelable: true});
+        return !document.getElementById('canvas').dispatchEvent(e);
+      });
+      assert.ok(menuCancelled, 'the long-press menu is cancelled');
+
+      // Turning the device: the buffer follows the new shape.
+      await game.page.setViewportSize({width: device.viewport.height, height: device.viewport.width});
+      await game.frames(3);
+      const turned = await game.canvas();
+      assert.ok(Math.abs(turned.width - device.viewport.height * device.deviceScaleFactor) <= 1);
+      assert.ok(Math.abs(turned.height - device.viewport.width * device.deviceScaleFactor) <= 1);
+      await game.page.setViewportSize(device.viewport);
+      await game.frames(3);
+
+      // Sound is locked until the player's first gesture, then runs.
+      assert.equal((await game.audio()).state, 'suspended');
+      await game.tapButton('StartButton');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+      await game.close();
+    });
+
+    test('siege: start, orbit, pinch, mark a spider, the music in step, pause when hidden', async () => {
+      // Every frame steps a third of a second, so spiders climb into view in a few dozen frames
+      // however slowly software drawing goes; touches act per frame as ever.
+      const game = await Game.open(env, device, `?dt=${kStep}`);
+      await game.tapButton('StartButton');
+      // The gates open in real time, then the instructions wait for a tap.
+      await game.until('the instructions', (s) => active(s, 'InstructionsPanel'));
+      assert.equal((await game.snapshot()).clock.timeScale, 0.0001, 'the clock waits behind them');
+      const c = await game.canvas();
+      await game.tapButton('InstructionsPanel');  // anywhere on it, once the gates are open
+      let snap = await game.until('the clock to run', (s) => s.clock.timeScale === 1);
+      assert.equal(active(snap, 'InstructionsPanel'), false);
+      assert.ok(active(snap, 'AdBanner'), 'the house banner shows during the match');
+      // A running match keeps the screen awake (where the browser has a wake lock).
+      assert.equal(snap.clock.screenSleep, 'KeepAwake');
+      const awake = await game.eval(() => Module.wakeLockState());
+      assert.equal(awake.wanted, true, 'the wake lock is asked for');
+
+      // The match layers of the music play together, started on one beat.
+      const audio = await game.audio();
+      const loops = audio.sources.filter((s) => s.looping);
+      const byLength = new Map();
+      for (const s of loops) {
+        const key = s.duration.toFixed(3);
+        byLength.set(key, [...(byLength.get(key) || []), s]);
+      }
+      const layers = [...byLength.values()].sort((a, b) => b.length - a.length)[0] || [];
+      assert.ok(layers.length >= 2, `music layers playing together: ${JSON.stringify(audio.sources)}`);
+      for (const s of layers) {
+        assert.ok(Math.abs(s.origin - layers[0].origin) < 0.001, `layers in step: ${JSON.stringify(layers)}`);
+      }
+
+      // One finger turns the camera round the tower.
+      const before = cameraPose(snap);
+      await game.drag({x: c.cssWidth * 0.25, y: c.cssHeight * 0.45}, {x: c.cssWidth * 0.75, y: c.cssHeight * 0.45});
+      await game.frames(10);
+      const turned = cameraPose(await game.snapshot());
+      assert.ok(bearingChange(before.bearing, turned.bearing) > 5,
+                `the camera's bearing moved: ${before.bearing} to ${turned.bearing}`);
+
+      // Two fingers zoom.
+      const zoomBefore = controller(await game.snapshot()).zoom;
+      await game.pinch({x: c.cssWidth / 2, y: c.cssHeight * 0.45}, c.cssWidth * 0.15, c.cssWidth * 0.6);
+      await game.frames(10);
+      snap = await game.snapshot();
+      const zoomed = cameraPose(snap);
+      assert.notEqual(controller(snap).zoom, zoomBefore, 'the zoom moved');
+      assert.ok(Math.abs(zoomed.distance - turned.distance) > 0.5,
+                `the camera's distance moved: ${turned.distance} to ${zoomed.distance}`);
+
+      // A tap on a climbing spider marks it for the bowmen of its side. They climb into view
+      // from far below.
+      let marked = null;
+      const end = Date.now() + 90000;
+      while (!marked && Date.now() < end) {
+        const inView = await spidersInView(game);
+        if (inView.length === 0) {
+          await game.frames(5);
+          continue;
+        }
+        await game.tap(inView[0].point);
+        snap = await game.snapshot();
+        if (controller(snap).targets.flat().length > 0) marked = snap;
+      }
+      assert.ok(marked, 'a tapped spider is marked');
+      assert.ok(active(marked, 'Crosshair'), 'a crosshair shows over it');
+
+      // The match runs: game time and spiders grow.
+      const t0 = snap.clock.time;
+      const spawned0 = controller(snap).spidersPerSide.reduce((a, b) => a + b, 0);
+      await game.page.waitForTimeout(3000);
+      snap = await game.snapshot();
+      assert.ok(snap.clock.time > t0 + 1, `game time grows: ${t0} to ${snap.clock.time}`);
+      const spawned = (s) => controller(s).spidersPerSide.reduce((a, b) => a + b, 0);
+      assert.ok(spawned(snap) > spawned0, `spiders keep coming: ${spawned0} to ${spawned(snap)}`);
+
+      // Hidden (another tab, the phone locked): the match pauses as the pause button would, and
+      // waits for the player.
+      await game.setHidden(true);
+      await game.frames(3);
+      const paused = await game.snapshot();
+      assert.equal(paused.clock.timeScale, 0.0001, 'the clock stops');
+      assert.ok(active(paused, 'PausePanel'), 'the pause panel shows');
+      await game.page.waitForTimeout(1000);
+      const still = await game.snapshot();
+      assert.ok(still.clock.time - paused.clock.time < 0.01, 'no game time passes while hidden');
+      assert.equal(still.clock.screenSleep, 'FollowSystem');
+      assert.equal((await game.eval(() => Module.wakeLockState())).wanted, false, 'the wake lock is let go');
+      assert.equal((await game.audio()).state, 'suspended', 'the sound is suspended while hidden');
+      await game.setHidden(false);
+      await game.frames(10);
+      snap = await game.snapshot();
+      assert.ok(active(snap, 'PausePanel'), 'back on the page, the game waits for the player');
+      assert.equal(snap.clock.timeScale, 0.0001);
+      await game.tapButton('ResumeButton');
+      snap = await game.until('the clock to run again', (s) => s.clock.timeScale === 1);
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+      await game.close();
+    });
+
+    test('siege: buy a bowman, play to the game over, and the best time survives a reload', async () => {
+      const context = await env.browser.newContext(device);
+      const game = await Game.open(env, device, '', context);
+      // Stored preferences that cannot be read: the game starts all the same, and keeps them.
+      const garbled = '{"BestTime": 12.5, "Volume": tru';
+      await game.eval((text) => localStorage.setItem('hexkeep.preferences', text), garbled);
+      // The bots press Start and leave the match alone; a third of a second a frame ends the
+      // match in some eight hundred frames, and a smaller window keeps them quick.
+      const small = smallWindow(device);
+      await game.page.setViewportSize(small);
+      await game.goto(`?autoplay=idle&dt=${kStep}`);
+      const c = await game.canvas();
+      assert.ok(Math.abs(c.width - small.width * device.deviceScaleFactor) <= 1, 'the canvas follows the window');
+      assert.ok(game.gameLines().some((l) => /stored preferences .* is not valid JSON.* kept as "hexkeep.preferences.bad"/.test(l)),
+                `one line about the unreadable store: ${JSON.stringify(game.gameLines())}`);
+      assert.deepEqual((await game.snapshot()).preferences, {}, 'read as empty');
+
+      let snap = await game.until('20 gold', (s) => controller(s).gold >= 20 && s.clock.timeScale === 1,
+                                  {timeout: 180000, every: 1000});
+      await game.tapButton('UpgradesButton');
+      snap = await game.until('the upgrades panel', (s) => active(s, 'UpgradesPanel'));
+      const gold = controller(snap).gold;
+      const bowmen = bowmanCount(snap);
+      await game.tapButton('BuyBowmanButton');
+      snap = await game.until('the bowman bought', (s) => controller(s).gold === gold - 20);
+      assert.ok(bowmanCount(snap) > bowmen, `a bowman more: ${bowmen} to ${bowmanCount(snap)}`);
+      await game.tapButton('CloseUpgradesButton');
+
+      snap = await game.until('the game over', (s) => active(s, 'GameOverPanel'), {timeout: 300000, every: 2000});
+      const best = snap.preferences.BestTime;
+      assert.ok(best > 0, `a best time is stored: ${JSON.stringify(snap.preferences)}`);
+      const stored = await game.eval(() => ({
+        store: localStorage.getItem('hexkeep.preferences'),
+        aside: localStorage.getItem('hexkeep.preferences.bad'),
+      }));
+      assert.equal(stored.aside, garbled, 'the unreadable store is kept aside, word for word');
+      assert.equal(JSON.parse(stored.store).BestTime, best);
+
+      // A new visit in the same browser shows it.
+      await game.page.setViewportSize(device.viewport);
+      await game.goto('');
+      snap = await game.snapshot();
+      assert.equal(snap.preferences.BestTime, best, 'kept in the browser\'s storage');
+      // The match's heads-up display shows it.
+      await game.tapButton('StartButton');
+      snap = await game.until('the best time shown', (s) => active(s, 'BestTimeText'));
+      const shown = component(snap, 'BestTimeText', 'UiText').text;
+      const minutes = Math.floor(best / 60);
+      const seconds = String(Math.floor(best - 60 * minutes)).padStart(2, '0');
+      assert.equal(shown, `${minutes}:${seconds}`, 'the best time\'s label');
+
+      // The picture is the game's, not a blank page: the match under way, seen on this device.
+      await game.tapButton('InstructionsPanel');
+      await game.until('the match to run', (s) => s.clock.timeScale === 1);
+      await game.frames(45);
+      const shot = await game.page.screenshot();
+      const variety = pictureVariety(decodePng(shot));
+      assert.ok(variety.colours > 50 && variety.spread > 10, `a drawn picture: ${JSON.stringify(variety)}`);
+      const gallery = process.env.HEXKEEP_GALLERY;
+      if (gallery && name === 'phone') {
+        mkdirSync(path.dirname(gallery), {recursive: true});
+        writeFileSync(gallery, shot);
+      }
+      await game.close();
+    });
+
+    test('zombie defence: a tap on a placement builds a turret', async () => {
+      const game = await Game.open(env, device, '?scene=zombies');
+      let snap = await game.snapshot();
+      assert.equal(snap.scene, 'zombies');
+      const credits = component(snap, 'ZombieDefence', 'GameController').credits;
+      const turrets = () => snap.nodes.filter((n) => /^(MachineGun|Cannon|Railgun)/.test(n.name)).length;
+      const before = turrets();
+
+      let built = false;
+      const placements = snap.nodes.filter((n) => n.name === 'TurretPlacement' && n.activeInHierarchy);
+      const c = await game.canvas();
+      for (const placement of placements) {
+        const p = await game.worldPoint(placement.position);
+        if (!p.onScreen || p.y < c.cssHeight * 0.15 || p.y > c.cssHeight * 0.85) continue;
+        await game.tap(p);
+        snap = await game.snapshot();
+        if (!active(snap, 'TurretBuildPanel')) continue;
+        await game.tapButton('BuildMachineGunButton');
+        snap = await game.until('the turret', (s) => component(s, 'ZombieDefence', 'GameController').credits < credits);
+        built = true;
+        break;
+      }
+      assert.ok(built, 'a placement opened the build panel and the turret was bought');
+      assert.ok(turrets() > before, 'a turret stands on it');
+      await game.close();
+    });
+  });
+}
+
+// ---- The publisher's ad account, from the page ----
+
+describe('ad settings in the page', () => {
+  /// The siege with this text in the page's settings element (null: no element).
+  async function siegeWith(text) {
+    const context = await env.browser.newContext(devices.desktop);
+    if (text !== null) {
+      await context.addInitScript((settings) => {
+        document.addEventListener('DOMContentLoaded', () => {
+          const element = document.createElement('script');
+          element.type = 'application/json';
+          element.id = 'hexkeep-ads';
+          element.textContent = settings;
+          document.head.appendChild(element);
+        });
+      }, text);
+    }
+    const game = await Game.open(env, devices.desktop, '', context);
+    const account = component(await game.snapshot(), 'GameController', 'AdController');
+    const lines = game.gameLines();
+    await game.close();
+    return {account, lines};
+  }
+
+  test('the page sets the account; a broken setting leaves the game\'s own with one line', async () => {
+    const own = await siegeWith(null);
+    assert.deepEqual(own.lines.filter((l) => /ad settings/.test(l)), []);
+    const theirs = await siegeWith('{"appId": "pub-app~1", "testDeviceId": "00112233AABBCCDD"}');
+    assert.equal(theirs.account.appId, 'pub-app~1');
+    assert.equal(theirs.account.testDeviceId, '00112233AABBCCDD');
+    assert.equal(theirs.account.adUnitId, own.account.adUnitId, 'what the page leaves out stays');
+    const broken = await siegeWith('{"appId": "pub-app~1", "adUnitId": 7}');
+    assert.deepEqual(broken.account, own.account, 'left out whole');
+    assert.equal(broken.lines.filter((l) => /ad settings from the page/.test(l)).length, 1,
+                 JSON.stringify(broken.lines));
+  });
+});
+
+// ---- Figures ----
+
+describe('figures (1280x720, software WebGL)', () => {
+  test('sizes, first frame, frames per second, draw calls against the desktop build', async () => {
+    const lines = [];
+    const say = (line) => {
+      lines.push(line);
+      console.log(`figures: ${line}`);
+    };
+    for (const file of ['hexkeep.wasm', 'hexkeep.js']) {
+      const bytes = readFileSync(path.join(site, file));
+      say(`${file} ${bytes.length} bytes, ${gzipSync(bytes, {level: 9}).length} gzipped`);
+    }
+
+    const desktop = devices.desktop;
+    const rate = async (query, label) => {
+      const game = await Game.open(env, desktop, query);
+      await game.until('the match to run', (s) => s.clock.timeScale === 1, {timeout: 30000});
+      await game.page.waitForTimeout(2000);
+      const a = await game.eval(() => [Module.frameStats(), performance.now()]);
+      await game.page.waitForTimeout(10000);
+      const b = await game.eval(() => [Module.frameStats(), performance.now()]);
+      const fps = (b[0].frames - a[0].frames) / ((b[1] - a[1]) / 1000);
+      say(`${label}: ${fps.toFixed(1)} frames per second over ${((b[1] - a[1]) / 1000).toFixed(1)} s ` +
+          `(main thread ${b[0].mainThreadMs.toFixed(2)} ms a frame; draw calls ${b[0].sceneDrawCalls} scene + ` +
+          `${b[0].overlayDrawCalls} overlay)`);
+      await game.close();
+    };
+
+    // First frame from a cold start: a new context has an empty cache.
+    const cold = await Game.open(env, desktop, '?autoplay=play');
+    const renderer = await cold.eval(() => {
+      const gl = document.createElement('canvas').getContext('webgl2');
+      const info = gl.getExtension('WEBGL_debug_renderer_info');
+      return info ? gl.getParameter(info.UNMASKED_RENDERER_WEBGL) : gl.getParameter(gl.RENDERER);
+    });
+    const t = await cold.eval(() => [Module.compiledMs, Module.mainStartMs, Module.firstFrameMs]);
+    say(`first frame ${Math.round(t[2])} ms after navigation (downloaded and compiled by ` +
+        `${Math.round(t[0])} ms, the game's set-up from ${Math.round(t[1])} ms)`);
+    say(`WebGL: ${renderer}`);
+    await cold.close();
+
+    await rate('?autoplay=play', 'siege, match running, bots playing');
+    await rate('?scene=zombies&autoplay=play', 'zombie defence, bots playing');
+
+    // The same frame of the same run, drawn in the browser and by the desktop build.
+    const frames = 300;
+    const run = `?seed=3&autoplay=play&dt=${1 / 60}&frames=${frames}`;
+    const game = await Game.open(env, desktop, run);
+    await game.waitFor((n) => Module.frameStats().frames >= n, frames, 120000, `${frames} frames`);
+    const web = await game.frameStats();
+    await game.close();
+    const binary = process.env.HEXKEEP_DESKTOP_BINARY || path.join(repo, 'build/release/hexkeep');
+    let native = null;
+    try {
+      statSync(binary);
+      const dir = mkdtempSync(path.join(tmpdir(), 'hexkeep-figures-'));
+      const out = execFileSync(binary, ['--screenshot', path.join(dir, 'frame.png'), '--seed', '3',
+                                        '--autoplay', 'play', '--frames', String(frames), '--width', '1280',
+                                        '--height', '720', '--frame-stats'],
+                               {encoding: 'utf8', env: {...process.env, HEXKEEP_DATA_DIR: dir}});
+      rmSync(dir, {recursive: true, force: true});
+      const m = /frame: scene draw calls (\d+), overlay draw calls (\d+)/.exec(out);
+      native = m && {scene: Number(m[1]), overlay: Number(m[2])};
+    } catch (error) {
+      say(`desktop build not run (${error.code || error.message.split('\n')[0]})`);
+    }
+    say(`draw calls at frame ${frames} (seed 3, bots playing): browser ${web.sceneDrawCalls} scene + ` +
+        `${web.overlayDrawCalls} overlay` +
+        (native ? `, desktop ${native.scene} scene + ${native.overlay} overlay` : ''));
+    if (native) {
+      assert.equal(web.sceneDrawCalls, native.scene, 'the scene draws as on the desktop');
+      assert.equal(web.overlayDrawCalls, native.overlay, 'the overlay draws as on the desktop');
+    }
+  });
+});
