@@ -270,6 +270,7 @@ struct PhysicsWorld::Impl {
     uint32_t apartLayers = 0;
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
+    std::vector<char> seenBodies;  // scratch of SyncLayers, by body slot
     std::vector<const Node*> walk;
     bool trusted = false;  // queries skip the move check (the particle pass)
     double accumulator = 0.0;
@@ -1045,19 +1046,22 @@ void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
     // Only called while nothing was registered, reparented, switched or put on another layer
     // since the last full sync, so layers and owners are as that sync left them.
     ++poseStamp;
+    seenBodies.assign(bodies.size(), 0);
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        if (bodies[bi].live && SeenBy(bodies[bi], layerMask)) SyncBodyNode(static_cast<int>(bi));
+        if (!bodies[bi].live || !SeenBy(bodies[bi], layerMask)) continue;
+        seenBodies[bi] = 1;
+        SyncBodyNode(static_cast<int>(bi));
     }
     for (size_t si = 0; si < shapes.size(); ++si) {
         const ShapeSlot& s = shapes[si];
         if (!s.live) continue;
-        const bool seen = ((layerMask >> s.layer) & 1u) != 0 ||
-                          (s.owner >= 0 && SeenBy(bodies[static_cast<size_t>(s.owner)], layerMask));
-        if (seen) SyncShape(static_cast<int>(si), false);
+        if (((layerMask >> s.layer) & 1u) != 0 ||
+            (s.owner >= 0 && seenBodies[static_cast<size_t>(s.owner)] != 0)) {
+            SyncShape(static_cast<int>(si), false);
+        }
     }
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        const BodySlot& b = bodies[bi];
-        if (b.live && b.active && SeenBy(b, layerMask)) SyncBody(static_cast<int>(bi), false);
+        if (seenBodies[bi] != 0 && bodies[bi].active) SyncBody(static_cast<int>(bi), false);
     }
 }
 
