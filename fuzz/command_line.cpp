@@ -39,7 +39,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (o.seconds) {
         Check(std::isfinite(*o.seconds) && *o.seconds >= 0, "seconds finite");
         Check(std::ceil(*o.seconds / o.dt) < 18446744073709551615.0, "frames countable");
-        (void)hk::FramesForSeconds(*o.seconds, o.dt);
     }
     Check(o.screenWidth >= 1 && o.screenWidth <= 16384 && o.screenHeight >= 1 &&
               o.screenHeight <= 16384,

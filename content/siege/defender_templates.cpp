@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "content/siege/free_flight.h"
 #include "content/siege/siege_tuning.h"
 #include "content/siege/sound/defender_sounds.h"
 #include "platform/audio/audio.h"
@@ -126,6 +127,7 @@ void Projectile(Node& root, float mass, float headRadius, float headForward) {
     body->useGravity = false;
     body->continuousCollision = true;
     root.AddComponent<SphereCollider>(headRadius, glm::vec3(0.0f, 0.0f, headForward));
+    root.AddComponent<FreeFlight>()->space = {st::kPlayReach, st::kPlayBottom, st::kPlayTop};
 }
 
 Trail* AddTrail(Node& root, float seconds) {

@@ -21,8 +21,35 @@ struct Wanted {
     glm::vec2 at{0.0f};     // screen pixels
     float rotation = 0.0f;  // degrees anticlockwise from pointing up
     bool marked = false;
-    float height = 0.0f;
 };
+
+float MaxAbs(glm::vec3 v) {
+    return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
+}
+
+/// The most any length under `n` is stretched on its way to the world: the product of the local
+/// scales of `n` and its ancestors.
+float StretchOf(const Node& n) {
+    float stretch = MaxAbs(n.localScale());
+    for (Node* p = n.parent().get(); p; p = p->parent().get()) stretch *= MaxAbs(p->localScale());
+    return stretch;
+}
+
+/// How far at most the spider's aim point (its node's child 1, then 0, then 0) lies from the
+/// spider's own origin, read from local poses alone: a spider far below the top is passed over
+/// without working out its aim point's world pose. `stretch` is StretchOf the spider's parent.
+float AimReach(const Node& spider, float stretch) {
+    float reach = 0.0f;
+    stretch *= MaxAbs(spider.localScale());
+    const Node* n = &spider;
+    for (const int index : {1, 0, 0}) {
+        n = n->child(index).get();
+        if (!n) break;
+        reach += stretch * glm::length(n->localPosition());
+        stretch *= MaxAbs(n->localScale());
+    }
+    return reach;
+}
 
 /// Where the line from the rectangle's centre towards `target` leaves the rectangle.
 glm::vec2 OnEdge(const Rect& r, glm::vec2 target) {
@@ -41,6 +68,40 @@ void EdgeArrows::Update() {
     Node* container = match ? match->spidersContainer.get() : nullptr;
     std::vector<Wanted> wanted;
     if (camera && areaRect && container) {
+        // The spiders that may want an arrow, the marked first, then the highest.
+        struct Candidate {
+            glm::vec3 aim;
+            bool marked;
+        };
+        std::vector<Candidate> candidates;
+        for (int side = 0; side < container->childCount() && side < 6; ++side) {
+            Node* sideNode = container->child(side).get();
+            if (!sideNode) continue;
+            const std::vector<NodeHandle>& marks = match->targets[static_cast<size_t>(side)];
+            const float stretch = StretchOf(*sideNode);
+            for (int i = 0; i < sideNode->childCount(); ++i) {
+                Node* n = sideNode->child(i).get();
+                const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
+                if (!spider || !spider->isAlive || n->destroyPending()) continue;
+                const bool marked =
+                    std::find(marks.begin(), marks.end(), n->handle()) != marks.end();
+                if (!marked) {
+                    // Most spiders are far below the top: their aim point cannot be near it.
+                    const float y = n->position().y, reach = AimReach(*n, stretch);
+                    const float slack = 1e-4f * (1.0f + std::abs(y) + reach);
+                    if (y + reach + slack < nearTopHeight) continue;
+                }
+                const glm::vec3 aim = SpiderAimPoint(*n);
+                if (marked || aim.y >= nearTopHeight) candidates.push_back({aim, marked});
+            }
+        }
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate& a, const Candidate& b) {
+                             if (a.marked != b.marked) return a.marked;
+                             return a.aim.y > b.aim.y;
+                         });
+
+        // Those out of sight get arrows, in that order, until the pool is used up.
         const Rect sight = areaRect->rect();
         const float margin = inset * UiScaleOf(areaRect->node());
         const Rect edge{sight.min + margin, glm::max(sight.size - 2.0f * margin, glm::vec2(1.0f))};
@@ -48,50 +109,36 @@ void EdgeArrows::Update() {
         const glm::vec3 eye = camNode.position();
         const glm::vec3 right = Normalized(camNode.right() * glm::vec3(1.0f, 0.0f, 1.0f));
         PhysicsWorld& physics = scene().Get<PhysicsWorld>();
-        for (int side = 0; side < container->childCount() && side < 6; ++side) {
-            Node* sideNode = container->child(side).get();
-            const std::vector<NodeHandle>& marks = match->targets[static_cast<size_t>(side)];
-            for (int i = 0; sideNode && i < sideNode->childCount(); ++i) {
-                Node* n = sideNode->child(i).get();
-                const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
-                if (!spider || !spider->isAlive || n->destroyPending()) continue;
-                const bool marked =
-                    std::find(marks.begin(), marks.end(), n->handle()) != marks.end();
-                const glm::vec3 aim = SpiderAimPoint(*n);
-                if (!marked && aim.y < nearTopHeight) continue;
-                const glm::vec3 s = camera->WorldToScreenPoint(aim);
-                const glm::vec3 to = aim - eye;
-                const float length = glm::length(to);
-                const bool hidden =
-                    length > 0.0f &&
-                    physics.Raycast(eye, to / length, length, LayerMask({"Tower"}), false, nullptr);
-                const bool inFront = s.z > 0.0f;
-                if (inFront && !hidden && sight.Contains(glm::vec2(s))) continue;
-                Wanted w;
-                w.marked = marked;
-                w.height = aim.y;
-                if (inFront && !hidden) {
-                    // Off the area's edge: point out across it, the way it lies.
-                    w.at = OnEdge(edge, glm::vec2(s));
-                    const glm::vec2 d = glm::vec2(s) - edge.center();
-                    w.rotation = glm::degrees(std::atan2(d.y, d.x)) - 90.0f;
-                } else {
-                    // Round behind the tower: the way to turn to face it.
-                    const bool toRight = glm::dot(glm::vec3(aim.x, 0.0f, aim.z), right) >= 0.0f;
-                    const float y =
-                        inFront ? std::clamp(s.y, edge.min.y, edge.max().y) : edge.center().y;
-                    w.at = glm::vec2(toRight ? edge.max().x : edge.min.x, y);
-                    w.rotation = toRight ? -90.0f : 90.0f;
-                }
-                wanted.push_back(w);
+        const uint32_t towerLayer = LayerMask({"Tower"});
+        for (const Candidate& c : candidates) {
+            if (wanted.size() >= arrows.size()) break;
+            const glm::vec3 s = camera->WorldToScreenPoint(c.aim);
+            const bool inFront = s.z > 0.0f;
+            // Behind the camera the arrow goes to the side either way: no need to look.
+            const glm::vec3 to = c.aim - eye;
+            const float length = glm::length(to);
+            const bool hidden =
+                inFront && length > 0.0f &&
+                physics.Raycast(eye, to / length, length, towerLayer, false, nullptr);
+            if (inFront && !hidden && sight.Contains(glm::vec2(s))) continue;
+            Wanted w;
+            w.marked = c.marked;
+            if (inFront && !hidden) {
+                // Off the area's edge: point out across it, the way it lies.
+                w.at = OnEdge(edge, glm::vec2(s));
+                const glm::vec2 d = glm::vec2(s) - edge.center();
+                w.rotation = glm::degrees(std::atan2(d.y, d.x)) - 90.0f;
+            } else {
+                // Round behind the tower: the way to turn to face it.
+                const bool toRight = glm::dot(glm::vec3(c.aim.x, 0.0f, c.aim.z), right) >= 0.0f;
+                const float y =
+                    inFront ? std::clamp(s.y, edge.min.y, edge.max().y) : edge.center().y;
+                w.at = glm::vec2(toRight ? edge.max().x : edge.min.x, y);
+                w.rotation = toRight ? -90.0f : 90.0f;
             }
+            wanted.push_back(w);
         }
     }
-    // The marked first, then the highest.
-    std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) {
-        if (a.marked != b.marked) return a.marked;
-        return a.height > b.height;
-    });
     // A slow pulse, in real time: it shows behind a stopped clock too.
     const float pulse =
         0.8f + 0.2f * std::sin(6.0f * static_cast<float>(scene().clock().unscaledTime));

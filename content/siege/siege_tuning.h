@@ -112,6 +112,13 @@ inline constexpr float kCrossbowDistance = 9.0f;  // out from the axis, 1 from t
 inline constexpr float kCrossbowLaunchRate = 0.5f;
 // Nothing runs a crossbow's active time down, so any positive value keeps it on.
 inline constexpr float kCrossbowActiveTime = 1.0f;
+// Where everything an arrow or a bolt can hit ever stands: the tower, and the spiders from their
+// spawn points 40 out from the axis at height -60 (a boss reaching 3 beyond) up to the princess.
+// A projectile beyond it and flying on away from it leaves the physics world (FreeFlight).
+inline constexpr float kPlayReach = 46.0f;  // from the axis along x and along z
+inline constexpr float kPlayBottom = -66.0f;
+inline constexpr float kPlayTop = 40.0f;
+
 // The bolt: heavier and slower than an arrow, hurting a spider it hits by kBoltDamage.
 inline constexpr float kBoltDamage = 2.0f;
 inline constexpr float kBoltMass = 0.15f;

@@ -173,6 +173,11 @@ void Scene::AddSystem(std::type_index type, std::unique_ptr<SceneSystem> system)
 }
 
 SceneSystem* Scene::SystemOf(std::type_index type) const {
+    // Asked for many times a frame: the same type's name is the same string in one program, so
+    // that is tried first; comparing names by content (types from another library) comes second.
+    for (const auto& [t, s] : systems_) {
+        if (t.name() == type.name()) return s.get();
+    }
     for (const auto& [t, s] : systems_) {
         if (t == type) return s.get();
     }

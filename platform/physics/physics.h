@@ -18,7 +18,8 @@
 // Queries see every node where it stands now: a node moved, turned, reparented, switched off or
 // put on another layer since the last step is brought up to date before the query answers.
 // Changed shape fields (radius, enabled, ...) are picked up at the next frame phase, at the next
-// step, or at once with SyncTransforms().
+// step, or at once with SyncTransforms(). A query brings up only what its layer mask lets it see
+// (the rest waits for a query that sees it, or for the step).
 
 #include <cstdint>
 #include <glm/glm.hpp>

@@ -262,6 +262,7 @@ struct PhysicsWorld::Impl {
     uint32_t poseStamp = 1;   // node cache validity
     uint32_t phaseStamp = 1;  // bumps at every frame phase boundary
     uint32_t syncedPhase = 0;
+    uint32_t syncedLayers = 0;  // the layers a query of this phase has brought up to date
     uint64_t syncedHierarchy = ~uint64_t{0};  // the scene's hierarchy version at the full sync
     bool structureDirty = true;
     // Every layer of a shape in the broadphase's apart tree (perhaps more): a query for none of
@@ -269,6 +270,7 @@ struct PhysicsWorld::Impl {
     uint32_t apartLayers = 0;
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
+    std::vector<char> seenBodies;  // scratch of SyncLayers, by body slot
     std::vector<const Node*> walk;
     bool trusted = false;  // queries skip the move check (the particle pass)
     double accumulator = 0.0;
@@ -398,7 +400,9 @@ struct PhysicsWorld::Impl {
     void SyncAll(bool forStep);
     void SyncBodyNode(int b);
     void SyncMoved();
-    void SyncForQuery();
+    void SyncLayers(uint32_t layerMask);
+    void SyncForQuery(uint32_t layerMask);
+    bool SeenBy(const BodySlot& b, uint32_t layerMask) const;
     void RecomputeOwner(int s);
     bool ChainChanged(const ShapeSlot& s) const;
     void SyncShape(int s, bool forStep);
@@ -1027,6 +1031,38 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
     RecountApartLayers();
     structureDirty = false;
     syncedPhase = phaseStamp;
+    syncedLayers = kAllLayers;
+}
+
+bool PhysicsWorld::Impl::SeenBy(const BodySlot& b, uint32_t layerMask) const {
+    uint32_t layers = 1u << b.layer;
+    for (int si : b.owned) layers |= 1u << shapes[static_cast<size_t>(si)].layer;
+    return (layers & layerMask) != 0;
+}
+
+void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
+    // A full sync's work for what a query of these layers can see: the shapes on them, and every
+    // body with a shape on them (with all of its shapes, since a body is rebuilt from them all).
+    // Only called while nothing was registered, reparented, switched or put on another layer
+    // since the last full sync, so layers and owners are as that sync left them.
+    ++poseStamp;
+    seenBodies.assign(bodies.size(), 0);
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        if (!bodies[bi].live || !SeenBy(bodies[bi], layerMask)) continue;
+        seenBodies[bi] = 1;
+        SyncBodyNode(static_cast<int>(bi));
+    }
+    for (size_t si = 0; si < shapes.size(); ++si) {
+        const ShapeSlot& s = shapes[si];
+        if (!s.live) continue;
+        if (((layerMask >> s.layer) & 1u) != 0 ||
+            (s.owner >= 0 && seenBodies[static_cast<size_t>(s.owner)] != 0)) {
+            SyncShape(static_cast<int>(si), false);
+        }
+    }
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        if (seenBodies[bi] != 0 && bodies[bi].active) SyncBody(static_cast<int>(bi), false);
+    }
 }
 
 void PhysicsWorld::Impl::SyncMoved() {
@@ -1075,15 +1111,25 @@ void PhysicsWorld::Impl::SyncMoved() {
     }
 }
 
-void PhysicsWorld::Impl::SyncForQuery() {
-    if (trusted) return;
-    // Once per frame phase, and after anything was reparented, switched on or off or put on
-    // another layer, everything is brought up to date; in between only what moved.
-    if (structureDirty || syncedPhase != phaseStamp ||
-        syncedHierarchy != scene->hierarchyVersion()) {
+void PhysicsWorld::Impl::SyncForQuery(uint32_t layerMask) {
+    if (trusted && (layerMask & ~syncedLayers) == 0) return;
+    // After anything was registered, reparented, switched on or off or put on another layer,
+    // everything is brought up to date. Otherwise the first query of a frame phase on some layers
+    // brings those up to date (fields and poses may have changed anywhere; what it cannot see can
+    // wait for a query that can, or for the step), and in between only what moved.
+    if (structureDirty || syncedHierarchy != scene->hierarchyVersion()) {
         SyncAll(false);
-    } else if (!scene->poseChanges().empty()) {
-        SyncMoved();
+        return;
+    }
+    if (syncedPhase != phaseStamp) {
+        syncedPhase = phaseStamp;
+        syncedLayers = 0;
+        scene->ClearPoseChanges();  // all of it is brought up below, layer by layer
+    }
+    if (!scene->poseChanges().empty()) SyncMoved();
+    if (const uint32_t missing = layerMask & ~syncedLayers; missing != 0) {
+        SyncLayers(missing);
+        syncedLayers |= missing;
     }
 }
 
@@ -1336,8 +1382,12 @@ void PhysicsWorld::PhysicsPhase(float scaledDt) {
     // Particles test against the world as the steps left it: brought up to date once, then
     // trusted for the whole emitter pass.
     if (!im.emitters.empty()) {
-        im.SyncForQuery();
-        im.trusted = true;
+        uint32_t seen = 0;  // the layers the particles collide with; only those need bringing up
+        for (const Ref<ParticleEmitter>& e : im.emitters) {
+            if (const ParticleEmitter* p = e.get(); p && p->collide) seen |= p->collisionMask;
+        }
+        if (seen != 0) im.SyncForQuery(seen);
+        im.trusted = seen != 0;
         for (size_t i = 0; i < im.emitters.size(); ++i) {
             ParticleEmitter* e = im.emitters[i].get();
             if (e && e->started() && e->node().activeInHierarchy()) e->Simulate(scaledDt);
@@ -1658,7 +1708,7 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     if (!(maxDistance > 0.0f)) return false;
     const glm::vec3 dir = direction / len;
     const float reach = std::min(maxDistance, kFarDistance);
-    im.SyncForQuery();
+    im.SyncForQuery(layerMask);
 
     CandidateCallback cb;
     cb.out = &im.candidates;
@@ -1710,7 +1760,7 @@ std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(glm::vec3 centre, float r
     Impl& im = *impl_;
     std::vector<Ref<Collider>> out;
     if (!(radius >= 0.0f) || !std::isfinite(radius)) return out;
-    im.SyncForQuery();
+    im.SyncForQuery(layerMask);
     CandidateCallback cb;
     cb.out = &im.candidates;
     im.candidates.clear();
@@ -1736,7 +1786,7 @@ std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(glm::vec3 centre, float r
 glm::vec3 PhysicsWorld::ClosestPointOn(const Collider& collider, glm::vec3 point) {
     Impl& im = *impl_;
     if (collider.slot_ < 0) return collider.node().position();
-    im.SyncForQuery();
+    im.SyncForQuery(kAllLayers);
     const ShapeSlot& s = im.shapes[static_cast<size_t>(collider.slot_)];
     if (!s.geometryValid || !s.bt) return collider.node().position();
     return im.ClosestPoint(s, point);
@@ -1745,7 +1795,7 @@ glm::vec3 PhysicsWorld::ClosestPointOn(const Collider& collider, glm::vec3 point
 glm::vec3 PhysicsWorld::ClosestPointOnBody(const RigidBody& body, glm::vec3 point) {
     Impl& im = *impl_;
     if (body.slot_ < 0) return body.node().position();
-    im.SyncForQuery();
+    im.SyncForQuery(kAllLayers);
     const BodySlot& b = im.bodies[static_cast<size_t>(body.slot_)];
     glm::vec3 best = BodyCentre(body);
     float bestDistance2 = std::numeric_limits<float>::infinity();

@@ -25,7 +25,7 @@ struct ContactReport;
 /// then 0), or the spider's own position when a template lacks it.
 glm::vec3 SpiderAimPoint(const Node& spider);
 
-class Spider : public Component {
+class Spider final : public Component {
 public:
     HK_COMPONENT(Spider)
     Spider();

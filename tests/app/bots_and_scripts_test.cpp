@@ -13,10 +13,16 @@
 namespace hk {
 namespace {
 
-// Overlapping taps, drags and pinches all through the run, so that several scripted fingers are
-// down whenever the bot touches the screen.
+// Seven fingers held down near a corner for most of the run (the first seven numbers, the ones a
+// bot might think its own), and overlapping taps, drags and pinches all through it, so that
+// several scripted fingers are down whenever the bot touches the screen.
 std::string BusyScript(double seconds) {
     std::string text = "[";
+    for (int i = 0; i < 7; ++i) {
+        text += "{\"frame\": " + std::to_string(1 + i) +
+                ", \"tap\": {\"x\": " + std::to_string(5 + 3 * i) +
+                ", \"y\": 5, \"duration\": " + std::to_string(seconds - 10) + "}},\n";
+    }
     int n = 0;
     for (double at = 0.5; at < seconds; at += 0.2, ++n) {
         const double x = 100 + (n * 137) % 1700, y = 100 + (n * 71) % 880;

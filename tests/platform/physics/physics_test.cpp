@@ -842,6 +842,109 @@ TEST(PhysicsQueries, ARayRightAfterAChangeSeesIt) {
     }
 }
 
+// A frame phase's first query brings up only the layers it looks at; a later query of other layers
+// in the same phase still sees every pose and field written before it.
+TEST(PhysicsQueries, AQueryOfOtherLayersLaterInThePhaseSeesEverythingToo) {
+    struct World {
+        Scene scene;
+        PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+        NodeHandle wall, crawler, cart, rider;
+        World() {
+            const int spiders = LayerIndex("Spiders");
+            wall = scene.CreateNode("Wall");  // scenery on the default layer
+            wall->SetPosition({0, 0, 5});
+            wall->AddComponent<BoxCollider>(glm::vec3(1.0f));
+            crawler = scene.CreateNode("Crawler");  // a kinematic body on the other layer
+            crawler->SetLayer(spiders);
+            crawler->SetPosition({10, 0, 5});
+            crawler->AddComponent<RigidBody>()->isKinematic = true;
+            crawler->AddComponent<SphereCollider>(1.0f);
+            cart = scene.CreateNode("Cart");  // one body, a shape on each layer
+            cart->SetPosition({20, 0, 5});
+            cart->AddComponent<RigidBody>()->isKinematic = true;
+            cart->AddComponent<SphereCollider>(1.0f);
+            rider = scene.CreateNode("Rider", cart);
+            rider->SetLayer(spiders);
+            rider->SetLocalPosition({0, 3, 0});
+            rider->AddComponent<BoxCollider>(glm::vec3(2.0f));
+            scene.Frame(kStep);
+        }
+        std::string RayFrom(glm::vec3 origin, uint32_t mask) {
+            RaycastHit hit;
+            if (!physics.Raycast(origin, glm::vec3(0, 0, 1), &hit, 50.0f, mask)) return "nothing";
+            return hit.node->name;
+        }
+    };
+    struct Case {
+        const char* change;
+        void (*apply)(World&);
+        std::vector<uint32_t> first;  // the phase's first queries, elsewhere
+        glm::vec3 origin;             // then this ray
+        uint32_t mask;
+        const char* hits;
+    };
+    const uint32_t plain = LayerMask({"Default"});
+    const uint32_t crawlers = LayerMask({"Spiders"});
+    void (*moveCrawler)(World&) = [](World& w) { w.crawler->SetPosition({-6, 0, 5}); };
+    void (*moveCart)(World&) = [](World& w) { w.cart->SetPosition({-20, 0, 5}); };
+    const Case cases[] = {
+        {"a body on the other layer moved", moveCrawler, {plain}, {-6, 0, 0}, crawlers, "Crawler"},
+        {"a shape on the other layer grew",
+         [](World& w) { w.crawler->GetComponent<SphereCollider>()->radius = 3.0f; },
+         {plain},
+         {12.5f, 0, 0},
+         crawlers,
+         "Crawler"},
+        {"a shape on the first layer grew",
+         [](World& w) { w.wall->GetComponent<BoxCollider>()->size = glm::vec3(6.0f); },
+         {crawlers},
+         {2.5f, 0, 0},
+         plain,
+         "Wall"},
+        {"a body moved, its other layer's shape with it",
+         moveCart,
+         {plain},
+         {-20, 3, 0},
+         crawlers,
+         "Rider"},
+        {"a body moved, seen from its child's layer first",
+         moveCart,
+         {crawlers},
+         {-20, 0, 0},
+         plain,
+         "Cart"},
+        {"moved after both layers were looked at",
+         [](World& w) {
+             (void)w.RayFrom({0, 0, 0}, LayerMask({"Spiders"}));
+             w.crawler->SetPosition({-6, 0, 5});
+         },
+         {plain},
+         {-6, 0, 0},
+         crawlers,
+         "Crawler"},
+        {"a shape below a body grew, seen from the shape's layer (the body is rebuilt)",
+         [](World& w) { w.rider->GetComponent<BoxCollider>()->size = glm::vec3(6.0f); },
+         {crawlers},
+         {20, 5.5f, 0},
+         crawlers,
+         "Rider"},
+        {"a body moved, seen from its child's layer, then its own, then its child's again",
+         moveCart,
+         {crawlers, plain},
+         {-20, 3, 0},
+         crawlers,
+         "Rider"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        World w;
+        w.scene.Frame(kStep);  // a new phase follows: nothing brought up yet
+        c.apply(w);
+        for (uint32_t mask : c.first) (void)w.RayFrom({0, -30, 0}, mask);
+        EXPECT_EQ(w.RayFrom(c.origin, c.mask), c.hits);
+    }
+}
+
 TEST(PhysicsQueries, BringingUpOnlyWhatMovedAnswersAsBringingUpEverything) {
     // Random writes, reparentings, switches and layer changes, each followed by a ray answered
     // from what moved, then the same ray after everything was brought up: the two must agree

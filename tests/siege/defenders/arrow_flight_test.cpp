@@ -6,6 +6,7 @@
 #include <string>
 
 #include "content/siege/defender_templates.h"
+#include "content/siege/free_flight.h"
 #include "content/siege/siege_tuning.h"
 #include "platform/core/math.h"
 #include "platform/physics/physics.h"
@@ -25,7 +26,11 @@ protected:
 
     /// An arrow launched from 30 units above `target` straight at it.
     NodeHandle Launch(const TemplateRef& t, glm::vec3 target, float speed, float damage) {
-        const glm::vec3 from = target + kWorldUp * 30.0f;
+        return LaunchFrom(t, target + kWorldUp * 30.0f, target, speed, damage);
+    }
+    /// An arrow launched from `from` straight at `target`.
+    NodeHandle LaunchFrom(const TemplateRef& t, glm::vec3 from, glm::vec3 target, float speed,
+                          float damage) {
         const glm::vec3 direction = Normalized(target - from);
         NodeHandle arrow = match.scene.Instantiate(t, from, LookRotation(direction, kForward));
         arrow->GetComponent<RigidBody>()->SetVelocity(direction * speed);
@@ -72,6 +77,38 @@ TEST_P(ArrowFlight, AnArrowThatMissesFliesOnAndGoesAfterFiveSeconds) {
     EXPECT_LT(arrow->position().y, -100.0f);  // no gravity: it keeps its line
     Fly(4.3f);
     EXPECT_FALSE(arrow);
+}
+
+TEST_P(ArrowFlight, AnArrowClearOfThePlaySpaceFliesOnByItselfAtItsSpeed) {
+    // From the top of the tower down past the foot, missing everything.
+    const glm::vec3 from(30.0f, 20.0f, 0.0f);
+    NodeHandle arrow =
+        LaunchFrom(MakeArrowTemplate(), from, glm::vec3(30.0f, -200.0f, 0.0f), 200.0f, 1.0f);
+    Fly(0.2f);  // 40 units down: still where spiders can be
+    ASSERT_TRUE(arrow->GetComponent<RigidBody>());
+    EXPECT_FALSE(arrow->GetComponent<FreeFlight>()->flyingFree());
+    Fly(0.3f);  // below the lowest spider's reach
+    EXPECT_TRUE(arrow->GetComponent<FreeFlight>()->flyingFree());
+    EXPECT_FALSE(arrow->GetComponent<RigidBody>());
+    EXPECT_TRUE(arrow->GetComponents<Collider>().empty());
+    const glm::vec3 before = arrow->position();
+    Fly(1.0f);
+    EXPECT_NEAR(arrow->position().y, before.y - 200.0f, 0.5f);
+    EXPECT_NEAR(arrow->position().x, 30.0f, 1e-3f);
+    Fly(3.6f);
+    EXPECT_FALSE(arrow) << "gone five seconds after launch, as ever";
+}
+
+TEST_P(ArrowFlight, AnArrowComingInFromBeyondThePlaySpaceStillHits) {
+    Spider* spider = match.AddSpider(kSide, DefendersMatch::OnFace(kSide, 0.0f));
+    spider->health = 10.0f;
+    const glm::vec3 at = spider->node().position();
+    NodeHandle arrow =
+        LaunchFrom(MakeArrowTemplate(), at + glm::vec3(80.0f, 0.0f, 0.0f), at, 200.0f, 2.0f);
+    Fly(0.6f);
+    EXPECT_FLOAT_EQ(spider->health, 8.0f);
+    ASSERT_TRUE(arrow);
+    EXPECT_EQ(arrow->parent(), spider->nodeHandle());
 }
 
 TEST_P(ArrowFlight, AnArrowInADeadSpiderSticksWithoutDamageOrGold) {

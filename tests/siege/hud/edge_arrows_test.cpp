@@ -96,5 +96,22 @@ TEST_F(EdgeArrowsTest, TheMarkedComeFirstAndNoneShowUnderAPanel) {
     EXPECT_TRUE(Shown().empty());
 }
 
+TEST_F(EdgeArrowsTest, WhenThereAreMoreThanThePoolHoldsTheHighestGetThem) {
+    // Round behind the tower on the far face, still in front of the camera: each arrow sits on
+    // the side edge at its spider's height on screen.
+    const int pool = static_cast<int>(arrows->arrows.size());
+    std::vector<NodeHandle> spiders;
+    for (int i = 0; i < pool + 2; ++i) spiders.push_back(Put(1, 13.0f + static_cast<float>(i)));
+    std::vector<UiRect*> shown = Shown();
+    ASSERT_EQ(static_cast<int>(shown.size()), pool);
+    const Camera* camera = Camera::main(s.scene);
+    auto screenHeight = [&](int i) {
+        return camera->WorldToScreenPoint(SpiderAimPoint(*spiders[static_cast<size_t>(i)])).y;
+    };
+    const float lowestShown = screenHeight(2);  // the two lowest go without
+    for (UiRect* arrow : shown) EXPECT_GE(arrow->worldPosition().y, lowestShown - 0.5f);
+    EXPECT_NEAR(shown[0]->worldPosition().y, screenHeight(pool + 1), 0.5f) << "the highest first";
+}
+
 }  // namespace
 }  // namespace hk
