@@ -1,5 +1,6 @@
-// The browser version in Chromium, played by touch in a phone's and a tablet's context: the page,
-// the siege from its menu to a stored best time, the zombie defence's building, and the figures
+// The browser version in Chromium, played by touch in a phone's and a tablet's context (the page,
+// the siege from its menu to a stored best time, the zombie defence's building), by mouse in a
+// desktop's; the page's messages, the publisher's ad account from the page, and the figures
 // (sizes, first frame, frame rates, draw calls against the desktop build).
 //
 //     node --test tests/web/          (after cmake --build --preset web)
