@@ -86,7 +86,7 @@ bool KeyFromBrowser(const EmscriptenKeyboardEvent& e, Key* out) {
 struct Window::Impl {
     // A browser event waiting for the next frame, in CSS pixels from the canvas's top-left.
     struct Event {
-        enum class Kind { Finger, Pointer, Button, KeyEvent, Focus } kind = Kind::Pointer;
+        enum class Kind { Finger, Pointer, Button, Wheel, KeyEvent, Focus } kind = Kind::Pointer;
         long touch = 0;  // the browser's identifier of the finger
         TouchPhase phase = TouchPhase::Began;
         double x = 0.0, y = 0.0;
@@ -179,6 +179,20 @@ struct Window::Impl {
         return EM_TRUE;
     }
 
+    static EM_BOOL OnWheel(int, const EmscriptenWheelEvent* e, void* self) {
+        // In notches, as SDL counts them: browsers give pixels (about 100 a notch), lines (3 a
+        // notch) or pages; a wheel turned away from the player scrolls up, which is +y here.
+        const double perNotch = e->deltaMode == DOM_DELTA_PIXEL  ? 100.0
+                                : e->deltaMode == DOM_DELTA_LINE ? 3.0
+                                                                 : 1.0;
+        Event ev;
+        ev.kind = Event::Kind::Wheel;
+        ev.x = e->deltaX / perNotch;
+        ev.y = -e->deltaY / perNotch;
+        static_cast<Impl*>(self)->events.push_back(ev);
+        return EM_TRUE;  // the page does not scroll
+    }
+
     static EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void* self) {
         Impl& w = *static_cast<Impl*>(self);
         // The browser's own shortcuts (reload, tabs, zoom) stay the browser's.
@@ -257,6 +271,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     emscripten_set_mousedown_callback(kCanvas, self, EM_TRUE, Impl::OnMouse);
     emscripten_set_mouseup_callback(kCanvas, self, EM_TRUE, Impl::OnMouse);
     emscripten_set_mousemove_callback(kCanvas, self, EM_TRUE, Impl::OnMouse);
+    emscripten_set_wheel_callback(kCanvas, self, EM_TRUE, Impl::OnWheel);
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Impl::OnKey);
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Impl::OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Impl::OnBlur);
@@ -321,6 +336,9 @@ bool Window::PumpEvents(Input& input, InputRecorder*, uint64_t) {  // no --recor
                 break;
             case Kind::Button:
                 input.PushMouseButton(e.down);
+                break;
+            case Kind::Wheel:
+                input.PushWheel(glm::vec2(static_cast<float>(e.x), static_cast<float>(e.y)));
                 break;
             case Kind::KeyEvent:
                 input.PushKey(e.key, e.down);

@@ -1,5 +1,6 @@
-// The browser version in Chromium, played by touch in a phone's and a tablet's context: the page,
-// the siege from its menu to a stored best time, the zombie defence's building, and the figures
+// The browser version in Chromium, played by touch in a phone's and a tablet's context (the page,
+// the siege from its menu to a stored best time, the zombie defence's building), by mouse in a
+// desktop's; the page's messages, the publisher's ad account from the page, and the figures
 // (sizes, first frame, frame rates, draw calls against the desktop build).
 //
 //     node --test tests/web/          (after cmake --build --preset web)
@@ -154,6 +155,9 @@ for (const name of ['phone', 'tablet']) {
       assert.equal(snap.clock.screenSleep, 'KeepAwake');
       const awake = await game.eval(() => Module.wakeLockState());
       assert.equal(awake.wanted, true, 'the wake lock is asked for');
+      if (awake.supported) {
+        await game.waitFor(() => Module.wakeLockState().held, null, 10000, 'the wake lock');
+      }
 
       // The match layers of the music play together, started on one beat.
       const audio = await game.audio();
@@ -224,7 +228,9 @@ for (const name of ['phone', 'tablet']) {
       const still = await game.snapshot();
       assert.ok(still.clock.time - paused.clock.time < 0.01, 'no game time passes while hidden');
       assert.equal(still.clock.screenSleep, 'FollowSystem');
-      assert.equal((await game.eval(() => Module.wakeLockState())).wanted, false, 'the wake lock is let go');
+      const asleep = await game.eval(() => Module.wakeLockState());
+      assert.equal(asleep.wanted, false, 'the wake lock is not wanted');
+      assert.equal(asleep.held, false, 'the wake lock is let go');
       assert.equal((await game.audio()).state, 'suspended', 'the sound is suspended while hidden');
       await game.setHidden(false);
       await game.frames(10);
@@ -331,6 +337,73 @@ for (const name of ['phone', 'tablet']) {
     });
   });
 }
+
+// ---- A desktop browser: mouse and wheel ----
+
+describe('desktop browser (1280x720, mouse)', () => {
+  test('clicks start the match and the wheel zooms', async () => {
+    const game = await Game.open(env, devices.desktop, `?dt=${kStep}`);
+    const click = async (name) => {
+      await game.waitFor((n) => Module.pressPoint(n) !== null, name, 30000, `the button ${name}`);
+      const p = await game.buttonPoint(name);
+      await game.page.mouse.click(p.x, p.y);
+      await game.frames(2);
+    };
+    await click('StartButton');
+    await game.until('the instructions', (s) => active(s, 'InstructionsPanel'));
+    await click('InstructionsPanel');
+    let snap = await game.until('the clock to run', (s) => s.clock.timeScale === 1);
+    const zoom = controller(snap).zoom;
+    const c = await game.canvas();
+    await game.page.mouse.move(c.cssWidth / 2, c.cssHeight / 2);
+    for (let i = 0; i < 3; ++i) {
+      await game.page.mouse.wheel(0, -100);  // towards the screen: nearer
+      await game.frames(2);
+    }
+    snap = await game.snapshot();
+    assert.notEqual(controller(snap).zoom, zoom, `the wheel zooms: ${zoom} to ${controller(snap).zoom}`);
+    await game.close();
+  });
+});
+
+// ---- What stops the game, said on the page ----
+
+describe('the page\'s messages', () => {
+  /// The page at `query` in a fresh desktop context, once it shows a message; its text.
+  async function messageOf(query, setUp = null) {
+    const context = await env.browser.newContext(devices.desktop);
+    if (setUp) await context.addInitScript(setUp);
+    const page = await context.newPage();
+    const game = new Game(env, context, page);
+    await page.goto(env.server.url + query);
+    await game.waitFor(() => !document.getElementById('message').hidden, null, 30000, 'a message');
+    const text = await game.eval(() => document.getElementById('message-text').textContent);
+    const canvasShown = await game.eval(() => !document.getElementById('canvas').hidden);
+    await game.close();
+    return {text, canvasShown};
+  }
+
+  test('without WebGL 2, with a bad flag in the address, and after Quit', async () => {
+    const noWebGL2 = await messageOf('', () => {
+      const original = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
+        return type === 'webgl2' ? null : original.call(this, type, ...rest);
+      };
+    });
+    assert.match(noWebGL2.text, /needs WebGL 2/);
+    assert.equal(noWebGL2.canvasShown, false);
+
+    const badSeed = await messageOf('?seed=ten');
+    assert.match(badSeed.text, /could not start: --seed: "ten" is not a whole number/);
+
+    const unknownScene = await messageOf('?scene=castle');
+    assert.match(unknownScene.text, /no scene named "castle"/);
+
+    // The run's end (here its frames spent, as Quit ends it) leaves a word, not a frozen canvas.
+    const ended = await messageOf('?frames=30');
+    assert.match(ended.text, /Thanks for playing/);
+  });
+});
 
 // ---- The publisher's ad account, from the page ----
 
