@@ -49,13 +49,19 @@ NodeHandle Door(Scene& scene, const char* name, NodeHandle tower, float degrees)
 
 void BuildScenery(Scene& scene, NodeHandle tower) {
     tower->AddComponent<Renderable>("zombie_tower");
-    tower->AddComponent<MeshCollider>(TowerHull(), std::vector<uint32_t>{}, true);
+    for (ConvexPiece& slab : TowerWallPieces()) {
+        tower->AddComponent<MeshCollider>(std::move(slab), std::vector<uint32_t>{}, true);
+    }
     scene.CreateNode("Placements", tower);
 
     NodeHandle ramp = scene.CreateNode("Ramp", tower);
     ramp->AddComponent<Renderable>("ramp");
-    SceneryMesh rampMesh = RampMesh();
-    ramp->AddComponent<MeshCollider>(std::move(rampMesh.vertices), std::move(rampMesh.indices));
+    for (ConvexPiece& piece : RampPieces()) {
+        ramp->AddComponent<MeshCollider>(std::move(piece), std::vector<uint32_t>{}, true);
+    }
+    for (SceneryMesh& under : RampUndersides()) {
+        ramp->AddComponent<MeshCollider>(std::move(under.vertices), std::move(under.indices));
+    }
 
     for (float degrees : zt::kSpawnDoorAngles) Door(scene, "Door", tower, degrees);
 

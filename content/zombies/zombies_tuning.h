@@ -28,13 +28,16 @@ inline constexpr bool kSpawnZombies = true;
 inline constexpr float kTowerRadius = 14.8f;
 inline constexpr float kTowerHeight = 52.0f;
 inline constexpr int kTowerSides = 40;
+inline constexpr float kTowerWallThickness = 1.0f;  // of the wall's collision, in from its faces
 inline constexpr float kRampOuterRadius = 18.5f;
 inline constexpr float kRampBaseHeight = 7.2f;
 inline constexpr float kRampRisePerDegree = 0.02f;
 inline constexpr float kRampStartAngle = -360.0f;
 inline constexpr float kRampEndAngle = 1800.0f;
-inline constexpr float kRampStepDegrees = 5.0f;
 inline constexpr float kRampThickness = 0.6f;
+// The ramp collides as flat-topped pieces this many degrees long: within a centimetre of the
+// drawn surface where zombies walk, and long enough that one stands on one or two of them.
+inline constexpr float kRampPieceDegrees = 10.0f;
 
 // ---- Doors ----
 

@@ -20,6 +20,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/physics/hull_faces.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shape_math.h"
@@ -128,6 +129,10 @@ struct ShapeSlot {
     int layer = 0;
     float friction = 0.5f;
     float bounciness = 0.0f;
+    // Scenery (no body above it): its node's own world pose at the last sync, so that an
+    // unchanged shape is passed over cheaply.
+    bool sceneryKnown = false;
+    Node::WorldPose seen{};
 
     // Geometry, scaled, in the shape's frame (its node's frame moved to the scaled centre).
     glm::vec3 offset{0.0f};  // shape frame origin in the node's unscaled frame
@@ -231,6 +236,7 @@ btDefaultCollisionConstructionInfo PoolSizes() {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 16384;
     info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
+    info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(RoundHullAlgorithm));
     return info;
 }
 
@@ -240,6 +246,10 @@ struct PhysicsWorld::Impl {
     // Bullet, with pools large enough for thousands of bodies (no allocation while stepping).
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
+    // Spheres and capsules against hulls skip Bullet's distance search while plainly apart.
+    RoundHullAlgorithm::CreateFunc roundHull{*static_cast<btConvexConvexAlgorithm::CreateFunc*>(
+        configuration.getCollisionAlgorithmCreateFunc(SPHERE_SHAPE_PROXYTYPE,
+                                                      CONVEX_HULL_SHAPE_PROXYTYPE))};
     SplitBroadphase broadphase{kGroupKinematic};  // kinematic bodies never touch each other
     btSequentialImpulseConstraintSolver solver;
     ClampingDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
@@ -291,6 +301,10 @@ struct PhysicsWorld::Impl {
         gDbvtMargin = 0.2f;
         world.setGravity(btVector3(0.0f, -9.81f, 0.0f));
         world.setForceUpdateAllAabbs(false);
+        for (const int round : {SPHERE_SHAPE_PROXYTYPE, CAPSULE_SHAPE_PROXYTYPE}) {
+            dispatcher.registerCollisionCreateFunc(round, CONVEX_HULL_SHAPE_PROXYTYPE, &roundHull);
+            dispatcher.registerCollisionCreateFunc(CONVEX_HULL_SHAPE_PROXYTYPE, round, &roundHull);
+        }
     }
     ~Impl() {
         for (ObjectSlot& o : objects) {
@@ -407,6 +421,7 @@ struct PhysicsWorld::Impl {
     bool ChainChanged(const ShapeSlot& s) const;
     void SyncShape(int s, bool forStep);
     bool QuickSync(ShapeSlot& s, const Collider& c, bool forStep);
+    bool SceneryUnchanged(const ShapeSlot& s, const Collider& c, const Node& n) const;
     void SetSphereRadius(ShapeSlot& s, float radius, bool forStep);
     void SyncBody(int b, bool forStep);
     void BuildGeometry(ShapeSlot& s, const Collider& c, glm::vec3 scale, bool asHull);
@@ -553,7 +568,7 @@ void PhysicsWorld::Impl::BuildGeometry(ShapeSlot& s, const Collider& c, glm::vec
                     return;
                 }
                 glm::vec3 centroid(0.0f);
-                auto shape = std::make_unique<btConvexHullShape>();
+                auto shape = std::make_unique<FacedHullShape>();
                 for (int i = 0; i < hull.vertices.size(); ++i) {
                     centroid += ToGlm(hull.vertices[i]);
                     shape->addPoint(hull.vertices[i], false);
@@ -577,6 +592,7 @@ void PhysicsWorld::Impl::BuildGeometry(ShapeSlot& s, const Collider& c, glm::vec
                     normal = glm::normalize(normal);
                     if (glm::dot(normal, a - centroid) < 0.0f) normal = -normal;
                     s.planes.emplace_back(normal, glm::dot(normal, a));
+                    shape->faces.push_back(s.planes.back());
                 }
                 s.isHull = true;
                 s.bt = std::move(shape);
@@ -835,12 +851,55 @@ void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forSte
     if (o.inWorld && !(forStep && o.object->isActive())) world.updateSingleAabb(o.object.get());
 }
 
+bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
+                                          const Node& n) const {
+    // Scenery rarely moves or changes, and a crowd may stand on hundreds of pieces of it: when
+    // its fields, its node's activity, layer, ancestors and world pose are all as they were, a
+    // sync would change nothing.
+    if (!s.sceneryKnown || s.ownerDirty || s.owner >= 0) return false;
+    if (c.enabled != s.enabled || c.isTrigger != s.trigger || c.friction != s.friction ||
+        c.bounciness != s.bounciness || c.geometryVersion_ != s.key.version) {
+        return false;
+    }
+    switch (s.kind) {
+        case ShapeKind::Sphere: {
+            const auto& sphere = static_cast<const SphereCollider&>(c);
+            if (sphere.radius != s.key.size.x || sphere.center != s.key.center) return false;
+            break;
+        }
+        case ShapeKind::Capsule: {
+            const auto& capsule = static_cast<const CapsuleCollider&>(c);
+            if (capsule.radius != s.key.size.x || capsule.height != s.key.size.y ||
+                static_cast<float>(capsule.direction) != s.key.size.z ||
+                capsule.center != s.key.center) {
+                return false;
+            }
+            break;
+        }
+        case ShapeKind::Box: {
+            const auto& box = static_cast<const BoxCollider&>(c);
+            if (box.size != s.key.size || box.center != s.key.center) return false;
+            break;
+        }
+        case ShapeKind::Mesh:
+            if (static_cast<const MeshCollider&>(c).convex != s.key.convex) return false;
+            break;
+    }
+    if (n.layer() != s.layer || n.activeInHierarchy() != s.pose.active || ChainChanged(s)) {
+        return false;
+    }
+    const Node::WorldPose& w = n.worldPose();
+    return std::memcmp(&w.position, &s.seen.position, sizeof(glm::vec3)) == 0 &&
+           std::memcmp(&w.rotation, &s.seen.rotation, sizeof(glm::quat)) == 0 &&
+           std::memcmp(&w.scale, &s.seen.scale, sizeof(glm::vec3)) == 0;
+}
+
 void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
     ShapeSlot& s = shapes[static_cast<size_t>(si)];
     Collider* c = s.ref.get();
     if (!c || QuickSync(s, *c, forStep)) return;
     Node* n = s.node.get();
-    if (!n) return;
+    if (!n || SceneryUnchanged(s, *c, *n)) return;
     if (s.ownerDirty || ChainChanged(s)) RecomputeOwner(si);
 
     const BodySlot* owner = s.owner >= 0 ? &bodies[static_cast<size_t>(s.owner)] : nullptr;
@@ -908,6 +967,9 @@ void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
     if (wanted)
         desired = s.trigger ? Placement::Trigger : owner ? Placement::Body : Placement::Static;
     Place(si, desired);
+    s.enabled = c->enabled;
+    s.sceneryKnown = !owner;
+    if (s.sceneryKnown) s.seen = n->worldPose();
 
     if ((s.placement == Placement::Static || s.placement == Placement::Trigger) && s.object >= 0) {
         ObjectSlot& o = objects[static_cast<size_t>(s.object)];

@@ -227,4 +227,15 @@ bool InsidePlanes(glm::vec3 p, std::span<const glm::vec4> planes) {
     return true;
 }
 
+// ---- Separation ----
+
+bool SegmentBeyondAPlane(glm::vec3 a, glm::vec3 b, std::span<const glm::vec4> planes, float reach) {
+    // A plane's distance is linear along the segment: its nearer end decides.
+    for (const glm::vec4& p : planes) {
+        const glm::vec3 n(p);
+        if (std::min(glm::dot(n, a), glm::dot(n, b)) - p.w > reach) return true;
+    }
+    return false;
+}
+
 }  // namespace hk::shapes

@@ -38,4 +38,10 @@ glm::vec3 ClosestPointBox(glm::vec3 p, glm::vec3 halfExtents);
 /// True when p lies inside every plane (on a face counts as inside).
 bool InsidePlanes(glm::vec3 p, std::span<const glm::vec4> planes);
 
+// ---- Separation ----
+
+/// True when the segment from a to b lies more than `reach` outside one of the planes, so that no
+/// point of it comes within `reach` of the convex solid they bound. False means "maybe".
+bool SegmentBeyondAPlane(glm::vec3 a, glm::vec3 b, std::span<const glm::vec4> planes, float reach);
+
 }  // namespace hk::shapes

@@ -9,6 +9,8 @@
 
 #include "content/scene_registry.h"
 #include "content/zombies/zombie_bot.h"
+#include "content/zombies/zombie_scenery.h"
+#include "content/zombies/zombies_tuning.h"
 #include "platform/host/host.h"
 #include "platform/host/scene_run.h"
 #include "platform/physics/physics.h"
@@ -110,6 +112,62 @@ TEST(ZombieSceneTest, ZombiesComeOutOfTheDoorsAndWalkUpTheRamp) {
     // The first ones out have climbed well above their door (at height 0.5 or 4.1).
     EXPECT_GT(zombies[0]->position().y, 2.5f);
     EXPECT_GT(zombies[1]->position().y, 6.0f);
+}
+
+// The ramp answers rays as the drawn ramp stands: its surface where the drawing has it, its
+// underside and rim for a ray that starts inside it (a shot going on through what it hit), and the
+// tower's wall beside it.
+TEST(ZombieSceneTest, RaysMeetTheRampAndTheWallWhereTheyAreDrawn) {
+    Scene scene;
+    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    MatchOf(scene).spawnZombies = false;
+    scene.Frame(kDt);
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    namespace zt = zombies_tuning;
+    struct Case {
+        const char* ray;
+        float degrees, radius, below;  // the origin, below the ramp's surface there
+        glm::vec3 direction;           // x out from the axis, y up, z along the climb
+        const char* hits;
+        float distance;
+    };
+    const Case cases[] = {
+        {"down onto the surface", 200.0f, 16.0f, -1.0f, {0, -1, 0}, "Ramp", 1.0f},
+        {"down onto the surface near the wall", 207.0f, 15.0f, -1.0f, {0, -1, 0}, "Ramp", 1.0f},
+        {"down from inside, to the underside",
+         200.0f,
+         16.0f,
+         0.2f,
+         {0, -1, 0},
+         "Ramp",
+         zt::kRampThickness - 0.2f},
+        {"out from inside, to the rim (where two pieces meet)",
+         40.0f,
+         18.0f,
+         0.3f,
+         {1, 0, 0},
+         "Ramp",
+         zt::kRampOuterRadius - 18.0f},
+        {"in above the ramp, to the wall",
+         300.0f,
+         16.0f,
+         -1.0f,
+         {-1, 0, 0},
+         "Tower",
+         16.0f - zt::kTowerRadius},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ray);
+        const float a = glm::radians(c.degrees);
+        const glm::vec3 out(std::sin(a), 0.0f, -std::cos(a)), along(std::cos(a), 0.0f, std::sin(a));
+        const glm::vec3 origin = AroundTower(c.degrees, c.radius, RampHeight(c.degrees) - c.below);
+        const glm::vec3 dir =
+            out * c.direction.x + kWorldUp * c.direction.y + along * c.direction.z;
+        RaycastHit hit;
+        ASSERT_TRUE(physics.Raycast(origin, dir, &hit));
+        EXPECT_EQ(hit.node->name, c.hits);
+        EXPECT_NEAR(hit.distance, c.distance, 0.06f);
+    }
 }
 
 TEST(ZombieSceneTest, AZombieOffTheRampFallsAndIsGoneWithoutPay) {

@@ -144,6 +144,134 @@ TEST_F(PhysicsTest, RestingContactReportsOnceAndBouncingReportsEachTouch) {
     }
 }
 
+// Spheres and capsules on scenery made of convex pieces rest on them and touch them, in the middle
+// of a piece, on the seam between two and near one, and stay on them while moved along by hand
+// (as walkers are) over seam after seam.
+TEST_F(PhysicsTest, RoundBodiesStandOnConvexPiecesAcrossTheirSeams) {
+    // A row of slabs 1 long, half a unit thick, their tops at height 0, the row turned about the
+    // vertical so that no piece lies along the axes.
+    const glm::quat turn = AngleAxis(30.0f, kWorldUp);
+    const glm::vec3 row = turn * glm::vec3(1, 0, 0);
+    NodeHandle floor = Node("Floor", glm::vec3(0));
+    floor->SetLocalRotation(turn);
+    for (int i = 0; i < 12; ++i) {
+        std::vector<glm::vec3> corners;
+        for (const float y : {-0.5f, 0.0f}) {
+            const float x0 = static_cast<float>(i) - 6.0f, x1 = x0 + 1.0f;
+            corners.insert(corners.end(), {{x0, y, -1}, {x1, y, -1}, {x1, y, 1}, {x0, y, 1}});
+        }
+        floor->AddComponent<MeshCollider>(std::move(corners), std::vector<uint32_t>{}, true);
+    }
+    struct Case {
+        const char* walker;
+        bool capsule;
+        float along;  // where it is put down on the row
+    };
+    const Case cases[] = {
+        {"capsule mid-piece", true, -4.5f},   {"capsule on a seam", true, -4.0f},
+        {"capsule near a seam", true, -3.9f}, {"sphere mid-piece", false, -4.5f},
+        {"sphere on a seam", false, -4.0f},   {"sphere near a seam", false, -3.97f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.walker);
+        NodeHandle walker = Node("Walker", row * c.along + glm::vec3(0, 0.3f, 0));
+        Body(walker, false, true)->freezeRotation = true;
+        if (c.capsule) {
+            walker->AddComponent<CapsuleCollider>(0.45f, 1.8f, 1, glm::vec3(0, 0.9f, 0));
+        } else {
+            walker->AddComponent<SphereCollider>(0.3f, glm::vec3(0, 0.3f, 0));
+        }
+        auto* log = walker->AddComponent<Recorder>();
+        Frames(40);
+        EXPECT_NEAR(walker->position().y, 0.0f, 0.05f) << "standing on the pieces";
+        ASSERT_FALSE(log->contacts.empty());
+        EXPECT_EQ(log->contacts.front().other, floor);
+        float lowest = walker->position().y;
+        for (int i = 0; i < 140; ++i) {
+            walker->SetPosition(walker->position() + row * 0.06f);
+            Frames(1);
+            lowest = std::min(lowest, walker->position().y);
+        }
+        EXPECT_GT(lowest, -0.05f) << "never sinking in on the way";
+        EXPECT_NEAR(glm::dot(walker->position(), row), c.along + 8.4f, 0.1f) << "moved along";
+        scene.Destroy(walker);
+        Frames(1);
+    }
+}
+
+// Scenery that nobody touches is passed over by the step; whatever is done to it, or to a node
+// above it, still reaches the simulation at the next step.
+TEST_F(PhysicsTest, SceneryChangedBetweenFramesIsWhereTheNextStepFindsIt) {
+    struct World {
+        NodeHandle stand, ground, ball;
+    };
+    struct Case {
+        const char* change;
+        void (*apply)(World&);
+        float ballHeight;  // where the ball rests a second later (below -5: fallen through)
+    };
+    using B = BoxCollider;
+    const Case cases[] = {
+        {"nothing", [](World&) {}, 0.5f},
+        {"its parent lowered",
+         [](World& w) {
+             w.stand->SetLocalPosition({0, -3, 0});
+         },
+         -0.5f},
+        {"it raised a little",
+         [](World& w) {
+             w.ground->SetLocalPosition({0, 1.7f, 0});
+         },
+         0.7f},
+        {"its parent squashed",
+         [](World& w) {
+             w.stand->SetLocalScale({1, 0.5f, 1});
+         },
+         -0.5f},
+        {"it squashed",
+         [](World& w) {
+             w.ground->SetLocalScale({1, 0.5f, 1});
+         },
+         0.25f},
+        {"shrunk",
+         [](World& w) {
+             w.ground->GetComponent<B>()->size = {20, 0.4f, 20};
+         },
+         0.2f},
+        {"recentred",
+         [](World& w) {
+             w.ground->GetComponent<B>()->center = {0, -1, 0};
+         },
+         -0.5f},
+        {"switched off", [](World& w) { w.ground->GetComponent<B>()->enabled = false; }, -10.0f},
+        {"its parent made inactive", [](World& w) { w.stand->SetActive(false); }, -10.0f},
+        {"made a trigger", [](World& w) { w.ground->GetComponent<B>()->isTrigger = true; }, -10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        // The ground's top at height 0, its middle 1.5 above the stand it sits on.
+        World w;
+        w.stand = Node("Stand", glm::vec3(0, -2, 0));
+        w.ground = Node("Ground", glm::vec3(0, -0.5f, 0), w.stand);
+        w.ground->AddComponent<BoxCollider>(glm::vec3(20, 1, 20));
+        w.ball = Node("Ball", glm::vec3(0, 0.6f, 0));
+        Body(w.ball, false, true)->freezeRotation = true;
+        w.ball->AddComponent<SphereCollider>(0.5f);
+        Frames(60);  // at rest on the ground, which has not changed for many steps
+        ASSERT_NEAR(w.ball->position().y, 0.5f, 0.05f);
+        c.apply(w);
+        Frames(60);
+        if (c.ballHeight < -5.0f) {
+            EXPECT_LT(w.ball->position().y, -2.0f);
+        } else {
+            EXPECT_NEAR(w.ball->position().y, c.ballHeight, 0.05f);
+        }
+        scene.Destroy(w.stand);
+        scene.Destroy(w.ball);
+        Frames(1);
+    }
+}
+
 TEST_F(PhysicsTest, KinematicAgainstStaticReportsNothing) {
     NodeHandle wall = Node("Wall", glm::vec3(0, 0, 0));
     wall->AddComponent<BoxCollider>(glm::vec3(2, 2, 2));

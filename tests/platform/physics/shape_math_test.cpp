@@ -135,5 +135,32 @@ TEST(ShapeClosest, PointsOnEachShape) {
     }
 }
 
+// A segment is plainly apart from a convex solid when it lies beyond one face plane by more than
+// the reach; a segment apart only across an edge or a corner is a "maybe".
+TEST(ShapeSeparation, ASegmentBeyondAFacePlaneByMoreThanTheReach) {
+    const std::vector<glm::vec4> cube = {{1, 0, 0, 1},  {-1, 0, 0, 1}, {0, 1, 0, 1},
+                                         {0, -1, 0, 1}, {0, 0, 1, 1},  {0, 0, -1, 1}};
+    struct Case {
+        const char* name;
+        glm::vec3 a, b;
+        float reach;
+        bool beyond;
+    };
+    const Case cases[] = {
+        {"a point above the top", {0, 1.5f, 0}, {0, 1.5f, 0}, 0.4f, true},
+        {"a point above the top, within reach", {0, 1.5f, 0}, {0, 1.5f, 0}, 0.6f, false},
+        {"a standing segment above the top", {0.5f, 1.6f, 0}, {0.5f, 3, 0}, 0.5f, true},
+        {"a segment reaching down into reach", {0.5f, 1.4f, 0}, {0.5f, 3, 0}, 0.5f, false},
+        {"a segment crossing a face", {3, 0, 0}, {0, 0, 0}, 0.1f, false},
+        {"inside", {0, 0, 0}, {0.5f, 0.5f, 0}, 0.0f, false},
+        {"beside a face, below it", {-2, -0.5f, 0}, {-2.5f, -0.5f, 0}, 0.9f, true},
+        {"apart only across an edge", {1.3f, 1.3f, 0}, {1.3f, 1.3f, 0}, 0.35f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SegmentBeyondAPlane(c.a, c.b, cube, c.reach), c.beyond);
+    }
+}
+
 }  // namespace
 }  // namespace hk::shapes
