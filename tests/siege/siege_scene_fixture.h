@@ -28,10 +28,9 @@
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
+#include "test_steps.h"
 
 namespace hk {
-
-inline constexpr float kFrame = 1.0f / 60.0f;
 
 struct SiegeScene {
     Preferences prefs;

@@ -10,11 +10,10 @@
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/loudness.h"
 #include "platform/core/scene.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 AudioClipRef Tone(float amplitude, float hz, float seconds) {
     std::vector<float> s(static_cast<size_t>(seconds * 48000.0f));

@@ -12,9 +12,9 @@
 namespace hk {
 namespace {
 
-class Host : public Component {
+class RoutineHost : public Component {
 public:
-    HK_COMPONENT(Host)
+    HK_COMPONENT(RoutineHost)
     std::vector<std::string> log;
 
     Routine Steps(float wait) {
@@ -35,7 +35,7 @@ public:
 struct Fixture {
     Scene scene;
     NodeHandle node = scene.CreateNode("n");
-    Host* host = node->AddComponent<Host>();
+    RoutineHost* host = node->AddComponent<RoutineHost>();
 };
 
 TEST(Routine, FirstStepRunsAtOnce) {
@@ -141,7 +141,7 @@ TEST(Routine, DoesNotStartOnAnInactiveNode) {
 TEST(Routine, MethodOfOneComponentOwnedByAnother) {
     Fixture f;
     NodeHandle other = f.scene.CreateNode("other");
-    Host* owner = other->AddComponent<Host>();
+    RoutineHost* owner = other->AddComponent<RoutineHost>();
     owner->StartRoutine(f.host->Forever());  // f.host's method, owned by `owner`
     f.node->SetActive(false);                // the method's own node going away does not stop it
     f.scene.Frame(0.01f);

@@ -13,7 +13,7 @@
 namespace hk {
 namespace {
 
-const SceneCatalog& Catalog() {
+const SceneCatalog& WindowCatalog() {
     static const SceneCatalog catalog = {{"siege", [](Scene&) {}, {}}};
     return catalog;
 }
@@ -38,7 +38,7 @@ TEST(WindowFlags, ScreenshotSizeAndLength) {
         {{"--screen", "640x480", "--seconds", "2"}, "", 640, 480, true, true},
     };
     for (const Case& c : cases) {
-        const CommandLine cl = ParseCommandLine(c.args, Catalog());
+        const CommandLine cl = ParseCommandLine(c.args, WindowCatalog());
         ASSERT_TRUE(cl.ok()) << cl.error;
         EXPECT_EQ(cl.options.screenshotPath, c.shot);
         EXPECT_EQ(cl.options.screenWidth, c.width);
@@ -62,7 +62,7 @@ TEST(WindowFlags, BadValuesGiveOneLine) {
         {{"--width", "800", "--width", "900"}, "--width is given more than once"},
     };
     for (const Case& c : cases) {
-        const CommandLine cl = ParseCommandLine(c.args, Catalog());
+        const CommandLine cl = ParseCommandLine(c.args, WindowCatalog());
         EXPECT_EQ(cl.error, c.error);
     }
 }

@@ -38,10 +38,10 @@ struct Record {
     uint64_t quitAtFrame = 0;  // asks the clock to quit in this frame (0: never)
 };
 
-class Probe : public Component {
+class HostProbe : public Component {
 public:
-    HK_COMPONENT(Probe)
-    explicit Probe(Record* r) : record_(r) {}
+    HK_COMPONENT(HostProbe)
+    explicit HostProbe(Record* r) : record_(r) {}
     void Update() override {
         const Input& in = scene().Get<Input>();
         Seen s;
@@ -66,7 +66,7 @@ Record gRecord;
 SceneCatalog TestScenes() {
     return {{"probe",
              [](Scene& scene) {
-                 scene.CreateNode("Probe")->AddComponent<Probe>(&gRecord);
+                 scene.CreateNode("HostProbe")->AddComponent<HostProbe>(&gRecord);
                  NodeHandle canvas = scene.CreateNode("Canvas");
                  canvas->AddComponent<UiCanvas>();
                  NodeHandle button = scene.CreateNode("GoButton", canvas);

@@ -12,7 +12,7 @@
 namespace hk {
 namespace {
 
-using K = RawInputEvent::Kind;
+using Kind = RawInputEvent::Kind;
 
 TEST(InputRecorder, ItsScriptPlaysTheSameEventsInTheSameFrames) {
     InputRecorder rec;
@@ -39,24 +39,24 @@ TEST(InputRecorder, ItsScriptPlaysTheSameEventsInTheSameFrames) {
     EXPECT_TRUE(timeline.finished());
 
     auto kinds = [](const std::vector<RawInputEvent>& events) {
-        std::vector<K> out;
+        std::vector<Kind> out;
         for (const RawInputEvent& e : events) out.push_back(e.kind);
         return out;
     };
-    EXPECT_EQ(kinds(frames[0]), (std::vector<K>{K::FingerDown, K::FingerDown}));
+    EXPECT_EQ(kinds(frames[0]), (std::vector<Kind>{Kind::FingerDown, Kind::FingerDown}));
     EXPECT_EQ(frames[0][0].position, glm::vec2(10.5f, 20));
     EXPECT_EQ(frames[0][1].position, odd) << "exact floats";
     EXPECT_NE(frames[0][0].finger, frames[0][1].finger);
-    EXPECT_EQ(kinds(frames[1]),
-              (std::vector<K>{K::PointerMove, K::ButtonDown, K::FingerMove, K::KeyDown}));
+    EXPECT_EQ(kinds(frames[1]), (std::vector<Kind>{Kind::PointerMove, Kind::ButtonDown,
+                                                   Kind::FingerMove, Kind::KeyDown}));
     EXPECT_EQ(frames[1][0].position, glm::vec2(-4, 2000));
     EXPECT_EQ(frames[1][3].name, "X");
-    EXPECT_EQ(kinds(frames[2]), std::vector<K>{K::Wheel});
+    EXPECT_EQ(kinds(frames[2]), std::vector<Kind>{Kind::Wheel});
     EXPECT_EQ(frames[2][0].position, glm::vec2(0, -1.5f));
     EXPECT_EQ(kinds(frames[3]),
-              (std::vector<K>{K::FingerUp, K::FingerCancel, K::ButtonUp, K::KeyUp}));
+              (std::vector<Kind>{Kind::FingerUp, Kind::FingerCancel, Kind::ButtonUp, Kind::KeyUp}));
     EXPECT_EQ(frames[3][0].finger, frames[0][0].finger) << "a finger keeps its number";
-    EXPECT_EQ(kinds(frames[4]), std::vector<K>{K::Press});
+    EXPECT_EQ(kinds(frames[4]), std::vector<Kind>{Kind::Press});
     EXPECT_EQ(frames[4][0].name, "Start\"Button");
     EXPECT_TRUE(frames[5].empty());
 }

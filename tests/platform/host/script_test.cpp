@@ -18,7 +18,7 @@
 namespace hk {
 namespace {
 
-using K = RawInputEvent::Kind;
+using Kind = RawInputEvent::Kind;
 
 // ---- Reading ----
 
@@ -319,7 +319,7 @@ std::vector<std::vector<RawInputEvent>> Play(const char* text, int frames,
     return out;
 }
 
-RawInputEvent Finger(K kind, int finger, glm::vec2 p) {
+RawInputEvent Finger(Kind kind, int finger, glm::vec2 p) {
     RawInputEvent e;
     e.kind = kind;
     e.finger = finger;
@@ -331,18 +331,18 @@ TEST(ScriptTimeline, TapGoesDownAtItsTimeAndUpNextFrame) {
     // 0.5 s is the end of frame 30 at 1/60 s.
     auto frames = Play(R"([{"at": 0.5, "tap": {"nx": 0.5, "ny": 0.5}}])", 33);
     for (int f = 0; f < 29; ++f) EXPECT_TRUE(frames[f].empty()) << "frame " << f + 1;
-    EXPECT_EQ(frames[29], std::vector{Finger(K::FingerDown, 0, {500, 250})});
-    EXPECT_EQ(frames[30], std::vector{Finger(K::FingerUp, 0, {500, 250})});
+    EXPECT_EQ(frames[29], std::vector{Finger(Kind::FingerDown, 0, {500, 250})});
+    EXPECT_EQ(frames[30], std::vector{Finger(Kind::FingerUp, 0, {500, 250})});
     EXPECT_TRUE(frames[31].empty());
 }
 
 TEST(ScriptTimeline, HeldTapLiftsWhenItsTimeIsUp) {
     auto frames = Play(R"([{"frame": 2, "tap": {"x": 3, "y": 4, "duration": 0.05}}])", 8);
-    EXPECT_EQ(frames[1], std::vector{Finger(K::FingerDown, 0, {3, 4})});
+    EXPECT_EQ(frames[1], std::vector{Finger(Kind::FingerDown, 0, {3, 4})});
     // 0.05 s = 3 frames after frame 2.
     EXPECT_TRUE(frames[2].empty());
     EXPECT_TRUE(frames[3].empty());
-    EXPECT_EQ(frames[4], std::vector{Finger(K::FingerUp, 0, {3, 4})});
+    EXPECT_EQ(frames[4], std::vector{Finger(Kind::FingerUp, 0, {3, 4})});
 }
 
 TEST(ScriptTimeline, DragMovesEveryFrameThenLifts) {
@@ -352,15 +352,15 @@ TEST(ScriptTimeline, DragMovesEveryFrameThenLifts) {
         8);
     // At 1/60 s per frame the drag takes 3.75 frames: moves at 1/3.75, 2/3.75, 3/3.75, then 1.
     ASSERT_EQ(frames[0].size(), 1u);
-    EXPECT_EQ(frames[0][0].kind, K::FingerDown);
+    EXPECT_EQ(frames[0][0].kind, Kind::FingerDown);
     for (size_t f = 1; f <= 3; ++f) {
         ASSERT_EQ(frames[f].size(), 1u);
-        EXPECT_EQ(frames[f][0].kind, K::FingerMove);
+        EXPECT_EQ(frames[f][0].kind, Kind::FingerMove);
         EXPECT_NEAR(frames[f][0].position.x, 40.0f * static_cast<float>(f) / 3.75f, 1e-3f);
         EXPECT_NEAR(frames[f][0].position.y, 20.0f * static_cast<float>(f) / 3.75f, 1e-3f);
     }
-    EXPECT_EQ(frames[4], std::vector{Finger(K::FingerMove, 0, {40, 20})});
-    EXPECT_EQ(frames[5], std::vector{Finger(K::FingerUp, 0, {40, 20})});
+    EXPECT_EQ(frames[4], std::vector{Finger(Kind::FingerMove, 0, {40, 20})});
+    EXPECT_EQ(frames[5], std::vector{Finger(Kind::FingerUp, 0, {40, 20})});
     EXPECT_TRUE(frames[6].empty());
 }
 
@@ -369,9 +369,9 @@ TEST(ScriptTimeline, InstantDragStillShowsItsMove) {
         R"([{"frame": 1, "drag": {"from": {"x": 0, "y": 0}, "to": {"x": 9, "y": 0},
                                   "duration": 0}}])",
         4);
-    EXPECT_EQ(frames[0], std::vector{Finger(K::FingerDown, 0, {0, 0})});
-    EXPECT_EQ(frames[1], std::vector{Finger(K::FingerMove, 0, {9, 0})});
-    EXPECT_EQ(frames[2], std::vector{Finger(K::FingerUp, 0, {9, 0})});
+    EXPECT_EQ(frames[0], std::vector{Finger(Kind::FingerDown, 0, {0, 0})});
+    EXPECT_EQ(frames[1], std::vector{Finger(Kind::FingerMove, 0, {9, 0})});
+    EXPECT_EQ(frames[2], std::vector{Finger(Kind::FingerUp, 0, {9, 0})});
 }
 
 TEST(ScriptTimeline, PinchMovesTwoFingersApart) {
@@ -379,15 +379,15 @@ TEST(ScriptTimeline, PinchMovesTwoFingersApart) {
         R"([{"frame": 1, "pinch": {"centre": {"x": 100, "y": 50}, "startDistance": 20,
                                    "endDistance": 60, "duration": 0.03333333333}}])",
         5);
-    EXPECT_EQ(frames[0], (std::vector{Finger(K::FingerDown, 0, {90, 50}),
-                                      Finger(K::FingerDown, 1, {110, 50})}));
+    EXPECT_EQ(frames[0], (std::vector{Finger(Kind::FingerDown, 0, {90, 50}),
+                                      Finger(Kind::FingerDown, 1, {110, 50})}));
     ASSERT_EQ(frames[1].size(), 2u);
     EXPECT_NEAR(frames[1][0].position.x, 80.0f, 1e-3f);
     EXPECT_NEAR(frames[1][1].position.x, 120.0f, 1e-3f);
-    EXPECT_EQ(frames[2], (std::vector{Finger(K::FingerMove, 0, {70, 50}),
-                                      Finger(K::FingerMove, 1, {130, 50})}));
-    EXPECT_EQ(frames[3],
-              (std::vector{Finger(K::FingerUp, 0, {70, 50}), Finger(K::FingerUp, 1, {130, 50})}));
+    EXPECT_EQ(frames[2], (std::vector{Finger(Kind::FingerMove, 0, {70, 50}),
+                                      Finger(Kind::FingerMove, 1, {130, 50})}));
+    EXPECT_EQ(frames[3], (std::vector{Finger(Kind::FingerUp, 0, {70, 50}),
+                                      Finger(Kind::FingerUp, 1, {130, 50})}));
 }
 
 TEST(ScriptTimeline, KeyHoldAndPress) {
@@ -395,14 +395,14 @@ TEST(ScriptTimeline, KeyHoldAndPress) {
                            {"frame": 2, "press": "Go"}])",
                        5);
     ASSERT_EQ(frames[1].size(), 2u);
-    EXPECT_EQ(frames[1][0].kind, K::KeyDown);
+    EXPECT_EQ(frames[1][0].kind, Kind::KeyDown);
     EXPECT_EQ(frames[1][0].name, "KeypadPlus");
-    EXPECT_EQ(frames[1][1].kind, K::Press);
+    EXPECT_EQ(frames[1][1].kind, Kind::Press);
     EXPECT_EQ(frames[1][1].name, "Go");
     EXPECT_EQ(frames[1][1].scriptIndex, 1);
     EXPECT_TRUE(frames[2].empty());  // 1/60 s held, 0.02 s asked
     ASSERT_EQ(frames[3].size(), 1u);
-    EXPECT_EQ(frames[3][0].kind, K::KeyUp);
+    EXPECT_EQ(frames[3][0].kind, Kind::KeyUp);
 }
 
 TEST(ScriptTimeline, OverlappingGesturesGetTheirOwnFingers) {
@@ -417,7 +417,7 @@ TEST(ScriptTimeline, OverlappingGesturesGetTheirOwnFingers) {
     std::vector<std::pair<int, int>> downs;  // (frame, finger)
     for (int f = 1; f <= 12; ++f) {
         for (const RawInputEvent& e : t.EventsForFrame(f, f / 60.0)) {
-            if (e.kind == K::FingerDown) downs.emplace_back(f, e.finger);
+            if (e.kind == Kind::FingerDown) downs.emplace_back(f, e.finger);
         }
     }
     // The long tap holds finger 0 until it lifts in frame 7, so the tap of frame 2 gets finger 1

@@ -40,14 +40,14 @@ std::filesystem::path FreshPrefsFile() {
     return ScratchDir() / ("prefs" + std::to_string(count++) + ".json");
 }
 
-struct Fixture {
+struct SnapshotFixture {
     Preferences prefs{FreshPrefsFile()};
     Scene scene{7};
     NodeHandle root;
     NodeHandle child;
     Purse* purse = nullptr;
 
-    Fixture() {
+    SnapshotFixture() {
         prefs.SetFloat("BestTime", 12.5f);
         scene.name = "test";
         scene.SetPreferences(&prefs);
@@ -65,7 +65,7 @@ struct Fixture {
 };
 
 TEST(Snapshot, HasTheNamedFields) {
-    Fixture f;
+    SnapshotFixture f;
     const nlohmann::json s = Snapshot(f.scene);
     EXPECT_EQ(s["scene"], "test");
     EXPECT_EQ(s["clock"]["timeScale"], 0.0001);
@@ -131,7 +131,7 @@ TEST(Snapshot, OverlayElementsShowTheirFields) {
 }
 
 TEST(Snapshot, HashFollowsContent) {
-    Fixture a, b;
+    SnapshotFixture a, b;
     const uint64_t h = SnapshotHash(Snapshot(a.scene));
     EXPECT_EQ(h, SnapshotHash(Snapshot(b.scene)));
     EXPECT_EQ(h, SnapshotHash(Snapshot(a.scene)));

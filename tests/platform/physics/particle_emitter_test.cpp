@@ -10,11 +10,10 @@
 #include "platform/core/scene.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 // Counts particle reports per frame and per emitter.
 class HitLog : public Component {

@@ -7,11 +7,10 @@
 
 #include "platform/core/scene.h"
 #include "platform/render/renderable.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 TEST(HitFlashTest, LightsTheSubtreeFadesAndGivesBackTheOwnGlow) {
     Scene scene;

@@ -14,11 +14,10 @@
 #include "platform/core/scene_switch.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 class HouseAdsTest : public ::testing::Test {
 protected:

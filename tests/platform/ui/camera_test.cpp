@@ -11,17 +11,12 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/ui/input.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
 
 constexpr float kEps = 1e-4f;
-
-void ExpectNear(glm::vec3 a, glm::vec3 b, float eps = kEps) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 
 class CameraTest : public ::testing::Test {
 protected:

@@ -10,11 +10,10 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 class FloatingLabelTest : public ::testing::Test {
 protected:

@@ -16,12 +16,12 @@
 #include "platform/ui/animator.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/defenders_match.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
 
-constexpr float kSixtieth = 1.0f / 60.0f;
-constexpr int kSide = 1;
+constexpr int kBowmanSide = 1;
 
 // ---- Levels ----
 
@@ -45,10 +45,11 @@ TEST_P(BowmanLevels, TurnIntoShotIntervalAnimationSpeedAndDamage) {
     EXPECT_FLOAT_EQ(Bowman::ArrowDamage(c.level), c.damage);
 
     DefendersMatch match;
-    Bowman& bowman = match.BowmanAt(kSide, 0);
+    Bowman& bowman = match.BowmanAt(kBowmanSide, 0);
     bowman.fireRateUpgradeLevel = c.level;
-    match.scene.Frame(kFrame);
-    match.scene.Frame(kFrame);  // the animator takes the value in the frame's animation phase
+    match.scene.Frame(kPhysicsFrame);
+    match.scene.Frame(
+        kPhysicsFrame);  // the animator takes the value in the frame's animation phase
     EXPECT_FLOAT_EQ(bowman.node().GetComponent<Animator>()->GetFloat("FiringSpeed"), c.firingSpeed);
 }
 
@@ -69,13 +70,13 @@ protected:
     Spider* spider = nullptr;
 
     void SetUp() override {
-        bowman = &match.BowmanAt(kSide, 0);
-        spider = match.AddSpider(kSide, DefendersMatch::OnFace(kSide, 0.0f, 1.0f));
+        bowman = &match.BowmanAt(kBowmanSide, 0);
+        spider = match.AddSpider(kBowmanSide, DefendersMatch::OnFace(kBowmanSide, 0.0f, 1.0f));
         spider->health = 1000.0f;  // it lives through every arrow of a test
     }
     int Arrows() const { return static_cast<int>(match.Live("Arrow").size()); }
     /// Game times of the frames in which new arrows appeared, over `seconds`.
-    std::vector<float> ShotTimes(float seconds, float frame = kSixtieth) {
+    std::vector<float> ShotTimes(float seconds, float frame = kFrame) {
         std::vector<float> times;
         int seen = Arrows();
         for (float t = 0.0f; t < seconds; t += frame) {
@@ -100,7 +101,7 @@ TEST_P(BowmanShotRate, ShotsAreAtLeastTheIntervalApartAndLessThanAFrameLater) {
     for (size_t i = 1; i < times.size(); ++i) {
         const float gap = times[i] - times[i - 1];
         EXPECT_GE(gap, interval - 1e-4f) << "shot " << i;
-        EXPECT_LT(gap, interval + kSixtieth + 1e-4f) << "shot " << i;
+        EXPECT_LT(gap, interval + kFrame + 1e-4f) << "shot " << i;
     }
 }
 
@@ -111,9 +112,9 @@ TEST_F(BowmanTest, HoldsFireWithoutATargetThenShootsTheFrameItGetsOne) {
     match.Run(3.0f);
     EXPECT_EQ(Arrows(), 0);
     match.Mark(spider);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_EQ(Arrows(), 1);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_EQ(Arrows(), 1);  // at most one arrow per frame, then the interval
 }
 
@@ -123,7 +124,7 @@ TEST_F(BowmanTest, TheArrowLeavesTheBowAtTheAimPointWithTheLevelsDamage) {
     match.Mark(spider);
     const glm::vec3 bow = bowman->bowTransform->position();
     const glm::vec3 aim = spider->node().child(1)->child(0)->child(0)->position();
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
 
     const std::vector<NodeHandle> arrows = match.Live("Arrow");
     ASSERT_EQ(arrows.size(), 1u);
@@ -149,10 +150,11 @@ TEST_F(BowmanTest, ShotsDownTheFaceLeaveFromOutsideTheLedge) {
     // the face below must pass outside it at the ledge's height.
     const glm::vec3 bow = bowman->bowTransform->position();
     for (float height : {-40.0f, 0.0f, 15.0f, 20.0f}) {
-        const glm::vec3 aim = DefendersMatch::OnFace(kSide, height, 0.0f, 8.42f);
+        const glm::vec3 aim = DefendersMatch::OnFace(kBowmanSide, height, 0.0f, 8.42f);
         const float t = (bow.y - 24.5f) / (bow.y - aim.y);
         const glm::vec3 atLedge = bow + (aim - bow) * t;
-        EXPECT_GT(glm::dot(atLedge, SideDirection(kSide)), 8.55f + 0.06f) << "height " << height;
+        EXPECT_GT(glm::dot(atLedge, SideDirection(kBowmanSide)), 8.55f + 0.06f)
+            << "height " << height;
     }
 }
 
@@ -198,7 +200,7 @@ TEST_F(BowmanTest, ABowmanWithoutItsSideContainerHoldsFireUntilItGetsOne) {
     EXPECT_TRUE(loose.isActive);
     EXPECT_EQ(Arrows(), 0);
     loose.spidersContainer = match.spidersContainer;
-    loose.bowmanSide = kSide;
+    loose.bowmanSide = kBowmanSide;
     // Found on its next frame; its shot timer starts from there.
     match.Run(0.6f);
     EXPECT_EQ(Arrows(), 0);
@@ -220,7 +222,7 @@ TEST_F(BowmanTest, DeathLeavesBloodWithACryAndRemovesTheBowman) {
     AudioSource& cry = *blood[0]->GetComponent<AudioSource>();
     EXPECT_GE(cry.pitch(), 0.9f);
     EXPECT_LE(cry.pitch(), 1.1f);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_FALSE(handle);
     EXPECT_TRUE(cry.isPlaying());
     match.Run(2.0f);

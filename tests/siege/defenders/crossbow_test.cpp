@@ -16,12 +16,12 @@
 #include "platform/render/renderable.h"
 #include "siege/defenders/crossbow_bolt.h"
 #include "siege/fields_of.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
 
-constexpr float kSixtieth = 1.0f / 60.0f;
-constexpr int kSide = 3;
+constexpr int kCrossbowSide = 3;
 
 // A crossbow at the origin looking along +z with world up as its up, so its bow turns in the
 // horizontal plane; the targets are plain nodes under side 3's container.
@@ -45,11 +45,11 @@ protected:
         crossbow = crossbowNode->AddComponent<Crossbow>();
         crossbow->crossbowBoltTemplate = MakeCrossbowBoltTemplate();
         crossbow->spidersContainer = container;
-        crossbow->crossbowSide = kSide;
+        crossbow->crossbowSide = kCrossbowSide;
         crossbow->launchRate = 1000.0f;  // reloaded every frame unless a test says otherwise
         crossbow->activeTime = 1.0f;
     }
-    NodeHandle Target(glm::vec3 position, int side = kSide) {
+    NodeHandle Target(glm::vec3 position, int side = kCrossbowSide) {
         NodeHandle n = scene.CreateNode("Spider", container->child(side));
         n->SetPosition(position);
         return n;
@@ -65,7 +65,7 @@ protected:
     float Yaw() const { return Yaw(bow->rotation()); }
     static float Yaw(glm::quat q) { return hk::Yaw(q); }
     /// Game times of the frames that launched a bolt.
-    std::vector<float> LaunchTimes(float seconds, float frame = kSixtieth) {
+    std::vector<float> LaunchTimes(float seconds, float frame = kFrame) {
         std::vector<float> times;
         size_t seen = Bolts().size();
         for (float t = 0.0f; t < seconds; t += frame) {
@@ -82,7 +82,7 @@ protected:
 
 TEST_F(CrossbowTest, DarkGreyAtSetUpThenWhileActiveWhite) {
     crossbowNode->SetActive(false);
-    scene.Frame(kSixtieth);
+    scene.Frame(kFrame);
     crossbow->Start();  // the set-up call on its own
     EXPECT_TRUE(crossbow->isActive);
     EXPECT_EQ(BowColor(), glm::vec4(0.25f, 0.25f, 0.25f, 1.0f));
@@ -93,19 +93,19 @@ TEST_F(CrossbowTest, DarkGreyAtSetUpThenWhileActiveWhite) {
 TEST_F(CrossbowTest, ANonPositiveActiveTimeSwitchesItOffInItsFirstFrameForGood) {
     crossbow->activeTime = 0.0f;
     Target(glm::vec3(10.0f, 0.0f, 0.0f));
-    scene.Frame(kSixtieth);
+    scene.Frame(kFrame);
     EXPECT_FALSE(crossbow->isActive);
     EXPECT_EQ(BowColor(), glm::vec4(0.25f, 0.25f, 0.25f, 1.0f));
     const float turned = Yaw();  // that first frame still turned
     EXPECT_GT(turned, 0.0f);
-    for (int i = 0; i < 120; ++i) scene.Frame(kSixtieth);
+    for (int i = 0; i < 120; ++i) scene.Frame(kFrame);
     EXPECT_FLOAT_EQ(Yaw(), turned);
     EXPECT_TRUE(Bolts().empty());
     EXPECT_FALSE(crossbow->isActive);
 }
 
 TEST_F(CrossbowTest, APositiveActiveTimeKeepsItOn) {
-    for (int i = 0; i < 300; ++i) scene.Frame(kSixtieth);
+    for (int i = 0; i < 300; ++i) scene.Frame(kFrame);
     EXPECT_TRUE(crossbow->isActive);
     EXPECT_EQ(BowColor(), glm::vec4(1.0f));
 }
@@ -128,8 +128,8 @@ class CrossbowPick : public CrossbowTest, public ::testing::WithParamInterface<P
 TEST_P(CrossbowPick, TurnsTowardsTheNearestInRangeLowerIndexOnATie) {
     const PickCase& c = GetParam();
     for (const glm::vec3& p : c.targets) Target(p);
-    Target(glm::vec3(0.0f, 0.0f, 2.0f), kSide + 1);  // another side's spider never counts
-    scene.Frame(kSixtieth);
+    Target(glm::vec3(0.0f, 0.0f, 2.0f), kCrossbowSide + 1);  // another side's spider never counts
+    scene.Frame(kFrame);
     if (c.picked < 0) {
         EXPECT_FLOAT_EQ(Yaw(), 0.0f);
         EXPECT_TRUE(Bolts().empty());
@@ -143,7 +143,7 @@ TEST_P(CrossbowPick, TurnsTowardsTheNearestInRangeLowerIndexOnATie) {
         EXPECT_EQ(Bolts().size(), 1u);  // straight ahead: shot at once
     } else {
         // One frame's worth of the turn, towards the picked target.
-        EXPECT_NEAR(std::abs(turned), 45.0f * kSixtieth, 1e-3f);
+        EXPECT_NEAR(std::abs(turned), 45.0f * kFrame, 1e-3f);
         EXPECT_GT(turned * DeltaAngle(0.0f, goal), 0.0f);
         EXPECT_TRUE(Bolts().empty());
     }
@@ -165,12 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CrossbowTest, NoSpiderOnItsSideMeansItHoldsItsAimWhileTheTimerRuns) {
     crossbow->launchRate = 0.5f;
-    for (int i = 0; i < 600; ++i) scene.Frame(kSixtieth);  // ten seconds without a target
+    for (int i = 0; i < 600; ++i) scene.Frame(kFrame);  // ten seconds without a target
     EXPECT_FLOAT_EQ(Yaw(), 0.0f);
     EXPECT_GT(FieldsOf(*crossbow)["timeSinceLastLaunch"].get<float>(), 9.9f);
     // Straight ahead: launched in the very first frame it is there.
     Target(glm::vec3(0.0f, 0.0f, 12.0f));
-    scene.Frame(kSixtieth);
+    scene.Frame(kFrame);
     EXPECT_EQ(Bolts().size(), 1u);
 }
 
@@ -181,7 +181,7 @@ TEST_F(CrossbowTest, ATargetNinetyDegreesOffIsShotOnceTheBowHasTurned85Degrees) 
     const std::vector<float> times = LaunchTimes(3.0f);
     ASSERT_FALSE(times.empty());
     // From the set-up frame on, 45 degrees a second.
-    EXPECT_NEAR(times[0], 85.0f / 45.0f + kSixtieth, 1.5f * kSixtieth);
+    EXPECT_NEAR(times[0], 85.0f / 45.0f + kFrame, 1.5f * kFrame);
     EXPECT_NEAR(DeltaAngle(0.0f, Yaw()), 90.0f, 1e-3f);  // and it lands on the goal
 }
 
@@ -192,7 +192,7 @@ TEST_F(CrossbowTest, ALaunchRateOfTwoLaunchesAtMostEveryHalfSecond) {
     ASSERT_GE(times.size(), 5u);
     for (size_t i = 1; i < times.size(); ++i) {
         EXPECT_GE(times[i] - times[i - 1], 0.5f - 1e-4f);
-        EXPECT_LT(times[i] - times[i - 1], 0.5f + kSixtieth + 1e-4f);
+        EXPECT_LT(times[i] - times[i - 1], 0.5f + kFrame + 1e-4f);
     }
 }
 
@@ -208,7 +208,7 @@ TEST_F(CrossbowTest, TheBoltLeavesAboveTheNodeParallelToThePlaneAtTwentyUnitsASe
     crossbowNode->SetPosition(glm::vec3(1.0f, 2.0f, 3.0f));
     // Up and ahead: aimed at through its projection into the bow's plane.
     Target(glm::vec3(1.0f, 9.0f, 13.0f));
-    scene.Frame(kSixtieth);
+    scene.Frame(kFrame);
     const std::vector<NodeHandle> bolts = Bolts();
     ASSERT_EQ(bolts.size(), 1u);
     Node& bolt = *bolts[0];
@@ -234,7 +234,7 @@ TEST_F(CrossbowTest, ATiltedCrossbowTurnsInItsOwnPlane) {
 TEST_F(CrossbowTest, AtMostOneBoltAFrameAndNoneWithoutItsContainer) {
     Target(glm::vec3(0.0f, 0.0f, 5.0f));
     Target(glm::vec3(0.0f, 0.0f, 6.0f));
-    scene.Frame(kSixtieth);
+    scene.Frame(kFrame);
     EXPECT_EQ(Bolts().size(), 1u);
     crossbow->spidersContainer = nullptr;
     NodeHandle other = scene.CreateNode("Crossbow2");
@@ -242,7 +242,7 @@ TEST_F(CrossbowTest, AtMostOneBoltAFrameAndNoneWithoutItsContainer) {
     Crossbow* lonely = other->AddComponent<Crossbow>();
     lonely->crossbowBoltTemplate = MakeCrossbowBoltTemplate();
     lonely->launchRate = 1000.0f;
-    scene.Frame(kSixtieth);
+    scene.Frame(kFrame);
     EXPECT_TRUE(lonely->isActive);
     EXPECT_EQ(Bolts().size(), 2u);  // only the first crossbow's second bolt
 }

@@ -31,7 +31,7 @@
 namespace hk {
 
 /// One physics step per frame.
-inline constexpr float kFrame = 0.02f;
+inline constexpr float kPhysicsFrame = 0.02f;
 
 inline AnimatorGraphRef PanickingPrincessGraph() {
     AnimatorGraph g;
@@ -97,10 +97,10 @@ struct DefendersMatch {
         tower->gameController = controller;
         ui->gameController = controller;
 
-        scene.Frame(kFrame);  // set-up calls: the zones with their bowman and spearmen
+        scene.Frame(kPhysicsFrame);  // set-up calls: the zones with their bowman and spearmen
         if (restart) {
-            controller->Restart();  // the clock running, a fresh match
-            scene.Frame(kFrame);    // each zone's new bowman takes its place
+            controller->Restart();       // the clock running, a fresh match
+            scene.Frame(kPhysicsFrame);  // each zone's new bowman takes its place
         }
         movement->speed = 0.0f;  // she stands still, so distances to her stay put
     }
@@ -135,7 +135,7 @@ struct DefendersMatch {
         spider->side = side;
         spider->toOutsideAndUp = Normalized(SideDirection(side) + kWorldUp);
         spider->waypoints = {position};
-        scene.Frame(kFrame);  // its set-up call
+        scene.Frame(kPhysicsFrame);  // its set-up call
         return spider;
     }
 
@@ -145,7 +145,7 @@ struct DefendersMatch {
             scene.Instantiate(MakeSpiderTemplate(SpiderKind::Normal), position, kIdentity);
         Spider* spider = node->GetComponent<Spider>();
         spider->gameController = controller;
-        scene.Frame(kFrame);
+        scene.Frame(kPhysicsFrame);
         return spider;
     }
     /// Nodes of this name that are not on their way out.
@@ -165,7 +165,7 @@ struct DefendersMatch {
     void Mark(Spider* spider) {
         controller->targets[static_cast<size_t>(spider->side)].push_back(spider->nodeHandle());
     }
-    void Run(float seconds, float frame = kFrame) {
+    void Run(float seconds, float frame = kPhysicsFrame) {
         for (float t = 0.0f; t < seconds - 1e-4f; t += frame) scene.Frame(frame);
     }
     float Fear() { return FieldsOf(*controller)["fear"].get<float>(); }

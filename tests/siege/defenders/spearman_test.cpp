@@ -30,7 +30,7 @@ protected:
                                     LookRotation(kForward, kWorldUp));
         spearman = node->GetComponent<Spearman>();
         animator = node->GetComponent<Animator>();
-        match.scene.Frame(kFrame);
+        match.scene.Frame(kPhysicsFrame);
     }
     Spider* Target(glm::vec3 position) {
         Spider* spider = match.AddLooseSpider(position);
@@ -40,7 +40,8 @@ protected:
     /// Frames until the spider dies (at most `limit` seconds); the game time it took.
     float TimeToKill(Spider& spider, float limit = 2.0f) {
         const float start = match.scene.clock().time;
-        for (float t = 0.0f; t < limit && spider.isAlive; t += kFrame) match.scene.Frame(kFrame);
+        for (float t = 0.0f; t < limit && spider.isAlive; t += kPhysicsFrame)
+            match.scene.Frame(kPhysicsFrame);
         return match.scene.clock().time - start;
     }
 };
@@ -95,13 +96,13 @@ TEST_F(SpearmanTest, TheThrustLandsAFifthOfASecondIntoTheAttack) {
     const float took = TimeToKill(*spider);
     EXPECT_FALSE(spider->isAlive);
     EXPECT_GE(took, 0.2f);
-    EXPECT_LE(took, 0.2f + 3.0f * kFrame);
+    EXPECT_LE(took, 0.2f + 3.0f * kPhysicsFrame);
     EXPECT_FALSE(spearman->attackTarget);
 }
 
 TEST_F(SpearmanTest, TurnsOnlyAboutTheVerticalTowardsTheTarget) {
     Target(glm::vec3(5.0f, 40.0f, 20.0f));  // up and to the right
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     const glm::vec3 forward = spearman->node().forward();
     EXPECT_LT(glm::distance(forward, glm::vec3(1.0f, 0.0f, 0.0f)), 1e-5f);
     EXPECT_LT(glm::distance(spearman->node().up(), kWorldUp), 1e-5f);
@@ -115,8 +116,8 @@ TEST_F(SpearmanTest, TheKillDoesNotDependOnDistance) {
 
 TEST_F(SpearmanTest, ATargetKilledByArrowsBeforeTheThrustPaysOnceAndFreesTheSpearman) {
     Spider* spider = Target(glm::vec3(0.0f, 25.0f, 22.0f));
-    match.scene.Frame(kFrame);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
+    match.scene.Frame(kPhysicsFrame);
     ASSERT_TRUE(animator->IsInState("Attack"));
     spider->ReceiveDamage(spider->health, true);
     EXPECT_EQ(match.Gold(), 3);

@@ -16,17 +16,12 @@
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/defenders_match.h"
 #include "siege/defenders/spearman.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
 
 constexpr float kTolerance = 1e-4f;
-
-void ExpectNear(glm::vec3 actual, glm::vec3 expected, float tolerance = kTolerance) {
-    EXPECT_NEAR(actual.x, expected.x, tolerance);
-    EXPECT_NEAR(actual.y, expected.y, tolerance);
-    EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 class UpgradeZoneTest : public ::testing::Test {
 protected:
@@ -71,7 +66,7 @@ protected:
 
 TEST(UpgradeZoneSetUp, TheTowerGivesEverySideOneBowmanAndTwoSpearmen) {
     DefendersMatch match(false);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     for (int side = 0; side < 6; ++side) {
         SCOPED_TRACE(side);
         UpgradeZone& zone = match.Zone(side);
@@ -116,7 +111,7 @@ TEST_F(UpgradeZoneTest, ResetGoesBackToOneBowmanTwoSpearmenAndLevelsZero) {
     ASSERT_TRUE(match.ZoneNode(kSide)->child(0)->activeSelf());
 
     zone().Reset();
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
 
     EXPECT_EQ(zone().numberOfBowmen, 1);
     EXPECT_EQ(zone().numberOfSpearmen, 2);
@@ -134,7 +129,7 @@ TEST_F(UpgradeZoneTest, ResetGoesBackToOneBowmanTwoSpearmenAndLevelsZero) {
 TEST_F(UpgradeZoneTest, TheMatchRestartResetsEveryZone) {
     for (int side = 0; side < 6; ++side) match.Zone(side).AddBowman();
     match.controller->Restart();
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     for (int side = 0; side < 6; ++side) {
         EXPECT_EQ(match.Zone(side).numberOfBowmen, 1);
         EXPECT_EQ(match.Spearmen(side).size(), 2u);
@@ -204,7 +199,7 @@ TEST_F(UpgradeZoneTest, ABoughtThirdBowmanWalksOutWhileTheOthersArePlacedAtOnce)
 TEST_F(UpgradeZoneTest, ABoughtBowmanRetiresOneOfTheTwoSpearmen) {
     const std::vector<NodeHandle> before = match.Spearmen(kSide);
     zone().AddBowman();
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     const std::vector<NodeHandle> after = match.Spearmen(kSide);
     ASSERT_EQ(after.size(), 1u);
     EXPECT_TRUE(after[0] == before[0] || after[0] == before[1]);
@@ -258,7 +253,7 @@ TEST_P(ZoneKill, CountsFearPanicAndWarning) {
     match.Run(1.0f);       // earlier blood is gone
     match.tower->Reset();  // calm again, whatever the setup did
     match.ui->HideWarning();
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     const float fear = match.Fear();
     const std::vector<NodeHandle> bowmen = match.Bowmen(kSide);
 
@@ -276,7 +271,7 @@ TEST_P(ZoneKill, CountsFearPanicAndWarning) {
     } else {
         for (const NodeHandle& b : bowmen) EXPECT_FALSE(b->destroyPending());
     }
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_EQ(match.Bowmen(kSide).size(), static_cast<size_t>(c.bowmen));
     EXPECT_EQ(match.Spearmen(kSide).size(), static_cast<size_t>(c.spearmen));
 }
@@ -347,7 +342,7 @@ TEST_F(UpgradeZoneTest, TheIndicatorBobsOverThePlatformForTwoSeconds) {
     zone().KillBowman(0);
     EXPECT_TRUE(indicator.activeSelf());
     for (int i = 0; i < 60; ++i) {
-        match.scene.Frame(kFrame);
+        match.scene.Frame(kPhysicsFrame);
         const float t = match.scene.clock().time;
         const glm::vec3 expected = Slot(0.0f) + kWorldUp * (5.0f + std::sin(t));
         ExpectNear(indicator.position(), expected, 1e-3f);
@@ -466,7 +461,7 @@ TEST_F(UpgradeZoneTest, NoBowmanNoAttackAndSeveralSpidersMayGoForOneBowman) {
     EXPECT_EQ(AttackedIndex(*second), 0);
 
     Apply("K0 K0 K0");
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     Spider* third = SpiderAt(DefendersMatch::OnFace(kSide, 24.5f));
     EXPECT_TRUE(third->canAttack);
 }
@@ -475,11 +470,11 @@ TEST_F(UpgradeZoneTest, DeadSpidersAndSpidersOfOtherSidesDoNotAttack) {
     Spider* dead = SpiderAt(DefendersMatch::OnFace(kSide, 10.0f));
     dead->SpiderDeath();
     dead->node().SetPosition(DefendersMatch::OnFace(kSide, 24.5f));
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_TRUE(dead->canAttack);
     // A spider of side 2 at side 1's platform: only side 2's zone, which has no bowman, sends it.
     for (int i = 0; i < 3; ++i) match.Zone(2).KillBowman(0);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     Spider* stray = match.AddSpider(2, Slot(0.0f) + kWorldUp * 0.5f);
     EXPECT_TRUE(stray->canAttack);
 }
@@ -490,20 +485,20 @@ TEST_F(UpgradeZoneTest, BowmenShootOnlyAtTheFirstMarkedSpiderOfTheirSide) {
     zone().AddBowman();
     Spider* a = SpiderAt(DefendersMatch::OnFace(kSide, 0.0f, -1.0f));
     Spider* b = SpiderAt(DefendersMatch::OnFace(kSide, 5.0f, 1.0f));
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     for (int i = 0; i < 2; ++i) EXPECT_FALSE(match.BowmanAt(kSide, i).target);
 
     match.Mark(b);
     match.Mark(a);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     for (int i = 0; i < 2; ++i) EXPECT_EQ(match.BowmanAt(kSide, i).target, b->nodeHandle());
     EXPECT_FALSE(match.BowmanAt(0, 0).target);  // other sides have no marks
 
     match.controller->RemoveSpiderFromTargets(b->nodeHandle(), kSide);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_EQ(match.BowmanAt(kSide, 0).target, a->nodeHandle());
     match.controller->RemoveSpiderFromTargets(a->nodeHandle(), kSide);
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_FALSE(match.BowmanAt(kSide, 0).target);
 }
 
@@ -548,7 +543,7 @@ TEST_F(UpgradeZoneTest, BusySpearmenKeepTheirTargetsAndNoSpiderGetsTwo) {
     EXPECT_EQ(s0.attackTarget, first->nodeHandle());
     // Nearer the first spearman, who is busy: the second one takes it.
     EXPECT_EQ(s1.attackTarget, second->nodeHandle());
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_EQ(s0.attackTarget, first->nodeHandle());
     EXPECT_EQ(s1.attackTarget, second->nodeHandle());
     EXPECT_NE(s0.attackTarget, third->nodeHandle());
@@ -561,19 +556,19 @@ TEST_F(UpgradeZoneTest, ASpearmanKeepsADeadTargetUntilItsNodeIsGone) {
     ASSERT_EQ(s0.attackTarget, first->nodeHandle());
     first->SpiderDeath();
     Spider* next = SpiderAt(match.ZonePoint(kSide, -1.0f, 0.4f, -3.5f));
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     EXPECT_EQ(s0.attackTarget, first->nodeHandle());
     EXPECT_EQ(match.SpearmanAt(kSide, 1).attackTarget, next->nodeHandle());
 
     match.scene.Destroy(first->nodeHandle());
-    match.scene.Frame(kFrame);  // gone at the end of this frame
+    match.scene.Frame(kPhysicsFrame);  // gone at the end of this frame
     Spider* last = SpiderAt(match.ZonePoint(kSide, -1.0f, 0.4f, -4.0f));
     EXPECT_EQ(s0.attackTarget, last->nodeHandle());
 }
 
 TEST_F(UpgradeZoneTest, ALoneSpearmanTakesAnyFreeSpider) {
     zone().AddBowman();
-    match.scene.Frame(kFrame);
+    match.scene.Frame(kPhysicsFrame);
     ASSERT_EQ(match.Spearmen(kSide).size(), 1u);
     Spider* far = SpiderAt(match.ZonePoint(kSide, 2.5f, 0.4f, -4.0f));
     EXPECT_EQ(match.SpearmanAt(kSide, 0).attackTarget, far->nodeHandle());

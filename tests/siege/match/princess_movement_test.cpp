@@ -11,11 +11,10 @@
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "siege/fields_of.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kDt = 1.0f / 60.0f;
 
 class PrincessMovementTest : public ::testing::Test {
 protected:
@@ -25,7 +24,7 @@ protected:
         princess->SetLocalPosition(glm::vec3(0.0f, 27.5f, 0.0f));
         movement = princess->AddComponent<PrincessMovement>();
         movement->bloodTemplate = blood;
-        scene.Frame(kDt);  // set-up: her heading is drawn
+        scene.Frame(kFrame);  // set-up: her heading is drawn
     }
     glm::vec3 Direction() {
         const auto d = FieldsOf(*movement)["direction"];
@@ -45,7 +44,7 @@ TEST_F(PrincessMovementTest, SetUpFacesAHorizontalHeading) {
     EXPECT_FLOAT_EQ(d.y, 0.0f);
     EXPECT_NEAR(glm::length(d), 1.0f, 1e-5f);
     // She faced it at set-up and has walked one frame since, turning at most 3 degrees.
-    EXPECT_LE(Angle(princess->forward(), d), 180.0f * kDt + 0.01f);
+    EXPECT_LE(Angle(princess->forward(), d), 180.0f * kFrame + 0.01f);
 }
 
 TEST_F(PrincessMovementTest, WalksLevelAtHerSpeedAndTurnsAtMostHalfATurnPerSecond) {
@@ -62,10 +61,10 @@ TEST_F(PrincessMovementTest, WalksLevelAtHerSpeedAndTurnsAtMostHalfATurnPerSecon
         for (int frame = 0; frame < 120; ++frame) {
             const glm::vec3 before = princess->position();
             const glm::vec3 heading = princess->forward();
-            scene.Frame(kDt);
-            EXPECT_NEAR(glm::distance(princess->position(), before), c.speed * kDt, 1e-4f);
+            scene.Frame(kFrame);
+            EXPECT_NEAR(glm::distance(princess->position(), before), c.speed * kFrame, 1e-4f);
             EXPECT_NEAR(princess->position().y, 27.5f, 1e-4f);
-            EXPECT_LE(Angle(heading, princess->forward()), 180.0f * kDt + 0.01f);
+            EXPECT_LE(Angle(heading, princess->forward()), 180.0f * kFrame + 0.01f);
         }
     }
 }
@@ -87,7 +86,7 @@ TEST_F(PrincessMovementTest, FarFromHomeSheTurnsAFullHalfTurnPerSecond) {
 TEST_F(PrincessMovementTest, OnTheAxisSheSteersAlongHerDirection) {
     princess->SetPosition(glm::vec3(0.0f, 27.5f, 0.0f));
     princess->SetRotation(LookRotation(Direction(), kWorldUp));
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     // Only the wobble, a tenth of the pull, can bend the heading off her direction.
     EXPECT_LT(Angle(princess->forward(), Direction()), 5.8f);
 }
@@ -96,7 +95,7 @@ TEST_F(PrincessMovementTest, KeepsCirclingNearHerHomePoint) {
     const glm::vec3 home = 3.0f * Direction() + glm::vec3(0.0f, 27.5f, 0.0f);
     float farthest = 0.0f;
     for (int frame = 0; frame < 60 * 60; ++frame) {
-        scene.Frame(kDt);
+        scene.Frame(kFrame);
         farthest = std::max(farthest, glm::distance(princess->position(), home));
     }
     // She starts on the axis, 3 from home; the pull grows with the distance, so she never strays.
@@ -107,7 +106,7 @@ TEST_F(PrincessMovementTest, DeathStopsHerAndBleedsAtMostEveryQuarterSecond) {
     const glm::vec3 where = princess->position();
     for (int frame = 0; frame < 90; ++frame) {
         movement->Death();
-        scene.Frame(kDt);
+        scene.Frame(kFrame);
     }
     EXPECT_TRUE(IsDead());
     EXPECT_EQ(princess->position(), where);
@@ -116,7 +115,7 @@ TEST_F(PrincessMovementTest, DeathStopsHerAndBleedsAtMostEveryQuarterSecond) {
     for (size_t i = 1; i < bloodTimes.size(); ++i) {
         const float gap = bloodTimes[i] - bloodTimes[i - 1];
         EXPECT_GE(gap, 0.25f - 1e-4f);
-        EXPECT_LT(gap, 0.25f + 2.0f * kDt);
+        EXPECT_LT(gap, 0.25f + 2.0f * kFrame);
     }
 }
 
@@ -124,7 +123,7 @@ TEST_F(PrincessMovementTest, WithoutABloodEffectDeathStillStopsHer) {
     movement->bloodTemplate = nullptr;
     const glm::vec3 where = princess->position();
     movement->Death();
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     EXPECT_TRUE(IsDead());
     EXPECT_EQ(princess->position(), where);
     EXPECT_FALSE(FieldsOf(*movement)["canSpawnBlood"].get<bool>());  // the block runs all the same
@@ -144,19 +143,19 @@ TEST_F(PrincessMovementTest, BloodAppearsAboveHerWithHerRotation) {
 TEST_F(PrincessMovementTest, ResetWalksOnFromWhereSheStoppedWithHerOldDirection) {
     const glm::vec3 direction = Direction();
     movement->Death();
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     const glm::vec3 where = princess->position();
     movement->Reset();
     EXPECT_FALSE(IsDead());
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     EXPECT_EQ(Direction(), direction);
-    EXPECT_NEAR(glm::distance(princess->position(), where), movement->speed * kDt, 1e-4f);
+    EXPECT_NEAR(glm::distance(princess->position(), where), movement->speed * kFrame, 1e-4f);
 }
 
 TEST_F(PrincessMovementTest, ResetAllowsBloodAtOnceEvenWhileTheBlockWasPending) {
     movement->Death();
     princess->SetActive(false);  // hidden at the game over: the block's routine stops with her
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     princess->SetActive(true);
     movement->Reset();
     movement->Death();

@@ -9,11 +9,10 @@
 #include "platform/ui/animator.h"
 #include "siege/fields_of.h"
 #include "siege/match/princess_movement.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kDt = 1.0f / 60.0f;
 
 AnimatorGraphRef PrincessGraph() {
     AnimatorGraph g;
@@ -41,7 +40,7 @@ protected:
         animator = princess->AddComponent<Animator>(PrincessGraph());
         tower = towerNode->AddComponent<PrincessTower>();
         tower->upgradeZoneTemplate = std::move(zoneTemplate);
-        scene.Frame(kDt);
+        scene.Frame(kFrame);
     }
 
     Scene scene;
@@ -86,7 +85,7 @@ TEST_F(PrincessTowerTest, PanicAfterDeathOnlyChangesTheAnimationAndTheSpeed) {
     movement->Death();
     const glm::vec3 where = princess->position();
     tower->PrincessPanics();
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     EXPECT_EQ(princess->position(), where);
     EXPECT_TRUE(FieldsOf(*movement)["isDead"].get<bool>());
     EXPECT_FLOAT_EQ(movement->speed, 3.0f);
@@ -99,7 +98,7 @@ TEST_F(PrincessTowerTest, HideThenResetBringsHerBackAliveCalmAndSlow) {
     movement->Death();
     const glm::vec3 where = princess->position();
     tower->HidePrincess();
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     EXPECT_FALSE(princess->activeSelf());
     EXPECT_EQ(scene.Find("Princess"), nullptr);  // the spiders manager no longer finds her
 
@@ -112,9 +111,9 @@ TEST_F(PrincessTowerTest, HideThenResetBringsHerBackAliveCalmAndSlow) {
     EXPECT_TRUE(fields["canSpawnBlood"].get<bool>());
 
     // Shown again, she walks on from where she stopped, towards the home point of old.
-    scene.Frame(kDt);
+    scene.Frame(kFrame);
     EXPECT_EQ(FieldsOf(*movement)["direction"], direction);
-    EXPECT_NEAR(glm::distance(princess->position(), where), 1.0f * kDt, 1e-4f);
+    EXPECT_NEAR(glm::distance(princess->position(), where), 1.0f * kFrame, 1e-4f);
 }
 
 }  // namespace

@@ -13,17 +13,10 @@
 #include "platform/core/routine_scheduler.h"
 #include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
+#include "test_steps.h"
 
 namespace hk {
 namespace {
-
-constexpr float kTolerance = 1e-4f;
-
-void ExpectNear(glm::vec3 actual, glm::vec3 expected) {
-    EXPECT_NEAR(actual.x, expected.x, kTolerance);
-    EXPECT_NEAR(actual.y, expected.y, kTolerance);
-    EXPECT_NEAR(actual.z, expected.z, kTolerance);
-}
 
 bool PrincessIsDead(SiegeMatch& match) {
     return FieldsOf(*match.princess->GetComponent<PrincessMovement>())["isDead"].get<bool>();
@@ -112,7 +105,7 @@ TEST(SpiderMove, ClimbsAPathToTheEndWithTheStepsItsSpeedAllows) {
 
 // ---- Reaching the princess ----
 
-struct ReachCase {
+struct SpiderReachCase {
     const char* name;
     float distance;  // from the princess, straight below her
     float speed;     // step = speed * 0.02
@@ -120,14 +113,14 @@ struct ReachCase {
 };
 
 // Listings and failures name the case instead of dumping its bytes.
-void PrintTo(const ReachCase& c, std::ostream* os) {
+void PrintTo(const SpiderReachCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class SpiderReach : public ::testing::TestWithParam<ReachCase> {};
+class SpiderReach : public ::testing::TestWithParam<SpiderReachCase> {};
 
 TEST_P(SpiderReach, SnapsOntoHerWithinHalfAUnitOrOneStep) {
-    const ReachCase& c = GetParam();
+    const SpiderReachCase& c = GetParam();
     SiegeMatch match;
     const glm::vec3 p = match.princessPosition();
     Spider* spider = match.AddSpider(p - glm::vec3(0, c.distance, 0), {{0, -50, 10}, p}, 1);
@@ -145,10 +138,10 @@ TEST_P(SpiderReach, SnapsOntoHerWithinHalfAUnitOrOneStep) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SpiderReach,
-    ::testing::Values(ReachCase{"WithinHalfAUnitEvenWithAShortStep", 0.4f, 5.0f, true},  // a
-                      ReachCase{"WithinOneStep", 0.6f, 50.0f, true},                     // d
-                      ReachCase{"FartherThanBothWalksOn", 0.6f, 5.0f, false},            // b
-                      ReachCase{"StandingStillWithinHalfAUnit", 0.3f, 0.0f, true}),      // a
+    ::testing::Values(SpiderReachCase{"WithinHalfAUnitEvenWithAShortStep", 0.4f, 5.0f, true},  // a
+                      SpiderReachCase{"WithinOneStep", 0.6f, 50.0f, true},                     // d
+                      SpiderReachCase{"FartherThanBothWalksOn", 0.6f, 5.0f, false},            // b
+                      SpiderReachCase{"StandingStillWithinHalfAUnit", 0.3f, 0.0f, true}),      // a
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(SpiderReach, FirstSpiderEndsTheMatchAfterFiveSeconds) {
@@ -281,7 +274,7 @@ TEST_P(SpiderRadius, ShrinksFromSevenOnTheGroundToFiveOnTheFace) {
         match.AddSpider({0, GetParam().height, 10}, {{0, 30, 10}, match.princessPosition()});
     spider->speed = 0.0f;
     match.scene.Frame(kStepFrame);
-    EXPECT_NEAR(spider->sphereCollider->radius, GetParam().radius, kTolerance);
+    EXPECT_NEAR(spider->sphereCollider->radius, GetParam().radius, 1e-4f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, SpiderRadius,
