@@ -281,6 +281,18 @@ struct PhysicsWorld::Impl {
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
     std::vector<char> seenBodies;  // scratch of SyncLayers, by body slot
+    // The nodes that hold scenery or lie above it (by node slot, for one epoch of marks), and
+    // whether one of them may have been written, reparented, switched or put on another layer
+    // since a full sync last looked at all the scenery.
+    struct SceneryMark {
+        uint32_t generation = 0;
+        uint32_t epoch = 0;
+    };
+    std::vector<SceneryMark> sceneryMarks;
+    uint32_t sceneryEpoch = 0;
+    uint64_t sceneryHierarchy = ~uint64_t{0};
+    bool sceneryMarksStale = true;  // to be marked afresh at the end of the next full sync
+    bool sceneryMoved = true;
     std::vector<const Node*> walk;
     bool trusted = false;  // queries skip the move check (the particle pass)
     double accumulator = 0.0;
@@ -415,13 +427,15 @@ struct PhysicsWorld::Impl {
     void SyncBodyNode(int b);
     void SyncMoved();
     void SyncLayers(uint32_t layerMask);
+    void NoteSceneryMoves();
+    void MarkScenery();
     void SyncForQuery(uint32_t layerMask);
     bool SeenBy(const BodySlot& b, uint32_t layerMask) const;
     void RecomputeOwner(int s);
     bool ChainChanged(const ShapeSlot& s) const;
     void SyncShape(int s, bool forStep);
     bool QuickSync(ShapeSlot& s, const Collider& c, bool forStep);
-    bool SceneryUnchanged(const ShapeSlot& s, const Collider& c, const Node& n) const;
+    bool SceneryUnchanged(const ShapeSlot& s, const Collider& c, const NodeHandle& node) const;
     void SetSphereRadius(ShapeSlot& s, float radius, bool forStep);
     void SyncBody(int b, bool forStep);
     void BuildGeometry(ShapeSlot& s, const Collider& c, glm::vec3 scale, bool asHull);
@@ -852,7 +866,7 @@ void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forSte
 }
 
 bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
-                                          const Node& n) const {
+                                          const NodeHandle& node) const {
     // Scenery rarely moves or changes, and a crowd may stand on hundreds of pieces of it: when
     // its fields, its node's activity, layer, ancestors and world pose are all as they were, a
     // sync would change nothing.
@@ -885,6 +899,12 @@ bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
             if (static_cast<const MeshCollider&>(c).convex != s.key.convex) return false;
             break;
     }
+    // Nothing holding scenery was written, reparented, switched or relayered since all of it
+    // was last looked at: its place is as it was.
+    if (!sceneryMoved) return true;
+    const Node* found = node.get();
+    if (!found) return false;
+    const Node& n = *found;
     if (n.layer() != s.layer || n.activeInHierarchy() != s.pose.active || ChainChanged(s)) {
         return false;
     }
@@ -897,9 +917,9 @@ bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
 void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
     ShapeSlot& s = shapes[static_cast<size_t>(si)];
     Collider* c = s.ref.get();
-    if (!c || QuickSync(s, *c, forStep)) return;
+    if (!c || QuickSync(s, *c, forStep) || SceneryUnchanged(s, *c, s.node)) return;
     Node* n = s.node.get();
-    if (!n || SceneryUnchanged(s, *c, *n)) return;
+    if (!n) return;
     if (s.ownerDirty || ChainChanged(s)) RecomputeOwner(si);
 
     const BodySlot* owner = s.owner >= 0 ? &bodies[static_cast<size_t>(s.owner)] : nullptr;
@@ -1078,8 +1098,42 @@ void PhysicsWorld::Impl::SyncBodyNode(int bi) {
     }
 }
 
+void PhysicsWorld::Impl::MarkScenery() {
+    // Once a full sync has settled every shape's owner.
+    ++sceneryEpoch;
+    sceneryHierarchy = scene->hierarchyVersion();
+    sceneryMarksStale = false;
+    for (const ShapeSlot& s : shapes) {
+        if (!s.live || s.owner >= 0 || s.ownerDirty) continue;
+        for (const Node* n = s.node.get(); n; n = n->parent().get()) {
+            const SlotId id = n->handle().id();
+            if (id.index >= sceneryMarks.size()) sceneryMarks.resize(id.index + 64);
+            SceneryMark& m = sceneryMarks[id.index];
+            if (m.epoch == sceneryEpoch && m.generation == id.generation) break;  // and above it
+            m = {id.generation, sceneryEpoch};
+        }
+    }
+}
+
+void PhysicsWorld::Impl::NoteSceneryMoves() {
+    // Called before the list of written nodes is dropped.
+    if (structureDirty || sceneryHierarchy != scene->hierarchyVersion()) {
+        sceneryMarksStale = true;
+        sceneryMoved = true;
+    }
+    if (sceneryMoved) return;
+    for (SlotId id : scene->poseChanges()) {
+        if (id.index < sceneryMarks.size() && sceneryMarks[id.index].epoch == sceneryEpoch &&
+            sceneryMarks[id.index].generation == id.generation) {
+            sceneryMoved = true;
+            return;
+        }
+    }
+}
+
 void PhysicsWorld::Impl::SyncAll(bool forStep) {
     ++poseStamp;
+    NoteSceneryMoves();
     scene->ClearPoseChanges();
     syncedHierarchy = scene->hierarchyVersion();
     // Bodies' node poses and activity first: shapes on a body's node reuse them.
@@ -1094,6 +1148,8 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
     structureDirty = false;
     syncedPhase = phaseStamp;
     syncedLayers = kAllLayers;
+    if (sceneryMarksStale) MarkScenery();
+    sceneryMoved = false;  // every piece of scenery was looked at
 }
 
 bool PhysicsWorld::Impl::SeenBy(const BodySlot& b, uint32_t layerMask) const {
@@ -1156,6 +1212,7 @@ void PhysicsWorld::Impl::SyncMoved() {
             }
         }
     }
+    NoteSceneryMoves();
     scene->ClearPoseChanges();
     auto sortUnique = [](std::vector<int>& v) {
         std::sort(v.begin(), v.end());
@@ -1186,6 +1243,7 @@ void PhysicsWorld::Impl::SyncForQuery(uint32_t layerMask) {
     if (syncedPhase != phaseStamp) {
         syncedPhase = phaseStamp;
         syncedLayers = 0;
+        NoteSceneryMoves();
         scene->ClearPoseChanges();  // all of it is brought up below, layer by layer
     }
     if (!scene->poseChanges().empty()) SyncMoved();

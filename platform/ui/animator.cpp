@@ -62,6 +62,50 @@ float AnimationCurve::Evaluate(float t) const {
     return lo->y + (hi->y - lo->y) * (t - lo->x) / span;
 }
 
+namespace {
+
+/// The graph's names as indices, resolved as the names themselves would be while running.
+void FillLookup(AnimatorGraph& g) {
+    AnimatorGraph::Lookup& l = g.lookup;
+    auto firstState = [&](const std::string& name) {
+        for (size_t i = 0; i < g.states.size(); ++i) {
+            if (g.states[i].name == name) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    auto named = [&](const std::string& name, bool triggersOnly) {
+        std::vector<int> out;
+        for (size_t i = 0; i < g.parameters.size(); ++i) {
+            const AnimatorParameter& p = g.parameters[i];
+            if (p.name == name && (!triggersOnly || p.type == ParameterType::Trigger)) {
+                out.push_back(static_cast<int>(i));
+            }
+        }
+        return out;
+    };
+    l = {};
+    for (const AnimatorState& s : g.states) {
+        l.sameNamedState.push_back(firstState(s.name));
+        l.speedBy.push_back(s.speedParameter.empty() ? std::vector<int>{}
+                                                     : named(s.speedParameter, false));
+    }
+    for (const AnimatorTransition& t : g.transitions) {
+        l.from.push_back(t.from.empty() ? -1 : firstState(t.from));
+        l.to.push_back(firstState(t.to));
+        std::vector<int> tested, resets;
+        for (const AnimatorCondition& c : t.conditions) {
+            const std::vector<int> all = named(c.parameter, false);
+            tested.push_back(all.empty() ? -1 : all.back());  // the last of the name counts
+            for (int i : named(c.parameter, true)) resets.push_back(i);
+        }
+        l.tested.push_back(std::move(tested));
+        l.resets.push_back(std::move(resets));
+    }
+    l.filled = true;
+}
+
+}  // namespace
+
 AnimatorGraphRef MakeAnimatorGraph(AnimatorGraph g) {
     const std::string where = "animator graph '" + g.name + "': ";
     if (g.states.empty()) {
@@ -133,6 +177,7 @@ AnimatorGraphRef MakeAnimatorGraph(AnimatorGraph g) {
         }
         return false;
     });
+    FillLookup(g);
     return std::make_shared<const AnimatorGraph>(std::move(g));
 }
 
@@ -262,11 +307,22 @@ void Animator::Enter(int state) {
     ++entries_;
 }
 
+size_t Animator::IndexOf(const AnimatorTransition& t) const {
+    return static_cast<size_t>(&t - graph_->transitions.data());
+}
+
 bool Animator::ConditionsHold(const AnimatorTransition& t) const {
-    for (const AnimatorCondition& c : t.conditions) {
+    const AnimatorGraph::Lookup& lookup = graph_->lookup;
+    const std::vector<int>* tested = lookup.Fits(*graph_) ? &lookup.tested[IndexOf(t)] : nullptr;
+    for (size_t k = 0; k < t.conditions.size(); ++k) {
+        const AnimatorCondition& c = t.conditions[k];
         int index = -1;
-        for (size_t i = 0; i < graph_->parameters.size(); ++i) {
-            if (graph_->parameters[i].name == c.parameter) index = static_cast<int>(i);
+        if (tested) {
+            index = (*tested)[k];
+        } else {
+            for (size_t i = 0; i < graph_->parameters.size(); ++i) {
+                if (graph_->parameters[i].name == c.parameter) index = static_cast<int>(i);
+            }
         }
         if (index < 0) return false;
         const Value& v = values_[index];
@@ -299,11 +355,23 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
 }
 
 bool Animator::Leaves(const AnimatorTransition& t) const {
+    if (const AnimatorGraph::Lookup& lookup = graph_->lookup; lookup.Fits(*graph_)) {
+        const size_t i = IndexOf(t);
+        const int current = lookup.sameNamedState[static_cast<size_t>(state_)];
+        if (t.from.empty()) return t.canTransitionToSelf || lookup.to[i] != current;
+        return lookup.from[i] == current;
+    }
     if (t.from.empty()) return t.canTransitionToSelf || t.to != currentStateName();
     return t.from == currentStateName();
 }
 
 void Animator::Take(const AnimatorTransition& t) {
+    if (const AnimatorGraph::Lookup& lookup = graph_->lookup; lookup.Fits(*graph_)) {
+        const size_t i = IndexOf(t);
+        for (int trigger : lookup.resets[i]) values_[static_cast<size_t>(trigger)].b = false;
+        if (lookup.to[i] >= 0) Enter(lookup.to[i]);
+        return;
+    }
     for (const AnimatorCondition& c : t.conditions) {
         for (size_t i = 0; i < graph_->parameters.size(); ++i) {
             const AnimatorParameter& p = graph_->parameters[i];
@@ -321,7 +389,11 @@ void Animator::Take(const AnimatorTransition& t) {
 float Animator::StateSpeed() const {
     const AnimatorState& s = currentState();
     float v = speed * s.speed;
-    if (!s.speedParameter.empty()) {
+    if (graph_->lookup.Fits(*graph_)) {
+        for (int i : graph_->lookup.speedBy[static_cast<size_t>(state_)]) {
+            v *= values_[static_cast<size_t>(i)].f;
+        }
+    } else if (!s.speedParameter.empty()) {
         for (size_t i = 0; i < graph_->parameters.size(); ++i) {
             if (graph_->parameters[i].name == s.speedParameter) v *= values_[i].f;
         }

@@ -122,6 +122,23 @@ struct AnimatorGraph {
     std::vector<AnimatorState> states;
     std::vector<AnimatorTransition> transitions;
     std::string defaultState;  // "" = the first state
+
+    /// The names above as indices, filled by MakeAnimatorGraph, so that a running animator
+    /// compares no strings (a graph made otherwise is read by its names).
+    struct Lookup {
+        std::vector<int> sameNamedState;  // per state: the first state of its name
+        std::vector<int> from;            // per transition: the first state named `from`, or -1
+        std::vector<int> to;              // per transition: the first state named `to`
+        std::vector<std::vector<int>> tested;   // per transition and condition: its parameter
+        std::vector<std::vector<int>> resets;   // per transition: the triggers taking it resets
+        std::vector<std::vector<int>> speedBy;  // per state: the parameters of its speed
+        bool filled = false;
+        /// Filled for exactly these states and transitions.
+        bool Fits(const AnimatorGraph& g) const {
+            return filled && sameNamedState.size() == g.states.size() &&
+                   to.size() == g.transitions.size();
+        }
+    } lookup;
 };
 
 /// A checked, shared graph (what templates hand to animators).
@@ -195,6 +212,7 @@ private:
         bool b = false;
     };
     int ParameterIndex(std::string_view name, ParameterType type, const char* use) const;
+    size_t IndexOf(const AnimatorTransition& t) const;  // t is one of the graph's transitions
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool Leaves(const AnimatorTransition& t) const;
     void Enter(int state);

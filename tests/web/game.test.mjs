@@ -27,6 +27,12 @@ after(async () => {
 
 // ---- Reading the siege ----
 
+/// The menu's gates have opened all the way. While they move, the Start button rises through the
+/// middle of the screen and takes a press meant for the panel under it.
+function gatesOpen(snap) {
+  return component(snap, 'GameMenu', 'Animator').state === 'Open';
+}
+
 function controller(snap) {
   return component(snap, 'GameController', 'PrincessGameController');
 }
@@ -144,7 +150,7 @@ for (const name of ['phone', 'tablet']) {
       const game = await Game.open(env, device, `?dt=${kStep}`);
       await game.tapButton('StartButton');
       // The gates open in real time, then the instructions wait for a tap.
-      await game.until('the instructions', (s) => active(s, 'InstructionsPanel'));
+      await game.until('the instructions, the gates open', (s) => active(s, 'InstructionsPanel') && gatesOpen(s));
       assert.equal((await game.snapshot()).clock.timeScale, 0.0001, 'the clock waits behind them');
       const c = await game.canvas();
       await game.tapButton('InstructionsPanel');  // anywhere on it, once the gates are open
@@ -295,6 +301,7 @@ for (const name of ['phone', 'tablet']) {
       assert.equal(shown, `${minutes}:${seconds}`, 'the best time\'s label');
 
       // The picture is the game's, not a blank page: the match under way, seen on this device.
+      await game.until('the gates open', gatesOpen);
       await game.tapButton('InstructionsPanel');
       await game.until('the match to run', (s) => s.clock.timeScale === 1);
       await game.frames(45);
@@ -350,7 +357,7 @@ describe('desktop browser (1280x720, mouse)', () => {
       await game.frames(2);
     };
     await click('StartButton');
-    await game.until('the instructions', (s) => active(s, 'InstructionsPanel'));
+    await game.until('the instructions, the gates open', (s) => active(s, 'InstructionsPanel') && gatesOpen(s));
     await click('InstructionsPanel');
     let snap = await game.until('the clock to run', (s) => s.clock.timeScale === 1);
     const zoom = controller(snap).zoom;

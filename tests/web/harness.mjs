@@ -151,7 +151,9 @@ export class Game {
     for (;;) {
       const snap = await this.snapshot();
       if (test(snap)) return snap;
-      if (Date.now() > end) assert.fail(`timed out after ${timeout / 1000} s waiting for ${what}`);
+      if (Date.now() > end) {
+        assert.fail(`timed out after ${timeout / 1000} s waiting for ${what}; last seen: ${describe(snap)}`);
+      }
       await new Promise((resolve) => setTimeout(resolve, every));
     }
   }
@@ -270,6 +272,14 @@ export function component(snap, nodeName, type) {
   const c = n && n.components.find((k) => k.type === type);
   assert.ok(c, `no ${type} on ${nodeName}`);
   return c.fields;
+}
+
+/// A line on what a snapshot shows, for a failure's message: the scene, the clock, and the
+/// panels and buttons up.
+function describe(snap) {
+  const shown = snap.nodes.filter((n) => n.activeInHierarchy && /(Panel|Button|Menu)$/.test(n.name))
+                    .map((n) => n.name);
+  return `scene ${snap.scene}, time scale ${snap.clock.timeScale}, shown ${shown.join(' ')}`;
 }
 
 export function active(snap, name) {

@@ -247,29 +247,37 @@ TEST_F(PhysicsTest, SceneryChangedBetweenFramesIsWhereTheNextStepFindsIt) {
         {"its parent made inactive", [](World& w) { w.stand->SetActive(false); }, -10.0f},
         {"made a trigger", [](World& w) { w.ground->GetComponent<B>()->isTrigger = true; }, -10.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.change);
-        // The ground's top at height 0, its middle 1.5 above the stand it sits on.
-        World w;
-        w.stand = Node("Stand", glm::vec3(0, -2, 0));
-        w.ground = Node("Ground", glm::vec3(0, -0.5f, 0), w.stand);
-        w.ground->AddComponent<BoxCollider>(glm::vec3(20, 1, 20));
-        w.ball = Node("Ball", glm::vec3(0, 0.6f, 0));
-        Body(w.ball, false, true)->freezeRotation = true;
-        w.ball->AddComponent<SphereCollider>(0.5f);
-        Frames(60);  // at rest on the ground, which has not changed for many steps
-        ASSERT_NEAR(w.ball->position().y, 0.5f, 0.05f);
-        c.apply(w);
-        Frames(60);
-        if (c.ballHeight < -5.0f) {
-            EXPECT_LT(w.ball->position().y, -2.0f);
-        } else {
-            EXPECT_NEAR(w.ball->position().y, c.ballHeight, 0.05f);
+    // The change reaches the world at the step, or first at a query made before it: the first
+    // query of the frame's phase, or one after that.
+    enum class Seen { AtTheStep, ByTheFirstQuery, ByALaterQuery };
+    for (const Seen seen : {Seen::AtTheStep, Seen::ByTheFirstQuery, Seen::ByALaterQuery})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.change);
+            SCOPED_TRACE(static_cast<int>(seen));
+            // The ground's top at height 0, its middle 1.5 above the stand it sits on.
+            World w;
+            w.stand = Node("Stand", glm::vec3(0, -2, 0));
+            w.ground = Node("Ground", glm::vec3(0, -0.5f, 0), w.stand);
+            w.ground->AddComponent<BoxCollider>(glm::vec3(20, 1, 20));
+            w.ball = Node("Ball", glm::vec3(0, 0.6f, 0));
+            Body(w.ball, false, true)->freezeRotation = true;
+            w.ball->AddComponent<SphereCollider>(0.5f);
+            Frames(60);  // at rest on the ground, which has not changed for many steps
+            ASSERT_NEAR(w.ball->position().y, 0.5f, 0.05f);
+            const glm::vec3 away(50, 50, 50);
+            if (seen == Seen::ByALaterQuery) RayHits(away, glm::vec3(1, 0, 0));
+            c.apply(w);
+            if (seen != Seen::AtTheStep) RayHits(away, glm::vec3(1, 0, 0));
+            Frames(60);
+            if (c.ballHeight < -5.0f) {
+                EXPECT_LT(w.ball->position().y, -2.0f);
+            } else {
+                EXPECT_NEAR(w.ball->position().y, c.ballHeight, 0.05f);
+            }
+            scene.Destroy(w.stand);
+            scene.Destroy(w.ball);
+            Frames(1);
         }
-        scene.Destroy(w.stand);
-        scene.Destroy(w.ball);
-        Frames(1);
-    }
 }
 
 TEST_F(PhysicsTest, KinematicAgainstStaticReportsNothing) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/fields.h"
 #include "platform/core/node.h"
+#include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/ui/overlay.h"
 
@@ -227,6 +228,42 @@ TEST_F(AnimatorTest, ConditionsPickTheTransition) {
         s.Frame(0.1f);
         EXPECT_EQ(a->currentStateName(), c.expected) << c.attackType << " " << c.trigger;
     }
+}
+
+// A made graph runs on indices it resolved once; read by its names instead, it must run the same,
+// also where names repeat (the last parameter of a name is the one tested, a speed takes every
+// parameter of its name, a transition enters the first state of its target's name).
+TEST_F(AnimatorTest, AGraphRunsTheSameOnItsIndicesAsByItsNames) {
+    AnimatorGraph g = *SpiderGraph();
+    g.parameters.push_back(Param("walkingSpeed", ParameterType::Float));
+    g.parameters.back().defaultFloat = 2.0f;
+    g.parameters.push_back(Param("isDead", ParameterType::Bool));  // the one tested: never set
+    g.states.push_back(State("Walk", Clip("Walk", 0.7f, true)));  // never entered: a second name
+    g.transitions.push_back(Transition("Attack2", "Walk", {{"isDead", ConditionMode::IfNot, 0}}));
+    const AnimatorGraphRef made = MakeAnimatorGraph(g);
+    ASSERT_TRUE(made->lookup.Fits(*made));
+    auto byNames = std::make_shared<AnimatorGraph>(*made);
+    byNames->lookup = {};
+    Animator& fast = Make(made, {"InflictDamage"});
+    Receiver* fastLog = receiver;
+    Animator& slow = Make(byNames, {"InflictDamage"});
+    Receiver* slowLog = receiver;
+    Random random(11);
+    for (int frame = 0; frame < 600; ++frame) {
+        const int pick = random.Range(0, 10);
+        for (Animator* a : {&fast, &slow}) {
+            if (pick == 0) a->SetTrigger("Attack");
+            if (pick == 1) a->SetInteger("AttackType", frame % 3);
+            if (pick == 2) a->SetBool("isDead", frame % 7 == 0);
+            if (pick == 3) a->SetFloat("walkingSpeed", 0.5f + 0.1f * static_cast<float>(frame % 9));
+        }
+        Frame(0.05f);
+        ASSERT_EQ(fast.currentStateName(), slow.currentStateName()) << "frame " << frame;
+        ASSERT_EQ(fast.stateTime(), slow.stateTime()) << "frame " << frame;
+        ASSERT_EQ(fast.GetTrigger("Attack"), slow.GetTrigger("Attack")) << "frame " << frame;
+    }
+    EXPECT_EQ(fastLog->log, slowLog->log);
+    EXPECT_FALSE(fastLog->log.empty());
 }
 
 TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsTarget) {
