@@ -64,11 +64,14 @@ void RoundHullAlgorithm::processCollision(const btCollisionObjectWrapper* body0W
         const FacedHullShape* hull = FacedHull(hullWrap->getCollisionShape());
         const auto* round = static_cast<const btConvexShape*>(roundWrap->getCollisionShape());
         if (hull) {
-            // Bullet keeps a point while the surfaces are closer than both margins plus the
-            // breaking distance: the cores then lie within twice the margins plus that.
+            // A manifold takes a point only while the surfaces are within its breaking distance:
+            // the cores, which lie the two margins further apart, then lie within that plus the
+            // margins. (Asked for closest points, the search itself reports up to twice the
+            // margins plus the breaking distance and the asked distance.)
             const btScalar margins = round->getMargin() + hull->getMargin();
-            const btScalar reach = 2 * margins + manifold->getContactBreakingThreshold() +
-                                   resultOut->m_closestPointDistanceThreshold + kSlack;
+            const btScalar asked = resultOut->m_closestPointDistanceThreshold;
+            const btScalar reach = (asked > 0 ? 2 * margins + asked : margins) +
+                                   manifold->getContactBreakingThreshold() + kSlack;
             if (ApartByAFace(*round, roundWrap->getWorldTransform(), *hull,
                              hullWrap->getWorldTransform(), reach)) {
                 resultOut->setPersistentManifold(manifold);

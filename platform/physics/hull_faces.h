@@ -3,7 +3,7 @@
 // A crowd standing on scenery made of hulls overlaps the bounds of several pieces at once, and
 // Bullet runs its distance search (GJK) for every such pair in every step, although most are
 // plainly apart. Here a pair whose round shape lies beyond one of the hull's face planes by more
-// than the distance at which Bullet would keep a contact point skips the search: the pair's
+// than the distance at which the pair's manifold would take a contact point skips the search: the
 // manifold is only refreshed, as the search would have left it. Nothing else changes, so the
 // simulation is the same step for step. Used only by the physics world (it includes Bullet).
 
