@@ -48,6 +48,10 @@ void SetDevLogEnabled(bool enabled) {
     gDevLogEnabled = enabled;
 }
 
+bool DevLogEnabled() {
+    return gDevLogEnabled;
+}
+
 MuteStderr::MuteStderr(bool mute) {
 #ifdef HK_CAN_MUTE_STDERR
     if (!mute) return;

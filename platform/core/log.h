@@ -12,6 +12,8 @@ void DevLog(std::string_view line);
 void LogError(std::string_view line);
 /// Turns development lines on or off.
 void SetDevLogEnabled(bool enabled);
+/// Whether development lines are written now.
+bool DevLogEnabled();
 
 /// Keeps the error stream quiet while it lives (when `mute`): sound and video libraries print
 /// lines of their own when a device is missing, where the game promises one.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_dev_log.h"
 #include "scratch_dir.h"
 
 #include <cmath>
@@ -16,7 +17,6 @@
 #include <vector>
 
 #include "content/scene_registry.h"
-#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
 #include "platform/host/host.h"
@@ -190,7 +190,7 @@ void PrintTo(const Run& r, std::ostream* os) {
 class PlayFuzz : public testing::TestWithParam<Run> {};
 
 TEST_P(PlayFuzz, RandomInputKeepsTheGameWithinItsRules) {
-    SetDevLogEnabled(false);
+    const ScopedDevLog quiet(false);
     const auto file = ScratchDir() / "fuzz.json";
     std::ofstream(file) << RandomScript(11);
     HostOptions o;
@@ -248,7 +248,6 @@ TEST_P(PlayFuzz, RandomInputKeepsTheGameWithinItsRules) {
     EXPECT_EQ(host->framesRun(), frames) << "the run went the whole way";
     EXPECT_GT(presses, 10);
     EXPECT_EQ(log.find("input:"), std::string::npos) << log.substr(0, 2000);
-    SetDevLogEnabled(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryScene, PlayFuzz,

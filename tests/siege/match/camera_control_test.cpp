@@ -9,10 +9,10 @@
 
 #include "content/siege/spider_templates.h"
 #include "platform/core/layers.h"
-#include "platform/core/log.h"
 #include "platform/core/math.h"
 #include "platform/core/text_format.h"
 #include "platform/physics/physics.h"
+#include "scoped_dev_log.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {
@@ -214,7 +214,7 @@ TEST_F(CameraControlTest, ThreeFingersDoNothing) {
 }
 
 TEST_F(CameraControlTest, ZoomKeysMoveFiveUnitsPerSecondAndLogTheZoom) {
-    SetDevLogEnabled(true);
+    const ScopedDevLog devLines(true);
     struct Case {
         bool plus, minus;
         float zoom;
@@ -247,11 +247,10 @@ TEST_F(CameraControlTest, ZoomKeysMoveFiveUnitsPerSecondAndLogTheZoom) {
     s.Frames(1);
     const std::string first = testing::internal::GetCapturedStderr();
     EXPECT_NE(first.find("Zoom : " + ShortestFloat(s.Float("zoom"))), std::string::npos) << first;
-    SetDevLogEnabled(false);
 }
 
 TEST_F(CameraControlTest, TheWheelZoomsAUnitANotchAsTheKeysDo) {
-    SetDevLogEnabled(true);
+    const ScopedDevLog devLines(true);
     struct Step {
         float notches, zoom;
     };
@@ -271,7 +270,6 @@ TEST_F(CameraControlTest, TheWheelZoomsAUnitANotchAsTheKeysDo) {
     s.Frames(1);
     EXPECT_EQ(testing::internal::GetCapturedStderr().find("Zoom : "), std::string::npos)
         << "no turn, no line";
-    SetDevLogEnabled(false);
 }
 
 TEST_F(CameraControlTest, PlacingTheCameraOnTheAxisKeepsItThere) {
