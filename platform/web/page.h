@@ -7,6 +7,9 @@ extern "C" {
 
 /// The game is open: sound unlocks on the player's first gesture and pauses while hidden.
 void hk_page_started(void);
+/// Puts the limiter between every OpenAL context's mix and the speakers, with the desktop
+/// limiter's ceiling (dBFS) and release (seconds); a context already limited stays as it is.
+void hk_page_limit_sound(float ceilingDb, float releaseSeconds);
 /// The first frame is on screen: the loading bar goes.
 void hk_page_first_frame(void);
 /// The game could not start; the page shows `message` (one line) instead.

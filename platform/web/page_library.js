@@ -9,7 +9,7 @@ mergeInto(LibraryManager.library, {
   // does not (Emscripten's own unlock listens to it once and gives up), touchend, pointerup,
   // mousedown and keydown do. So every such gesture retries until the sound runs, and a hidden
   // page's sound is suspended rather than left playing behind the lock screen.
-  hk_page_started__deps: ['$AL'],
+  hk_page_started__deps: ['$AL', '$HkLimiter'],
   hk_page_started: function() {
     var contexts = function() {
       var list = [];
@@ -56,9 +56,105 @@ mergeInto(LibraryManager.library, {
           gain: src.gain ? src.gain.gain.value : 1,
         });
       }
-      return {state: ctx.audioCtx.state, time: ctx.audioCtx.currentTime, sources: sources};
+      return {
+        state: ctx.audioCtx.state,
+        time: ctx.audioCtx.currentTime,
+        sources: sources,
+        limiter: HkLimiter.describe(ctx.hkLimiter),
+      };
+    };
+    // For tests: the limiter's chain on another context (an OfflineAudioContext, to measure it).
+    Module['limiterChain'] = function(ac) {
+      var chain = HkLimiter.chain(ac);
+      return {input: chain.input, output: chain.output};
     };
     if (Module['onGameStarted']) Module['onGameStarted']();
+  },
+
+  // The limiter on the mix. The desktop limits its mix in memory (platform/audio/limiter.h);
+  // here OpenAL mixes in Web Audio, so a DynamicsCompressorNode set up as a limiter does it. That
+  // is no brick wall: it looks ahead a fixed 6 ms (Chromium, WebKit), its gain follows a smoothed
+  // detector rather than each peak, and its ratio stops at 20. So the threshold sits under the
+  // ceiling by enough that peaks stay under it for tones up to 18 dB over full scale and hard hits
+  // up to 12 dB over, as measured offline (the browser test checks some). It also adds a make-up gain
+  // of its own, which the trim after it takes out, so that sound under the threshold passes
+  // unchanged, as on the desktop.
+  $HkLimiter: {
+    // The ceiling and release come from the desktop's LimiterSettings (hk_page_limit_sound).
+    ceilingDb: -1.0,
+    releaseSeconds: 0.15,
+    // Web Audio's own: the threshold under the ceiling, the steepest ratio it allows, a hard
+    // knee, and its fastest attack (its look-ahead delay already lets the gain fall in time).
+    headroomDb: 2.0,
+    ratio: 20,
+    kneeDb: 0,
+    attackSeconds: 0.001,
+    warned: false,
+
+    // The compressor and its trim on `ac`: {input, output, compressor, trimDb}.
+    chain: function(ac) {
+      var compressor = ac.createDynamicsCompressor();
+      var threshold = HkLimiter.ceilingDb - HkLimiter.headroomDb;
+      compressor.threshold.value = threshold;
+      compressor.ratio.value = HkLimiter.ratio;
+      compressor.knee.value = HkLimiter.kneeDb;
+      compressor.attack.value = HkLimiter.attackSeconds;
+      compressor.release.value = HkLimiter.releaseSeconds;
+      // Web Audio's make-up gain: the curve's gain at full scale, inverted, to the power 0.6.
+      var curveAtFullScale = threshold * (1 - 1 / HkLimiter.ratio);
+      var trimDb = 0.6 * curveAtFullScale;
+      var trim = ac.createGain();
+      trim.gain.value = Math.pow(10, trimDb / 20);
+      compressor.connect(trim);
+      return {input: compressor, output: trim, compressor: compressor, trimDb: trimDb};
+    },
+
+    // The one place that knows Emscripten's OpenAL inside (its library_openal.js): each AL
+    // context keeps its AudioContext as `audioCtx` and its listener gain as `gain`, connected
+    // straight to the destination when the context is made. Without them the sound plays on,
+    // unlimited, after one warning.
+    insert: function(ctx) {
+      var ac = ctx.audioCtx;
+      if (!ac || !ac.destination || !ac.createDynamicsCompressor || !ctx.gain ||
+          !ctx.gain.connect || !ctx.gain.disconnect) {
+        if (!HkLimiter.warned) {
+          HkLimiter.warned = true;
+          console.warn('hexkeep: this browser\'s OpenAL is not as expected; sound plays unlimited');
+        }
+        return;
+      }
+      var chain = HkLimiter.chain(ac);
+      ctx.gain.disconnect();
+      ctx.gain.connect(chain.input);
+      chain.output.connect(ac.destination);
+      ctx.hkLimiter = chain;
+    },
+
+    // What audioState reports of a context's limiter.
+    describe: function(chain) {
+      if (!chain) return {inPath: false};
+      var c = chain.compressor;
+      return {
+        inPath: true,
+        ceiling: HkLimiter.ceilingDb,
+        threshold: c.threshold.value,
+        ratio: c.ratio.value,
+        knee: c.knee.value,
+        attack: c.attack.value,
+        release: c.release.value,
+        trim: chain.trimDb,
+        reduction: c.reduction,
+      };
+    },
+  },
+
+  hk_page_limit_sound__deps: ['$AL', '$HkLimiter'],
+  hk_page_limit_sound: function(ceilingDb, releaseSeconds) {
+    HkLimiter.ceilingDb = ceilingDb;
+    HkLimiter.releaseSeconds = releaseSeconds;
+    for (var id in AL.contexts) {
+      if (!AL.contexts[id].hkLimiter) HkLimiter.insert(AL.contexts[id]);
+    }
   },
 
   // Emscripten's own alSourcePlayv hands source numbers where it means sources and throws; this

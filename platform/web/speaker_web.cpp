@@ -1,9 +1,10 @@
 // The browser's sound: Emscripten's OpenAL plays through the page's Web Audio itself and cannot
 // mix into memory for a speaker of the game's own, so there is none; the scene's sound goes
-// straight to OpenAL.
+// straight to OpenAL, and the page limits its mix in Web Audio as the desktop's limiter would.
 
 #include "platform/audio/audio_openal.h"
 #include "platform/host/speaker.h"
+#include "platform/web/page.h"
 
 namespace hk {
 
@@ -11,7 +12,10 @@ namespace hk {
 Speaker::~Speaker() = default;
 
 std::unique_ptr<Speaker> InstallSceneSound(Scene& scene) {
-    InstallOpenAlAudio(scene);
+    if (InstallOpenAlAudio(scene)) {
+        const LimiterSettings desktop;
+        hk_page_limit_sound(desktop.ceilingDb, desktop.releaseSeconds);
+    }
     return nullptr;
 }
 

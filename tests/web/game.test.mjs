@@ -70,6 +70,53 @@ async function spidersInView(game) {
   return found;
 }
 
+// ---- Reading the sound ----
+
+/// In the page: the peaks (dBFS) out of the game's limiter chain, rendered offline, for a 440 Hz
+/// tone at +12 and at -20 dBFS and for a run of hard hits (decaying noise bursts) at +6 dBFS,
+/// each starting from silence so that the limiter's onset counts too.
+async function measureLimiter() {
+  const rate = 48000;
+  const peakOf = async (amplitude, makeSource) => {
+    const ac = new OfflineAudioContext(1, rate / 2, rate);
+    const chain = Module.limiterChain(ac);
+    chain.output.connect(ac.destination);
+    const level = ac.createGain();
+    level.gain.value = 0;
+    level.gain.setValueAtTime(amplitude, 0.05);
+    level.connect(chain.input);
+    const source = makeSource(ac);
+    source.connect(level);
+    source.start(0);
+    const samples = (await ac.startRendering()).getChannelData(0);
+    let peak = 0;
+    for (const v of samples) peak = Math.max(peak, Math.abs(v));
+    return 20 * Math.log10(peak);
+  };
+  const tone = (ac) => {
+    const o = ac.createOscillator();
+    o.frequency.value = 440;
+    return o;
+  };
+  const hits = (ac) => {
+    const buffer = ac.createBuffer(1, rate / 2, rate);
+    const data = buffer.getChannelData(0);
+    let seed = 1;
+    for (let i = 0; i < data.length; ++i) {
+      seed = (seed * 16807) % 2147483647;
+      data[i] = (seed / 2147483647 * 2 - 1) * Math.exp(-60 * ((i % (rate / 8)) / rate));
+    }
+    const source = ac.createBufferSource();
+    source.buffer = buffer;
+    return source;
+  };
+  return {
+    loudTone: await peakOf(4, tone),
+    quietTone: await peakOf(0.1, tone),
+    hits: await peakOf(2, hits),
+  };
+}
+
 // ---- The two touch devices ----
 
 // The longest frame the clock takes, for runs that should cover much game time in few frames.
@@ -141,6 +188,22 @@ for (const name of ['phone', 'tablet']) {
       assert.equal((await game.audio()).state, 'suspended');
       await game.tapButton('StartButton');
       await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+
+      // The mix goes through the limiter, set as the desktop's (ceiling -1 dBFS, release 0.15 s).
+      const {limiter} = await game.audio();
+      assert.equal(limiter.inPath, true, `the limiter is in the mix's path: ${JSON.stringify(limiter)}`);
+      const expected = {ceiling: -1, threshold: -3, ratio: 20, knee: 0, attack: 0.001, release: 0.15};
+      for (const [key, value] of Object.entries(expected)) {
+        assert.ok(Math.abs(limiter[key] - value) < 1e-5, `limiter ${key} ${limiter[key]}, not ${value}`);
+      }
+      // And it limits: the same chain, rendered offline, keeps a loud tone and a run of hard
+      // hits at the ceiling, and passes quiet sound unchanged.
+      const peaks = await game.eval(measureLimiter);
+      const near = 0.1;  // dB
+      assert.ok(peaks.loudTone <= limiter.ceiling + near, `a tone at +12 dBFS peaks at ${peaks.loudTone} dBFS`);
+      assert.ok(peaks.loudTone > limiter.ceiling - 3, `a loud tone stays loud: ${peaks.loudTone} dBFS`);
+      assert.ok(peaks.hits <= limiter.ceiling + near, `hits at +6 dBFS peak at ${peaks.hits} dBFS`);
+      assert.ok(Math.abs(peaks.quietTone + 20) < near, `a tone at -20 dBFS comes out at ${peaks.quietTone} dBFS`);
       await game.close();
     });
 
