@@ -232,10 +232,15 @@ protected:
     void createPredictiveContacts(btScalar) override {}
 };
 
+// Room for the contacts of the crowds the game makes (a zombie match's bot peaks near 1,400
+// manifolds); beyond it Bullet takes them from the heap. Bullet writes every slot when it makes the
+// pools, so each slot costs start-up: 16,384 of each took about half of the game's launch.
+constexpr int kContactPoolSize = 4096;
+
 btDefaultCollisionConstructionInfo PoolSizes() {
     btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 16384;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 16384;
+    info.m_defaultMaxPersistentManifoldPoolSize = kContactPoolSize;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = kContactPoolSize;
     info.m_customCollisionAlgorithmMaxElementSize = static_cast<int>(sizeof(RoundHullAlgorithm));
     return info;
 }
@@ -243,7 +248,7 @@ btDefaultCollisionConstructionInfo PoolSizes() {
 }  // namespace
 
 struct PhysicsWorld::Impl {
-    // Bullet, with pools large enough for thousands of bodies (no allocation while stepping).
+    // Bullet, with pools for thousands of contacts (no allocation while stepping).
     btDefaultCollisionConfiguration configuration{PoolSizes()};
     btCollisionDispatcher dispatcher{&configuration};
     // Spheres and capsules against hulls skip Bullet's distance search while plainly apart.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -295,6 +296,26 @@ TEST_F(PhysicsTest, KinematicAgainstStaticReportsNothing) {
 
 // A row of kinematic bodies, each overlapping its neighbours, never pair among themselves, but
 // each still meets every other kind of body, whichever side moves, and queries find them all.
+// A crowd with more contacts than Bullet's pools hold (their overflow comes from the heap) still
+// stands on the ground, every body of it.
+TEST_F(PhysicsTest, MoreContactsThanThePoolsHoldAllHold) {
+    NodeHandle ground = Node("Ground", glm::vec3(0, -0.5f, 0));
+    ground->AddComponent<BoxCollider>(glm::vec3(200, 1, 200));
+    std::vector<NodeHandle> crowd;
+    for (int i = 0; i < 5000; ++i) {
+        const glm::vec3 at(static_cast<float>(i % 70) * 2.0f - 70.0f, 0.6f,
+                           static_cast<float>(i / 70) * 2.0f - 70.0f);
+        NodeHandle ball = Node("Ball", at);
+        Body(ball, false, true);
+        ball->AddComponent<SphereCollider>(0.5f);
+        crowd.push_back(ball);
+    }
+    Frames(30);
+    int standing = 0;
+    for (const NodeHandle& ball : crowd) standing += std::abs(ball->position().y - 0.5f) < 0.05f;
+    EXPECT_EQ(standing, 5000);
+}
+
 TEST_F(PhysicsTest, AKinematicCrowdMeetsEverythingButItself) {
     constexpr int kCrowd = 30;
     auto along = [](int i, float y, float z) {
