@@ -278,13 +278,13 @@ for (const name of ['phone', 'tablet']) {
       assert.ok(active(marked, 'Crosshair'), 'a crosshair shows over it');
 
       // The match runs: game time and spiders grow.
+      // Waited for in frames, not seconds: a busy machine may draw the tablet's canvas at a
+      // frame a second.
       const t0 = snap.clock.time;
-      const spawned0 = controller(snap).spidersPerSide.reduce((a, b) => a + b, 0);
-      await game.page.waitForTimeout(3000);
-      snap = await game.snapshot();
-      assert.ok(snap.clock.time > t0 + 1, `game time grows: ${t0} to ${snap.clock.time}`);
       const spawned = (s) => controller(s).spidersPerSide.reduce((a, b) => a + b, 0);
-      assert.ok(spawned(snap) > spawned0, `spiders keep coming: ${spawned0} to ${spawned(snap)}`);
+      const spawned0 = spawned(snap);
+      snap = await game.until('game time and spiders to grow',
+                              (s) => s.clock.time > t0 + 1 && spawned(s) > spawned0, {every: 1000});
 
       // Hidden (another tab, the phone locked): the match pauses as the pause button would, and
       // waits for the player.
