@@ -590,10 +590,10 @@ void Animator::Describe(Fields& f) {
 // ---- AnimationSystem ----
 
 void AnimationSystem::Register(Animator& animator) {
-    Ref<Animator> ref(&animator);
-    if (std::find(animators_.begin(), animators_.end(), ref) == animators_.end()) {
-        animators_.push_back(ref);
-    }
+    // A flag, not a search of the list: a crowd spawned at once would make that quadratic.
+    if (animator.registered_) return;
+    animator.registered_ = true;
+    animators_.emplace_back(&animator);
 }
 
 void AnimationSystem::AnimationPhase(float scaledDt, float unscaledDt) {

@@ -230,6 +230,9 @@ private:
     bool fresh_ = true;     // entered and not yet advanced: events at time 0 are still due
     uint64_t entries_ = 0;  // counts state entries, to notice an event handler's Play
     mutable std::vector<std::string> reported_;
+    bool registered_ = false;  // in its scene's AnimationSystem
+
+    friend class AnimationSystem;
 };
 
 /// Advances every animator of the scene in the animation phase.

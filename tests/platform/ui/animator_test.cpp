@@ -238,7 +238,7 @@ TEST_F(AnimatorTest, AGraphRunsTheSameOnItsIndicesAsByItsNames) {
     g.parameters.push_back(Param("walkingSpeed", ParameterType::Float));
     g.parameters.back().defaultFloat = 2.0f;
     g.parameters.push_back(Param("isDead", ParameterType::Bool));  // the one tested: never set
-    g.states.push_back(State("Walk", Clip("Walk", 0.7f, true)));  // never entered: a second name
+    g.states.push_back(State("Walk", Clip("Walk", 0.7f, true)));   // never entered: a second name
     g.transitions.push_back(Transition("Attack2", "Walk", {{"isDead", ConditionMode::IfNot, 0}}));
     const AnimatorGraphRef made = MakeAnimatorGraph(g);
     ASSERT_TRUE(made->lookup.Fits(*made));
@@ -389,6 +389,21 @@ TEST_F(AnimatorTest, InactiveNodeDoesNotAdvance) {
     a.node().SetActive(true);
     Frame(0.1f);
     EXPECT_NEAR(a.stateTime(), 0.2f, 1e-6f);
+}
+
+// An animator registered again (by its start or by hand) is still advanced once a frame.
+TEST_F(AnimatorTest, AnAnimatorRegisteredAgainIsAdvancedOnce) {
+    Animator& a = Make(SpiderGraph());
+    Animator& b = Make(SpiderGraph());
+    Frame(0.1f);
+    AnimationSystem& animation = scene.Get<AnimationSystem>();
+    animation.Register(a);
+    animation.Register(b);
+    animation.Register(a);
+    EXPECT_EQ(animation.animatorCount(), 2);
+    Frame(0.1f);
+    EXPECT_NEAR(a.stateTime(), 0.2f, 1e-6f);
+    EXPECT_NEAR(b.stateTime(), 0.2f, 1e-6f);
 }
 
 TEST_F(AnimatorTest, PlayJumpsToAState) {
