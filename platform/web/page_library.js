@@ -157,6 +157,23 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // Emscripten's alcDestroyContext forgets a context but leaves its AudioContext open, and each
+  // scene switch makes a new one; a browser keeps only a few (Safari refuses more than four), so
+  // the mode switched to after a few switches would be silent. Here it is closed as well.
+  alcDestroyContext__deps: ['$AL'],
+  alcDestroyContext: function(contextId) {
+    var ctx = AL.contexts[contextId];
+    if (!ctx || AL.currentCtx === ctx) {
+      AL.alcErr = 0xA002 /* ALC_INVALID_CONTEXT */;
+      return;
+    }
+    if (ctx.interval) clearInterval(ctx.interval);
+    AL.deviceRefCounts[ctx.deviceId]--;
+    delete AL.contexts[contextId];
+    AL.freeIds.push(contextId);
+    if (ctx.audioCtx && ctx.audioCtx.close) ctx.audioCtx.close().catch(function() {});
+  },
+
   // Emscripten's own alSourcePlayv hands source numbers where it means sources and throws; this
   // one also starts every source at one time on the audio clock, so layers started together stay
   // sample-locked as alSourcePlayv promises. The clock moves while a task runs (a step of the

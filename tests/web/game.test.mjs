@@ -379,8 +379,20 @@ for (const name of ['phone', 'tablet']) {
       await game.close();
     });
 
-    test('zombie defence: a tap on a placement builds a turret', async () => {
-      const game = await Game.open(env, device, '?scene=zombies');
+    test('zombie defence: a tap on a placement builds a turret, and the siege button goes back', async () => {
+      // Every audio context the page makes, to see that a scene switch leaves no old one open.
+      const context = await env.browser.newContext(device);
+      await context.addInitScript(() => {
+        const Made = window.AudioContext;
+        window.hkAudioContexts = [];
+        window.AudioContext = class extends Made {
+          constructor(...args) {
+            super(...args);
+            window.hkAudioContexts.push(this);
+          }
+        };
+      });
+      const game = await Game.open(env, device, '?scene=zombies', context);
       let snap = await game.snapshot();
       assert.equal(snap.scene, 'zombies');
       const credits = component(snap, 'ZombieDefence', 'GameController').credits;
@@ -403,6 +415,14 @@ for (const name of ['phone', 'tablet']) {
       }
       assert.ok(built, 'a placement opened the build panel and the turret was bought');
       assert.ok(turrets() > before, 'a turret stands on it');
+
+      // Back to the siege: its sound runs in a context of its own, and the zombies' is closed.
+      await game.tapButton('SiegeButton');
+      await game.until('the siege', (s) => s.scene === 'siege');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the siege\'s sound to run');
+      await game.waitFor(() => hkAudioContexts.length >= 2 &&
+                               hkAudioContexts.filter((c) => c.state !== 'closed').length === 1,
+                         null, 10000, 'one audio context left open');
       await game.close();
     });
   });
