@@ -157,9 +157,28 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // Emscripten's alcDestroyContext forgets a context but leaves its AudioContext open, and each
+  // scene switch makes a new one; a browser keeps only a few (Safari refuses more than four), so
+  // the mode switched to after a few switches would be silent. Here it is closed as well.
+  alcDestroyContext__deps: ['$AL'],
+  alcDestroyContext: function(contextId) {
+    var ctx = AL.contexts[contextId];
+    if (!ctx || AL.currentCtx === ctx) {
+      AL.alcErr = 0xA002 /* ALC_INVALID_CONTEXT */;
+      return;
+    }
+    if (ctx.interval) clearInterval(ctx.interval);
+    AL.deviceRefCounts[ctx.deviceId]--;
+    delete AL.contexts[contextId];
+    AL.freeIds.push(contextId);
+    if (ctx.audioCtx && ctx.audioCtx.close) ctx.audioCtx.close().catch(function() {});
+  },
+
   // Emscripten's own alSourcePlayv hands source numbers where it means sources and throws; this
-  // one also starts every source against one reading of the audio clock, so layers started
-  // together stay sample-locked as alSourcePlayv promises.
+  // one also starts every source at one time on the audio clock, so layers started together stay
+  // sample-locked as alSourcePlayv promises. The clock moves while a task runs (a step of the
+  // audio thread at a time) and Emscripten's scheduler reads it afresh for each source, so it is
+  // held still for the call, a moment ahead, where every start is still to come.
   alSourcePlayv__deps: ['$AL'],
   alSourcePlayv: function(count, pSourceIds) {
     var ctx = AL.currentCtx;
@@ -177,18 +196,24 @@ mergeInto(LibraryManager.library, {
       }
       sources.push(src);
     }
-    var now = ctx.audioCtx.currentTime;
-    sources.forEach(function(src) {
-      if (src.state === 0x1012 /* AL_PLAYING */ || src.state === 0x1014 /* AL_STOPPED */) {
-        src.bufsProcessed = 0;
+    var clock = ctx.audioCtx;
+    var now = clock.currentTime + 0.05;
+    Object.defineProperty(clock, 'currentTime', {value: now, configurable: true});
+    try {
+      sources.forEach(function(src) {
+        if (src.state === 0x1012 /* AL_PLAYING */ || src.state === 0x1014 /* AL_STOPPED */) {
+          src.bufsProcessed = 0;
+          src.bufOffset = 0.0;
+        }
+        AL.stopSourceAudio(src);
+        src.state = 0x1012 /* AL_PLAYING */;
+        src.bufStartTime = now - src.bufOffset / src.playbackRate;
         src.bufOffset = 0.0;
-      }
-      AL.stopSourceAudio(src);
-      src.state = 0x1012 /* AL_PLAYING */;
-      src.bufStartTime = now - src.bufOffset / src.playbackRate;
-      src.bufOffset = 0.0;
-      AL.scheduleSourceAudio(src);
-    });
+        AL.scheduleSourceAudio(src);
+      });
+    } finally {
+      delete clock.currentTime;  // the context's own clock again
+    }
   },
 
   // ---- The screen ----

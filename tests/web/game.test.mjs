@@ -278,13 +278,13 @@ for (const name of ['phone', 'tablet']) {
       assert.ok(active(marked, 'Crosshair'), 'a crosshair shows over it');
 
       // The match runs: game time and spiders grow.
+      // Waited for in frames, not seconds: a busy machine may draw the tablet's canvas at a
+      // frame a second.
       const t0 = snap.clock.time;
-      const spawned0 = controller(snap).spidersPerSide.reduce((a, b) => a + b, 0);
-      await game.page.waitForTimeout(3000);
-      snap = await game.snapshot();
-      assert.ok(snap.clock.time > t0 + 1, `game time grows: ${t0} to ${snap.clock.time}`);
       const spawned = (s) => controller(s).spidersPerSide.reduce((a, b) => a + b, 0);
-      assert.ok(spawned(snap) > spawned0, `spiders keep coming: ${spawned0} to ${spawned(snap)}`);
+      const spawned0 = spawned(snap);
+      snap = await game.until('game time and spiders to grow',
+                              (s) => s.clock.time > t0 + 1 && spawned(s) > spawned0, {every: 1000});
 
       // Hidden (another tab, the phone locked): the match pauses as the pause button would, and
       // waits for the player.
@@ -379,8 +379,20 @@ for (const name of ['phone', 'tablet']) {
       await game.close();
     });
 
-    test('zombie defence: a tap on a placement builds a turret', async () => {
-      const game = await Game.open(env, device, '?scene=zombies');
+    test('zombie defence: a tap on a placement builds a turret, and the siege button goes back', async () => {
+      // Every audio context the page makes, to see that a scene switch leaves no old one open.
+      const context = await env.browser.newContext(device);
+      await context.addInitScript(() => {
+        const Made = window.AudioContext;
+        window.hkAudioContexts = [];
+        window.AudioContext = class extends Made {
+          constructor(...args) {
+            super(...args);
+            window.hkAudioContexts.push(this);
+          }
+        };
+      });
+      const game = await Game.open(env, device, '?scene=zombies', context);
       let snap = await game.snapshot();
       assert.equal(snap.scene, 'zombies');
       const credits = component(snap, 'ZombieDefence', 'GameController').credits;
@@ -403,6 +415,14 @@ for (const name of ['phone', 'tablet']) {
       }
       assert.ok(built, 'a placement opened the build panel and the turret was bought');
       assert.ok(turrets() > before, 'a turret stands on it');
+
+      // Back to the siege: its sound runs in a context of its own, and the zombies' is closed.
+      await game.tapButton('SiegeButton');
+      await game.until('the siege', (s) => s.scene === 'siege');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the siege\'s sound to run');
+      await game.waitFor(() => hkAudioContexts.length >= 2 &&
+                               hkAudioContexts.filter((c) => c.state !== 'closed').length === 1,
+                         null, 10000, 'one audio context left open');
       await game.close();
     });
   });
