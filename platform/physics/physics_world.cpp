@@ -232,9 +232,10 @@ protected:
     void createPredictiveContacts(btScalar) override {}
 };
 
-// Room for the contacts of the crowds the game makes (a zombie match's bot peaks near 1,400
-// manifolds); beyond it Bullet takes them from the heap. Bullet writes every slot when it makes the
-// pools, so each slot costs start-up: 16,384 of each took about half of the game's launch.
+// Room for the contacts of the crowds the game makes (its largest, a bot's ten-minute match, peaks
+// near 1,400 manifolds); beyond it Bullet takes them from the heap. Bullet writes every slot when
+// it makes the pools, so each slot costs start-up: 16,384 of each took about half of the game's
+// launch.
 constexpr int kContactPoolSize = 4096;
 
 btDefaultCollisionConstructionInfo PoolSizes() {
