@@ -17,5 +17,14 @@ if [ "${1:-}" = "--web" ]; then
 fi
 cmake --preset release
 cmake --build --preset release -j"$(nproc)"
-# With a display the game opens a window; without one it runs headless and prints its summary.
+# With a display the game opens a window. Without one, and with no arguments, the play bot plays
+# two minutes of a siege headless and the summary is printed; the bot's store is a scratch one,
+# so a best time it sets is not the player's.
+if [ $# -eq 0 ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  echo "No display: the play bot plays two minutes of a siege headless." >&2
+  HEXKEEP_DATA_DIR="$scratch" build/release/hexkeep --autoplay play --seconds 120
+  exit
+fi
 exec build/release/hexkeep "$@"
