@@ -1,5 +1,7 @@
 #include "platform/physics/split_broadphase.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace hk {
@@ -139,10 +141,58 @@ void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
 
 void SplitBroadphase::RayTest(const btVector3& rayFrom, const btVector3& rayTo,
                               btBroadphaseRayCallback& rayCallback, bool withApart) {
-    if (withApart) {
-        rayTest(rayFrom, rayTo, rayCallback);
-    } else {
-        btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback);
+    // Bullet's own walk of each tree, offering the same leaves in the same order, with a box about
+    // the segment tried before the slab test: a short ray (a walker's probe for the ground under
+    // its feet) is turned away by most nodes it meets at that cheaper test. The box is widened
+    // well past the slab test's rounding, so it never turns away a node that the test would take.
+    btVector3 lo = rayFrom, hi = rayFrom;
+    lo.setMin(rayTo);
+    hi.setMax(rayTo);
+    btVector3 far = lo.absolute();
+    far.setMax(hi.absolute());
+    const btScalar slack = 1e-3f * (1.0f + std::max({far.x(), far.y(), far.z()}));
+    if (!std::isfinite(slack)) {
+        if (withApart) {
+            rayTest(rayFrom, rayTo, rayCallback);
+        } else {
+            btDbvtBroadphase::rayTest(rayFrom, rayTo, rayCallback);
+        }
+        return;
+    }
+    lo -= btVector3(slack, slack, slack);
+    hi += btVector3(slack, slack, slack);
+    WalkRay(m_sets[0], rayFrom, lo, hi, rayCallback);
+    WalkRay(m_sets[1], rayFrom, lo, hi, rayCallback);
+    if (withApart) WalkRay(apart_, rayFrom, lo, hi, rayCallback);
+}
+
+void SplitBroadphase::WalkRay(const btDbvt& tree, const btVector3& rayFrom, const btVector3& lo,
+                              const btVector3& hi, btBroadphaseRayCallback& rayCallback) {
+    if (!tree.m_root) return;
+    const btScalar lambdaMax = rayCallback.m_lambda_max;
+    rayStack_.clear();
+    rayStack_.push_back(tree.m_root);
+    while (!rayStack_.empty()) {
+        const btDbvtNode* node = rayStack_.back();
+        rayStack_.pop_back();
+        const btVector3& mins = node->volume.Mins();
+        const btVector3& maxs = node->volume.Maxs();
+        if (mins.x() > hi.x() || mins.y() > hi.y() || mins.z() > hi.z() || maxs.x() < lo.x() ||
+            maxs.y() < lo.y() || maxs.z() < lo.z()) {
+            continue;
+        }
+        const btVector3 bounds[2] = {mins, maxs};
+        btScalar tmin = 1.0f;
+        if (!btRayAabb2(rayFrom, rayCallback.m_rayDirectionInverse, rayCallback.m_signs, bounds,
+                        tmin, 0.0f, lambdaMax)) {
+            continue;
+        }
+        if (node->isinternal()) {
+            rayStack_.push_back(node->childs[0]);
+            rayStack_.push_back(node->childs[1]);
+        } else {
+            rayCallback.process(static_cast<btDbvtProxy*>(node->data));
+        }
     }
 }
 

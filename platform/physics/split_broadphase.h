@@ -9,6 +9,7 @@
 // begin in the same step). Used only by the physics world (it includes Bullet).
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <vector>
 
 namespace hk {
 
@@ -51,8 +52,13 @@ private:
     }
     /// Offers every leaf of `tree` that overlaps the proxy's leaf as a pair with it.
     void PairWith(btDbvt& tree, btDbvtProxy* proxy);
+    /// Offers the leaves of `tree` that the ray meets, as Bullet's walk does; `lo` and `hi`
+    /// bound the segment with room to spare.
+    void WalkRay(const btDbvt& tree, const btVector3& rayFrom, const btVector3& lo,
+                 const btVector3& hi, btBroadphaseRayCallback& rayCallback);
 
     btDbvt apart_;
+    std::vector<const btDbvtNode*> rayStack_;  // WalkRay's, kept between rays
     int apartGroup_;
 };
 
