@@ -98,6 +98,7 @@ public:
     /// The nearest shape hit by the ray from `origin` along `direction` within `maxDistance`
     /// (kUnlimited = no limit), among the shapes whose node layer is in `layerMask`; trigger
     /// shapes count only with `hitTriggers`. A shape that contains the origin is not hit.
+    /// Without `hit` to fill, the search ends at the first shape hit (the answer is the same).
     bool Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance = kUnlimited,
                  uint32_t layerMask = kAllLayers, bool hitTriggers = true,
                  RaycastHit* hit = nullptr);

@@ -1822,6 +1822,37 @@ bool PhysicsWorld::Impl::SphereOverlaps(const ShapeSlot& s, glm::vec3 centre, fl
     return false;
 }
 
+/// A ray query that asks only whether anything is hit: each object offered is tried at once (its
+/// shapes that the query looks at), and the first hit ends the walk. Whatever is hit first, the
+/// answer is the one the nearest-hit search gives.
+struct AnyHitCallback : btBroadphaseRayCallback {
+    const PhysicsWorld::Impl& im;
+    glm::vec3 origin, dir;
+    float reach;
+    uint32_t layerMask;
+    bool hitTriggers;
+    bool found = false;
+    AnyHitCallback(const PhysicsWorld::Impl& w, glm::vec3 o, glm::vec3 d, float r, uint32_t mask,
+                   bool triggers)
+        : im(w), origin(o), dir(d), reach(r), layerMask(mask), hitTriggers(triggers) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (found) return false;
+        const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (obj->getUserIndex() < 0) return true;
+        const ObjectSlot& o = im.objects[static_cast<size_t>(obj->getUserIndex())];
+        for (int si : o.shapes) {
+            const ShapeSlot& s = im.shapes[static_cast<size_t>(si)];
+            if (!((layerMask >> s.layer) & 1u) || (s.trigger && !hitTriggers)) continue;
+            shapes::RayHit h;
+            if (im.RayShape(s, origin, dir, reach, &h)) {
+                found = true;
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
 bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
                            uint32_t layerMask, bool hitTriggers, RaycastHit* hit) {
     Impl& im = *impl_;
@@ -1846,7 +1877,19 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
         cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
     }
     cb.m_lambda_max = reach;
-    im.broadphase.RayTest(from, to, cb, (layerMask & im.apartLayers) != 0);
+    const bool withApart = (layerMask & im.apartLayers) != 0;
+    if (!hit) {
+        // Only whether anything is hit: the walk may stop at the first shape hit.
+        AnyHitCallback any(im, origin, dir, reach, layerMask, hitTriggers);
+        for (int i = 0; i < 3; ++i) {
+            any.m_rayDirectionInverse[i] = cb.m_rayDirectionInverse[i];
+            any.m_signs[i] = cb.m_signs[i];
+        }
+        any.m_lambda_max = reach;
+        im.broadphase.AnyRayTest(from, to, any, withApart);
+        return any.found;
+    }
+    im.broadphase.RayTest(from, to, cb, withApart);
 
     int bestShape = -1;
     shapes::RayHit best;

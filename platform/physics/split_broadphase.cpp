@@ -139,19 +139,30 @@ void SplitBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
                            m_rayTestStacks[0], offer);
 }
 
-void SplitBroadphase::RayTest(const btVector3& rayFrom, const btVector3& rayTo,
-                              btBroadphaseRayCallback& rayCallback, bool withApart) {
-    // Bullet's own walk of each tree, offering the same leaves in the same order, with a box about
-    // the segment tried before the slab test: a short ray (a walker's probe for the ground under
-    // its feet) is turned away by most nodes it meets at that cheaper test. The box is widened
-    // well past the slab test's rounding, so it never turns away a node that the test would take.
-    btVector3 lo = rayFrom, hi = rayFrom;
+bool SplitBroadphase::SegmentBox(const btVector3& rayFrom, const btVector3& rayTo, btVector3& lo,
+                                 btVector3& hi) {
+    // Widened well past the slab test's rounding, so that it never turns away a node that the
+    // test would take.
+    lo = rayFrom;
+    hi = rayFrom;
     lo.setMin(rayTo);
     hi.setMax(rayTo);
     btVector3 far = lo.absolute();
     far.setMax(hi.absolute());
     const btScalar slack = 1e-3f * (1.0f + std::max({far.x(), far.y(), far.z()}));
-    if (!std::isfinite(slack)) {
+    if (!std::isfinite(slack)) return false;
+    lo -= btVector3(slack, slack, slack);
+    hi += btVector3(slack, slack, slack);
+    return true;
+}
+
+void SplitBroadphase::RayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                              btBroadphaseRayCallback& rayCallback, bool withApart) {
+    // Bullet's own walk of each tree, offering the same leaves in the same order, with a box about
+    // the segment tried before the slab test: a short ray (a walker's probe for the ground under
+    // its feet) is turned away by most nodes it meets at that cheaper test.
+    btVector3 lo, hi;
+    if (!SegmentBox(rayFrom, rayTo, lo, hi)) {
         if (withApart) {
             rayTest(rayFrom, rayTo, rayCallback);
         } else {
@@ -159,16 +170,28 @@ void SplitBroadphase::RayTest(const btVector3& rayFrom, const btVector3& rayTo,
         }
         return;
     }
-    lo -= btVector3(slack, slack, slack);
-    hi += btVector3(slack, slack, slack);
-    WalkRay(m_sets[0], rayFrom, lo, hi, rayCallback);
-    WalkRay(m_sets[1], rayFrom, lo, hi, rayCallback);
-    if (withApart) WalkRay(apart_, rayFrom, lo, hi, rayCallback);
+    WalkRay(m_sets[0], rayFrom, lo, hi, rayCallback, false);
+    WalkRay(m_sets[1], rayFrom, lo, hi, rayCallback, false);
+    if (withApart) WalkRay(apart_, rayFrom, lo, hi, rayCallback, false);
 }
 
-void SplitBroadphase::WalkRay(const btDbvt& tree, const btVector3& rayFrom, const btVector3& lo,
-                              const btVector3& hi, btBroadphaseRayCallback& rayCallback) {
-    if (!tree.m_root) return;
+void SplitBroadphase::AnyRayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                                 btBroadphaseRayCallback& rayCallback, bool withApart) {
+    // The resting tree first: scenery rests, and most such rays end on it.
+    btVector3 lo, hi;
+    if (!SegmentBox(rayFrom, rayTo, lo, hi)) {
+        RayTest(rayFrom, rayTo, rayCallback, withApart);
+        return;
+    }
+    if (!WalkRay(m_sets[1], rayFrom, lo, hi, rayCallback, true)) return;
+    if (!WalkRay(m_sets[0], rayFrom, lo, hi, rayCallback, true)) return;
+    if (withApart) WalkRay(apart_, rayFrom, lo, hi, rayCallback, true);
+}
+
+bool SplitBroadphase::WalkRay(const btDbvt& tree, const btVector3& rayFrom, const btVector3& lo,
+                              const btVector3& hi, btBroadphaseRayCallback& rayCallback,
+                              bool stoppable) {
+    if (!tree.m_root) return true;
     const btScalar lambdaMax = rayCallback.m_lambda_max;
     rayStack_.clear();
     rayStack_.push_back(tree.m_root);
@@ -190,10 +213,11 @@ void SplitBroadphase::WalkRay(const btDbvt& tree, const btVector3& rayFrom, cons
         if (node->isinternal()) {
             rayStack_.push_back(node->childs[0]);
             rayStack_.push_back(node->childs[1]);
-        } else {
-            rayCallback.process(static_cast<btDbvtProxy*>(node->data));
+        } else if (!rayCallback.process(static_cast<btDbvtProxy*>(node->data)) && stoppable) {
+            return false;
         }
     }
+    return true;
 }
 
 void SplitBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,

@@ -37,6 +37,10 @@ public:
     /// rayTest, or the same without the apart tree when none of its members can answer.
     void RayTest(const btVector3& rayFrom, const btVector3& rayTo,
                  btBroadphaseRayCallback& rayCallback, bool withApart);
+    /// Offers the leaves that the ray meets, in no particular order, until the callback's process
+    /// returns false: for a query that only asks whether the ray meets anything.
+    void AnyRayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                    btBroadphaseRayCallback& rayCallback, bool withApart);
     /// aabbTest, or the same without the apart tree.
     void AabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                   btBroadphaseAabbCallback& callback, bool withApart);
@@ -52,10 +56,14 @@ private:
     }
     /// Offers every leaf of `tree` that overlaps the proxy's leaf as a pair with it.
     void PairWith(btDbvt& tree, btDbvtProxy* proxy);
+    /// The box about the segment that WalkRay tries first; false when it has no finite size.
+    static bool SegmentBox(const btVector3& rayFrom, const btVector3& rayTo, btVector3& lo,
+                           btVector3& hi);
     /// Offers the leaves of `tree` that the ray meets, as Bullet's walk does; `lo` and `hi`
-    /// bound the segment with room to spare.
-    void WalkRay(const btDbvt& tree, const btVector3& rayFrom, const btVector3& lo,
-                 const btVector3& hi, btBroadphaseRayCallback& rayCallback);
+    /// bound the segment with room to spare. With `stoppable`, stops (returning false) when
+    /// the callback's process returns false.
+    bool WalkRay(const btDbvt& tree, const btVector3& rayFrom, const btVector3& lo,
+                 const btVector3& hi, btBroadphaseRayCallback& rayCallback, bool stoppable);
 
     btDbvt apart_;
     std::vector<const btDbvtNode*> rayStack_;  // WalkRay's, kept between rays

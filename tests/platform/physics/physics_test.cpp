@@ -1102,6 +1102,68 @@ TEST(PhysicsQueries, AQueryOfOtherLayersLaterInThePhaseSeesEverythingToo) {
     }
 }
 
+// A ray that only asks whether it hits (no hit to fill) stops at the first shape it meets; its
+// answer is still that of the nearest-hit search, for every kind of shape, body, layer and
+// trigger, short rays and long, from inside shapes and out.
+TEST(PhysicsQueries, AskingOnlyWhetherARayHitsAnswersAsTheNearestHitDoes) {
+    Scene scene;
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    Random random(11);
+    const std::vector<glm::vec3> cube = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1},
+                                         {-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1}};
+    const std::vector<uint32_t> tris = {0, 1, 2, 0, 2, 3, 4, 6, 5, 4, 7, 6, 0, 4, 5, 0, 5, 1,
+                                        3, 2, 6, 3, 6, 7, 0, 3, 7, 0, 7, 4, 1, 5, 6, 1, 6, 2};
+    const int spiders = LayerIndex("Spiders");
+    for (int i = 0; i < 120; ++i) {
+        NodeHandle n = scene.CreateNode("N");
+        n->SetPosition({random.Range(-10.0f, 10.0f), random.Range(-10.0f, 10.0f),
+                        random.Range(-10.0f, 10.0f)});
+        n->SetLocalRotation(AngleAxis(random.Range(-180.0f, 180.0f), glm::vec3(0.3f, 1, 0.2f)));
+        if (i % 4 == 0) n->AddComponent<RigidBody>()->isKinematic = i % 8 == 0;
+        if (i % 4 == 0 && i % 8 != 0) n->GetComponent<RigidBody>()->useGravity = false;
+        if (i % 3 == 0) n->SetLayer(spiders);
+        Collider* c = nullptr;
+        switch (i % 5) {
+            case 0:
+                c = n->AddComponent<SphereCollider>(random.Range(0.2f, 1.5f));
+                break;
+            case 1:
+                c = n->AddComponent<CapsuleCollider>(0.4f, 2.0f, i % 3);
+                break;
+            case 2:
+                c = n->AddComponent<BoxCollider>(glm::vec3(random.Range(0.3f, 2.0f)));
+                break;
+            case 3:
+                c = n->AddComponent<MeshCollider>(cube, tris, true);
+                break;
+            default:
+                c = n->AddComponent<MeshCollider>(cube, tris, false);
+                break;
+        }
+        c->isTrigger = i % 7 == 0;
+    }
+    scene.Frame(kStep);
+    const uint32_t masks[] = {kAllLayers, LayerMask({"Spiders"}), ~LayerMask({"Spiders"})};
+    int hits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        SCOPED_TRACE(i);
+        const glm::vec3 from(random.Range(-12.0f, 12.0f), random.Range(-12.0f, 12.0f),
+                             random.Range(-12.0f, 12.0f));
+        const glm::vec3 dir =
+            i % 3 == 0 ? glm::vec3(0, -1, 0)
+                       : glm::vec3(random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f), 1.0f);
+        const float reach = i % 2 ? random.Range(0.1f, 2.0f) : kUnlimited;
+        const uint32_t mask = masks[i % 3];
+        const bool triggers = i % 4 != 0;
+        RaycastHit hit;
+        const bool nearest = physics.Raycast(from, dir, reach, mask, triggers, &hit);
+        EXPECT_EQ(physics.Raycast(from, dir, reach, mask, triggers, nullptr), nearest);
+        hits += nearest;
+    }
+    EXPECT_GT(hits, 400) << "many rays hit something";
+    EXPECT_LT(hits, 3600) << "many miss";
+}
+
 TEST(PhysicsQueries, BringingUpOnlyWhatMovedAnswersAsBringingUpEverything) {
     // Random writes, reparentings, switches and layer changes, each followed by a ray answered
     // from what moved, then the same ray after everything was brought up: the two must agree
