@@ -1660,6 +1660,20 @@ void PhysicsWorld::Unregister(ParticleEmitter& emitter) {
 
 namespace {
 
+/// Whether a query of these layers, with or without triggers, looks at the shape.
+bool QueryLooksAt(const ShapeSlot& s, uint32_t layerMask, bool hitTriggers) {
+    return ((layerMask >> s.layer) & 1u) != 0 && (!s.trigger || hitTriggers);
+}
+
+/// Sets a broadphase walk's ray: along the unit direction `dir`, out to `reach`.
+void AimRay(btBroadphaseRayCallback& cb, glm::vec3 dir, float reach) {
+    for (int i = 0; i < 3; ++i) {
+        cb.m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
+        cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
+    }
+    cb.m_lambda_max = reach;
+}
+
 struct CandidateCallback : btBroadphaseRayCallback {
     std::vector<int>* out = nullptr;
     bool process(const btBroadphaseProxy* proxy) override {
@@ -1842,7 +1856,7 @@ struct AnyHitCallback : btBroadphaseRayCallback {
         const ObjectSlot& o = im.objects[static_cast<size_t>(obj->getUserIndex())];
         for (int si : o.shapes) {
             const ShapeSlot& s = im.shapes[static_cast<size_t>(si)];
-            if (!((layerMask >> s.layer) & 1u) || (s.trigger && !hitTriggers)) continue;
+            if (!QueryLooksAt(s, layerMask, hitTriggers)) continue;
             shapes::RayHit h;
             if (im.RayShape(s, origin, dir, reach, &h)) {
                 found = true;
@@ -1867,28 +1881,20 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
     const float reach = std::min(maxDistance, kFarDistance);
     im.SyncForQuery(layerMask);
 
-    CandidateCallback cb;
-    cb.out = &im.candidates;
-    im.candidates.clear();
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + dir * reach);
-    for (int i = 0; i < 3; ++i) {
-        cb.m_rayDirectionInverse[i] = dir[i] == 0.0f ? BT_LARGE_FLOAT : 1.0f / dir[i];
-        cb.m_signs[i] = cb.m_rayDirectionInverse[i] < 0.0f;
-    }
-    cb.m_lambda_max = reach;
     const bool withApart = (layerMask & im.apartLayers) != 0;
     if (!hit) {
         // Only whether anything is hit: the walk may stop at the first shape hit.
         AnyHitCallback any(im, origin, dir, reach, layerMask, hitTriggers);
-        for (int i = 0; i < 3; ++i) {
-            any.m_rayDirectionInverse[i] = cb.m_rayDirectionInverse[i];
-            any.m_signs[i] = cb.m_signs[i];
-        }
-        any.m_lambda_max = reach;
+        AimRay(any, dir, reach);
         im.broadphase.AnyRayTest(from, to, any, withApart);
         return any.found;
     }
+    CandidateCallback cb;
+    cb.out = &im.candidates;
+    im.candidates.clear();
+    AimRay(cb, dir, reach);
     im.broadphase.RayTest(from, to, cb, withApart);
 
     int bestShape = -1;
@@ -1898,7 +1904,7 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
         const ObjectSlot& o = im.objects[static_cast<size_t>(oi)];
         for (int si : o.shapes) {
             const ShapeSlot& s = im.shapes[static_cast<size_t>(si)];
-            if (!((layerMask >> s.layer) & 1u) || (s.trigger && !hitTriggers)) continue;
+            if (!QueryLooksAt(s, layerMask, hitTriggers)) continue;
             shapes::RayHit h;
             if (!im.RayShape(s, origin, dir, best.distance, &h)) continue;
             if (bestShape >= 0 && h.distance == best.distance &&
@@ -1910,17 +1916,14 @@ bool PhysicsWorld::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDista
         }
     }
     if (bestShape < 0) return false;
-    if (hit) {
-        const ShapeSlot& s = im.shapes[static_cast<size_t>(bestShape)];
-        hit->point = origin + dir * best.distance;
-        hit->normal = best.normal;
-        hit->distance = best.distance;
-        hit->collider = s.ref;
-        hit->node = s.node;
-        hit->rigidbody =
-            s.owner >= 0 ? im.bodies[static_cast<size_t>(s.owner)].ref : Ref<RigidBody>();
-        hit->bodyNode = s.owner >= 0 ? im.bodies[static_cast<size_t>(s.owner)].node : s.node;
-    }
+    const ShapeSlot& s = im.shapes[static_cast<size_t>(bestShape)];
+    hit->point = origin + dir * best.distance;
+    hit->normal = best.normal;
+    hit->distance = best.distance;
+    hit->collider = s.ref;
+    hit->node = s.node;
+    hit->rigidbody = s.owner >= 0 ? im.bodies[static_cast<size_t>(s.owner)].ref : Ref<RigidBody>();
+    hit->bodyNode = s.owner >= 0 ? im.bodies[static_cast<size_t>(s.owner)].node : s.node;
     return true;
 }
 
@@ -1942,7 +1945,7 @@ std::vector<Ref<Collider>> PhysicsWorld::OverlapSphere(glm::vec3 centre, float r
         const ObjectSlot& o = im.objects[static_cast<size_t>(oi)];
         for (int si : o.shapes) {
             const ShapeSlot& s = im.shapes[static_cast<size_t>(si)];
-            if (!((layerMask >> s.layer) & 1u) || (s.trigger && !hitTriggers)) continue;
+            if (!QueryLooksAt(s, layerMask, hitTriggers)) continue;
             if (im.SphereOverlaps(s, centre, radius)) found.emplace_back(s.serial, si);
         }
     }
