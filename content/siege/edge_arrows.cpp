@@ -35,14 +35,14 @@ float StretchOf(const Node& n) {
     return stretch;
 }
 
-/// How far at most the spider's aim point (its node's child 1, then 0, then 0) lies from the
+/// How far at most the spider's aim point (down kSpiderAimChain) lies from the
 /// spider's own origin, read from local poses alone: a spider far below the top is passed over
 /// without working out its aim point's world pose. `stretch` is StretchOf the spider's parent.
 float AimReach(const Node& spider, float stretch) {
     float reach = 0.0f;
     stretch *= MaxAbs(spider.localScale());
     const Node* n = &spider;
-    for (const int index : {1, 0, 0}) {
+    for (const int index : kSpiderAimChain) {
         n = n->child(index).get();
         if (!n) break;
         reach += stretch * glm::length(n->localPosition());

@@ -13,6 +13,7 @@
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
 #include "siege/defenders/arrow.h"
+#include "siege/spiders/spider.h"
 
 namespace hk {
 
@@ -26,13 +27,6 @@ constexpr float kFiringSpeedPerLevel = 0.1f;
 constexpr float kArrowSpeed = 200.0f;
 constexpr float kDamagePerLevel = 0.25f;
 constexpr float kBloodLift = 0.75f;
-
-/// The point of a spider's body that bowmen aim at: child 1, then 0, then 0 of its node.
-Node* AimNode(const Node& spider) {
-    Node* armature = spider.child(1).get();
-    Node* torso = armature ? armature->child(0).get() : nullptr;
-    return torso ? torso->child(0).get() : nullptr;
-}
 }  // namespace
 
 float Bowman::ShotInterval(int fireRateLevel) {
@@ -96,7 +90,7 @@ void Bowman::Update() {
 }
 
 void Bowman::Shoot(Node& spider) {
-    Node* aim = AimNode(spider);
+    Node* aim = SpiderAimNode(spider);
     static bool reported = false;  // one line is enough to point at the template
     if (!aim && !reported) {
         reported = true;

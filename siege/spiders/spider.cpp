@@ -23,13 +23,19 @@ bool Contains(std::string_view text, std::string_view part) {
 }
 }  // namespace
 
-glm::vec3 SpiderAimPoint(const Node& spider) {
-    if (Node* a = spider.child(1).get()) {
-        if (Node* b = a->child(0).get()) {
-            if (Node* c = b->child(0).get()) return c->position();
-        }
+Node* SpiderAimNode(const Node& spider) {
+    Node* aim = nullptr;
+    for (const Node* at = &spider; const int index : kSpiderAimChain) {
+        aim = at->child(index).get();
+        if (!aim) return nullptr;
+        at = aim;
     }
-    return spider.position();
+    return aim;
+}
+
+glm::vec3 SpiderAimPoint(const Node& spider) {
+    const Node* aim = SpiderAimNode(spider);
+    return aim ? aim->position() : spider.position();
 }
 
 Spider::Spider() {

@@ -3,6 +3,7 @@
 // its attack on a bowman and its death. It never moves itself: the spiders manager steers every
 // live spider from one loop.
 
+#include <array>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -21,8 +22,15 @@ class SphereCollider;
 class UpgradeZone;
 struct ContactReport;
 
-/// The point of a spider that bowmen aim at and markers follow: its aim node (child 1, then 0,
-/// then 0), or the spider's own position when a template lacks it.
+/// The child indexes from a spider's node down to its aim node.
+inline constexpr std::array<int, 3> kSpiderAimChain{1, 0, 0};
+
+/// The node of a spider's body that bowmen aim at (down kSpiderAimChain), or none when its
+/// template lacks it.
+Node* SpiderAimNode(const Node& spider);
+
+/// The point of a spider that bowmen aim at and markers follow: its aim node's, or the spider's
+/// own position when a template lacks one.
 glm::vec3 SpiderAimPoint(const Node& spider);
 
 class Spider final : public Component {
