@@ -179,7 +179,7 @@ mergeInto(LibraryManager.library, {
   // sample-locked as alSourcePlayv promises. The clock moves while a task runs (a step of the
   // audio thread at a time) and Emscripten's scheduler reads it afresh for each source, so it is
   // held still for the call, a moment ahead, where every start is still to come.
-  alSourcePlayv__deps: ['$AL'],
+  alSourcePlayv__deps: ['$AL', '$HkSourceStart'],
   alSourcePlayv: function(count, pSourceIds) {
     var ctx = AL.currentCtx;
     if (!ctx) return;
@@ -214,6 +214,34 @@ mergeInto(LibraryManager.library, {
     } finally {
       delete clock.currentTime;  // the context's own clock again
     }
+  },
+
+  // A start set a moment ahead can still be ahead when Emscripten next schedules the source: the
+  // page was hidden at the play (nothing is scheduled then) and the clock is suspended, or has
+  // not yet moved on. Its scheduler then reads the offset into the buffer as negative, which
+  // AudioBufferSourceNode.start refuses with a throw. Not started yet is offset 0, at the start
+  // still to come.
+  $HkSourceStart__deps: ['$AL'],
+  $HkSourceStart__postset: 'HkSourceStart.install();',
+  $HkSourceStart: {
+    install: function() {
+      var update = AL.updateSourceTime;
+      var schedule = AL.scheduleSourceAudio;
+      var scheduling = false;
+      AL.updateSourceTime = function(src) {
+        var now = update(src);
+        if (scheduling && src.bufOffset < 0) src.bufOffset = 0.0;
+        return now;
+      };
+      AL.scheduleSourceAudio = function(src, lookahead) {
+        scheduling = true;
+        try {
+          schedule(src, lookahead);
+        } finally {
+          scheduling = false;
+        }
+      };
+    },
   },
 
   // ---- The screen ----

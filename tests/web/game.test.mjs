@@ -454,6 +454,32 @@ describe('desktop browser (1280x720, mouse)', () => {
     assert.notEqual(controller(snap).zoom, zoom, `the wheel zooms: ${zoom} to ${controller(snap).zoom}`);
     await game.close();
   });
+
+  test('music started while the page is hidden starts cleanly when it is back', async () => {
+    // Nothing is scheduled while the page is hidden, and a locked clock does not move: the match's
+    // layers, started then, meet the scheduler only once the page is back, with their start still
+    // ahead of the clock. (Chromium lets the clock run at the first start after a gesture.)
+    const game = await Game.open(env, devices.desktop);
+    await game.eval(() => {
+      AudioContext.prototype.resume = () => Promise.resolve();  // no unlock from the page's side
+    });
+    await game.setHidden(true);
+    await game.waitFor((n) => Module.pressPoint(n) !== null, 'StartButton', 30000, 'the button StartButton');
+    const p = await game.buttonPoint('StartButton');
+    await game.page.mouse.click(p.x, p.y);
+    await game.frames(3);
+    assert.equal((await game.audio()).time, 0, 'the clock has not moved');
+    await game.setHidden(false);
+    await game.page.waitForTimeout(500);  // the scheduler looks every 25 ms
+    const audio = await game.audio();
+    const layers = audio.sources.filter((s) => s.looping);
+    assert.ok(layers.length >= 2, `the match's layers are scheduled: ${JSON.stringify(audio.sources)}`);
+    for (const s of layers) {
+      assert.ok(Math.abs(s.origin - layers[0].origin) < 0.001, `layers in step: ${JSON.stringify(layers)}`);
+    }
+    await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+    await game.close();  // and nothing was thrown on the way
+  });
 });
 
 // ---- What stops the game, said on the page ----
