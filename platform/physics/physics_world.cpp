@@ -287,6 +287,17 @@ struct PhysicsWorld::Impl {
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
     std::vector<char> seenBodies;  // scratch of SyncLayers, by body slot
+    // What SyncLayers judges by, noted at the last full sync after a change of structure (layers
+    // and owners change only then): per body slot the layers of its node and of its shapes; per
+    // shape slot its own layer and owner. Kept apart from the slots so that a query reads little
+    // memory a body.
+    struct ShapeLayer {
+        int owner = -1;
+        int layer = 0;
+        bool live = false;
+    };
+    std::vector<uint32_t> bodyLayers;
+    std::vector<ShapeLayer> shapeLayers;
     // The nodes that hold scenery or lie above it (by node slot, for one epoch of marks), and
     // whether one of them may have been written, reparented, switched or put on another layer
     // since a full sync last looked at all the scenery.
@@ -433,10 +444,10 @@ struct PhysicsWorld::Impl {
     void SyncBodyNode(int b);
     void SyncMoved();
     void SyncLayers(uint32_t layerMask);
+    void NoteLayers();
     void NoteSceneryMoves();
     void MarkScenery();
     void SyncForQuery(uint32_t layerMask);
-    bool SeenBy(const BodySlot& b, uint32_t layerMask) const;
     void RecomputeOwner(int s);
     bool ChainChanged(const ShapeSlot& s) const;
     void SyncShape(int s, bool forStep);
@@ -1137,7 +1148,22 @@ void PhysicsWorld::Impl::NoteSceneryMoves() {
     }
 }
 
+void PhysicsWorld::Impl::NoteLayers() {
+    bodyLayers.assign(bodies.size(), 0);
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        if (bodies[bi].live) bodyLayers[bi] = 1u << bodies[bi].layer;
+    }
+    shapeLayers.resize(shapes.size());
+    for (size_t si = 0; si < shapes.size(); ++si) {
+        const ShapeSlot& s = shapes[si];
+        shapeLayers[si] = {s.owner, s.layer, s.live};
+        if (s.live && s.owner >= 0) bodyLayers[static_cast<size_t>(s.owner)] |= 1u << s.layer;
+    }
+}
+
 void PhysicsWorld::Impl::SyncAll(bool forStep) {
+    // Layers and owners change only with registration, reparenting, switching or relayering.
+    const bool restructured = structureDirty || syncedHierarchy != scene->hierarchyVersion();
     ++poseStamp;
     NoteSceneryMoves();
     scene->ClearPoseChanges();
@@ -1151,17 +1177,12 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
         if (bodies[bi].live && bodies[bi].active) SyncBody(static_cast<int>(bi), forStep);
     }
     RecountApartLayers();
+    if (restructured) NoteLayers();
     structureDirty = false;
     syncedPhase = phaseStamp;
     syncedLayers = kAllLayers;
     if (sceneryMarksStale) MarkScenery();
     sceneryMoved = false;  // every piece of scenery was looked at
-}
-
-bool PhysicsWorld::Impl::SeenBy(const BodySlot& b, uint32_t layerMask) const {
-    uint32_t layers = 1u << b.layer;
-    for (int si : b.owned) layers |= 1u << shapes[static_cast<size_t>(si)].layer;
-    return (layers & layerMask) != 0;
 }
 
 void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
@@ -1172,12 +1193,12 @@ void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
     ++poseStamp;
     seenBodies.assign(bodies.size(), 0);
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        if (!bodies[bi].live || !SeenBy(bodies[bi], layerMask)) continue;
+        if ((bodyLayers[bi] & layerMask) == 0) continue;
         seenBodies[bi] = 1;
         SyncBodyNode(static_cast<int>(bi));
     }
     for (size_t si = 0; si < shapes.size(); ++si) {
-        const ShapeSlot& s = shapes[si];
+        const ShapeLayer& s = shapeLayers[si];
         if (!s.live) continue;
         if (((layerMask >> s.layer) & 1u) != 0 ||
             (s.owner >= 0 && seenBodies[static_cast<size_t>(s.owner)] != 0)) {
