@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
@@ -21,6 +22,11 @@ Rect ScreenRect(Scene& scene) {
 
 Rect Scaled(const Rect& r, float scale) {
     return Rect{r.min * scale, r.size * scale};
+}
+
+// A canvas's own rectangle at `scale` pixels per unit.
+Rect CanvasRectAt(Scene& scene, float scale) {
+    return Scaled(ScreenRect(scene), 1.0f / scale);
 }
 
 const UiCanvas* NearestCanvas(const Node& n) {
@@ -87,12 +93,51 @@ float FitAxis(float lo, float size, float pivotPoint, float pivot, bool flip, fl
     return std::clamp(lo, safeLo, safeHi - size);
 }
 
-void Visit(Node& n, const std::function<void(Node&, const Rect&)>& fn) {
-    if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
-    fn(n, NodeRect(n));
-    for (int i = 0; i < n.childCount(); ++i) {
-        if (Node* c = n.child(i).get()) Visit(*c, fn);
+// A walk down an overlay tree hands each node its parent's layout rectangle and its canvas's
+// scale, so that a node is laid out once a walk rather than once for itself and again for each
+// node below it. The rectangles are those NodeRect gives, bit for bit: the same sums on the same
+// inputs.
+struct WalkFrame {
+    Rect layout;         // the parent's rectangle in canvas units, as LayoutRectOf gives it
+    float scale = 1.0f;  // pixels per unit of the nearest canvas, as UiScaleOf gives it
+};
+
+struct Walk {
+    const std::function<void(Node&, const Rect&)>& fn;
+    // The layouts met so far, for an element placed in another's rectangle: that one is most
+    // often laid out earlier in the same walk.
+    std::vector<std::pair<const Node*, Rect>> laidOut;
+
+    Rect LayoutOf(const Node& n) const {
+        for (auto it = laidOut.rbegin(); it != laidOut.rend(); ++it) {
+            if (it->first == &n) return it->second;
+        }
+        return LayoutRectOf(n);
     }
+};
+
+void Visit(Node& n, const WalkFrame& parent, Walk& walk) {
+    if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
+    WalkFrame here = parent;
+    if (const auto* c = n.GetComponent<UiCanvas>()) {
+        here.scale = c->scaleFactor();
+        here.layout = CanvasRectAt(n.scene(), here.scale);
+    } else if (const UiRect* r = n.GetComponent<UiRect>()) {
+        const UiRect* in = r->placeIn.get();
+        const Rect outer = in && &in->node() != &n ? walk.LayoutOf(in->node()) : parent.layout;
+        here.layout = r->LayoutIn(outer, here.scale);
+    }
+    walk.laidOut.emplace_back(&n, here.layout);
+    walk.fn(n, Scaled(here.layout, here.scale));
+    for (int i = 0; i < n.childCount(); ++i) {
+        if (Node* c = n.child(i).get()) Visit(*c, here, walk);
+    }
+}
+
+// A walk from any node of a tree: its parent's rectangle and scale worked out the long way.
+void VisitFrom(Node& n, Walk& walk) {
+    const Node* parent = n.parent().get();
+    Visit(n, {parent ? LayoutRectOf(*parent) : ScreenRect(n.scene()), UiScaleOf(n)}, walk);
 }
 
 }  // namespace
@@ -117,7 +162,7 @@ float UiCanvas::scaleFactor() const {
 }
 
 Rect UiCanvas::canvasRect() const {
-    return Scaled(ScreenRect(scene()), 1.0f / scaleFactor());
+    return CanvasRectAt(scene(), scaleFactor());
 }
 
 void UiCanvas::Describe(Fields& f) {
@@ -193,18 +238,21 @@ Rect UiRect::parentRect() const {
 Rect UiRect::layoutRect() const {
     const Node& n = node();
     if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
-    if (fillSafeArea) return Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
-    const Rect p = OuterRectOf(n, *this);
+    return LayoutIn(OuterRectOf(n, *this), UiScaleOf(n));
+}
+
+Rect UiRect::LayoutIn(const Rect& p, float scale) const {
+    if (fillSafeArea) return Scaled(SafeAreaOf(scene()), 1.0f / scale);
     const glm::vec2 boxMin = p.min + p.size * anchorMin;
     const glm::vec2 boxSize = p.size * (anchorMax - anchorMin);
     const glm::vec2 size = boxSize + sizeDelta;
     const glm::vec2 pivotPoint = boxMin + boxSize * pivot + anchoredPosition;
     Rect r{pivotPoint - size * pivot, size};
     if (keepInSafeArea) {
-        Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / UiScaleOf(n));
+        Rect safe = Scaled(SafeAreaOf(scene()), 1.0f / scale);
         if (const UiRect* room = keepInside.get(); room && room != this) {
             // A room for floating panels, say: the safe area less the rows of the HUD.
-            const Rect inside = Scaled(room->rect(), 1.0f / UiScaleOf(n));
+            const Rect inside = Scaled(room->rect(), 1.0f / scale);
             const glm::vec2 lo = glm::max(safe.min, inside.min);
             const glm::vec2 hi = glm::min(safe.max(), inside.max());
             safe = Rect{lo, glm::max(hi - lo, glm::vec2(0.0f))};
@@ -388,7 +436,9 @@ void Overlay::CollectCanvases(std::vector<Node*>& out) const {
 void Overlay::ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const {
     std::vector<Node*> canvases;
     CollectCanvases(canvases);
-    for (Node* c : canvases) Visit(*c, fn);
+    Walk walk{fn, {}};
+    walk.laidOut.reserve(64);
+    for (Node* c : canvases) VisitFrom(*c, walk);
 }
 
 NodeHandle Overlay::TargetAt(glm::vec2 screenPoint) const {
@@ -460,12 +510,14 @@ bool Overlay::ReachablePoint(UiButton& button, glm::vec2* at) const {
     *at = NodeRect(button.node()).center();
     if (ButtonAt(*at) == &button) return true;
     bool found = false;
-    Visit(button.node(), [&](Node& n, const Rect& r) {
+    const std::function<void(Node&, const Rect&)> part = [&](Node& n, const Rect& r) {
         if (found || !IsTarget(n) || ControlOf(&n) != &button) return;
         if (ButtonAt(r.center()) != &button) return;
         *at = r.center();
         found = true;
-    });
+    };
+    Walk walk{part, {}};
+    VisitFrom(button.node(), walk);
     return found;
 }
 

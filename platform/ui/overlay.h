@@ -149,6 +149,9 @@ public:
     Rect parentRect() const;
     /// The rectangle in its canvas's units, as the layout rules give it.
     Rect layoutRect() const;
+    /// layoutRect() of an element that is no canvas, given the rectangle it is laid out in
+    /// (`outer`, canvas units) and its canvas's pixels per unit: a walk down the tree knows both.
+    Rect LayoutIn(const Rect& outer, float scale) const;
     /// The pivot's screen point, and positionZ.
     glm::vec3 worldPosition() const;
     /// Moves the element so its pivot lands on screen point (p.x, p.y); p.z is kept as positionZ.

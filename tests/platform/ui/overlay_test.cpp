@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -889,6 +890,93 @@ TEST_F(OverlayTest, NestedCanvasLaysOutInItsOwnUnits) {
         Element(inner, "B", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {10, 10}})->GetComponent<UiRect>();
     ExpectRect(a->rect(), {20, 20}, {20, 20});
     ExpectRect(b->rect(), {10, 10}, {10, 10});
+}
+
+// The walk hands each element its parent's rectangle rather than working it out again; every
+// rectangle it gives must be the element's own rect(), bit for bit, whatever the tree holds.
+TEST_F(OverlayTest, TheWalkLaysEveryElementOutAsItsOwnRectDoes) {
+    input.SetScreen(Screen{1000, 500, 1.0f, SafeInsets{30, 20, 40, 10}});
+    UiCanvas* outer = canvas->GetComponent<UiCanvas>();
+    outer->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    outer->referenceResolution = {700, 300};  // a scale that is no round number
+    NodeHandle panel =
+        Element(canvas, "Panel", {{0.1f, 0.2f}, {0.7f, 0.9f}, {0.3f, 0.6f}, {7, -3}, {-11, 5}});
+    NodeHandle bare = scene.CreateNode("Bare", panel);  // no UiRect: it covers the panel
+    NodeHandle slot = Element(bare, "Slot", {{1, 0}, {1, 0}, {1, 0}, {-9, 4}, {33, 21}});
+    NodeHandle before =
+        Element(bare, "PlacedInAnEarlierOne", {{0, 0}, {1, 1}, {0.5f, 0.5f}, {1, 2}, {3, -4}});
+    before->GetComponent<UiRect>()->placeIn = Ref<UiRect>(slot->GetComponent<UiRect>());
+    NodeHandle after =
+        Element(panel, "PlacedInALaterOne", {{0.2f, 0.2f}, {0.4f, 0.6f}, {0, 0}, {5, 5}, {0, 0}});
+    NodeHandle itself =
+        Element(panel, "PlacedInItself", {{0, 0}, {0.5f, 0.5f}, {0.5f, 0.5f}, {2, 2}, {1, 1}});
+    itself->GetComponent<UiRect>()->placeIn = Ref<UiRect>(itself->GetComponent<UiRect>());
+    NodeHandle room = Element(canvas, "Room", {{0, 0}, {0.6f, 0.8f}, {0, 0}, {0, 0}, {0, 0}});
+    NodeHandle kept = Element(panel, "Kept", {{1, 1}, {1, 1}, {-0.2f, 0.5f}, {40, 0}, {120, 60}});
+    UiRect* k = kept->GetComponent<UiRect>();
+    k->keepInSafeArea = k->flipToFit = true;
+    k->keepInside = Ref<UiRect>(room->GetComponent<UiRect>());
+    NodeHandle child = Element(kept, "KeptsChild", {{0.5f, 0}, {1, 0.5f}, {0, 1}, {-2, 3}, {6, 6}});
+    NodeHandle fill = Element(panel, "Fill", {{0.3f, 0.3f}, {0.3f, 0.3f}, {0, 0}, {9, 9}, {9, 9}});
+    fill->GetComponent<UiRect>()->fillSafeArea = true;
+    NodeHandle inner = Element(panel, "InnerCanvas", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}});
+    UiCanvas* innerCanvas = inner->AddComponent<UiCanvas>();
+    innerCanvas->minUnitPoints = 1.7f;
+    NodeHandle deep =
+        Element(inner, "InTheInnerCanvas", {{0.25f, 0.75f}, {0.5f, 1}, {1, 0}, {-3, -5}, {17, 13}});
+    NodeHandle later =
+        Element(canvas, "LaterSlot", {{0.9f, 0.1f}, {0.9f, 0.1f}, {0.5f, 0.5f}, {0, 0}, {50, 30}});
+    after->GetComponent<UiRect>()->placeIn = Ref<UiRect>(later->GetComponent<UiRect>());
+    (void)child;
+    (void)deep;
+
+    int seen = 0;
+    overlay.ForEachElement([&](Node& n, const Rect& walked) {
+        const UiRect* r = n.GetComponent<UiRect>();
+        if (!r || n.GetComponent<UiCanvas>() == outer) return;
+        SCOPED_TRACE(n.name);
+        const Rect own = r->rect();
+        EXPECT_EQ(walked.min.x, own.min.x);
+        EXPECT_EQ(walked.min.y, own.min.y);
+        EXPECT_EQ(walked.size.x, own.size.x);
+        EXPECT_EQ(walked.size.y, own.size.y);
+        ++seen;
+    });
+    EXPECT_EQ(seen, 12);
+}
+
+// At the end of a frame the overlay moves an element whose layout changed; one whose layout
+// stayed is not written again (its node is not listed as moved).
+TEST_F(OverlayTest, AtTheFramesEndOnlyElementsWhoseLayoutChangedAreMoved) {
+    NodeHandle moving =
+        Element(canvas, "Moving", {{0.25f, 0.5f}, {0.25f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {40, 40}});
+    NodeHandle still = Element(canvas, "Still", {{0, 0}, {0, 0}, {0, 0}, {10, 10}, {40, 40}});
+    NodeHandle inside = Element(moving, "Inside", {{0, 0}, {0, 0}, {0, 0}, {5, 5}, {10, 10}});
+    scene.TrackPoseChanges();
+    Frame();
+    auto moved = [&](NodeHandle n) {
+        const std::vector<SlotId>& changes = scene.poseChanges();
+        return std::find(changes.begin(), changes.end(), n.id()) != changes.end();
+    };
+    EXPECT_TRUE(moved(moving));  // the first frame places every element
+    for (int i = 0; i < 3; ++i) {
+        scene.ClearPoseChanges();
+        moving->GetComponent<UiRect>()->anchoredPosition += glm::vec2(12.5f, -3.0f);
+        Frame();
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(moved(moving));
+        EXPECT_FALSE(moved(still));
+        EXPECT_FALSE(moved(canvas));
+        EXPECT_FALSE(moved(inside));  // it moves with its parent; its own place there is the same
+        for (NodeHandle n : {moving, still, inside}) {
+            const glm::vec3 at = n->GetComponent<UiRect>()->worldPosition();
+            EXPECT_FLOAT_EQ(n->position().x, at.x);
+            EXPECT_FLOAT_EQ(n->position().y, at.y);
+        }
+    }
+    scene.ClearPoseChanges();
+    Frame();
+    EXPECT_TRUE(scene.poseChanges().empty());
 }
 
 TEST(OverlayImage, FillIsClampedForDrawing) {
