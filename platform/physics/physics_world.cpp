@@ -108,48 +108,47 @@ struct GeometryKey {
 namespace {
 
 struct ShapeSlot {
+    // What every sync reads comes first, packed: a crowd's shapes are all synced at every step.
     bool live = false;
-    Ref<Collider> ref;
-    NodeHandle node;
-    int nextOnNode = -1;  // the next shape on the same node
-    ShapeKind kind = ShapeKind::Sphere;
-    uint32_t serial = 0;  // registration order: the stable order of query results
-
-    // Ownership: the body on its node or the nearest ancestor with one.
-    int owner = -1;
     bool ownerDirty = true;
-    std::vector<SlotId> chain;  // ancestors from the parent up to the owner's node (or the root)
-
-    // Fields as last applied.
-    GeometryKey key;
-    bool geometryValid = false;
     bool built = false;
     bool trigger = false;
     bool enabled = true;
+    bool geometryValid = false;
+    // Scenery (no body above it) whose node's world pose at the last sync is in `seen`, so that
+    // an unchanged shape is passed over cheaply.
+    bool sceneryKnown = false;
+    ShapeKind kind = ShapeKind::Sphere;
+    Placement placement = Placement::None;  // where it is in Bullet
+    // Ownership: the body on its node or the nearest ancestor with one.
+    int owner = -1;
+    int placedOwner = -1;
+    int object = -1;  // the collision object holding it
+    // Fields as last applied.
     int layer = 0;
     float friction = 0.5f;
     float bounciness = 0.0f;
-    // Scenery (no body above it): its node's own world pose at the last sync, so that an
-    // unchanged shape is passed over cheaply.
-    bool sceneryKnown = false;
+    float radius = 0.0f;  // scaled
+    Ref<Collider> ref;
+    GeometryKey key;
+    std::vector<SlotId> chain;  // ancestors from the parent up to the owner's node (or the root)
+    std::unique_ptr<btCollisionShape> bt;
+
+    NodeHandle node;
+    int nextOnNode = -1;  // the next shape on the same node
+    uint32_t serial = 0;  // registration order: the stable order of query results
     Node::WorldPose seen{};
 
     // Geometry, scaled, in the shape's frame (its node's frame moved to the scaled centre).
     glm::vec3 offset{0.0f};  // shape frame origin in the node's unscaled frame
-    float radius = 0.0f;
     float halfSegment = 0.0f;
     int axis = 1;
     glm::vec3 halfExtents{0.0f};
     bool isHull = false;
     std::vector<glm::vec4> planes;     // hull faces
     std::vector<glm::vec3> triangles;  // hull or mesh triangles, three points each
-    std::unique_ptr<btCollisionShape> bt;
     std::unique_ptr<btTriangleMesh> meshData;
 
-    // Where it is in Bullet.
-    Placement placement = Placement::None;
-    int placedOwner = -1;
-    int object = -1;                                 // the collision object holding it
     btTransform local = btTransform::getIdentity();  // shape frame in the object's frame
     Pose pose;                                       // its node's pose at the last sync
 };
@@ -159,9 +158,8 @@ struct BodySlot {
     Ref<RigidBody> ref;
     NodeHandle node;
     int object = -1;
-    std::vector<int> owned;  // shapes owned, in the world or not
-    bool rebuild = true;     // composition or settings changed: rebuild before the next use
-    bool active = false;     // node active at the last sync
+    bool rebuild = true;  // composition or settings changed: rebuild before the next use
+    bool active = false;  // node active at the last sync
 
     // Settings as last applied.
     float mass = 1.0f;
@@ -179,6 +177,7 @@ struct BodySlot {
     int layer = 0;                 // its node's layer at the last sync
     glm::vec3 stepPosition{0.0f};  // node-origin pose as of the last step
     glm::quat stepRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    std::vector<int> owned;  // shapes owned, in the world or not (read only to rebuild)
 };
 
 struct ObjectSlot {
@@ -287,6 +286,17 @@ struct PhysicsWorld::Impl {
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
     std::vector<char> seenBodies;  // scratch of SyncLayers, by body slot
+    // What SyncLayers judges by, noted at the last full sync after a change of structure (layers
+    // and owners change only then): per body slot the layers of its node and of its shapes; per
+    // shape slot its own layer and owner. Kept apart from the slots so that a query reads little
+    // memory a body.
+    struct ShapeLayer {
+        int owner = -1;
+        int layer = 0;
+        bool live = false;
+    };
+    std::vector<uint32_t> bodyLayers;
+    std::vector<ShapeLayer> shapeLayers;
     // The nodes that hold scenery or lie above it (by node slot, for one epoch of marks), and
     // whether one of them may have been written, reparented, switched or put on another layer
     // since a full sync last looked at all the scenery.
@@ -433,10 +443,10 @@ struct PhysicsWorld::Impl {
     void SyncBodyNode(int b);
     void SyncMoved();
     void SyncLayers(uint32_t layerMask);
+    void NoteLayers();
     void NoteSceneryMoves();
     void MarkScenery();
     void SyncForQuery(uint32_t layerMask);
-    bool SeenBy(const BodySlot& b, uint32_t layerMask) const;
     void RecomputeOwner(int s);
     bool ChainChanged(const ShapeSlot& s) const;
     void SyncShape(int s, bool forStep);
@@ -1137,7 +1147,22 @@ void PhysicsWorld::Impl::NoteSceneryMoves() {
     }
 }
 
+void PhysicsWorld::Impl::NoteLayers() {
+    bodyLayers.assign(bodies.size(), 0);
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        if (bodies[bi].live) bodyLayers[bi] = 1u << bodies[bi].layer;
+    }
+    shapeLayers.resize(shapes.size());
+    for (size_t si = 0; si < shapes.size(); ++si) {
+        const ShapeSlot& s = shapes[si];
+        shapeLayers[si] = {s.owner, s.layer, s.live};
+        if (s.live && s.owner >= 0) bodyLayers[static_cast<size_t>(s.owner)] |= 1u << s.layer;
+    }
+}
+
 void PhysicsWorld::Impl::SyncAll(bool forStep) {
+    // Layers and owners change only with registration, reparenting, switching or relayering.
+    const bool restructured = structureDirty || syncedHierarchy != scene->hierarchyVersion();
     ++poseStamp;
     NoteSceneryMoves();
     scene->ClearPoseChanges();
@@ -1151,17 +1176,12 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
         if (bodies[bi].live && bodies[bi].active) SyncBody(static_cast<int>(bi), forStep);
     }
     RecountApartLayers();
+    if (restructured) NoteLayers();
     structureDirty = false;
     syncedPhase = phaseStamp;
     syncedLayers = kAllLayers;
     if (sceneryMarksStale) MarkScenery();
     sceneryMoved = false;  // every piece of scenery was looked at
-}
-
-bool PhysicsWorld::Impl::SeenBy(const BodySlot& b, uint32_t layerMask) const {
-    uint32_t layers = 1u << b.layer;
-    for (int si : b.owned) layers |= 1u << shapes[static_cast<size_t>(si)].layer;
-    return (layers & layerMask) != 0;
 }
 
 void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
@@ -1172,12 +1192,12 @@ void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
     ++poseStamp;
     seenBodies.assign(bodies.size(), 0);
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        if (!bodies[bi].live || !SeenBy(bodies[bi], layerMask)) continue;
+        if ((bodyLayers[bi] & layerMask) == 0) continue;
         seenBodies[bi] = 1;
         SyncBodyNode(static_cast<int>(bi));
     }
     for (size_t si = 0; si < shapes.size(); ++si) {
-        const ShapeSlot& s = shapes[si];
+        const ShapeLayer& s = shapeLayers[si];
         if (!s.live) continue;
         if (((layerMask >> s.layer) & 1u) != 0 ||
             (s.owner >= 0 && seenBodies[static_cast<size_t>(s.owner)] != 0)) {
@@ -1552,6 +1572,7 @@ void PhysicsWorld::Register(RigidBody& body) {
     b.stepPosition = body.node().position();
     b.stepRotation = body.node().rotation();
     body.slot_ = bi;
+    body.world_ = this;
     im.EntryFor(body.nodeHandle().id()).body = bi;
     // Shapes below it may now belong to it.
     std::vector<Node*> stack{&body.node()};
@@ -1590,6 +1611,7 @@ void PhysicsWorld::Unregister(RigidBody& body) {
     b = BodySlot{};
     im.freeBodies.push_back(bi);
     body.slot_ = -1;
+    body.world_ = nullptr;
     im.structureDirty = true;
 }
 

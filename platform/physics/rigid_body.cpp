@@ -13,7 +13,7 @@ namespace hk {
 
 glm::vec3 RigidBody::velocity() const {
     if (hasPendingVelocity_ || slot_ < 0) return pendingVelocity_;
-    return scene().Get<PhysicsWorld>().BodyVelocity(*this);
+    return world_->BodyVelocity(*this);
 }
 
 void RigidBody::SetVelocity(glm::vec3 v) {
@@ -23,7 +23,7 @@ void RigidBody::SetVelocity(glm::vec3 v) {
 
 glm::vec3 RigidBody::angularVelocity() const {
     if (hasPendingAngularVelocity_ || slot_ < 0) return pendingAngularVelocity_;
-    return scene().Get<PhysicsWorld>().BodyAngularVelocity(*this);
+    return world_->BodyAngularVelocity(*this);
 }
 
 void RigidBody::SetAngularVelocity(glm::vec3 w) {
@@ -33,12 +33,12 @@ void RigidBody::SetAngularVelocity(glm::vec3 w) {
 
 glm::vec3 RigidBody::position() const {
     if (slot_ < 0) return node().position();
-    return scene().Get<PhysicsWorld>().BodyPosition(*this);
+    return world_->BodyPosition(*this);
 }
 
 glm::quat RigidBody::rotation() const {
     if (slot_ < 0) return node().rotation();
-    return scene().Get<PhysicsWorld>().BodyRotation(*this);
+    return world_->BodyRotation(*this);
 }
 
 // ---- Forces ----

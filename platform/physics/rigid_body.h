@@ -56,7 +56,8 @@ public:
 
 private:
     friend class PhysicsWorld;
-    int slot_ = -1;  // index in the world's body table while registered
+    int slot_ = -1;                  // index in the world's body table while registered
+    PhysicsWorld* world_ = nullptr;  // the world holding it while registered (no look-up per read)
     // Set before the body exists, or between steps; the world consumes them.
     glm::vec3 pendingVelocity_{0.0f};
     glm::vec3 pendingAngularVelocity_{0.0f};

@@ -89,6 +89,21 @@ void FillLookup(AnimatorGraph& g) {
         l.speedBy.push_back(s.speedParameter.empty() ? std::vector<int>{}
                                                      : named(s.speedParameter, false));
     }
+    l.leavingOnConditions.resize(g.states.size());
+    l.leavingAtExit.resize(g.states.size());
+    for (size_t i = 0; i < g.transitions.size(); ++i) {
+        const AnimatorTransition& t = g.transitions[i];
+        const int from = t.from.empty() ? -1 : firstState(t.from), to = firstState(t.to);
+        for (size_t s = 0; s < g.states.size(); ++s) {
+            const int current = l.sameNamedState[s];
+            const bool leaves =
+                t.from.empty() ? t.canTransitionToSelf || to != current : from == current;
+            if (leaves) {
+                (t.hasExitTime ? l.leavingAtExit : l.leavingOnConditions)[s].push_back(
+                    static_cast<int>(i));
+            }
+        }
+    }
     for (const AnimatorTransition& t : g.transitions) {
         l.from.push_back(t.from.empty() ? -1 : firstState(t.from));
         l.to.push_back(firstState(t.to));
@@ -226,29 +241,37 @@ int Animator::ParameterIndex(std::string_view name, ParameterType type, const ch
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-    if (int i = ParameterIndex(name, ParameterType::Float, "SetFloat"); i >= 0)
+    if (int i = ParameterIndex(name, ParameterType::Float, "SetFloat"); i >= 0) {
         values_[i].f = value;
+        ValuesChanged();
+    }
 }
 
 void Animator::SetInteger(std::string_view name, int value) {
     if (int i = ParameterIndex(name, ParameterType::Int, "SetInteger"); i >= 0) {
         values_[i].i = value;
+        ValuesChanged();
     }
 }
 
 void Animator::SetBool(std::string_view name, bool value) {
-    if (int i = ParameterIndex(name, ParameterType::Bool, "SetBool"); i >= 0) values_[i].b = value;
+    if (int i = ParameterIndex(name, ParameterType::Bool, "SetBool"); i >= 0) {
+        values_[i].b = value;
+        ValuesChanged();
+    }
 }
 
 void Animator::SetTrigger(std::string_view name) {
     if (int i = ParameterIndex(name, ParameterType::Trigger, "SetTrigger"); i >= 0) {
         values_[i].b = true;
+        ValuesChanged();
     }
 }
 
 void Animator::ResetTrigger(std::string_view name) {
     if (int i = ParameterIndex(name, ParameterType::Trigger, "ResetTrigger"); i >= 0) {
         values_[i].b = false;
+        ValuesChanged();
     }
 }
 
@@ -365,7 +388,21 @@ bool Animator::Leaves(const AnimatorTransition& t) const {
     return t.from == currentStateName();
 }
 
+std::span<const int> Animator::Leaving(bool atExit) {
+    if (const AnimatorGraph::Lookup& lookup = graph_->lookup; lookup.Fits(*graph_)) {
+        const auto& perState = atExit ? lookup.leavingAtExit : lookup.leavingOnConditions;
+        return perState[static_cast<size_t>(state_)];
+    }
+    leaving_.clear();
+    const auto& all = graph_->transitions;
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i].hasExitTime == atExit && Leaves(all[i])) leaving_.push_back(static_cast<int>(i));
+    }
+    return leaving_;
+}
+
 void Animator::Take(const AnimatorTransition& t) {
+    ValuesChanged();  // the triggers it names are reset
     if (const AnimatorGraph::Lookup& lookup = graph_->lookup; lookup.Fits(*graph_)) {
         const size_t i = IndexOf(t);
         for (int trigger : lookup.resets[i]) values_[static_cast<size_t>(trigger)].b = false;
@@ -456,11 +493,23 @@ void Animator::FireEvents(double from, double to, bool includeFrom) {
 }
 
 void Animator::Advance(float dt) {
-    // 1. Transitions on conditions alone.
-    for (const AnimatorTransition& t : graph_->transitions) {
-        if (!t.hasExitTime && Leaves(t) && ConditionsHold(t)) {
-            Take(t);
-            break;
+    // 1. Transitions on conditions alone (none while nothing they read has changed since the
+    // last step that found none: a graph with its lookup is frozen).
+    const auto& transitions = graph_->transitions;
+    if (entries_ != idleEntries_ || valuesVersion_ != idleValues_ ||
+        !graph_->lookup.Fits(*graph_)) {
+        const AnimatorTransition* take = nullptr;
+        for (const int i : Leaving(false)) {
+            if (ConditionsHold(transitions[static_cast<size_t>(i)])) {
+                take = &transitions[static_cast<size_t>(i)];
+                break;
+            }
+        }
+        if (take) {
+            Take(*take);
+        } else {
+            idleEntries_ = entries_;
+            idleValues_ = valuesVersion_;
         }
     }
     // 2 and 3. Advance, leaving at the first exit point reached.
@@ -472,8 +521,9 @@ void Animator::Advance(float dt) {
         const AnimatorTransition* leave = nullptr;
         double exitAt = to;
         if (chain < kMaxTransitionsPerFrame) {
-            for (const AnimatorTransition& t : graph_->transitions) {
-                if (!t.hasExitTime || !Leaves(t) || !ConditionsHold(t)) continue;
+            for (const int i : Leaving(true)) {
+                const AnimatorTransition& t = transitions[static_cast<size_t>(i)];
+                if (!ConditionsHold(t)) continue;
                 const double p = NextExitPoint(t);
                 if (p <= exitAt && (!leave || p < exitAt)) {
                     leave = &t;

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,6 +133,10 @@ struct AnimatorGraph {
         std::vector<std::vector<int>> tested;   // per transition and condition: its parameter
         std::vector<std::vector<int>> resets;   // per transition: the triggers taking it resets
         std::vector<std::vector<int>> speedBy;  // per state: the parameters of its speed
+        // Per state: the transitions that can leave it, in graph order, without and with an
+        // exit time (an animator looks at no other).
+        std::vector<std::vector<int>> leavingOnConditions;
+        std::vector<std::vector<int>> leavingAtExit;
         bool filled = false;
         /// Filled for exactly these states and transitions.
         bool Fits(const AnimatorGraph& g) const {
@@ -215,6 +220,8 @@ private:
     size_t IndexOf(const AnimatorTransition& t) const;  // t is one of the graph's transitions
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool Leaves(const AnimatorTransition& t) const;
+    std::span<const int> Leaving(bool atExit);
+    void ValuesChanged() { ++valuesVersion_; }
     void Enter(int state);
     void Take(const AnimatorTransition& t);
     float StateSpeed() const;
@@ -229,6 +236,12 @@ private:
     double time_ = 0.0;     // seconds in the state; double so long loops keep their events exact
     bool fresh_ = true;     // entered and not yet advanced: events at time 0 are still due
     uint64_t entries_ = 0;  // counts state entries, to notice an event handler's Play
+    // Counts writes of the parameters. While neither it nor entries_ moved since a step found
+    // no transition to take on conditions alone, none can be taken now.
+    uint64_t valuesVersion_ = 0;
+    uint64_t idleEntries_ = ~uint64_t{0};
+    uint64_t idleValues_ = ~uint64_t{0};
+    std::vector<int> leaving_;  // scratch of Leaving for a graph without its lookup
     mutable std::vector<std::string> reported_;
     bool registered_ = false;  // in its scene's AnimationSystem
 

@@ -1091,6 +1091,37 @@ TEST(PhysicsQueries, AQueryOfOtherLayersLaterInThePhaseSeesEverythingToo) {
          {-20, 3, 0},
          crawlers,
          "Rider"},
+        // Layers and owners as noted at the last change of structure, not at the first sync.
+        {"a body put on the first layer frames before, then moved",
+         [](World& w) {
+             w.crawler->SetLayer(LayerIndex("Default"));
+             w.scene.Frame(kStep);
+             w.scene.Frame(kStep);
+             w.crawler->SetPosition({-6, 0, 5});
+         },
+         {},
+         {-6, 0, 0},
+         plain,
+         "Crawler"},
+        {"a body given a shape on the other layer frames before, then moved",
+         [](World& w) {
+             NodeHandle pole = w.scene.CreateNode("Pole");
+             pole->SetPosition({30, 0, 5});
+             pole->AddComponent<RigidBody>()->isKinematic = true;
+             pole->AddComponent<SphereCollider>(1.0f);
+             w.scene.Frame(kStep);
+             NodeHandle flag = w.scene.CreateNode("Flag", pole);
+             flag->SetLayer(LayerIndex("Spiders"));
+             flag->SetLocalPosition({0, 3, 0});
+             flag->AddComponent<BoxCollider>(glm::vec3(1.0f));
+             w.scene.Frame(kStep);
+             w.scene.Frame(kStep);
+             pole->SetPosition({-30, 0, 5});
+         },
+         {},
+         {-30, 3, 0},
+         crawlers,
+         "Flag"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);

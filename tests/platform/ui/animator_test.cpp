@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -264,6 +265,39 @@ TEST_F(AnimatorTest, AGraphRunsTheSameOnItsIndicesAsByItsNames) {
     }
     EXPECT_EQ(fastLog->log, slowLog->log);
     EXPECT_FALSE(fastLog->log.empty());
+}
+
+// An animator that found nothing to take looks again only once a parameter was written or its
+// state entered anew: every such write must still be seen at the next frame, however long the
+// animator stood idle before it.
+TEST_F(AnimatorTest, AWriteAfterIdleFramesIsSeenAtTheNextFrame) {
+    struct Case {
+        const char* name;
+        std::function<void(Animator&)> before;  // then 20 idle frames
+        std::function<void(Animator&)> write;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"bool", [](Animator&) {}, [](Animator& a) { a.SetBool("isDead", true); }, "Death"},
+        {"trigger after the integer", [](Animator& a) { a.SetInteger("AttackType", 2); },
+         [](Animator& a) { a.SetTrigger("Attack"); }, "Attack2"},
+        {"integer after the trigger", [](Animator& a) { a.SetTrigger("Attack"); },
+         [](Animator& a) { a.SetInteger("AttackType", 1); }, "Attack1"},
+        {"played back out of its state",
+         [](Animator& a) { a.SetBool("isDead", true); },  // to Death, where it stays
+         [](Animator& a) { a.Play("Walk"); }, "Death"},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        NodeHandle n = s.CreateNode("Spider");
+        Animator* a = n->AddComponent<Animator>(SpiderGraph());
+        c.before(*a);
+        for (int i = 0; i < 20; ++i) s.Frame(0.1f);
+        const std::string idle = a->currentStateName();
+        c.write(*a);
+        s.Frame(0.1f);
+        EXPECT_EQ(a->currentStateName(), c.expected) << c.name << " (idle in " << idle << ")";
+    }
 }
 
 TEST_F(AnimatorTest, AnyStateTransitionDoesNotRestartItsTarget) {
