@@ -261,8 +261,12 @@ glm::vec3 Node::TransformPoint(glm::vec3 local) const {
 }
 
 glm::vec3 Node::InverseTransformPoint(glm::vec3 world) const {
+    return worldToLocal()(world);
+}
+
+Node::WorldToLocal Node::worldToLocal() const {
     const WorldPose& w = worldPose();
-    return (glm::inverse(w.rotation) * (world - w.position)) / w.scale;
+    return {glm::inverse(w.rotation), w.position, w.scale};
 }
 
 glm::mat4 Node::worldMatrix() const {

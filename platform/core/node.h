@@ -109,6 +109,19 @@ public:
     /// Local → world for a point, and back.
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+    /// World → local of a pose as it stands, for many points: InverseTransformPoint without
+    /// working out the inverse rotation again for each.
+    struct WorldToLocal {
+        glm::quat inverseRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::vec3 position{0.0f};
+        glm::vec3 scale{1.0f};
+        /// The point in the pose's local frame, as InverseTransformPoint gives it, bit for bit.
+        glm::vec3 operator()(glm::vec3 world) const {
+            return (inverseRotation * (world - position)) / scale;
+        }
+    };
+    /// This node's world → local now; it goes stale when this node or an ancestor moves.
+    WorldToLocal worldToLocal() const;
     /// World matrix (translation, rotation, scale), column-major as GLM keeps it.
     glm::mat4 worldMatrix() const;
 

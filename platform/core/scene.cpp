@@ -204,18 +204,26 @@ void Scene::Frame(float realSeconds) {
 
 void Scene::RunSetUpPhase() {
     // Components created by set-up calls join the queue and are set up in this same phase.
-    std::vector<SlotId> waiting;
-    for (size_t i = 0; i < pendingSetUp_.size(); ++i) {
-        Component* c = ResolveComponent(pendingSetUp_[i]);
+    // Those left waiting on inactive nodes stay at the queue's front, in order; while no node's
+    // activity or parent has changed since they were judged, they are all still inactive and
+    // are passed over unread.
+    const uint64_t versionAtStart = activityVersion_;
+    size_t kept = waitingJudgedAt_ == versionAtStart ? waitingCount_ : 0;
+    for (size_t i = kept; i < pendingSetUp_.size(); ++i) {
+        const SlotId id = pendingSetUp_[i];
+        Component* c = ResolveComponent(id);
         if (!c || c->started_) continue;
         if (!c->node().activeInHierarchy()) {
-            waiting.push_back(pendingSetUp_[i]);
+            pendingSetUp_[kept++] = id;  // kept <= i: set-up calls only append beyond i
             continue;
         }
         c->started_ = true;
         c->Start();
     }
-    pendingSetUp_ = std::move(waiting);
+    pendingSetUp_.resize(kept);
+    waitingCount_ = kept;
+    // A set-up call that changed some activity may have woken one judged before it.
+    waitingJudgedAt_ = activityVersion_ == versionAtStart ? versionAtStart : ~uint64_t{0};
 }
 
 void Scene::RunUpdatePhase() {

@@ -173,6 +173,8 @@ private:
     std::vector<SlotId> updateOrder_;  // components in creation order
     std::vector<SlotId> updaters_;     // those that may have a per-frame call, in the same order
     std::vector<SlotId> pendingSetUp_;
+    size_t waitingCount_ = 0;                  // its front: those found on inactive nodes
+    uint64_t waitingJudgedAt_ = ~uint64_t{0};  // the activityVersion_ they were found at
     std::vector<NodeHandle> pendingNodeDestroy_;
     std::vector<ComponentHandle> pendingComponentDestroy_;
     std::vector<DelayedDestroy> delayedDestroy_;

@@ -238,7 +238,9 @@ Rect UiRect::parentRect() const {
 Rect UiRect::layoutRect() const {
     const Node& n = node();
     if (const auto* c = n.GetComponent<UiCanvas>()) return c->canvasRect();
-    return LayoutIn(OuterRectOf(n, *this), UiScaleOf(n));
+    // Only the safe-area rules need the scale, and finding it walks up to the canvas.
+    const bool safeArea = fillSafeArea || keepInSafeArea;
+    return LayoutIn(OuterRectOf(n, *this), safeArea ? UiScaleOf(n) : 1.0f);
 }
 
 Rect UiRect::LayoutIn(const Rect& p, float scale) const {

@@ -150,7 +150,8 @@ public:
     /// The rectangle in its canvas's units, as the layout rules give it.
     Rect layoutRect() const;
     /// layoutRect() of an element that is no canvas, given the rectangle it is laid out in
-    /// (`outer`, canvas units) and its canvas's pixels per unit: a walk down the tree knows both.
+    /// (`outer`, canvas units) and its canvas's pixels per unit (read only by the safe-area
+    /// rules): a walk down the tree knows both.
     Rect LayoutIn(const Rect& outer, float scale) const;
     /// The pivot's screen point, and positionZ.
     glm::vec3 worldPosition() const;

@@ -77,11 +77,25 @@ void ArrowSlits::Start() {
 
 void ArrowSlits::Update() {
     const float t = scene().clock().time;
+    // The spears of a group come one after another and moving them leaves the group where it
+    // is: its world-to-local is worked out once for them all (SetPosition's own sums).
+    const Node* group = nullptr;
+    Node::WorldToLocal toGroup;
     for (size_t k = 0; k < spearsTransforms.size(); ++k) {
         Node* spear = spearsTransforms[k].get();
         if (!spear) continue;
-        spear->SetPosition(spearsStartPosition[k] +
-                           spear->forward() * Thrust(t, spearsAttackDelays[k]));
+        const glm::vec3 world =
+            spearsStartPosition[k] + spear->forward() * Thrust(t, spearsAttackDelays[k]);
+        const Node* parent = spear->parent().get();
+        if (!parent) {
+            spear->SetPosition(world);
+            continue;
+        }
+        if (parent != group) {
+            group = parent;
+            toGroup = parent->worldToLocal();
+        }
+        spear->SetLocalPosition(toGroup(world));
     }
 }
 

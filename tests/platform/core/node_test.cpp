@@ -158,5 +158,43 @@ TEST(NodePose, RandomWritesAndReadsAlwaysMatchAFreshWalk) {
     for (const NodeHandle& n : nodes) EXPECT_TRUE(MatchesFreshWalk(*n));
 }
 
+// World to local, one point at a time or through a kept WorldToLocal, is the plain inverse of
+// the world pose, bit for bit: a spear moved through either lands on the same float.
+TEST(NodePose, WorldToLocalIsThePlainInverseOfTheWorldPose) {
+    struct Case {
+        const char* name;
+        glm::quat rotation;
+        glm::vec3 scale;
+    };
+    const glm::quat turned = AngleAxis(33.0f, glm::vec3(0.3f, 1.0f, 0.2f));
+    const Case cases[] = {
+        {"identity", kIdentity, glm::vec3(1.0f)},
+        {"turned", turned, glm::vec3(1.0f)},
+        {"not of unit length", glm::quat(0.9f, 0.1f, 0.2f, 0.3f), glm::vec3(1.0f)},
+        {"scaled", turned, glm::vec3(1.3f, 0.9f, 1.1f)},
+        {"mirrored", turned, glm::vec3(-1.0f, 1.0f, 1.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain;
+        Node& parent = *chain.b;
+        parent.SetLocalRotation(c.rotation);
+        parent.SetLocalScale(c.scale);
+        const Node::WorldToLocal kept = parent.worldToLocal();
+        Random random(5);
+        for (int i = 0; i < 100; ++i) {
+            const glm::vec3 world(random.Range(-50.0f, 50.0f), random.Range(-50.0f, 50.0f),
+                                  random.Range(-50.0f, 50.0f));
+            const Node::WorldPose fresh = FreshPose(parent);
+            const glm::vec3 plain =
+                (glm::inverse(fresh.rotation) * (world - fresh.position)) / fresh.scale;
+            EXPECT_TRUE(SameBits(kept(world), plain)) << i;
+            EXPECT_TRUE(SameBits(parent.InverseTransformPoint(world), plain)) << i;
+            chain.c->SetPosition(world);
+            EXPECT_TRUE(SameBits(chain.c->localPosition(), plain)) << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace hk

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/fields.h"
@@ -237,6 +239,91 @@ TEST(Scene, InactiveNodeGetsNoCallsAndIsSetUpWhenActivated) {
     parent->SetActive(true);
     scene.Frame(0.01f);
     EXPECT_EQ(log, (std::vector<std::string>{"n.start", "n.update"}));
+}
+
+// Components waiting on inactive nodes are passed over while no activity or parent changes;
+// whatever wakes one must still have it set up at the next set-up phase, in creation order.
+TEST(Scene, ComponentsWaitingOnInactiveNodesStartOnceTheirNodeIsActive) {
+    struct Case {
+        const char* name;
+        // Wakes some of a, b, c (under the inactive `off`); `on` is an active node.
+        std::function<void(Scene&, NodeHandle off, NodeHandle on, NodeHandle a, NodeHandle b,
+                           NodeHandle c)>
+            wake;
+        std::vector<std::string> started;  // the first frame after waking
+    };
+    const Case cases[] = {
+        {"their parent is switched on",
+         [](Scene&, NodeHandle off, NodeHandle, NodeHandle, NodeHandle, NodeHandle) {
+             off->SetActive(true);
+         },
+         {"a.start", "b.start", "c.start"}},
+        {"one is moved under an active node",
+         [](Scene&, NodeHandle, NodeHandle on, NodeHandle, NodeHandle b, NodeHandle) {
+             b->SetParent(on);
+         },
+         {"b.start"}},
+        {"an unrelated node is switched, then one of them",
+         [](Scene&, NodeHandle, NodeHandle on, NodeHandle, NodeHandle, NodeHandle c) {
+             on->SetActive(false);
+             on->SetActive(true);
+             c->SetParent(on);
+         },
+         {"c.start"}},
+        {"one is destroyed and another woken",
+         [](Scene& scene, NodeHandle, NodeHandle on, NodeHandle a, NodeHandle b, NodeHandle) {
+             scene.Destroy(a);
+             b->SetParent(on);
+         },
+         {"b.start"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log;
+        Scene scene;
+        NodeHandle on = scene.CreateNode("on");
+        NodeHandle off = scene.CreateNode("off");
+        off->SetActive(false);
+        NodeHandle a = scene.CreateNode("a", off);
+        NodeHandle b = scene.CreateNode("b", off);
+        NodeHandle cNode = scene.CreateNode("c", off);
+        for (auto [node, name] : {std::pair{a, "a"}, {b, "b"}, {cNode, "c"}}) {
+            node->AddComponent<Probe>(&log, name);
+        }
+        for (int i = 0; i < 5; ++i) scene.Frame(0.01f);  // nothing changes: they wait
+        EXPECT_TRUE(log.empty());
+        c.wake(scene, off, on, a, b, cNode);
+        scene.Frame(0.01f);
+        std::vector<std::string> started;
+        for (const std::string& entry : log) {
+            if (entry.ends_with(".start")) started.push_back(entry);
+        }
+        EXPECT_EQ(started, c.started);
+        log.clear();
+        off->SetActive(true);  // the rest start now, once
+        scene.Frame(0.01f);
+        scene.Frame(0.01f);
+        int starts = 0;
+        for (const std::string& entry : log) starts += entry.ends_with(".start");
+        EXPECT_EQ(starts + static_cast<int>(c.started.size()), a ? 3 : 2);
+    }
+}
+
+// A set-up call that switches on the node of a component judged inactive earlier in the same
+// phase has it set up in the next frame's phase.
+TEST(Scene, ASetUpCallThatWakesAnEarlierWaitingComponentHasItStartNextFrame) {
+    std::vector<std::string> log;
+    Scene scene;
+    NodeHandle off = scene.CreateNode("off");
+    off->SetActive(false);
+    scene.CreateNode("sleeper", off)->AddComponent<Probe>(&log, "sleeper");
+    NodeHandle waker = scene.CreateNode("waker");
+    waker->AddComponent<Probe>(&log, "waker")->onStart = [&] { off->SetActive(true); };
+    scene.Frame(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"waker.start", "waker.update"}));
+    log.clear();
+    scene.Frame(0.01f);
+    EXPECT_EQ(log, (std::vector<std::string>{"sleeper.start", "sleeper.update", "waker.update"}));
 }
 
 TEST(Scene, AnUpdateThatDeactivatesItsNodeStopsItsSiblingsThisFrame) {

@@ -209,7 +209,14 @@ TEST(ArrowSlitsThrustRange, NeverInsideTheSlitNorBeyondItsReach) {
     }
 }
 
+// The spears are moved through their group's world-to-local, worked out once a frame: each must
+// stand where SetPosition would put it, to the bit, with the groups turned and moved as they like.
 TEST_F(ArrowSlitsTest, EverySpearMovesAlongItsForwardByTheClock) {
+    slits->SetPosition(glm::vec3(30.0f, -5.0f, 12.0f));
+    slits->SetRotation(AngleAxis(70.0f, kWorldUp));
+    slits->SetLocalScale(glm::vec3(1.2f));  // uniform: a lossy scale under a turn is no pose
+    slits->child(3)->SetLocalPosition(glm::vec3(4.0f, 4.0f, 4.0f));
+    slits->child(5)->SetLocalRotation(AngleAxis(-20.0f, glm::vec3(0.2f, 1.0f, 0.1f)));
     Start();
     const std::vector<glm::vec3> rest = RestPositions();
     const std::vector<float> phases = Phases();
@@ -219,10 +226,14 @@ TEST_F(ArrowSlitsTest, EverySpearMovesAlongItsForwardByTheClock) {
         scene.Frame(0.05f);
         const float t = scene.clock().time;
         // Group order, row order and offset order are the creation order.
-        for (size_t k = 0; k < spears.size(); k += 7) {
+        for (size_t k = 0; k < spears.size(); ++k) {
             const glm::vec3 expected =
                 rest[k] + spears[k]->forward() * ArrowSlits::Thrust(t, phases[k]);
             EXPECT_LT(glm::distance(spears[k]->position(), expected), 1e-4f) << "spear " << k;
+            const glm::vec3 local = spears[k]->parent()->InverseTransformPoint(expected);
+            const glm::vec3 stored = spears[k]->localPosition();
+            EXPECT_TRUE(local.x == stored.x && local.y == stored.y && local.z == stored.z)
+                << "spear " << k;
         }
     }
 }
