@@ -5,6 +5,7 @@
 
 #include <array>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -58,6 +59,21 @@ public:
     bool hasReachedPrincess = false;
     float timeSinceAttack = 0.0f;
     Ref<SphereCollider> sphereCollider;
+    // The manager's last steering, to pass over what would come out the same (a spider heading
+    // straight on meets the same inputs frame after frame): the facing worked out from a
+    // direction and up hint, and the world turn written with the parent's turn and the local
+    // turn it gave. Compared bit for bit; not part of the spider's state.
+    struct Steering {
+        bool facingKnown = false;
+        bool turnKnown = false;
+        bool hadParent = false;
+        glm::vec3 direction{0.0f};
+        glm::vec3 up{0.0f};
+        glm::quat facing{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat turn{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat parentTurn{1.0f, 0.0f, 0.0f, 0.0f};
+        glm::quat localTurn{1.0f, 0.0f, 0.0f, 0.0f};
+    } steering;
 
 private:
     Ref<Animator> animator;

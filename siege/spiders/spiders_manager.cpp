@@ -1,6 +1,7 @@
 #include "siege/spiders/spiders_manager.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/audio/audio.h"
 #include "platform/core/fields.h"
@@ -21,6 +22,11 @@ constexpr float kFallenHeight = -45.0f;  // dead spiders below this are cleared 
 constexpr float kClearDelay = 1.0f;      // seconds after falling below kFallenHeight
 constexpr float kAttackCoolDown = 2.0f;  // seconds until a spider may attack again
 constexpr float kGameOverDelay = 5.0f;   // seconds from the princess's death to the game over
+
+template <class T>
+bool Same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 }  // namespace
 
 // ---- Set-up ----
@@ -98,12 +104,33 @@ void SpidersManager::MoveSpider(Spider& spider, float dt) {
     // On the waypoint itself there is no way to face: the spider keeps its turn rather than
     // swing round to the unrotated pose.
     glm::quat desired = self.rotation();
+    Spider::Steering& memo = spider.steering;
     if (spider.hasReachedPrincess) {
         desired = LookRotation(self.forward(), kWorldUp);
     } else if (direction != glm::vec3(0.0f)) {
-        desired = LookRotation(direction, spider.toOutsideAndUp);
+        if (!memo.facingKnown || !Same(direction, memo.direction) ||
+            !Same(spider.toOutsideAndUp, memo.up)) {
+            memo.facing = LookRotation(direction, spider.toOutsideAndUp);
+            memo.direction = direction;
+            memo.up = spider.toOutsideAndUp;
+            memo.facingKnown = true;
+        }
+        desired = memo.facing;
     }
-    self.SetRotation(RotateTowards(self.rotation(), desired, kTurnDegreesPerSecond * dt));
+    const glm::quat turn = RotateTowards(self.rotation(), desired, kTurnDegreesPerSecond * dt);
+    // The same world turn under the same parent turn gives the local turn it gave last time; when
+    // that is still the node's, writing it would change nothing.
+    const Node* parent = self.parent().get();
+    const glm::quat parentTurn = parent ? parent->rotation() : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+    if (!memo.turnKnown || memo.hadParent != (parent != nullptr) || !Same(turn, memo.turn) ||
+        !Same(parentTurn, memo.parentTurn) || !Same(self.localRotation(), memo.localTurn)) {
+        self.SetRotation(turn);
+        memo.turn = turn;
+        memo.parentTurn = parentTurn;
+        memo.localTurn = self.localRotation();
+        memo.hadParent = parent != nullptr;
+        memo.turnKnown = true;
+    }
 
     // Moving: a step past the waypoint carries its leftover onto the next segment.
     const float step = spider.speed * dt;

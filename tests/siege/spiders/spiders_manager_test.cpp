@@ -254,6 +254,46 @@ TEST(SpiderSteer, OnItsWaypointExactlyItKeepsItsTurnUntilItHasAWayToFace) {
     EXPECT_LT(AngleBetween(spider->node().rotation(), climbing), 0.01f);
 }
 
+// The manager passes over a turn that would come out as last frame's; a turn written from
+// elsewhere (far off or within a step of where it was), a turned face or a new up hint between
+// frames must still be steered from. The spider stands on its face's origin, so that turning the
+// face leaves it where it is.
+TEST(SpiderSteer, WhatChangedBetweenFramesIsSteeredFrom) {
+    struct Case {
+        const char* name;
+        void (*change)(Spider&);
+    };
+    const Case cases[] = {
+        {"nothing", [](Spider&) {}},
+        {"its turn written far off",
+         [](Spider& s) { s.node().SetRotation(AngleAxis(40.0f, glm::vec3(1, 0, 0))); }},
+        {"its turn written within a step",
+         [](Spider& s) {
+             s.node().SetRotation(AngleAxis(0.5f, glm::vec3(1, 0, 0)) * s.node().rotation());
+         }},
+        {"its face turned within a step",
+         [](Spider& s) { s.node().parent()->SetLocalRotation(AngleAxis(0.5f, kWorldUp)); }},
+        {"its up hint changed", [](Spider& s) { s.toOutsideAndUp = glm::vec3(1, 0, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SiegeMatch match;
+        const glm::vec3 d = SideDirection(1);
+        const glm::vec3 top = 8.0f * d + 24.5f * kWorldUp;
+        const glm::vec3 origin = match.spidersContainer->child(1)->position();
+        Spider* spider = match.AddSpider(origin, {top, match.princessPosition()}, 0, 1);
+        spider->speed = 0.0f;
+        match.Run(2.0f);  // turned to face the waypoint, where it stays
+        c.change(*spider);
+        const Node& n = spider->node();
+        const glm::quat facing =
+            LookRotation(Normalized(top - n.position()), spider->toOutsideAndUp);
+        const glm::quat expected = RotateTowards(n.rotation(), facing, 180.0f * kStepFrame);
+        match.scene.Frame(kStepFrame);
+        EXPECT_LT(AngleBetween(n.rotation(), expected), 0.01f);
+    }
+}
+
 // ---- Sphere radius ----
 
 struct RadiusCase {
