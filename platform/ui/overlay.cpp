@@ -102,8 +102,38 @@ struct WalkFrame {
     float scale = 1.0f;  // pixels per unit of the nearest canvas, as UiScaleOf gives it
 };
 
+// What the walk reads of a node's components, found in one pass over them (the first of each
+// type, as GetComponent finds it).
+struct ElementParts {
+    const UiCanvas* canvas = nullptr;
+    const UiRect* rect = nullptr;
+};
+
+ElementParts PartsOf(const Node& n) {
+    ElementParts parts;
+    for (SlotId id : n.componentIds()) {
+        Component* c = n.scene().ResolveComponent(id);
+        if (!c) continue;
+        const void* key = c->TypeKey();
+        if (key == UiCanvas::StaticTypeKey() && !parts.canvas) {
+            parts.canvas = static_cast<const UiCanvas*>(c);
+        } else if (key == UiRect::StaticTypeKey() && !parts.rect) {
+            parts.rect = static_cast<const UiRect*>(c);
+        }
+    }
+    return parts;
+}
+
+// GivesWay for a node whose UiRect is known.
+bool GivesWayBy(const UiRect* r) {
+    if (!r) return false;
+    for (const NodeHandle& other : r->givesWayTo) {
+        if (const Node* o = other.get(); o && o->activeInHierarchy()) return true;
+    }
+    return false;
+}
+
 struct Walk {
-    const std::function<void(Node&, const Rect&)>& fn;
     // The layouts met so far, for an element placed in another's rectangle: that one is most
     // often laid out earlier in the same walk.
     std::vector<std::pair<const Node*, Rect>> laidOut;
@@ -116,28 +146,41 @@ struct Walk {
     }
 };
 
-void Visit(Node& n, const WalkFrame& parent, Walk& walk) {
-    if (!n.activeSelf() || n.destroyPending() || GivesWay(n)) return;
+// Calls fn(node, its rectangle in pixels, its parts) for the node and every shown node below.
+template <class Fn>
+void Visit(Node& n, const WalkFrame& parent, Walk& walk, Fn& fn) {
+    if (!n.activeSelf() || n.destroyPending()) return;
+    const ElementParts parts = PartsOf(n);
+    if (GivesWayBy(parts.rect)) return;
     WalkFrame here = parent;
-    if (const auto* c = n.GetComponent<UiCanvas>()) {
-        here.scale = c->scaleFactor();
+    if (parts.canvas) {
+        here.scale = parts.canvas->scaleFactor();
         here.layout = CanvasRectAt(n.scene(), here.scale);
-    } else if (const UiRect* r = n.GetComponent<UiRect>()) {
+    } else if (const UiRect* r = parts.rect) {
         const UiRect* in = r->placeIn.get();
         const Rect outer = in && &in->node() != &n ? walk.LayoutOf(in->node()) : parent.layout;
         here.layout = r->LayoutIn(outer, here.scale);
     }
     walk.laidOut.emplace_back(&n, here.layout);
-    walk.fn(n, Scaled(here.layout, here.scale));
+    fn(n, Scaled(here.layout, here.scale), parts);
     for (int i = 0; i < n.childCount(); ++i) {
-        if (Node* c = n.child(i).get()) Visit(*c, here, walk);
+        if (Node* c = n.child(i).get()) Visit(*c, here, walk, fn);
     }
 }
 
 // A walk from any node of a tree: its parent's rectangle and scale worked out the long way.
-void VisitFrom(Node& n, Walk& walk) {
+template <class Fn>
+void VisitFrom(Node& n, Walk& walk, Fn& fn) {
     const Node* parent = n.parent().get();
-    Visit(n, {parent ? LayoutRectOf(*parent) : ScreenRect(n.scene()), UiScaleOf(n)}, walk);
+    Visit(n, {parent ? LayoutRectOf(*parent) : ScreenRect(n.scene()), UiScaleOf(n)}, walk, fn);
+}
+
+// One walk over the canvases' trees, in drawing order.
+template <class Fn>
+void WalkCanvases(const std::vector<Node*>& canvases, Fn& fn) {
+    Walk walk;
+    walk.laidOut.reserve(64);
+    for (Node* c : canvases) VisitFrom(*c, walk, fn);
 }
 
 }  // namespace
@@ -196,12 +239,7 @@ Rect SafeAreaOf(Scene& scene) {
 }
 
 bool GivesWay(const Node& node) {
-    const UiRect* r = node.GetComponent<UiRect>();
-    if (!r) return false;
-    for (const NodeHandle& other : r->givesWayTo) {
-        if (const Node* o = other.get(); o && o->activeInHierarchy()) return true;
-    }
-    return false;
+    return GivesWayBy(node.GetComponent<UiRect>());
 }
 
 bool IsShown(const Node& node) {
@@ -438,9 +476,8 @@ void Overlay::CollectCanvases(std::vector<Node*>& out) const {
 void Overlay::ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const {
     std::vector<Node*> canvases;
     CollectCanvases(canvases);
-    Walk walk{fn, {}};
-    walk.laidOut.reserve(64);
-    for (Node* c : canvases) VisitFrom(*c, walk);
+    auto each = [&fn](Node& n, const Rect& r, const ElementParts&) { fn(n, r); };
+    WalkCanvases(canvases, each);
 }
 
 NodeHandle Overlay::TargetAt(glm::vec2 screenPoint) const {
@@ -518,8 +555,9 @@ bool Overlay::ReachablePoint(UiButton& button, glm::vec2* at) const {
         *at = r.center();
         found = true;
     };
-    Walk walk{part, {}};
-    VisitFrom(button.node(), walk);
+    auto each = [&part](Node& n, const Rect& r, const ElementParts&) { part(n, r); };
+    Walk walk;
+    VisitFrom(button.node(), walk, each);
     return found;
 }
 
@@ -613,14 +651,17 @@ void Overlay::Dispatch() {
 
 void Overlay::EndOfFrame() {
     // Mirror the layout onto the nodes, parents before children.
-    ForEachElement([](Node& n, const Rect& r) {
-        if (n.GetComponent<UiCanvas>()) {
+    auto mirror = [](Node& n, const Rect& r, const ElementParts& parts) {
+        if (parts.canvas) {
             n.SetPosition(glm::vec3(r.center(), n.position().z));
-        } else if (UiRect* e = n.GetComponent<UiRect>()) {
+        } else if (const UiRect* e = parts.rect) {
             // The walk already laid this element out: its pivot point, as worldPosition() gives.
             n.SetPosition(glm::vec3(r.min + r.size * e->pivot, e->positionZ));
         }
-    });
+    };
+    std::vector<Node*> canvases;
+    CollectCanvases(canvases);
+    WalkCanvases(canvases, mirror);
 }
 
 }  // namespace hk
