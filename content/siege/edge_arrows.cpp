@@ -28,27 +28,12 @@ float MaxAbs(glm::vec3 v) {
 }
 
 /// The most any length under `n` is stretched on its way to the world: the product of the local
-/// scales of `n` and its ancestors.
+/// scales of `n` and its ancestors. With a spider's own scale and its aim chain's reach it bounds
+/// how far the spider's aim point lies from it.
 float StretchOf(const Node& n) {
     float stretch = MaxAbs(n.localScale());
     for (Node* p = n.parent().get(); p; p = p->parent().get()) stretch *= MaxAbs(p->localScale());
     return stretch;
-}
-
-/// How far at most the spider's aim point (down kSpiderAimChain) lies from the
-/// spider's own origin, read from local poses alone: a spider far below the top is passed over
-/// without working out its aim point's world pose. `stretch` is StretchOf the spider's parent.
-float AimReach(const Node& spider, float stretch) {
-    float reach = 0.0f;
-    stretch *= MaxAbs(spider.localScale());
-    const Node* n = &spider;
-    for (const int index : kSpiderAimChain) {
-        n = n->child(index).get();
-        if (!n) break;
-        reach += stretch * glm::length(n->localPosition());
-        stretch *= MaxAbs(n->localScale());
-    }
-    return reach;
 }
 
 /// Where the line from the rectangle's centre towards `target` leaves the rectangle.
@@ -85,9 +70,10 @@ void EdgeArrows::Update() {
                 if (!spider || !spider->isAlive || n->destroyPending()) continue;
                 const bool marked =
                     std::find(marks.begin(), marks.end(), n->handle()) != marks.end();
-                if (!marked) {
+                if (!marked && spider->aimChainReach >= 0.0f) {
                     // Most spiders are far below the top: their aim point cannot be near it.
-                    const float y = n->position().y, reach = AimReach(*n, stretch);
+                    const float y = n->position().y;
+                    const float reach = stretch * MaxAbs(n->localScale()) * spider->aimChainReach;
                     const float slack = 1e-4f * (1.0f + std::abs(y) + reach);
                     if (y + reach + slack < nearTopHeight) continue;
                 }

@@ -388,8 +388,9 @@ bool Animator::Leaves(const AnimatorTransition& t) const {
     return t.from == currentStateName();
 }
 
-std::span<const int> Animator::Leaving(bool atExit) {
-    if (const AnimatorGraph::Lookup& lookup = graph_->lookup; lookup.Fits(*graph_)) {
+std::span<const int> Animator::Leaving(bool atExit, bool indexed) {
+    if (indexed) {
+        const AnimatorGraph::Lookup& lookup = graph_->lookup;
         const auto& perState = atExit ? lookup.leavingAtExit : lookup.leavingOnConditions;
         return perState[static_cast<size_t>(state_)];
     }
@@ -423,10 +424,10 @@ void Animator::Take(const AnimatorTransition& t) {
     }
 }
 
-float Animator::StateSpeed() const {
+float Animator::StateSpeed(bool indexed) const {
     const AnimatorState& s = currentState();
     float v = speed * s.speed;
-    if (graph_->lookup.Fits(*graph_)) {
+    if (indexed) {
         for (int i : graph_->lookup.speedBy[static_cast<size_t>(state_)]) {
             v *= values_[static_cast<size_t>(i)].f;
         }
@@ -496,10 +497,10 @@ void Animator::Advance(float dt) {
     // 1. Transitions on conditions alone (none while nothing they read has changed since the
     // last step that found none: a graph with its lookup is frozen).
     const auto& transitions = graph_->transitions;
-    if (entries_ != idleEntries_ || valuesVersion_ != idleValues_ ||
-        !graph_->lookup.Fits(*graph_)) {
+    const bool indexed = graph_->lookup.Fits(*graph_);
+    if (entries_ != idleEntries_ || valuesVersion_ != idleValues_ || !indexed) {
         const AnimatorTransition* take = nullptr;
-        for (const int i : Leaving(false)) {
+        for (const int i : Leaving(false, indexed)) {
             if (ConditionsHold(transitions[static_cast<size_t>(i)])) {
                 take = &transitions[static_cast<size_t>(i)];
                 break;
@@ -515,13 +516,13 @@ void Animator::Advance(float dt) {
     // 2 and 3. Advance, leaving at the first exit point reached.
     double remaining = std::max(0.0f, dt);
     for (int chain = 0; chain <= kMaxTransitionsPerFrame; ++chain) {
-        const double rate = StateSpeed();
+        const double rate = StateSpeed(indexed);
         const double from = time_;
         const double to = from + remaining * rate;
         const AnimatorTransition* leave = nullptr;
         double exitAt = to;
         if (chain < kMaxTransitionsPerFrame) {
-            for (const int i : Leaving(true)) {
+            for (const int i : Leaving(true, indexed)) {
                 const AnimatorTransition& t = transitions[static_cast<size_t>(i)];
                 if (!ConditionsHold(t)) continue;
                 const double p = NextExitPoint(t);
@@ -531,16 +532,18 @@ void Animator::Advance(float dt) {
                 }
             }
         }
-        const uint64_t entry = entries_;
-        FireEvents(from, exitAt, fresh_);
-        if (entries_ != entry) break;  // an event handler changed the state itself
+        if (!currentState().clip.events.empty()) {
+            const uint64_t entry = entries_;
+            FireEvents(from, exitAt, fresh_);
+            if (entries_ != entry) break;  // an event handler changed the state itself
+        }
         fresh_ = false;
         time_ = exitAt;
         if (!leave) break;
         remaining = rate > 0.0 ? std::max(0.0, remaining - (exitAt - from) / rate) : 0.0;
         Take(*leave);
     }
-    ApplyCurves();
+    if (!currentState().clip.curves.empty()) ApplyCurves();
 }
 
 void Animator::ApplyCurves() {

@@ -220,11 +220,12 @@ private:
     size_t IndexOf(const AnimatorTransition& t) const;  // t is one of the graph's transitions
     bool ConditionsHold(const AnimatorTransition& t) const;
     bool Leaves(const AnimatorTransition& t) const;
-    std::span<const int> Leaving(bool atExit);
+    // `indexed`: the graph's lookup fits it (checked once a step).
+    std::span<const int> Leaving(bool atExit, bool indexed);
     void ValuesChanged() { ++valuesVersion_; }
     void Enter(int state);
     void Take(const AnimatorTransition& t);
-    float StateSpeed() const;
+    float StateSpeed(bool indexed) const;
     double NextExitPoint(const AnimatorTransition& t) const;
     void FireEvents(double from, double to, bool includeFrom);
     void ApplyCurves();

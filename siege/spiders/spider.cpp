@@ -1,5 +1,7 @@
 #include "siege/spiders/spider.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "platform/audio/audio.h"
@@ -38,6 +40,19 @@ glm::vec3 SpiderAimPoint(const Node& spider) {
     return aim ? aim->position() : spider.position();
 }
 
+float SpiderAimChainReach(const Node& spider) {
+    float reach = 0.0f, stretch = 1.0f;
+    const Node* n = &spider;
+    for (const int index : kSpiderAimChain) {
+        n = n->child(index).get();
+        if (!n) break;
+        reach += stretch * glm::length(n->localPosition());
+        stretch *= std::max({std::abs(n->localScale().x), std::abs(n->localScale().y),
+                             std::abs(n->localScale().z)});
+    }
+    return reach;
+}
+
 Spider::Spider() {
     // The attack clips raise this event at the frame where the blow lands.
     Bind("InflictDamage", [this] { InflictDamage(); });
@@ -56,6 +71,7 @@ void Spider::Start() {
         deathAudioSource = deathSoundNode->GetComponent<AudioSource>();
     }
     maxHealth = health;
+    aimChainReach = SpiderAimChainReach(self);
     isAlive = true;
     targetWayPointIndex = 0;
 }

@@ -23,7 +23,9 @@ class SphereCollider;
 class UpgradeZone;
 struct ContactReport;
 
-/// The child indexes from a spider's node down to its aim node.
+/// The child indexes from a spider's node down to its aim node. The template places these nodes
+/// and nothing moves them afterwards (no animation curve, no game rule), so a spider notes at its
+/// set-up how far its aim point can lie from it.
 inline constexpr std::array<int, 3> kSpiderAimChain{1, 0, 0};
 
 /// The node of a spider's body that bowmen aim at (down kSpiderAimChain), or none when its
@@ -33,6 +35,10 @@ Node* SpiderAimNode(const Node& spider);
 /// The point of a spider that bowmen aim at and markers follow: its aim node's, or the spider's
 /// own position when a template lacks one.
 glm::vec3 SpiderAimPoint(const Node& spider);
+
+/// How far at most the aim node lies from the spider's origin in the spider's own frame, before
+/// the spider's own scale: from the local poses down kSpiderAimChain (as far as it goes).
+float SpiderAimChainReach(const Node& spider);
 
 class Spider final : public Component {
 public:
@@ -59,6 +65,7 @@ public:
     bool hasReachedPrincess = false;
     float timeSinceAttack = 0.0f;
     Ref<SphereCollider> sphereCollider;
+    float aimChainReach = -1.0f;  // SpiderAimChainReach at set-up; below 0 before it
     // The manager's last steering, to pass over what would come out the same (a spider heading
     // straight on meets the same inputs frame after frame): the facing worked out from a
     // direction and up hint, and the world turn written with the parent's turn and the local

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "content/siege/art/siege_art.h"
 #include "content/siege/siege_tuning.h"
@@ -163,6 +167,44 @@ TEST_F(Animated, DeathWinsOverEverything) {
     EXPECT_TRUE(animator->IsInState("Death"));
     scene.Frame(3.0f);
     EXPECT_TRUE(animator->IsInState("Death"));
+}
+
+// The spider notes its aim chain's reach at set-up (the edge arrows bound its aim point by it):
+// walking, both attacks and death must leave the chain as the template placed it.
+TEST_F(Animated, TheAimChainStaysWhereTheTemplatePlacedIt) {
+    Spider* spider = node->GetComponent<Spider>();
+    const Node* aim = SpiderAimNode(*node);
+    ASSERT_NE(aim, nullptr);
+    EXPECT_GT(spider->aimChainReach, 0.0f);
+    EXPECT_EQ(spider->aimChainReach, SpiderAimChainReach(*node));
+    std::vector<const Node*> chain;
+    std::vector<glm::mat4> placed;
+    for (const Node* n = aim; n != node.get(); n = n->parent().get()) {
+        chain.push_back(n);
+        placed.push_back(glm::translate(glm::mat4(1.0f), n->localPosition()) *
+                         glm::mat4_cast(n->localRotation()) *
+                         glm::scale(glm::mat4(1.0f), n->localScale()));
+    }
+    auto expectPlaced = [&](const char* when) {
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const glm::mat4 now = glm::translate(glm::mat4(1.0f), chain[i]->localPosition()) *
+                                  glm::mat4_cast(chain[i]->localRotation()) *
+                                  glm::scale(glm::mat4(1.0f), chain[i]->localScale());
+            EXPECT_EQ(now, placed[i]) << chain[i]->name << " " << when;
+        }
+        EXPECT_EQ(SpiderAimChainReach(*node), spider->aimChainReach) << when;
+    };
+    for (int i = 0; i < 60; ++i) scene.Frame(0.02f);
+    expectPlaced("walking");
+    for (int type : {1, 2}) {
+        spider->Attack(NodeHandle(), 0, nullptr);
+        animator->SetInteger("AttackType", type);
+        for (int i = 0; i < 100; ++i) scene.Frame(0.02f);
+        expectPlaced(type == 1 ? "after attack 1" : "after attack 2");
+    }
+    animator->SetBool("isDead", true);
+    for (int i = 0; i < 100; ++i) scene.Frame(0.02f);
+    expectPlaced("dead");
 }
 
 // ---- Blood ----
