@@ -43,6 +43,20 @@ void UpgradeCards::Refresh() {
         damage = std::max(damage, zone->damageUpgradeLevel);
     }
     if (!any) return;
+    // The cards are written from these alone: as they stood at the last refresh, the texts,
+    // colours and buttons are as that refresh left them.
+    const Shown shown{gold,
+                      fewest,
+                      most,
+                      total,
+                      fireRate,
+                      damage,
+                      prices,
+                      {cards[0].detail.get(), cards[1].detail.get(), cards[2].detail.get()},
+                      {cards[0].price.get(), cards[1].price.get(), cards[2].price.get()},
+                      {cards[0].button.get(), cards[1].button.get(), cards[2].button.get()}};
+    if (shown_ && *shown_ == shown) return;
+    shown_ = shown;
 
     const bool full = fewest >= kFullPlatform;
     std::string bowmen;

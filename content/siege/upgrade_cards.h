@@ -5,6 +5,7 @@
 // through makes its card and the gold counter pulse.
 
 #include <array>
+#include <optional>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -45,6 +46,15 @@ public:
 
 private:
     std::array<int, 3> seen_{-1, -1, -1};  // bowmen on all sides, and the two levels
+    // What the last refresh wrote the cards from.
+    struct Shown {
+        int gold, fewest, most, total, fireRate, damage;
+        std::array<int, 3> prices;
+        std::array<const UiText*, 3> details, priceTexts;
+        std::array<const UiButton*, 3> buttons;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> shown_;
 };
 
 }  // namespace hk

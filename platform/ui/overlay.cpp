@@ -337,8 +337,11 @@ glm::vec3 UiRect::worldPosition() const {
 }
 
 void UiRect::SetWorldPosition(glm::vec3 p) {
-    const glm::vec3 now = worldPosition();
-    anchoredPosition += (glm::vec2(p) - glm::vec2(now)) / UiScaleOf(node());
+    // worldPosition() with the canvas's scale looked up once for both uses.
+    const float scale = UiScaleOf(node());
+    const Rect r = Scaled(LayoutRectOf(node()), scale);
+    const glm::vec2 now = r.min + r.size * pivot;
+    anchoredPosition += (glm::vec2(p) - now) / scale;
     positionZ = p.z;
 }
 

@@ -9,7 +9,9 @@
 
 #include "content/siege/game_over_summary.h"
 #include "content/siege/siege_tuning.h"
+#include "content/siege/upgrade_cards.h"
 #include "platform/core/text_format.h"
+#include "platform/ui/ui_pulse.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/siege_scene_fixture.h"
 
@@ -142,6 +144,36 @@ TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
     EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "Every platform is full");
     EXPECT_EQ(Text("BuyBowmanButton", "Price")->text, "Full");
     EXPECT_FALSE(Card("BuyBowmanButton")->interactable) << "nothing left to buy";
+}
+
+// The cards are written again only when what they show has changed: a new price still reaches
+// its card, and a purchase makes its card pulse once, not on every frame after it.
+TEST_F(HudPanelsTest, UpgradeCardsFollowANewPriceAndPulseOnceForAPurchase) {
+    s.hud->ShowUpgrades();
+    SetGold(100);
+    UpgradeCards* cards = nullptr;
+    s.scene.ForEachNode([&](Node& n) {
+        if (!cards) cards = n.GetComponent<UpgradeCards>();
+    });
+    ASSERT_NE(cards, nullptr);
+    s.Frames(3);
+    EXPECT_EQ(Text("BuyFireRateButton", "Price")->text, "10 gold");
+    cards->prices[UpgradeCards::kFireRate] = 250;
+    s.Frames(1);
+    EXPECT_EQ(Text("BuyFireRateButton", "Price")->text, "250 gold");
+    EXPECT_EQ(Text("BuyFireRateButton", "Price")->color, st::kShortColor);
+    EXPECT_FALSE(Card("BuyFireRateButton")->interactable);
+
+    UiPulse* pulse = cards->cards[UpgradeCards::kDamage].pulse.get();
+    ASSERT_NE(pulse, nullptr);
+    s.Frames(60);
+    EXPECT_FALSE(pulse->pulsing());
+    s.controller->UpgradeBowmenDamage();
+    s.Frames(1);
+    EXPECT_TRUE(pulse->pulsing());
+    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "Level 2 on every side");
+    s.Frames(60);
+    EXPECT_FALSE(pulse->pulsing()) << "pulsed again with nothing bought";
 }
 
 TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {
