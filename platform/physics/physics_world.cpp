@@ -21,6 +21,7 @@
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/physics/hull_faces.h"
+#include "platform/physics/kinematic_state.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shape_math.h"
@@ -223,12 +224,28 @@ struct PendingReport {
 /// Bullet's world with continuous collision done by motion clamping only: a fast body stops at
 /// its first impact along the step. (The speculative contacts Bullet adds on top sweep every
 /// fast body a second time, which costs more than the rest of their step.)
+/// Its kinematic bodies' velocities are worked out by KinematicStates (the same, bit for bit).
 class ClampingDynamicsWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
 
 protected:
     void createPredictiveContacts(btScalar) override {}
+
+    void saveKinematicState(btScalar timeStep) override {
+        // Bullet's own loop, body by body as it does it.
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btRigidBody* body = btRigidBody::upcast(m_collisionObjects[i]);
+            if (!body || body->getActivationState() == ISLAND_SLEEPING ||
+                !body->isKinematicObject()) {
+                continue;
+            }
+            kinematic_.Save(*body, body->getUserIndex(), timeStep);
+        }
+    }
+
+private:
+    KinematicStates kinematic_;
 };
 
 // Room for the contacts of the crowds the game makes (its largest, a bot's ten-minute match, peaks
