@@ -10,7 +10,7 @@ namespace hk {
 
 class Trail;
 
-class Arrow : public Component {
+class Arrow final : public Component {
 public:
     HK_COMPONENT(Arrow)
 

@@ -14,7 +14,7 @@
 
 namespace hk {
 
-class ArrowSlits : public Component {
+class ArrowSlits final : public Component {
 public:
     HK_COMPONENT(ArrowSlits)
 

@@ -21,7 +21,7 @@ class Animator;
 class AudioSource;
 class Renderable;
 
-class Bowman : public Component {
+class Bowman final : public Component {
 public:
     HK_COMPONENT(Bowman)
 

@@ -13,7 +13,7 @@
 
 namespace hk {
 
-class Crossbow : public Component {
+class Crossbow final : public Component {
 public:
     HK_COMPONENT(Crossbow)
 

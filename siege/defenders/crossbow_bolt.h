@@ -6,7 +6,7 @@
 
 namespace hk {
 
-class CrossbowBolt : public Component {
+class CrossbowBolt final : public Component {
 public:
     HK_COMPONENT(CrossbowBolt)
 

@@ -13,7 +13,7 @@ namespace hk {
 
 class Animator;
 
-class Spearman : public Component {
+class Spearman final : public Component {
 public:
     HK_COMPONENT(Spearman)
     Spearman();

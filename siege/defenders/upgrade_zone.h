@@ -23,7 +23,7 @@ class Bowman;
 class PrincessGameController;
 class Spearman;
 
-class UpgradeZone : public Component {
+class UpgradeZone final : public Component {
 public:
     HK_COMPONENT(UpgradeZone)
 
