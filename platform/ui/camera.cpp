@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/fields.h"
@@ -48,11 +49,33 @@ float Camera::aspect() const {
 }
 
 float Camera::verticalFieldOfView() const {
-    if (!(minHorizontalFieldOfView > 0.0f)) return fieldOfView;
-    const float across = std::min(minHorizontalFieldOfView, kMaxVerticalFieldOfView);
-    const float needed =
-        glm::degrees(2.0f * std::atan(std::tan(glm::radians(across) * 0.5f) / aspect()));
-    return std::clamp(needed, fieldOfView, std::max(fieldOfView, kMaxVerticalFieldOfView));
+    return LensNow().vertical;
+}
+
+const Camera::Lens& Camera::LensNow() const {
+    const Screen& s = screen();
+    // Compared as bits, so that a NaN field is worked out again rather than taken as equal.
+    auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (same(lens_.fieldOfView, fieldOfView) &&
+        same(lens_.minHorizontal, minHorizontalFieldOfView) && lens_.width == s.width &&
+        lens_.height == s.height) {
+        return lens_;
+    }
+    float vertical = fieldOfView;
+    if (minHorizontalFieldOfView > 0.0f) {
+        const float across = std::min(minHorizontalFieldOfView, kMaxVerticalFieldOfView);
+        const float needed =
+            glm::degrees(2.0f * std::atan(std::tan(glm::radians(across) * 0.5f) / aspect()));
+        vertical = std::clamp(needed, fieldOfView, std::max(fieldOfView, kMaxVerticalFieldOfView));
+    }
+    lens_ = {fieldOfView, minHorizontalFieldOfView,
+             s.width,     s.height,
+             vertical,    std::tan(glm::radians(vertical) * 0.5f)};
+    return lens_;
+}
+
+float Camera::TanHalfVertical() const {
+    return LensNow().tanHalf;
 }
 
 glm::mat4 Camera::ViewMatrix() const {
@@ -73,7 +96,7 @@ glm::mat4 Camera::ProjectionMatrix() const {
 glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
     const glm::vec3 view = glm::vec3(ViewMatrix() * glm::vec4(world, 1.0f));
     const float z = SafeDepth(view.z);
-    const float tanHalf = std::tan(glm::radians(verticalFieldOfView()) * 0.5f);
+    const float tanHalf = TanHalfVertical();
     const float ndcX = view.x / (z * tanHalf * aspect());
     const float ndcY = view.y / (z * tanHalf);
     return {ndcX * 0.5f + 0.5f, ndcY * 0.5f + 0.5f, view.z};
@@ -86,7 +109,7 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
 }
 
 glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
-    const float tanHalf = std::tan(glm::radians(verticalFieldOfView()) * 0.5f);
+    const float tanHalf = TanHalfVertical();
     const glm::vec3 view((viewport.x * 2.0f - 1.0f) * tanHalf * aspect() * viewport.z,
                          (viewport.y * 2.0f - 1.0f) * tanHalf * viewport.z, viewport.z);
     return node().position() + node().rotation() * view;

@@ -62,6 +62,20 @@ public:
     Ray ScreenPointToRay(glm::vec2 screenPoint) const;
 
     void Describe(Fields& f) override;
+
+private:
+    /// tan of half the vertical field in use: the projections' one costly term.
+    float TanHalfVertical() const;
+
+    // The lens as last worked out and what it was worked out from: a screen point is asked for
+    // many times a frame (sounds' pans, the HUD's markers), the lens seldom changes.
+    struct Lens {
+        float fieldOfView = 0.0f, minHorizontal = 0.0f;
+        int width = -1, height = -1;
+        float vertical = 0.0f, tanHalf = 0.0f;
+    };
+    mutable Lens lens_;
+    const Lens& LensNow() const;
 };
 
 }  // namespace hk

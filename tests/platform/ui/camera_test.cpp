@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -163,6 +164,49 @@ TEST_F(CameraTest, ATallScreenWidensTheVerticalFieldToKeepTheFieldAcross) {
         EXPECT_NEAR(clip.y / clip.w, 1.0f, 1e-3f);
         const Ray ray = cam.ViewportPointToRay({0.5f, 1.0f});
         EXPECT_NEAR(ray.direction.y / ray.direction.z, up, 1e-3f);
+    }
+}
+
+// The lens is kept between questions; each change of the field, its floor or the screen must
+// reach the next projection, which must be a fresh camera's to the bit.
+TEST_F(CameraTest, ProjectionsFollowEveryChangeOfTheFieldAndTheScreen) {
+    struct Step {
+        const char* name;
+        std::function<void(Camera&, Input&)> change;
+    };
+    const Step steps[] = {
+        {"nothing", [](Camera&, Input&) {}},
+        {"the field", [](Camera& c, Input&) { c.fieldOfView = 45.0f; }},
+        {"the floor across", [](Camera& c, Input&) { c.minHorizontalFieldOfView = 70.0f; }},
+        {"the width",
+         [](Camera&, Input& in) {
+             in.SetScreen(Screen{900, 1600, 1.0f});
+         }},
+        {"the height",
+         [](Camera&, Input& in) {
+             in.SetScreen(Screen{900, 1000, 1.0f});
+         }},
+        {"the floor off", [](Camera& c, Input&) { c.minHorizontalFieldOfView = 0.0f; }},
+    };
+    Input& input = scene.Get<Input>();
+    input.SetScreen(Screen{1600, 900, 1.0f});
+    Camera& cam = MakeCamera({1, 2, -3}, EulerToQuat({10, 20, 0}), 60.0f);
+    const glm::vec3 world(4.0f, 5.0f, 12.0f);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        (void)cam.WorldToViewportPoint(world);  // asked before the change
+        step.change(cam, input);
+        NodeHandle other = scene.CreateNode("Fresh");
+        other->SetPositionAndRotation(cam.node().position(), cam.node().rotation());
+        Camera* fresh = other->AddComponent<Camera>();
+        fresh->fieldOfView = cam.fieldOfView;
+        fresh->minHorizontalFieldOfView = cam.minHorizontalFieldOfView;
+        const glm::vec3 a = cam.WorldToViewportPoint(world), b = fresh->WorldToViewportPoint(world);
+        EXPECT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z);
+        EXPECT_EQ(cam.verticalFieldOfView(), fresh->verticalFieldOfView());
+        const glm::vec3 c = cam.ViewportToWorldPoint({0.2f, 0.7f, 9.0f});
+        const glm::vec3 d = fresh->ViewportToWorldPoint({0.2f, 0.7f, 9.0f});
+        EXPECT_TRUE(c.x == d.x && c.y == d.y && c.z == d.z);
     }
 }
 
