@@ -440,7 +440,8 @@ struct PhysicsWorld::Impl {
     void NoteApartLayers(const ObjectSlot& o) {
         for (int si : o.shapes) apartLayers |= 1u << shapes[static_cast<size_t>(si)].layer;
     }
-    /// Counted afresh at each full sync, when layers may have changed.
+    /// Counted afresh at the full sync after a change of structure, when layers may have changed;
+    /// in between, a body entering the apart tree adds its own (so it may hold more, never less).
     void RecountApartLayers() {
         apartLayers = 0;
         for (const BodySlot& b : bodies) {
@@ -1207,8 +1208,10 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         if (bodies[bi].live && bodies[bi].active) SyncBody(static_cast<int>(bi), forStep);
     }
-    RecountApartLayers();
-    if (restructured) NoteLayers();
+    if (restructured) {
+        RecountApartLayers();
+        NoteLayers();
+    }
     structureDirty = false;
     syncedPhase = phaseStamp;
     syncedLayers = kAllLayers;

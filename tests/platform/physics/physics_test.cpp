@@ -1133,6 +1133,29 @@ TEST(PhysicsQueries, AQueryOfOtherLayersLaterInThePhaseSeesEverythingToo) {
     }
 }
 
+// Kinematic bodies that cannot touch each other sit in a tree of their own, which a query skips
+// when none of its layers is in it; a body that joins that tree between changes of structure (a
+// dynamic body made kinematic) must still be found by rays and spheres of its layer.
+TEST(PhysicsQueries, ABodyMadeKinematicBetweenFramesIsStillFound) {
+    Scene scene;
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    NodeHandle crawler = scene.CreateNode("Crawler");
+    crawler->SetLayer(LayerIndex("Spiders"));
+    crawler->SetPosition({0, 0, 5});
+    auto* body = crawler->AddComponent<RigidBody>();
+    body->useGravity = false;
+    crawler->AddComponent<SphereCollider>(1.0f);
+    scene.Frame(kStep);
+    scene.Frame(kStep);
+    body->isKinematic = true;
+    scene.Frame(kStep);
+    const uint32_t mask = LayerMask({"Spiders"});
+    EXPECT_TRUE(physics.Raycast(glm::vec3(0), glm::vec3(0, 0, 1), 50.0f, mask, false));
+    RaycastHit hit;
+    EXPECT_TRUE(physics.Raycast(glm::vec3(0), glm::vec3(0, 0, 1), &hit, 50.0f, mask));
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 5}, 0.5f, mask).size(), 1u);
+}
+
 // A ray that only asks whether it hits (no hit to fill) stops at the first shape it meets; its
 // answer is still that of the nearest-hit search, for every kind of shape, body, layer and
 // trigger, short rays and long, from inside shapes and out.
