@@ -1327,10 +1327,10 @@ void PhysicsWorld::Impl::WriteBack() {
     ++poseStamp;
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         BodySlot& b = bodies[bi];
-        if (!b.live || !b.active || b.object < 0) continue;
+        // Kinematic bodies follow their nodes: nothing to write back (and their objects unread).
+        if (!b.live || !b.active || b.object < 0 || b.kinematic) continue;
         const ObjectSlot& o = objects[static_cast<size_t>(b.object)];
         if (!o.inWorld) continue;
-        if (b.kinematic) continue;
         const auto* body = static_cast<const btRigidBody*>(o.object.get());
         Node* n = b.node.get();
         if (!n) continue;
