@@ -1078,8 +1078,14 @@ void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     // Pose: a kinematic body follows its node; a dynamic one is teleported when the game moved it.
     if (std::memcmp(&b.nodePose.pos, &b.appliedPosition, sizeof(glm::vec3)) != 0 ||
         std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0) {
-        const btTransform t =
-            MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
+        const glm::vec3 origin = b.nodePose.pos + b.nodePose.rot * b.offset;
+        // Only this world places a kinematic body, so one turned as when it was last placed has
+        // the orientation that turn made (a crowd mostly walks on without turning).
+        const bool turned =
+            std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0;
+        const btTransform t = b.kinematic && !turned
+                                  ? btTransform(body->getWorldTransform().getBasis(), ToBt(origin))
+                                  : MakeTransform(origin, b.nodePose.rot);
         body->setWorldTransform(t);
         if (!b.kinematic) {
             body->setInterpolationWorldTransform(t);
