@@ -13,6 +13,8 @@
 
 #include <LinearMath/btConvexHullComputer.h>
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -302,18 +304,17 @@ struct PhysicsWorld::Impl {
     uint32_t apartLayers = 0;
     std::vector<int> movedBodies;  // scratch of SyncMoved
     std::vector<int> movedShapes;
-    std::vector<char> seenBodies;  // scratch of SyncLayers, by body slot
-    // What SyncLayers judges by, noted at the last full sync after a change of structure (layers
-    // and owners change only then): per body slot the layers of its node and of its shapes; per
-    // shape slot its own layer and owner. Kept apart from the slots so that a query reads little
-    // memory a body.
-    struct ShapeLayer {
-        int owner = -1;
-        int layer = 0;
-        bool live = false;
+    // What a query of each layer brings up (the bodies with a shape on it or on it themselves,
+    // the shapes on it and all the shapes of those bodies), in table order, noted at the last full
+    // sync after a change of structure: layers and owners change only then.
+    struct LayerReach {
+        std::vector<int> bodies;
+        std::vector<int> shapes;
     };
-    std::vector<uint32_t> bodyLayers;
-    std::vector<ShapeLayer> shapeLayers;
+    std::array<LayerReach, 32> byLayer;
+    std::vector<uint32_t> bodyLayers;  // scratch of NoteLayers, by body slot
+    std::vector<int> reachBodies;      // scratch of SyncLayers for several layers
+    std::vector<int> reachShapes;
     // The nodes that hold scenery or lie above it (by node slot, for one epoch of marks), and
     // whether one of them may have been written, reparented, switched or put on another layer
     // since a full sync last looked at all the scenery.
@@ -439,7 +440,8 @@ struct PhysicsWorld::Impl {
     void NoteApartLayers(const ObjectSlot& o) {
         for (int si : o.shapes) apartLayers |= 1u << shapes[static_cast<size_t>(si)].layer;
     }
-    /// Counted afresh at each full sync, when layers may have changed.
+    /// Counted afresh at the full sync after a change of structure, when layers may have changed;
+    /// in between, a body entering the apart tree adds its own (so it may hold more, never less).
     void RecountApartLayers() {
         apartLayers = 0;
         for (const BodySlot& b : bodies) {
@@ -1076,8 +1078,14 @@ void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     // Pose: a kinematic body follows its node; a dynamic one is teleported when the game moved it.
     if (std::memcmp(&b.nodePose.pos, &b.appliedPosition, sizeof(glm::vec3)) != 0 ||
         std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0) {
-        const btTransform t =
-            MakeTransform(b.nodePose.pos + b.nodePose.rot * b.offset, b.nodePose.rot);
+        const glm::vec3 origin = b.nodePose.pos + b.nodePose.rot * b.offset;
+        // Only this world places a kinematic body, so one turned as when it was last placed has
+        // the orientation that turn made (a crowd mostly walks on without turning).
+        const bool turned =
+            std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0;
+        const btTransform t = b.kinematic && !turned
+                                  ? btTransform(body->getWorldTransform().getBasis(), ToBt(origin))
+                                  : MakeTransform(origin, b.nodePose.rot);
         body->setWorldTransform(t);
         if (!b.kinematic) {
             body->setInterpolationWorldTransform(t);
@@ -1169,11 +1177,25 @@ void PhysicsWorld::Impl::NoteLayers() {
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         if (bodies[bi].live) bodyLayers[bi] = 1u << bodies[bi].layer;
     }
-    shapeLayers.resize(shapes.size());
+    for (const ShapeSlot& s : shapes) {
+        if (s.live && s.owner >= 0) bodyLayers[static_cast<size_t>(s.owner)] |= 1u << s.layer;
+    }
+    for (LayerReach& r : byLayer) {
+        r.bodies.clear();
+        r.shapes.clear();
+    }
+    auto each = [&](uint32_t layers, auto&& add) {
+        for (; layers != 0; layers &= layers - 1) add(byLayer[std::countr_zero(layers)]);
+    };
+    for (size_t bi = 0; bi < bodies.size(); ++bi) {
+        each(bodyLayers[bi], [&](LayerReach& r) { r.bodies.push_back(static_cast<int>(bi)); });
+    }
     for (size_t si = 0; si < shapes.size(); ++si) {
         const ShapeSlot& s = shapes[si];
-        shapeLayers[si] = {s.owner, s.layer, s.live};
-        if (s.live && s.owner >= 0) bodyLayers[static_cast<size_t>(s.owner)] |= 1u << s.layer;
+        if (!s.live) continue;
+        const uint32_t layers =
+            (1u << s.layer) | (s.owner >= 0 ? bodyLayers[static_cast<size_t>(s.owner)] : 0u);
+        each(layers, [&](LayerReach& r) { r.shapes.push_back(static_cast<int>(si)); });
     }
 }
 
@@ -1192,8 +1214,10 @@ void PhysicsWorld::Impl::SyncAll(bool forStep) {
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         if (bodies[bi].live && bodies[bi].active) SyncBody(static_cast<int>(bi), forStep);
     }
-    RecountApartLayers();
-    if (restructured) NoteLayers();
+    if (restructured) {
+        RecountApartLayers();
+        NoteLayers();
+    }
     structureDirty = false;
     syncedPhase = phaseStamp;
     syncedLayers = kAllLayers;
@@ -1207,22 +1231,29 @@ void PhysicsWorld::Impl::SyncLayers(uint32_t layerMask) {
     // Only called while nothing was registered, reparented, switched or put on another layer
     // since the last full sync, so layers and owners are as that sync left them.
     ++poseStamp;
-    seenBodies.assign(bodies.size(), 0);
-    for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        if ((bodyLayers[bi] & layerMask) == 0) continue;
-        seenBodies[bi] = 1;
-        SyncBodyNode(static_cast<int>(bi));
-    }
-    for (size_t si = 0; si < shapes.size(); ++si) {
-        const ShapeLayer& s = shapeLayers[si];
-        if (!s.live) continue;
-        if (((layerMask >> s.layer) & 1u) != 0 ||
-            (s.owner >= 0 && seenBodies[static_cast<size_t>(s.owner)] != 0)) {
-            SyncShape(static_cast<int>(si), false);
+    const std::vector<int>* reached[2] = {&reachBodies, &reachShapes};
+    if (std::has_single_bit(layerMask)) {
+        const LayerReach& r = byLayer[std::countr_zero(layerMask)];
+        reached[0] = &r.bodies;
+        reached[1] = &r.shapes;
+    } else {
+        // Several layers: what any of them reaches, each once, in table order.
+        reachBodies.clear();
+        reachShapes.clear();
+        for (uint32_t m = layerMask; m != 0; m &= m - 1) {
+            const LayerReach& r = byLayer[std::countr_zero(m)];
+            reachBodies.insert(reachBodies.end(), r.bodies.begin(), r.bodies.end());
+            reachShapes.insert(reachShapes.end(), r.shapes.begin(), r.shapes.end());
+        }
+        for (std::vector<int>* v : {&reachBodies, &reachShapes}) {
+            std::sort(v->begin(), v->end());
+            v->erase(std::unique(v->begin(), v->end()), v->end());
         }
     }
-    for (size_t bi = 0; bi < bodies.size(); ++bi) {
-        if (seenBodies[bi] != 0 && bodies[bi].active) SyncBody(static_cast<int>(bi), false);
+    for (int bi : *reached[0]) SyncBodyNode(bi);
+    for (int si : *reached[1]) SyncShape(si, false);
+    for (int bi : *reached[0]) {
+        if (bodies[static_cast<size_t>(bi)].active) SyncBody(bi, false);
     }
 }
 
@@ -1302,10 +1333,10 @@ void PhysicsWorld::Impl::WriteBack() {
     ++poseStamp;
     for (size_t bi = 0; bi < bodies.size(); ++bi) {
         BodySlot& b = bodies[bi];
-        if (!b.live || !b.active || b.object < 0) continue;
+        // Kinematic bodies follow their nodes: nothing to write back (and their objects unread).
+        if (!b.live || !b.active || b.object < 0 || b.kinematic) continue;
         const ObjectSlot& o = objects[static_cast<size_t>(b.object)];
         if (!o.inWorld) continue;
-        if (b.kinematic) continue;
         const auto* body = static_cast<const btRigidBody*>(o.object.get());
         Node* n = b.node.get();
         if (!n) continue;

@@ -1133,6 +1133,63 @@ TEST(PhysicsQueries, AQueryOfOtherLayersLaterInThePhaseSeesEverythingToo) {
     }
 }
 
+// A kinematic body moved without turning keeps its orientation in the world; turned, it takes
+// the new one at once (rays through where a turned box's corner stands and an unturned one's
+// does not).
+TEST(PhysicsQueries, AKinematicBodyMovedOrTurnedIsWhereItsNodeIs) {
+    Scene scene;
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    NodeHandle crate = scene.CreateNode("Crate");
+    crate->AddComponent<RigidBody>()->isKinematic = true;
+    crate->AddComponent<BoxCollider>(glm::vec3(2.0f));
+    const glm::quat turned = AngleAxis(45.0f, glm::vec3(0, 1, 0));
+    crate->SetLocalRotation(turned);
+    // Down through x = 1.3 from the box's centre: inside the turned box's corner (reach 1.41),
+    // outside the unturned box (reach 1).
+    auto cornerHit = [&](glm::vec3 centre) {
+        return physics.Raycast(centre + glm::vec3(1.3f, 5.0f, 0.0f), glm::vec3(0, -1, 0), 10.0f);
+    };
+    for (int i = 0; i < 5; ++i) {
+        const glm::vec3 at(static_cast<float>(i), 0.0f, 0.0f);
+        crate->SetPosition(at);
+        scene.Frame(kStep);
+        EXPECT_TRUE(cornerHit(at)) << "moved " << i;
+    }
+    crate->SetLocalRotation(glm::quat(1, 0, 0, 0));
+    crate->SetPosition({10, 0, 0});
+    scene.Frame(kStep);
+    EXPECT_FALSE(cornerHit({10, 0, 0}));
+    crate->SetPosition({11, 0, 0});
+    scene.Frame(kStep);
+    EXPECT_FALSE(cornerHit({11, 0, 0}));
+    crate->SetLocalRotation(turned);
+    scene.Frame(kStep);
+    EXPECT_TRUE(cornerHit({11, 0, 0}));
+}
+
+// Kinematic bodies that cannot touch each other sit in a tree of their own, which a query skips
+// when none of its layers is in it; a body that joins that tree between changes of structure (a
+// dynamic body made kinematic) must still be found by rays and spheres of its layer.
+TEST(PhysicsQueries, ABodyMadeKinematicBetweenFramesIsStillFound) {
+    Scene scene;
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    NodeHandle crawler = scene.CreateNode("Crawler");
+    crawler->SetLayer(LayerIndex("Spiders"));
+    crawler->SetPosition({0, 0, 5});
+    auto* body = crawler->AddComponent<RigidBody>();
+    body->useGravity = false;
+    crawler->AddComponent<SphereCollider>(1.0f);
+    scene.Frame(kStep);
+    scene.Frame(kStep);
+    body->isKinematic = true;
+    scene.Frame(kStep);
+    const uint32_t mask = LayerMask({"Spiders"});
+    EXPECT_TRUE(physics.Raycast(glm::vec3(0), glm::vec3(0, 0, 1), 50.0f, mask, false));
+    RaycastHit hit;
+    EXPECT_TRUE(physics.Raycast(glm::vec3(0), glm::vec3(0, 0, 1), &hit, 50.0f, mask));
+    EXPECT_EQ(physics.OverlapSphere({0, 0, 5}, 0.5f, mask).size(), 1u);
+}
+
 // A ray that only asks whether it hits (no hit to fill) stops at the first shape it meets; its
 // answer is still that of the nearest-hit search, for every kind of shape, body, layer and
 // trigger, short rays and long, from inside shapes and out.
