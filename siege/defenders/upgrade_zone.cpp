@@ -255,59 +255,67 @@ void UpgradeZone::Update() {
             indicator->SetPosition(self.position() + kWorldUp * (kIndicatorHeight + std::sin(t)));
         }
     }
-    Node* sideContainer = spidersContainerOnThisSide.get();
-    if (sideContainer) SendSpidersAtBowmen(*sideContainer);
+    // One walk over the side's spiders serves both: sending one at a bowman touches nothing the
+    // spearmen's choice reads, nor the bowmen's aim.
+    if (Node* sideContainer = spidersContainerOnThisSide.get()) MatchSpiders(*sideContainer);
     AimBowmen();
-    if (sideContainer) AssignSpearmen(*sideContainer);
 }
 
-void UpgradeZone::SendSpidersAtBowmen(Node& sideContainer) {
-    const int count = static_cast<int>(bowmenTransform.size());
-    if (count == 0) return;
+void UpgradeZone::MatchSpiders(Node& sideContainer) {
+    const int bowmenCount = static_cast<int>(bowmenTransform.size());
+    const int spearmenCount = static_cast<int>(spearmenScripts.size());
+    if (bowmenCount == 0 && spearmenCount == 0) return;
     glm::vec3 bowmen[3];
-    for (int i = 0; i < count && i < 3; ++i) {
+    for (int i = 0; i < bowmenCount && i < 3; ++i) {
         Node* b = bowmenTransform[static_cast<size_t>(i)].get();
         bowmen[i] = b ? b->position() : glm::vec3(0.0f);
     }
     for (int c = 0; c < sideContainer.childCount(); ++c) {
-        Node* child = sideContainer.child(c).get();
+        NodeHandle childHandle = sideContainer.child(c);
+        Node* child = childHandle.get();
         if (!child) continue;
         const glm::vec3 p = child->position();
-        if (p.y < kAttackHeight) continue;
+        if (p.y < kSpearReachHeight) continue;  // below both heights
         Spider* spider = child->GetComponent<Spider>();
-        if (!spider || !spider->isAlive || !spider->canAttack) continue;
+        if (!spider || !spider->isAlive) continue;
+        if (bowmenCount > 0 && p.y >= kAttackHeight && spider->canAttack) {
+            SendAtBowman(*spider, p, bowmen, bowmenCount);
+        }
+        if (spearmenCount > 0) AssignSpearman(childHandle, p, spearmenCount);
+    }
+}
 
-        // The nearest bowman first; ties fall through to the later tests.
-        int order[3] = {0, 1, 2};
-        int choices = 1;
-        if (count >= 3) {
-            const float d0 = SquaredDistance(p, bowmen[0]);
-            const float d1 = SquaredDistance(p, bowmen[1]);
-            const float d2 = SquaredDistance(p, bowmen[2]);
-            choices = 3;
-            if (d0 < d1 && d0 < d2) {
-                order[0] = 0, order[1] = 1, order[2] = 2;
-            } else if (d1 < d2 && d1 < d0) {
-                order[0] = 1, order[1] = 0, order[2] = 2;
-            } else {
-                order[0] = 2, order[1] = 1, order[2] = 0;
-            }
-        } else if (count == 2) {
-            choices = 2;
-            if (SquaredDistance(p, bowmen[0]) < SquaredDistance(p, bowmen[1])) {
-                order[0] = 0, order[1] = 1;
-            } else {
-                order[0] = 1, order[1] = 0;
-            }
+void UpgradeZone::SendAtBowman(Spider& spider, glm::vec3 p, const glm::vec3* bowmen, int count) {
+    // The nearest bowman first; ties fall through to the later tests.
+    int order[3] = {0, 1, 2};
+    int choices = 1;
+    if (count >= 3) {
+        const float d0 = SquaredDistance(p, bowmen[0]);
+        const float d1 = SquaredDistance(p, bowmen[1]);
+        const float d2 = SquaredDistance(p, bowmen[2]);
+        choices = 3;
+        if (d0 < d1 && d0 < d2) {
+            order[0] = 0, order[1] = 1, order[2] = 2;
+        } else if (d1 < d2 && d1 < d0) {
+            order[0] = 1, order[1] = 0, order[2] = 2;
+        } else {
+            order[0] = 2, order[1] = 1, order[2] = 0;
         }
-        for (int k = 0; k < choices; ++k) {
-            const auto index = static_cast<size_t>(order[k]);
-            Bowman* bowman = bowmenScripts[index].get();
-            if (!bowman || !bowman->isAlive) continue;
-            spider->canAttack = false;
-            spider->Attack(bowmenTransform[index], order[k], Ref<UpgradeZone>(this));
-            break;
+    } else if (count == 2) {
+        choices = 2;
+        if (SquaredDistance(p, bowmen[0]) < SquaredDistance(p, bowmen[1])) {
+            order[0] = 0, order[1] = 1;
+        } else {
+            order[0] = 1, order[1] = 0;
         }
+    }
+    for (int k = 0; k < choices; ++k) {
+        const auto index = static_cast<size_t>(order[k]);
+        Bowman* bowman = bowmenScripts[index].get();
+        if (!bowman || !bowman->isAlive) continue;
+        spider.canAttack = false;
+        spider.Attack(bowmenTransform[index], order[k], Ref<UpgradeZone>(this));
+        break;
     }
 }
 
@@ -325,34 +333,22 @@ void UpgradeZone::AimBowmen() {
     }
 }
 
-void UpgradeZone::AssignSpearmen(Node& sideContainer) {
-    const int count = static_cast<int>(spearmenScripts.size());
-    if (count == 0) return;
-    for (int c = 0; c < sideContainer.childCount(); ++c) {
-        NodeHandle childHandle = sideContainer.child(c);
-        Node* child = childHandle.get();
-        if (!child) continue;
-        const glm::vec3 p = child->position();
-        if (p.y < kSpearReachHeight) continue;
-        const Spider* spider = child->GetComponent<Spider>();
-        if (!spider || !spider->isAlive) continue;
-
-        Spearman* first = spearmenScripts[0].get();
-        if (count == 1) {
-            if (first && !first->attackTarget) first->attackTarget = childHandle;
-            continue;
-        }
-        Spearman* second = spearmenScripts[1].get();
-        if (!first || !second) continue;
-        const Node* n0 = spearmenTransform[0].get();
-        const Node* n1 = spearmenTransform[1].get();
-        const float s0 = n0 ? SquaredDistance(p, n0->position()) : 0.0f;
-        const float s1 = n1 ? SquaredDistance(p, n1->position()) : 0.0f;
-        if (s0 < s1 && !first->attackTarget && second->attackTarget != childHandle) {
-            first->attackTarget = childHandle;
-        } else if (!second->attackTarget && first->attackTarget != childHandle) {
-            second->attackTarget = childHandle;
-        }
+void UpgradeZone::AssignSpearman(NodeHandle childHandle, glm::vec3 p, int count) {
+    Spearman* first = spearmenScripts[0].get();
+    if (count == 1) {
+        if (first && !first->attackTarget) first->attackTarget = childHandle;
+        return;
+    }
+    Spearman* second = spearmenScripts[1].get();
+    if (!first || !second) return;
+    const Node* n0 = spearmenTransform[0].get();
+    const Node* n1 = spearmenTransform[1].get();
+    const float s0 = n0 ? SquaredDistance(p, n0->position()) : 0.0f;
+    const float s1 = n1 ? SquaredDistance(p, n1->position()) : 0.0f;
+    if (s0 < s1 && !first->attackTarget && second->attackTarget != childHandle) {
+        first->attackTarget = childHandle;
+    } else if (!second->attackTarget && first->attackTarget != childHandle) {
+        second->attackTarget = childHandle;
     }
 }
 

@@ -22,6 +22,7 @@ namespace hk {
 class Bowman;
 class PrincessGameController;
 class Spearman;
+class Spider;
 
 class UpgradeZone final : public Component {
 public:
@@ -79,9 +80,10 @@ private:
     void RetireSpearman(int spearmanIndex);
     void Place(int bowmanIndex, glm::vec3 position);
     void SetTargetPosition(int bowmanIndex, glm::vec3 position);
-    void SendSpidersAtBowmen(Node& sideContainer);
+    void MatchSpiders(Node& sideContainer);
+    void SendAtBowman(Spider& spider, glm::vec3 p, const glm::vec3* bowmen, int count);
     void AimBowmen();
-    void AssignSpearmen(Node& sideContainer);
+    void AssignSpearman(NodeHandle childHandle, glm::vec3 p, int count);
 };
 
 }  // namespace hk
