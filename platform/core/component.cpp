@@ -56,6 +56,13 @@ bool Component::Invoke(std::string_view operation) {
     return false;
 }
 
+void Component::ResumeUpdates() {
+    hasUpdate_ = true;
+    if (listed_) return;
+    listed_ = true;
+    scene_->Rejoin(*this);
+}
+
 float Component::DeltaTime() const {
     return scene_->clock().deltaTime;
 }

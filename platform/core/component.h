@@ -3,7 +3,8 @@
 //   constructor      at creation (AddComponent, or a template copy)
 //   Start()          the set-up call, once, at the start of the first frame in which the component
 //                    exists and its node is active in the scene
-//   Update()         the per-frame call, every frame while its node is active
+//   Update()         the per-frame call, every frame while its node is active (and it is not
+//                    paused: PauseUpdates / ResumeUpdates)
 //   OnContactBegan / OnTriggerEntered / OnParticleHit   physics reports, after each physics step
 //   named operations animation events and overlay buttons call them by name (Bind / Invoke)
 //   OnQuit()         when the application quits
@@ -87,6 +88,15 @@ public:
     /// Scaled seconds since the last frame.
     float DeltaTime() const;
 
+protected:
+    /// For an Update() that has nothing to do until something wakes it: the scene stops visiting
+    /// the component after this call. Call it from Update() only.
+    void PauseUpdates() { hasUpdate_ = false; }
+    /// Gives a paused component its per-frame call again, at its own place in the frame's order:
+    /// this frame if the frame's calls have not passed that place yet, else from the next frame.
+    /// Harmless when it is not paused.
+    void ResumeUpdates();
+
 private:
     friend class Scene;
     friend class RoutineScheduler;
@@ -95,7 +105,9 @@ private:
     SlotId id_;
     bool started_ = false;
     bool destroyPending_ = false;
-    bool hasUpdate_ = true;  // until the base Update() runs once
+    bool hasUpdate_ = true;  // until the base Update() runs once, or PauseUpdates()
+    bool listed_ = true;     // in the scene's list of per-frame calls, or queued to rejoin it
+    uint64_t order_ = 0;     // creation order: the place of its per-frame call
     std::vector<uint64_t> routines_;
     std::vector<std::pair<std::string, std::function<void()>>> operations_;
 };

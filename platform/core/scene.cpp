@@ -157,7 +157,8 @@ Component* Scene::Attach(Node& node, std::unique_ptr<Component> component) {
     c->id_ = SlotId{index, slot.generation};
     node.components_.push_back(c->id_);
     updateOrder_.push_back(c->id_);
-    updaters_.push_back(c->id_);
+    c->order_ = nextOrder_++;
+    updaters_.push_back({c->id_, c->order_});
     byType_[c->TypeKey()].push_back(c->id_);
     pendingSetUp_.push_back(c->id_);
     return c;
@@ -227,21 +228,35 @@ void Scene::RunSetUpPhase() {
 }
 
 void Scene::RunUpdatePhase() {
+    // Those resumed after the last walk passed their place go back to it now.
+    if (!rejoining_.empty()) {
+        const auto byOrder = [](const Updater& x, const Updater& y) { return x.order < y.order; };
+        std::sort(rejoining_.begin(), rejoining_.end(), byOrder);
+        const auto listed = static_cast<std::ptrdiff_t>(updaters_.size());
+        updaters_.insert(updaters_.end(), rejoining_.begin(), rejoining_.end());
+        std::inplace_merge(updaters_.begin(), updaters_.begin() + listed, updaters_.end(), byOrder);
+        rejoining_.clear();
+    }
     // Components created during this phase are not updated before their set-up call next frame.
-    const size_t count = updaters_.size();
+    updateEnd_ = updaters_.size();
+    updating_ = true;
     // Components of one node sit next to each other; walk the node's ancestors once for them,
     // unless an Update changed some node's activity or parent in between.
     SlotId lastNode;
     uint64_t lastVersion = ~uint64_t{0};
     bool lastActive = false;
     // The list keeps only what may still have a per-frame call: destroyed components and those
-    // whose Update turned out to be the base's are dropped as the walk passes them.
+    // whose Update turned out to be the base's (or paused) are dropped as the walk passes them.
     size_t kept = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const SlotId id = updaters_[i];
-        Component* c = ResolveComponent(id);
-        if (!c || !c->hasUpdate_) continue;
-        updaters_[kept++] = id;
+    for (updateCursor_ = 0; updateCursor_ < updateEnd_; ++updateCursor_) {
+        const Updater entry = updaters_[updateCursor_];
+        Component* c = ResolveComponent(entry.id);
+        if (!c) continue;
+        if (!c->hasUpdate_) {
+            c->listed_ = false;
+            continue;
+        }
+        updaters_[kept++] = entry;
         if (!c->started_) continue;
         if (!(c->node_ == lastNode) || lastVersion != activityVersion_) {
             lastNode = c->node_;
@@ -250,11 +265,29 @@ void Scene::RunUpdatePhase() {
         }
         if (!lastActive) continue;
         c->Update();
-        if (!c->hasUpdate_) --kept;  // it was the base's: no call from the next frame on
+        if (!c->hasUpdate_) {  // the base's, or paused: no call from the next frame on
+            --kept;
+            c->listed_ = false;
+        }
     }
+    updating_ = false;
     // Those created by the calls above follow in their order.
     updaters_.erase(updaters_.begin() + static_cast<std::ptrdiff_t>(kept),
-                    updaters_.begin() + static_cast<std::ptrdiff_t>(count));
+                    updaters_.begin() + static_cast<std::ptrdiff_t>(updateEnd_));
+}
+
+void Scene::Rejoin(const Component& c) {
+    const Updater entry{c.id_, c.order_};
+    if (updating_ && c.order_ > updaters_[updateCursor_].order) {
+        // The walk has yet to reach its place: it is called this frame, as it would have been.
+        const auto byOrder = [](const Updater& x, uint64_t order) { return x.order < order; };
+        const auto first = updaters_.begin() + static_cast<std::ptrdiff_t>(updateCursor_ + 1);
+        const auto last = updaters_.begin() + static_cast<std::ptrdiff_t>(updateEnd_);
+        updaters_.insert(std::lower_bound(first, last, c.order_, byOrder), entry);
+        ++updateEnd_;
+        return;
+    }
+    rejoining_.push_back(entry);
 }
 
 void Scene::Quit() {

@@ -142,6 +142,7 @@ public:
 
 private:
     friend class Node;
+    friend class Component;
     struct NodeSlot {
         std::unique_ptr<Node> node;
         uint32_t generation = 1;
@@ -149,6 +150,10 @@ private:
     struct ComponentSlot {
         std::unique_ptr<Component> component;
         uint32_t generation = 1;
+    };
+    struct Updater {
+        SlotId id;
+        uint64_t order = 0;  // the component's creation order, which the list keeps
     };
     struct DelayedDestroy {
         NodeHandle node;
@@ -158,6 +163,7 @@ private:
     Component* Attach(Node& node, std::unique_ptr<Component> component);
     void RunSetUpPhase();
     void RunUpdatePhase();
+    void Rejoin(const Component& c);
     void RunDestructions();
     void DestroyNow(Node& node);
     void DestroyComponentNow(SlotId id);
@@ -171,7 +177,12 @@ private:
     std::vector<uint32_t> freeComponents_;
     std::vector<SlotId> roots_;
     std::vector<SlotId> updateOrder_;  // components in creation order
-    std::vector<SlotId> updaters_;     // those that may have a per-frame call, in the same order
+    std::vector<Updater> updaters_;    // those that may have a per-frame call, in the same order
+    std::vector<Updater> rejoining_;   // resumed after their place in the walk: in at the next
+    uint64_t nextOrder_ = 0;
+    bool updating_ = false;  // while the update phase walks updaters_, at updateCursor_
+    size_t updateCursor_ = 0;
+    size_t updateEnd_ = 0;  // where the walk stops: those created during it wait a frame
     std::vector<SlotId> pendingSetUp_;
     size_t waitingCount_ = 0;                  // its front: those found on inactive nodes
     uint64_t waitingJudgedAt_ = ~uint64_t{0};  // the activityVersion_ they were found at

@@ -24,14 +24,20 @@ void HitFlash::Flash() {
     if (lit_.empty()) Collect(node(), lit_);
     remaining_ = seconds;
     Apply(1.0f);
+    ResumeUpdates();
 }
 
 void HitFlash::Update() {
-    if (remaining_ <= 0.0f) return;
+    // Dark, it has nothing to do until the next flash: most of a crowd is dark most frames.
+    if (remaining_ <= 0.0f) {
+        PauseUpdates();
+        return;
+    }
     remaining_ -= DeltaTime();
     if (remaining_ <= 0.0f) {
         remaining_ = 0.0f;
         Restore();
+        PauseUpdates();
         return;
     }
     Apply(seconds > 0.0f ? remaining_ / seconds : 0.0f);
@@ -60,6 +66,7 @@ void HitFlash::Describe(Fields& f) {
     f("color", color);
     f("seconds", seconds);
     f("remaining", remaining_);
+    if (remaining_ > 0.0f) ResumeUpdates();  // a flash written into the field runs out as well
 }
 
 }  // namespace hk

@@ -326,6 +326,116 @@ TEST(Scene, ASetUpCallThatWakesAnEarlierWaitingComponentHasItStartNextFrame) {
     EXPECT_EQ(log, (std::vector<std::string>{"sleeper.start", "sleeper.update", "waker.update"}));
 }
 
+// Has work for `calls` frames after each Wake(); with `naps`, it pauses its per-frame call in
+// between, and must then be called exactly when the one that keeps its call does its work.
+class Napper : public Component {
+public:
+    HK_COMPONENT(Napper)
+    Napper(std::vector<std::string>* log, bool naps) : log_(log), naps_(naps) {}
+    void Update() override {
+        ++calls;
+        if (work <= 0) {
+            if (naps_) PauseUpdates();
+            return;
+        }
+        log_->push_back("s.update");
+        --work;
+    }
+    void Wake(int frames) {
+        work = frames;
+        ResumeUpdates();
+    }
+    int work = 1;
+    int calls = 0;  // every per-frame call, with or without work
+
+private:
+    std::vector<std::string>* log_;
+    bool naps_;
+};
+
+TEST(Scene, APausedComponentResumedAnywhereIsCalledWhereItWouldHaveBeen) {
+    // a, s (the napper) and b in that order; the case wakes s in frame 3 (`frame` counts them).
+    struct World {
+        Scene& scene;
+        Probe* a;
+        Napper* s;
+        Probe* b;
+        NodeHandle sNode;
+        const int& frame;
+        std::vector<std::string>* log;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(World&)> arm;  // before frame 3
+    };
+    const Case cases[] = {
+        {"by an earlier component's per-frame call",
+         [](World& w) {
+             w.a->onUpdate = [&w] {
+                 if (w.frame == 3) w.s->Wake(1);
+             };
+         }},
+        {"by a later component's per-frame call",
+         [](World& w) {
+             w.b->onUpdate = [&w] {
+                 if (w.frame == 3) w.s->Wake(1);
+             };
+         }},
+        {"by both, for two frames",
+         [](World& w) {
+             w.a->onUpdate = [&w] {
+                 if (w.frame == 3) w.s->Wake(2);
+             };
+             w.b->onUpdate = [&w] {
+                 if (w.frame == 3) w.s->Wake(2);
+             };
+         }},
+        {"between frames", [](World& w) { w.s->Wake(1); }},
+        {"by a set-up call in the frame",
+         [](World& w) {
+             Probe* c = w.scene.CreateNode("c")->AddComponent<Probe>(w.log, "c");
+             c->onStart = [&w] { w.s->Wake(2); };
+         }},
+        {"while its node is off, switched on a frame later",
+         [](World& w) {
+             w.sNode->SetActive(false);
+             w.s->Wake(1);
+             w.b->onUpdate = [&w] {
+                 if (w.frame == 3) w.sNode->SetActive(true);
+             };
+         }},
+        {"by a later component, twice in a row",
+         [](World& w) {
+             w.b->onUpdate = [&w] {
+                 if (w.frame >= 3 && w.frame <= 4) w.s->Wake(1);
+             };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> logs[2];
+        int calls[2] = {0, 0};
+        for (const bool naps : {false, true}) {
+            std::vector<std::string>& log = logs[naps];
+            Scene scene;
+            int frame = 0;
+            Probe* a = scene.CreateNode("a")->AddComponent<Probe>(&log, "a");
+            NodeHandle sNode = scene.CreateNode("s");
+            Napper* s = sNode->AddComponent<Napper>(&log, naps);
+            Probe* b = scene.CreateNode("b")->AddComponent<Probe>(&log, "b");
+            World w{scene, a, s, b, sNode, frame, &log};
+            for (frame = 1; frame <= 7; ++frame) {
+                if (frame == 3) c.arm(w);
+                log.push_back("frame");
+                scene.Frame(0.01f);
+            }
+            calls[naps] = s->calls;
+        }
+        EXPECT_EQ(logs[1], logs[0]);
+        EXPECT_LT(calls[1], calls[0]) << "the napper kept its per-frame call";
+    }
+}
+
 TEST(Scene, AnUpdateThatDeactivatesItsNodeStopsItsSiblingsThisFrame) {
     std::vector<std::string> log;
     Scene scene;

@@ -49,6 +49,13 @@ TEST(HitFlashTest, LightsTheSubtreeFadesAndGivesBackTheOwnGlow) {
     EXPECT_EQ(own->material.emission, glm::vec4(0.0f));
     EXPECT_EQ(eye->material.emission, glow);
 
+    // Dark for a while (it has no per-frame call then), a hit lights and fades it as before.
+    for (int i = 0; i < 5; ++i) scene.Frame(kFrame);
+    flash->Flash();
+    scene.Frame(kFrame);
+    EXPECT_LT(own->material.emission.a, 0.8f);
+    EXPECT_GT(own->material.emission.a, 0.0f);
+
     // Gone in the middle of a flash, it leaves no one lit.
     flash->Flash();
     scene.Destroy(flash->handle());
