@@ -60,11 +60,6 @@ void Node::SetLayer(int layer) {
 
 // ---- Hierarchy ----
 
-NodeHandle Node::child(int index) const {
-    if (index < 0 || index >= childCount()) return {};
-    return NodeHandle(scene_, children_[static_cast<size_t>(index)]);
-}
-
 NodeHandle Node::FindChild(std::string_view childName) const {
     for (SlotId id : children_) {
         if (Node* c = scene_->ResolveNode(id); c && c->name == childName) return c->handle();

@@ -46,7 +46,11 @@ public:
     // ---- Hierarchy ----
     NodeHandle parent() const { return NodeHandle(scene_, parent_); }
     int childCount() const { return static_cast<int>(children_.size()); }
-    NodeHandle child(int index) const;
+    NodeHandle child(int index) const {
+        // Inline: the crowds' walks over a container's children call it for every member.
+        if (index < 0 || index >= childCount()) return {};
+        return NodeHandle(scene_, children_[static_cast<size_t>(index)]);
+    }
     const std::vector<SlotId>& childIds() const { return children_; }
     /// First direct child with this name, or none.
     NodeHandle FindChild(std::string_view childName) const;
