@@ -36,7 +36,8 @@ NodeHandle MakeDustPuff(Scene& scene, glm::vec3 at, const KillLook& look) {
 }
 
 void SpiderWounds::Start() {
-    if (const Spider* spider = node().GetComponent<Spider>()) {
+    spider_ = Ref<Spider>(node().GetComponent<Spider>());
+    if (const Spider* spider = spider_.get()) {
         lastHealth_ = spider->health;
         pay_ = RoundHalfEven(spider->health);  // what its death pays: its starting health
         alive_ = true;
@@ -44,8 +45,9 @@ void SpiderWounds::Start() {
 }
 
 void SpiderWounds::Update() {
-    const Spider* spider = node().GetComponent<Spider>();
-    if (!spider || !alive_) return;
+    if (!alive_) return;
+    const Spider* spider = spider_.get();  // a spider keeps its rules for life
+    if (!spider) return;
     if (spider->health < lastHealth_) {
         if (HitFlash* flash = node().GetComponent<HitFlash>()) flash->Flash();
     }

@@ -11,6 +11,7 @@
 namespace hk {
 
 class Fields;
+class Spider;
 
 /// How the kill's puff and pay look.
 struct KillLook {
@@ -33,6 +34,7 @@ public:
     void Describe(Fields& f) override;
 
 private:
+    Ref<Spider> spider_;  // its node's, found at set-up
     float lastHealth_ = 0.0f;
     int pay_ = 0;
     bool alive_ = false;
