@@ -224,6 +224,17 @@ void Node::RefreshTurn() const {
     world_.rotation = q;
     world_.scale = s;
     turnValid_ = true;
+    inverseTurnValid_ = false;
+}
+
+const glm::quat& Node::inverseTurn() const {
+    // Every move of a child through its parent divides by it; a parent's turn seldom changes.
+    if (!turnValid_) RefreshTurn();
+    if (!inverseTurnValid_) {
+        inverseTurn_ = glm::inverse(world_.rotation);
+        inverseTurnValid_ = true;
+    }
+    return inverseTurn_;
 }
 
 void Node::SetPosition(glm::vec3 world) {
@@ -233,7 +244,7 @@ void Node::SetPosition(glm::vec3 world) {
 
 void Node::SetRotation(glm::quat world) {
     const Node* p = scene_->ResolveNode(parent_);
-    SetLocalRotation(p ? glm::normalize(glm::inverse(p->rotation()) * world) : world);
+    SetLocalRotation(p ? glm::normalize(p->inverseTurn() * world) : world);
 }
 
 void Node::SetPositionAndRotation(glm::vec3 world, glm::quat worldRotation) {
@@ -261,7 +272,7 @@ glm::vec3 Node::InverseTransformPoint(glm::vec3 world) const {
 
 Node::WorldToLocal Node::worldToLocal() const {
     const WorldPose& w = worldPose();
-    return {glm::inverse(w.rotation), w.position, w.scale};
+    return {inverseTurn(), w.position, w.scale};
 }
 
 glm::mat4 Node::worldMatrix() const {

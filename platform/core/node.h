@@ -152,6 +152,7 @@ private:
     void StopRoutinesBelow();
     void RefreshPosition() const;
     void RefreshTurn() const;
+    const glm::quat& inverseTurn() const;
     void LogPoseChange();
     void PositionWritten();
     void PoseWritten();
@@ -174,6 +175,8 @@ private:
     mutable bool turnValid_ = false;
     mutable bool positionKeptBelow_ = false;
     mutable bool turnKeptBelow_ = false;
+    mutable bool inverseTurnValid_ = false;  // inverseTurn_ is the inverse of world_.rotation
+    mutable glm::quat inverseTurn_{1.0f, 0.0f, 0.0f, 0.0f};
     uint64_t poseRound_ = 0;  // the scene's pose-change round in which this node was last listed
     bool active_ = true;
     bool destroyPending_ = false;

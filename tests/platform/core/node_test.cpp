@@ -150,9 +150,18 @@ TEST(NodePose, RandomWritesAndReadsAlwaysMatchAFreshWalk) {
             case 6:
                 (void)n.rotation();
                 break;
-            default:
-                ASSERT_TRUE(MatchesFreshWalk(*any())) << "after step " << step;
+            default: {
+                Node& m = *any();
+                ASSERT_TRUE(MatchesFreshWalk(m)) << "after step " << step;
+                // The way back goes through the node's remembered inverse turn.
+                const Node::WorldPose fresh = FreshPose(m);
+                const glm::vec3 p(1.5f, -2.0f, 0.25f);
+                ASSERT_TRUE(
+                    SameBits(m.InverseTransformPoint(p),
+                             (glm::inverse(fresh.rotation) * (p - fresh.position)) / fresh.scale))
+                    << "after step " << step;
                 break;
+            }
         }
     }
     for (const NodeHandle& n : nodes) EXPECT_TRUE(MatchesFreshWalk(*n));
