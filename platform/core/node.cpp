@@ -1,8 +1,10 @@
 #include "platform/core/node.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <limits>
 
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -121,21 +123,43 @@ bool Same(const T& a, const T& b) {
 
 }  // namespace
 
+namespace {
+
+bool NegativeZero(float v) {
+    return v == 0.0f && std::signbit(v);
+}
+
+bool TurnsOrScales(const glm::quat& turn, const glm::vec3& scale) {
+    return !(turn.w == 1.0f && turn.x == 0.0f && turn.y == 0.0f && turn.z == 0.0f &&
+             scale == glm::vec3(1.0f));
+}
+
+bool Finite(glm::vec3 v) {
+    constexpr float kMax = std::numeric_limits<float>::max();
+    return std::abs(v.x) <= kMax && std::abs(v.y) <= kMax && std::abs(v.z) <= kMax;
+}
+
+}  // namespace
+
 void Node::SetLocalPosition(glm::vec3 position) {
     if (Same(position, localPosition_)) return;
     localPosition_ = position;
+    negativeZeroOffset_ =
+        NegativeZero(position.x) || NegativeZero(position.y) || NegativeZero(position.z);
     PositionWritten();
 }
 
 void Node::SetLocalRotation(glm::quat rotation) {
     if (Same(rotation, localRotation_)) return;
     localRotation_ = rotation;
+    turnsOrScales_ = TurnsOrScales(localRotation_, localScale_);
     PoseWritten();
 }
 
 void Node::SetLocalScale(glm::vec3 scale) {
     if (Same(scale, localScale_)) return;
     localScale_ = scale;
+    turnsOrScales_ = TurnsOrScales(localRotation_, localScale_);
     PoseWritten();
 }
 
@@ -206,7 +230,14 @@ void Node::PoseWritten() {
 void Node::RefreshPosition() const {
     glm::vec3 p = localPosition_;
     for (const Node* n = scene_->ResolveNode(parent_); n; n = scene_->ResolveNode(n->parent_)) {
-        p = n->localPosition_ + n->localRotation_ * (n->localScale_ * p);
+        // A node that neither turns nor scales (the crowds' containers) adds exact zeros and
+        // multiplies by exact ones: its offset alone gives the same bits, except where the zeros'
+        // signs would decide (an offset of -0) or their products are not a number (p not finite).
+        if (!n->turnsOrScales_ && !n->negativeZeroOffset_ && Finite(p)) {
+            p = n->localPosition_ + p;
+        } else {
+            p = n->localPosition_ + n->localRotation_ * (n->localScale_ * p);
+        }
         n->positionKeptBelow_ = true;
     }
     world_.position = p;

@@ -165,6 +165,10 @@ private:
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    // Kept by the setters, for RefreshPosition's short way through grouping nodes: the local turn
+    // is exactly none and the scale exactly one; no coordinate of the local position is -0.
+    bool turnsOrScales_ = false;
+    bool negativeZeroOffset_ = false;
     int layer_ = 0;
     // The remembered world pose in two parts: the position, and the rotation with the scale
     // (which a move leaves alone). A "kept below" flag is on whenever some node below may hold

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/core/math.h"
@@ -165,6 +166,60 @@ TEST(NodePose, RandomWritesAndReadsAlwaysMatchAFreshWalk) {
         }
     }
     for (const NodeHandle& n : nodes) EXPECT_TRUE(MatchesFreshWalk(*n));
+}
+
+// A container that neither turns nor scales only offsets its children, and a short way through it
+// must still give the full walk's bits: with zeros of either sign, values that are not finite,
+// and a container turned or scaled and then set back.
+TEST(NodePose, ContainersThatOnlyOffsetGiveTheFullWalksBits) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const glm::vec3 offsets[] = {{0.0f, 0.0f, 0.0f},
+                                 {-0.0f, 0.0f, -0.0f},
+                                 {-0.0f, -0.0f, -0.0f},
+                                 {1.5f, -2.0f, 0.25f},
+                                 {-0.0f, 3.0f, 0.0f}};
+    const glm::vec3 points[] = {{0.0f, 0.0f, 0.0f},   {-0.0f, -0.0f, -0.0f}, {-0.0f, 0.0f, 1.0f},
+                                {2.0f, -0.0f, -3.0f}, {inf, 1.0f, 0.0f},     {0.0f, -inf, -0.0f},
+                                {nan, 0.0f, -0.0f},   {3.0e38f, 1.0f, 1.0f}, {-1.5f, 2.0f, 0.25f}};
+    struct Setup {
+        const char* name;
+        void (*apply)(Node& container);
+    };
+    const Setup setups[] = {
+        {"plain", [](Node&) {}},
+        {"turned and turned back",
+         [](Node& n) {
+             n.SetLocalRotation(AngleAxis(30.0f, glm::vec3(0.0f, 1.0f, 0.0f)));
+             n.SetLocalRotation(kIdentity);
+         }},
+        {"scaled and scaled back",
+         [](Node& n) {
+             n.SetLocalScale(glm::vec3(2.0f));
+             n.SetLocalScale(glm::vec3(1.0f));
+         }},
+        {"turned", [](Node& n) { n.SetLocalRotation(AngleAxis(30.0f, glm::vec3(0, 1, 0))); }},
+        {"turned by -0", [](Node& n) { n.SetLocalRotation(glm::quat(1.0f, -0.0f, 0.0f, -0.0f)); }},
+        {"scaled", [](Node& n) { n.SetLocalScale(glm::vec3(1.0f, 2.0f, 1.0f)); }},
+    };
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.name);
+        for (const glm::vec3& offset : offsets) {
+            for (const glm::vec3& point : points) {
+                Scene scene;
+                NodeHandle outer = scene.CreateNode("outer");
+                NodeHandle inner = scene.CreateNode("inner", outer);
+                NodeHandle child = scene.CreateNode("child", inner);
+                outer->SetLocalPosition(offset);
+                inner->SetLocalPosition(glm::vec3(offset.z, offset.x, offset.y));
+                setup.apply(*inner);
+                child->SetLocalPosition(point);
+                EXPECT_TRUE(SameBits(child->position(), FreshPose(*child).position))
+                    << offset.x << " " << offset.y << " " << offset.z << " / " << point.x << " "
+                    << point.y << " " << point.z;
+            }
+        }
+    }
 }
 
 // World to local, one point at a time or through a kept WorldToLocal, is the plain inverse of
