@@ -1,17 +1,26 @@
 #include "platform/physics/kinematic_state.h"
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace hk {
 
 namespace {
 
+static_assert(sizeof(btScalar) == sizeof(uint32_t), "SameBasis compares single-precision bits");
+
+// The browser build's standard library has no std::bit_cast.
+uint32_t Bits(btScalar v) {
+    uint32_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+
 // Bit for bit, the three rows without their padding lanes.
 bool SameBasis(const btMatrix3x3& a, const btMatrix3x3& b) {
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c) {
-            if (std::bit_cast<uint32_t>(a[r][c]) != std::bit_cast<uint32_t>(b[r][c])) return false;
+            if (Bits(a[r][c]) != Bits(b[r][c])) return false;
         }
     }
     return true;
