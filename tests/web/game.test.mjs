@@ -15,7 +15,7 @@ import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 
-import {Game, active, component, decodePng, devices, node, pictureVariety, repo, site, start} from './harness.mjs';
+import {Game, active, component, decodePng, devices, node, pictureVariety, repo, sceneLine, site, start} from './harness.mjs';
 
 let env;
 before(async () => {
@@ -287,12 +287,17 @@ for (const name of ['phone', 'tablet']) {
                               (s) => s.clock.time > t0 + 1 && spawned(s) > spawned0, {every: 1000});
 
       // Hidden (another tab, the phone locked): the match pauses as the pause button would, and
-      // waits for the player.
+      // waits for the player. Each frame being a third of a second, a spider may have reached the
+      // princess by now; then a new match is the one hidden.
+      if (active(await game.snapshot(), 'GameOverPanel')) {
+        await game.tapButton('RestartButton');
+        await game.until('the new match to run', (s) => s.clock.timeScale === 1);
+      }
       await game.setHidden(true);
       await game.frames(3);
       const paused = await game.snapshot();
       assert.equal(paused.clock.timeScale, 0.0001, 'the clock stops');
-      assert.ok(active(paused, 'PausePanel'), 'the pause panel shows');
+      assert.ok(active(paused, 'PausePanel'), `the pause panel shows: ${sceneLine(paused)}`);
       await game.page.waitForTimeout(1000);
       const still = await game.snapshot();
       assert.ok(still.clock.time - paused.clock.time < 0.01, 'no game time passes while hidden');

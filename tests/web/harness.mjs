@@ -152,7 +152,7 @@ export class Game {
       const snap = await this.snapshot();
       if (test(snap)) return snap;
       if (Date.now() > end) {
-        assert.fail(`timed out after ${timeout / 1000} s waiting for ${what}; last seen: ${describe(snap)}`);
+        assert.fail(`timed out after ${timeout / 1000} s waiting for ${what}; last seen: ${sceneLine(snap)}`);
       }
       await new Promise((resolve) => setTimeout(resolve, every));
     }
@@ -276,7 +276,7 @@ export function component(snap, nodeName, type) {
 
 /// A line on what a snapshot shows, for a failure's message: the scene, the clock, and the
 /// panels and buttons up.
-function describe(snap) {
+export function sceneLine(snap) {
   const shown = snap.nodes.filter((n) => n.activeInHierarchy && /(Panel|Button|Menu)$/.test(n.name))
                     .map((n) => n.name);
   return `scene ${snap.scene}, time scale ${snap.clock.timeScale}, shown ${shown.join(' ')}`;
