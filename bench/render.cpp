@@ -23,9 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "content/showcase_scene.h"
-#include "content/siege/siege_scene.h"
-#include "content/siege/siege_stage.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -33,6 +30,9 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/input.h"
+#include "scenes/showcase_scene.h"
+#include "siege/scene/siege_scene.h"
+#include "siege/scene/siege_stage.h"
 
 namespace {
 

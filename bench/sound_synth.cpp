@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "content/siege/sound/siege_effects.h"
-#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/sound_bank.h"
+#include "siege/sound/siege_effects.h"
+#include "siege/sound/siege_sounds.h"
 
 namespace {
 

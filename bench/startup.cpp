@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "bench/game_run.h"
-#include "content/scene_registry.h"
-#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/host/host.h"
+#include "scenes/scene_registry.h"
+#include "siege/sound/siege_sounds.h"
 
 extern char** environ;
 

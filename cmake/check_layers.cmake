@@ -4,8 +4,8 @@
 #   cmake -DSOURCE_DIR=<repo> -P cmake/check_layers.cmake
 # A failure names the file, the include and the subsystems the file may use; move the code down
 # to a subsystem both can see, or pass what it needs in from above. A game word in the engine
-# names the file, the word and its line: the art or rule it belongs to goes to content/ (or the
-# game's folders), and the engine takes it by name from a registry.
+# names the file, the word and its line: the art or rule it belongs to goes to its mode's folder
+# (or common/), and the engine takes it by name from a registry.
 
 set(allowed_core core)
 set(allowed_ui core ui)
@@ -40,7 +40,7 @@ foreach(sub ${subsystems})
         if(found EQUAL -1)
           list(APPEND failures "${rel}: includes ${target}, but ${sub} may use only: ${allowed_${sub}}")
         endif()
-      elseif(target MATCHES "^(content|siege|zombies|ads|app)/")
+      elseif(target MATCHES "^(common|siege|zombies|ads|scenes|app)/")
         list(APPEND failures "${rel}: includes ${target}, but the engine must not know the game")
       endif()
     endforeach()

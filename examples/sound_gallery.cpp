@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/sound_bank.h"
+#include "siege/sound/siege_sounds.h"
 
 namespace {
 

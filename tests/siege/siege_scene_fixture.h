@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/siege_scene.h"
-#include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -26,6 +24,8 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/scene/siege_scene.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 #include "test_steps.h"

@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "content/zombies/zombie_overlay.h"
-#include "content/zombies/zombie_templates.h"
-#include "content/zombies/zombies_tuning.h"
 #include "platform/core/fields.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -18,11 +15,14 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
-#include "zombies/game_controller.h"
-#include "zombies/turrets_controller.h"
-#include "zombies/ui_controller.h"
-#include "zombies/zombie.h"
-#include "zombies/zombies_controller.h"
+#include "zombies/horde/zombie.h"
+#include "zombies/horde/zombies_controller.h"
+#include "zombies/hud/ui_controller.h"
+#include "zombies/hud/zombie_overlay.h"
+#include "zombies/match/game_controller.h"
+#include "zombies/scene/tuning.h"
+#include "zombies/scene/zombie_templates.h"
+#include "zombies/turrets/turrets_controller.h"
 
 namespace hk {
 

@@ -5,15 +5,15 @@
 
 #include <string>
 
-#include "content/siege/defender_templates.h"
-#include "content/siege/free_flight.h"
-#include "content/siege/siege_tuning.h"
 #include "platform/core/math.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/defenders_match.h"
+#include "siege/scene/defender_templates.h"
+#include "siege/scene/free_flight.h"
+#include "siege/scene/tuning.h"
 
 namespace hk {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/defender_templates.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "siege/fields_of.h"
+#include "siege/scene/defender_templates.h"
 
 namespace hk {
 namespace {

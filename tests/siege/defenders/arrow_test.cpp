@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "content/siege/defender_templates.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/render/renderable.h"
+#include "siege/scene/defender_templates.h"
 
 namespace hk {
 namespace {

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/defender_templates.h"
-#include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -25,6 +23,8 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/scene/defender_templates.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 

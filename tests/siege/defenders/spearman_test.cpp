@@ -8,10 +8,10 @@
 #include <ostream>
 #include <string>
 
-#include "content/siege/defender_templates.h"
 #include "platform/core/math.h"
 #include "platform/ui/animator.h"
 #include "siege/defenders/defenders_match.h"
+#include "siege/scene/defender_templates.h"
 
 namespace hk {
 namespace {

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "content/siege/edge_arrows.h"
 #include "platform/core/math.h"
+#include "siege/hud/edge_arrows.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "ads/ad_controller.h"
-#include "content/siege/siege_ad_account.h"
+#include "common/ad_account.h"
 #include "platform/services/house_ads.h"
 #include "platform/ui/overlay.h"
 #include "scoped_env.h"

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <string>
 
-#include "content/siege/spider_templates.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/core/text_format.h"
 #include "platform/physics/physics.h"
 #include "scoped_dev_log.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

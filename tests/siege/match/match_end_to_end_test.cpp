@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "content/scene_registry.h"
 #include "platform/host/host.h"
 #include "platform/services/preferences.h"
+#include "scenes/scene_registry.h"
 #include "scratch_dir.h"
 #include "siege/siege_scene_fixture.h"
 

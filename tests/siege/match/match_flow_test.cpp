@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/spider_templates.h"
 #include "platform/core/math.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

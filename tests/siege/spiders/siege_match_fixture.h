@@ -8,7 +8,6 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -19,6 +18,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 

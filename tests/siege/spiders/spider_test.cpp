@@ -8,14 +8,14 @@
 #include <ostream>
 #include <string>
 
-#include "content/siege/siege_tuning.h"
-#include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/animator.h"
 #include "siege/fields_of.h"
+#include "siege/scene/spider_templates.h"
+#include "siege/scene/tuning.h"
 #include "siege/spiders/siege_match_fixture.h"
 
 namespace hk {

@@ -1,0 +1,31 @@
+#include "scenes/scene_registry.h"
+
+#include "siege/scene/siege_scene.h"
+#include "zombies/scene/zombie_scene.h"
+
+namespace hk {
+
+const SceneCatalog& Scenes() {
+    // A new scene adds one line here; the siege opens when no scene is named.
+    static const SceneCatalog catalog = {
+        {"demo", BuildDemoScene, {}},
+        {"siege", BuildSiegeScene, {"idle", "play"}, true},
+        {"zombies", BuildZombiesScene, {"play"}},
+    };
+    return catalog;
+}
+
+bool BuildSceneByName(std::string_view name, Scene& scene) {
+    const SceneEntry* entry = FindScene(Scenes(), name);
+    if (!entry) return false;
+    entry->build(scene);
+    return true;
+}
+
+std::vector<std::string> SceneNames() {
+    std::vector<std::string> names;
+    for (const SceneEntry& e : Scenes()) names.push_back(e.name);
+    return names;
+}
+
+}  // namespace hk
