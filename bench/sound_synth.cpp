@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "common/sound/music_clips.h"
 #include "platform/audio/sound_bank.h"
 #include "siege/sound/siege_effects.h"
 #include "siege/sound/siege_sounds.h"
@@ -22,7 +23,7 @@ BENCHMARK(BM_SoundBank)->Unit(benchmark::kMillisecond);
 
 void BM_MusicLayer(benchmark::State& state) {
     // Tense and frantic are one recipe: asking for either makes both.
-    const auto layer = static_cast<hk::SiegeMusic>(state.range(0));
+    const auto layer = static_cast<hk::MusicLayer>(state.range(0));
     for (auto _ : state) {
         hk::SoundBank bank;
         hk::AddSiegeSounds(bank);
@@ -30,7 +31,7 @@ void BM_MusicLayer(benchmark::State& state) {
     }
     state.SetLabel(std::string(hk::ClipName(layer)));
 }
-BENCHMARK(BM_MusicLayer)->DenseRange(0, hk::kSiegeMusicCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicLayer)->DenseRange(0, hk::kMusicLayerCount - 1)->Unit(benchmark::kMillisecond);
 
 void BM_Effect(benchmark::State& state) {
     const auto effect = static_cast<hk::SiegeEffect>(state.range(0));

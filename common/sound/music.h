@@ -1,5 +1,5 @@
 #pragma once
-// The siege's music, composed and played in code: a calm menu piece and the two match layers
+// The game's music, composed and played in code: a calm menu piece and the two match layers
 // (tense, and frantic for when a side is about to fall). All three have one tempo and one length,
 // and every note that rings past the end wraps round to the start, so each loops without a seam
 // and the match layers stay in step when started together.

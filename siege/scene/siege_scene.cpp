@@ -6,6 +6,7 @@
 #include "ads/ad_controller.h"
 #include "common/ad_account.h"
 #include "common/house_ad.h"
+#include "common/sound/music_clips.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
@@ -204,9 +205,9 @@ void BuildSiegeScene(Scene& scene) {
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
     controllerNode->AddComponent<SpidersManager>();
     controllerNode->AddComponent<AdController>(SiegeAdAccount());
-    Sound(scene, controllerNode, "CalmMusic", MakeSiegeMusic(SiegeMusic::Calm), true, 0.5f);
-    Sound(scene, controllerNode, "TenseMusic", MakeSiegeMusic(SiegeMusic::Tense), true, 0.5f);
-    Sound(scene, controllerNode, "FranticMusic", MakeSiegeMusic(SiegeMusic::Frantic), true, 0.0f);
+    Sound(scene, controllerNode, "CalmMusic", MusicClip(MusicLayer::Calm), true, 0.5f);
+    Sound(scene, controllerNode, "TenseMusic", MusicClip(MusicLayer::Tense), true, 0.5f);
+    Sound(scene, controllerNode, "FranticMusic", MusicClip(MusicLayer::Frantic), true, 0.0f);
     controller->gameOverSound = Sound(scene, controllerNode, "GameOverToll", MakeGameOverTollClip(),
                                       false, st::kGameOverVolume);
     controller->gameOverAudioSource = Sound(scene, controllerNode, "GameOverSting",

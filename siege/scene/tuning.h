@@ -4,6 +4,8 @@
 
 #include <glm/glm.hpp>
 
+#include "common/palette.h"
+
 namespace hk::siege_tuning {
 
 // ---- Match and scene ----
@@ -188,12 +190,12 @@ inline constexpr int kButtonFontSize = 46;
 inline constexpr int kCardNameFontSize = 44;
 inline constexpr int kCardDetailFontSize = 30;
 inline constexpr int kCardPriceFontSize = 40;
-inline constexpr glm::vec4 kTextColor{0.98f, 0.95f, 0.86f, 1.0f};
+inline constexpr glm::vec4 kTextColor = common::kTextColor;
 inline constexpr glm::vec4 kDimTextColor{0.86f, 0.82f, 0.74f, 1.0f};
 inline constexpr glm::vec4 kGoldColor{1.0f, 0.82f, 0.3f, 1.0f};
 inline constexpr glm::vec4 kShortColor{1.0f, 0.5f, 0.42f, 1.0f};  // a price the gold cannot pay
 inline constexpr glm::vec4 kPanelColor{0.06f, 0.05f, 0.08f, 0.82f};
-inline constexpr glm::vec4 kButtonColor{0.55f, 0.33f, 0.16f, 1.0f};
+inline constexpr glm::vec4 kButtonColor = common::kButtonColor;
 inline constexpr glm::vec4 kWarningColor{0.9f, 0.1f, 0.05f, 0.85f};
 inline constexpr glm::vec4 kWarningPillColor{0.62f, 0.05f, 0.04f, 1.0f};
 inline constexpr glm::vec4 kFearColor{1.0f, 0.55f, 0.68f, 1.0f};

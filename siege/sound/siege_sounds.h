@@ -1,9 +1,8 @@
 #pragma once
-// The siege's music and effects, synthesised by the shared sound bank from this folder's recipes:
-// no sound files are read.
+// The siege's effects, synthesised by the shared sound bank from this folder's recipes (no sound
+// files are read), and the game's music (common/sound/music_clips.h) that the siege plays.
 //
 //   node.AddComponent<AudioSource>(SiegeEffectClip(SiegeEffect::BowRelease));
-//   music.AddComponent<AudioSource>(MakeSiegeMusic(SiegeMusic::Calm), /*loop=*/true);
 
 #include <string_view>
 
@@ -12,11 +11,6 @@
 namespace hk {
 
 class SoundBank;
-
-/// The music layers: calm plays behind the menu, tense and frantic together during a match. All
-/// three share tempo and length, so layers started together stay in step as they loop.
-enum class SiegeMusic { Calm, Tense, Frantic };
-inline constexpr int kSiegeMusicCount = 3;
 
 enum class SiegeEffect {
     BowRelease,      // a bowman's shot
@@ -30,24 +24,18 @@ enum class SiegeEffect {
 };
 inline constexpr int kSiegeEffectCount = 8;
 
-/// Clip name of a layer: "calm", "tense", "frantic".
-std::string_view ClipName(SiegeMusic layer);
 /// Clip name of an effect, e.g. "bow-release", "princess-scream".
 std::string_view ClipName(SiegeEffect effect);
 
-/// Adds the siege's recipes to a bank (mono, 44.1 kHz; the music is 16 bars at 112 beats per
-/// minute, about 34.3 s, and the tense and frantic layers are made together).
+/// Adds the siege's recipes to a bank: the menu's music, the effects (mono, 44.1 kHz) and the
+/// match's music (16 bars at 112 beats per minute, about 34.3 s, the tense and frantic layers made
+/// together), in the order a bank's worker should make them.
 void AddSiegeSounds(SoundBank& bank);
 /// Adds them to the shared bank, once.
 void UseSiegeSounds();
 
-/// A music layer as a seamless loop. Tense and frantic have one length and one harmony, so the
-/// two play in step and the warning's cross-fade only moves their volumes.
-AudioClipRef MakeSiegeMusic(SiegeMusic layer);
 /// An effect of the shared bank.
 AudioClipRef SiegeEffectClip(SiegeEffect effect);
-/// Seconds of one music loop.
-float SiegeMusicLoopSeconds();
 
 /// A falling minor phrase: the match is lost.
 AudioClipRef MakeGameOverStingClip();

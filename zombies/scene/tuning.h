@@ -8,7 +8,7 @@
 #include <array>
 #include <glm/glm.hpp>
 
-#include "siege/scene/tuning.h"
+#include "common/palette.h"
 
 namespace hk::zombies_tuning {
 
@@ -155,16 +155,17 @@ inline constexpr float kCameraMinFieldAcross = 70.0f;
 
 // ---- Overlay ----
 
-// The overlay wears the siege's colours: wooden buttons with cream captions on dark boards. It is
-// laid out for a 1920 x 1080 screen and scales with the screen from there; a unit never shows
-// smaller than kMinUnitMillimetres on the glass, so the 84-unit buttons are at least 9.6 mm high
-// in the hand (9.2 mm on the densest phone the rounding allows).
+// The overlay wears the game's colours (common/palette.h), as the siege's does: wooden buttons
+// with cream captions on dark boards. It is laid out for a 1920 x 1080 screen and scales with the
+// screen from there; a unit never shows smaller than kMinUnitMillimetres on the glass, so the
+// 84-unit buttons are at least 9.6 mm high in the hand (9.2 mm on the densest phone the rounding
+// allows).
 inline constexpr glm::vec2 kReferenceResolution{1920.0f, 1080.0f};
 inline constexpr float kMatchWidthOrHeight = 0.5f;
 inline constexpr float kMinUnitPoints = 0.38f;
 inline constexpr float kMinUnitMillimetres = 0.115f;
-inline constexpr glm::vec4 kTextColor = siege_tuning::kTextColor;
-inline constexpr glm::vec4 kButtonColor = siege_tuning::kButtonColor;
+inline constexpr glm::vec4 kTextColor = common::kTextColor;
+inline constexpr glm::vec4 kButtonColor = common::kButtonColor;
 inline constexpr glm::vec4 kBoardColor{0.10f, 0.08f, 0.09f, 0.92f};
 // Prices sit on a light tag, where the panel's own red and dark grey read.
 inline constexpr glm::vec4 kPriceTagColor{0.96f, 0.92f, 0.82f, 1.0f};

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "common/sound/music_clips.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/audio/synth_dsp.h"
-#include "siege/sound/siege_sounds.h"
 
 namespace hk {
 
@@ -136,7 +136,7 @@ AudioClipRef ZombieDeathClip() {
 }
 
 AudioClipRef ZombieMusicClip() {
-    return MakeSiegeMusic(SiegeMusic::Tense);
+    return MusicClip(MusicLayer::Tense);
 }
 
 }  // namespace hk

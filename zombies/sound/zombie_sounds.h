@@ -1,6 +1,7 @@
 #pragma once
 // The zombie defence's sounds, made in code and kept in the shared sound bank: a shot for each
-// turret kind and the wet end of a zombie. Its music is the siege's tense layer.
+// turret kind and the wet end of a zombie. Its music is the game's tense layer
+// (common/sound/music_clips.h), which the siege's match plays too.
 
 #include "platform/audio/audio.h"
 #include "zombies/turrets/turret_kind.h"

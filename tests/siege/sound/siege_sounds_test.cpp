@@ -1,4 +1,5 @@
-// The siege's synthesised sounds: lengths, levels, loop seams and determinism.
+// The siege's synthesised sounds, with the music it plays: lengths, levels, seams and
+// determinism (the music's own shape and levels: tests/common/sound/music_test.cpp).
 
 #include "siege/sound/siege_sounds.h"
 
@@ -10,13 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "common/sound/music_clips.h"
 #include "platform/audio/sound_bank.h"
 #include "siege/sound/siege_effects.h"
 
 namespace hk {
 namespace {
-
-constexpr float kBarSeconds = 4.0f * 60.0f / 112.0f;
 
 float Rms(const std::vector<float>& s, size_t from, size_t to) {
     double sum = 0.0;
@@ -26,7 +26,7 @@ float Rms(const std::vector<float>& s, size_t from, size_t to) {
 
 std::vector<AudioClipRef> AllClips() {
     std::vector<AudioClipRef> clips;
-    for (int i = 0; i < kSiegeMusicCount; ++i) clips.push_back(MakeSiegeMusic(SiegeMusic(i)));
+    for (int i = 0; i < kMusicLayerCount; ++i) clips.push_back(MusicClip(MusicLayer(i)));
     for (int i = 0; i < kSiegeEffectCount; ++i) clips.push_back(SiegeEffectClip(SiegeEffect(i)));
     return clips;
 }
@@ -58,17 +58,6 @@ TEST(SiegeSoundClips, HaveTheirLengthsAndFormat) {
     }
 }
 
-TEST(SiegeSoundClips, MusicLayersShareOneLoopOfSixteenBars) {
-    const AudioClip& calm = *MakeSiegeMusic(SiegeMusic::Calm);
-    EXPECT_NEAR(calm.length, 16.0f * kBarSeconds, 1e-4f);
-    EXPECT_FLOAT_EQ(SiegeMusicLoopSeconds(), calm.length);
-    for (SiegeMusic layer : {SiegeMusic::Tense, SiegeMusic::Frantic}) {
-        const AudioClip& clip = *MakeSiegeMusic(layer);
-        EXPECT_EQ(clip.Samples().size(), calm.Samples().size()) << clip.name;
-        EXPECT_EQ(clip.length, calm.length) << clip.name;
-    }
-}
-
 TEST(SiegeSoundClips, NamesAreUniqueAndFindable) {
     testing::internal::CaptureStderr();
     SoundBank& bank = SoundBank::Shared();
@@ -77,9 +66,9 @@ TEST(SiegeSoundClips, NamesAreUniqueAndFindable) {
         EXPECT_TRUE(names.insert(clip->name).second) << clip->name;
         EXPECT_EQ(bank.Find(clip->name), clip);
     }
-    EXPECT_EQ(MakeSiegeMusic(SiegeMusic::Calm)->name, "calm");
-    EXPECT_EQ(MakeSiegeMusic(SiegeMusic::Tense)->name, "tense");
-    EXPECT_EQ(MakeSiegeMusic(SiegeMusic::Frantic)->name, "frantic");
+    EXPECT_EQ(MusicClip(MusicLayer::Calm)->name, "calm");
+    EXPECT_EQ(MusicClip(MusicLayer::Tense)->name, "tense");
+    EXPECT_EQ(MusicClip(MusicLayer::Frantic)->name, "frantic");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
     testing::internal::CaptureStderr();
@@ -105,36 +94,7 @@ TEST(SiegeSoundLevels, EveryEffectIsAudible) {
     }
 }
 
-TEST(SiegeSoundLevels, EveryBarOfEveryLayerHasMusic) {
-    const size_t barSamples = static_cast<size_t>(std::lround(kBarSeconds * 44100.0f));
-    for (int i = 0; i < kSiegeMusicCount; ++i) {
-        const AudioClip& clip = *MakeSiegeMusic(SiegeMusic(i));
-        const size_t bar2 = barSamples * static_cast<size_t>(clip.channels);
-        for (size_t bar = 0; bar < 16; ++bar)
-            EXPECT_GT(Rms(clip.Samples(), bar * bar2, (bar + 1) * bar2), 0.03f)
-                << clip.name << " bar " << bar + 1;
-    }
-}
-
-TEST(SiegeSoundLevels, FranticDrivesHarderThanTense) {
-    const auto& tense = MakeSiegeMusic(SiegeMusic::Tense)->Samples();
-    const auto& frantic = MakeSiegeMusic(SiegeMusic::Frantic)->Samples();
-    EXPECT_GT(Rms(frantic, 0, frantic.size()), 1.1f * Rms(tense, 0, tense.size()));
-}
-
 // ---- Seams ----
-
-TEST(SiegeSoundSeams, MusicLoopsWithoutAJump) {
-    // Notes that ring past the end continue at the start, so the wrap is no rougher than any
-    // other step of the music.
-    for (int i = 0; i < kSiegeMusicCount; ++i) {
-        const auto& s = MakeSiegeMusic(SiegeMusic(i))->Samples();
-        float largestStep = 0.0f;
-        for (size_t k = 1; k < s.size(); ++k)
-            largestStep = std::max(largestStep, std::fabs(s[k] - s[k - 1]));
-        EXPECT_LE(std::fabs(s.front() - s.back()), 0.5f * largestStep) << ClipName(SiegeMusic(i));
-    }
-}
 
 TEST(SiegeSoundSeams, EffectsEndAtRest) {
     // A sound cut off while still ringing clicks.
@@ -170,8 +130,20 @@ TEST(SiegeSoundSynthesis, MakesTheSameSamplesEveryTimeAtTheLengthsGivenBeforehan
 TEST(SiegeSoundSynthesis, SharedBankMakesEachClipOnce) {
     EXPECT_EQ(SiegeEffectClip(SiegeEffect::UiClick), SiegeEffectClip(SiegeEffect::UiClick));
     SiegeEffectClip(SiegeEffect::UiClick)->Samples();
-    EXPECT_EQ(MakeSiegeMusic(SiegeMusic::Tense), MakeSiegeMusic(SiegeMusic::Tense));
+    EXPECT_EQ(MusicClip(MusicLayer::Tense), MusicClip(MusicLayer::Tense));
     EXPECT_GT(SoundBank::Shared().synthesisSeconds(), 0.0);
+}
+
+TEST(SiegeSoundSynthesis, SharesTheGamesMusicWithoutAddingItTwice) {
+    // The zombie defence asks for the match's music on its own; the siege's sounds take the same
+    // recipes, whichever comes first, and the bank refuses nothing.
+    testing::internal::CaptureStderr();
+    const AudioClipRef tense = MusicClip(MusicLayer::Tense);
+    UseSiegeSounds();
+    UseMatchMusic();
+    EXPECT_EQ(SoundBank::Shared().Find("tense"), tense);
+    EXPECT_EQ(SoundBank::Shared().Find("calm"), MusicClip(MusicLayer::Calm));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace
