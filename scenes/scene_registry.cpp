@@ -5,12 +5,21 @@
 
 namespace hk {
 
+namespace {
+
+SceneEntry OpenedByDefault(SceneEntry entry) {
+    entry.isDefault = true;
+    return entry;
+}
+
+}  // namespace
+
 const SceneCatalog& Scenes() {
     // A new scene adds one line here; the siege opens when no scene is named.
     static const SceneCatalog catalog = {
         {"demo", BuildDemoScene, {}},
-        {"siege", BuildSiegeScene, {"idle", "play"}, true},
-        {"zombies", BuildZombiesScene, {"play"}},
+        OpenedByDefault(SiegeSceneEntry()),
+        ZombiesSceneEntry(),
     };
     return catalog;
 }

@@ -235,4 +235,8 @@ void BuildSiegeScene(Scene& scene) {
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);
 }
 
+SceneEntry SiegeSceneEntry() {
+    return {"siege", BuildSiegeScene, {"idle", "play"}};
+}
+
 }  // namespace hk

@@ -20,11 +20,16 @@
 //   AdOverlay           the ad kit's own canvas with the banner, made at the controller's set-up
 //   SiegeRun            the summary's tally, and the bots when a run asks for them
 
+#include "platform/host/scene_catalog.h"
+
 namespace hk {
 
 class Scene;
 
 /// Fills an empty scene with the siege. The autoplay mode is read from the scene's run settings.
 void BuildSiegeScene(Scene& scene);
+
+/// The siege as a scene the binary opens: "siege", with its bots' modes "idle" and "play".
+SceneEntry SiegeSceneEntry();
 
 }  // namespace hk

@@ -10,9 +10,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "fields_of.h"
 #include "platform/core/routine_scheduler.h"
 #include "platform/core/scene.h"
-#include "siege/fields_of.h"
 
 namespace hk {
 namespace {

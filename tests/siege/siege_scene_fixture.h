@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "scratch_dir.h"
-#include "siege/fields_of.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"

@@ -166,4 +166,8 @@ std::string ZombiesSummary(Scene& scene) {
            " upgrade levels";
 }
 
+SceneEntry ZombiesSceneEntry() {
+    return {"zombies", BuildZombiesScene, {"play"}};
+}
+
 }  // namespace hk

@@ -4,12 +4,17 @@
 
 #include <string>
 
+#include "platform/host/scene_catalog.h"
+
 namespace hk {
 
 class Scene;
 
 /// Builds the zombie-defence scene into an empty scene.
 void BuildZombiesScene(Scene& scene);
+
+/// The zombie defence as a scene the binary opens: "zombies", with its bot's mode "play".
+SceneEntry ZombiesSceneEntry();
 
 /// The run's one-line summary: wave, credits, zombies spawned, killed and fallen, turrets.
 std::string ZombiesSummary(Scene& scene);

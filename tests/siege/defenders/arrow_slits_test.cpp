@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
-#include "siege/fields_of.h"
 #include "siege/scene/defender_templates.h"
 
 namespace hk {

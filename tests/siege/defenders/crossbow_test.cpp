@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "siege/defenders/crossbow_bolt.h"
-#include "siege/fields_of.h"
 #include "siege/scene/defender_templates.h"
 #include "test_steps.h"
 

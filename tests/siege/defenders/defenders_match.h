@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -18,7 +19,6 @@
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/spearman.h"
 #include "siege/defenders/upgrade_zone.h"
-#include "siege/fields_of.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"

@@ -10,11 +10,11 @@
 
 #include "ads/ad_controller.h"
 #include "common/ad_account.h"
+#include "fields_of.h"
 #include "platform/services/house_ads.h"
 #include "platform/ui/overlay.h"
 #include "scoped_env.h"
 #include "scratch_dir.h"
-#include "siege/fields_of.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {

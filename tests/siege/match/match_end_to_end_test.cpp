@@ -10,8 +10,8 @@
 
 #include "platform/host/host.h"
 #include "platform/services/preferences.h"
-#include "scenes/scene_registry.h"
 #include "scratch_dir.h"
+#include "siege/scene/siege_scene.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk {
@@ -39,7 +39,7 @@ TEST(SiegeEndToEnd, AnIdleMatchRunsFromTheMenuToTheGameOverAndKeepsTheBestTime) 
     options.autoplay = "idle";
     options.headless = true;
     std::string error;
-    std::unique_ptr<Host> host = Host::Open(options, Scenes(), &error);
+    std::unique_ptr<Host> host = Host::Open(options, {SiegeSceneEntry()}, &error);
     ASSERT_TRUE(host) << error;
     Scene& scene = host->scene();
     auto* controller = scene.Find("GameController")->GetComponent<PrincessGameController>();

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
-#include "siege/fields_of.h"
 #include "test_steps.h"
 
 namespace hk {

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
-#include "siege/fields_of.h"
 #include "siege/match/princess_movement.h"
 #include "test_steps.h"
 

@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string>
 
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "siege/defenders/arrow.h"
-#include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
 
 namespace hk {

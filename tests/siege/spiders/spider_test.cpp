@@ -8,12 +8,12 @@
 #include <ostream>
 #include <string>
 
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/animator.h"
-#include "siege/fields_of.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/scene/tuning.h"
 #include "siege/spiders/siege_match_fixture.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/routine_scheduler.h"
-#include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
 #include "test_steps.h"
 

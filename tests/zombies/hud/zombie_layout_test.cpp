@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/physics/physics.h"
-#include "scenes/scene_registry.h"
+#include "zombies/scene/zombie_scene.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
@@ -30,7 +30,7 @@ SafeInsets PhoneInsets(const layout_check::Device& d) {
 class ZombieLayout {
 public:
     explicit ZombieLayout(const layout_check::Device& device) : device_(device) {
-        EXPECT_TRUE(BuildSceneByName("zombies", scene));
+        BuildZombiesScene(scene);
         Screen screen = layout_check::ScreenOf(device);
         screen.safeInsets = PhoneInsets(device);
         scene.Get<Input>().SetScreen(screen);

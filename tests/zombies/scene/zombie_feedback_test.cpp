@@ -8,7 +8,7 @@
 #include "platform/render/hit_flash.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/floating_label.h"
-#include "scenes/scene_registry.h"
+#include "zombies/scene/zombie_scene.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
@@ -99,7 +99,7 @@ TEST_F(ZombieFeedbackTest, TurretsSoundTheirShotsAndZombiesTheirEnd) {
 
 TEST(ZombieSelectionTest, TheSelectedPlacementIsRingedInTheColourOfWhatItOffers) {
     Scene scene;
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     scene.Frame(kDt);
     GameController& match = *scene.Find("ZombieDefence")->GetComponent<GameController>();
     Node& marker = *scene.Find("SelectionMarker");

@@ -12,9 +12,9 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
-#include "scenes/scene_registry.h"
 #include "zombies/bots/zombie_bot.h"
 #include "zombies/scene/tuning.h"
+#include "zombies/scene/zombie_scene.h"
 #include "zombies/scene/zombie_scenery.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
@@ -27,14 +27,15 @@ GameController& MatchOf(Scene& scene) {
 }
 
 TEST(ZombieSceneTest, IsListedWithItsAutoplayMode) {
-    const SceneEntry* entry = FindScene(Scenes(), "zombies");
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->autoplayModes, std::vector<std::string>{"play"});
+    const SceneEntry entry = ZombiesSceneEntry();
+    EXPECT_EQ(entry.name, "zombies");
+    EXPECT_EQ(entry.autoplayModes, std::vector<std::string>{"play"});
+    EXPECT_FALSE(entry.isDefault);
 }
 
 TEST(ZombieSceneTest, TheTowerHoldsThePlacementsTheDoorsAndTheDoorTrigger) {
     Scene scene;
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     scene.Frame(kDt);
     GameController& match = MatchOf(scene);
     Node& tower = *match.tower;
@@ -54,7 +55,7 @@ TEST(ZombieSceneTest, TheTowerHoldsThePlacementsTheDoorsAndTheDoorTrigger) {
 
 TEST(ZombieSceneTest, TemplatesCarryWhatTheRulesLookFor) {
     Scene scene;
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     GameController& match = MatchOf(scene);
 
     NodeHandle zombie = scene.Instantiate(match.zombieTemplate, NodeHandle());
@@ -93,7 +94,7 @@ TEST(ZombieSceneTest, TemplatesCarryWhatTheRulesLookFor) {
 
 TEST(ZombieSceneTest, ZombiesComeOutOfTheDoorsAndWalkUpTheRamp) {
     Scene scene;
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     for (int i = 0; i < 20 * 60; ++i) scene.Frame(kDt);
     const std::vector<NodeHandle>& zombies = MatchOf(scene).zombiesController->GetZombies();
     ASSERT_GE(zombies.size(), 20u);
@@ -119,7 +120,7 @@ TEST(ZombieSceneTest, ZombiesComeOutOfTheDoorsAndWalkUpTheRamp) {
 // tower's wall beside it.
 TEST(ZombieSceneTest, RaysMeetTheRampAndTheWallWhereTheyAreDrawn) {
     Scene scene;
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     MatchOf(scene).spawnZombies = false;
     scene.Frame(kDt);
     PhysicsWorld& physics = scene.Get<PhysicsWorld>();
@@ -172,7 +173,7 @@ TEST(ZombieSceneTest, RaysMeetTheRampAndTheWallWhereTheyAreDrawn) {
 
 TEST(ZombieSceneTest, AZombieOffTheRampFallsAndIsGoneWithoutPay) {
     Scene scene;
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     GameController& match = MatchOf(scene);
     match.spawnZombies = false;
     scene.Frame(kDt);
@@ -198,7 +199,7 @@ HostReport RunZombies(double seconds, const std::string& autoplay, uint64_t seed
     o.autoplay = autoplay;
     o.hash = true;
     std::string error;
-    auto host = Host::Open(o, Scenes(), &error);
+    auto host = Host::Open(o, {ZombiesSceneEntry()}, &error);
     EXPECT_TRUE(host) << error;
     if (!host) return {};
     while (host->Frame(o.dt)) {
@@ -238,7 +239,7 @@ TEST(ZombieSceneTest, TheBotBuildsAndTheTurretsKillWhatReachesThem) {
 TEST(ZombieSceneTest, TheBotUpgradesOnceEnoughTurretsStand) {
     Scene scene;
     scene.Get<SceneRun>().autoplay = "play";
-    ASSERT_TRUE(BuildSceneByName("zombies", scene));
+    BuildZombiesScene(scene);
     ZombiesBot& bot = *scene.Find("ZombiesBot")->GetComponent<ZombiesBot>();
     bot.turretsBeforeUpgrades = 2;
     for (int i = 0; i < 60 * 60; ++i) scene.Frame(kDt);
