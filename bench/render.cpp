@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
             hk::BuildShowcaseScene(scene, so);
         } else {
             scene.Get<hk::Input>().SetScreen(hk::Screen{o.width, o.height, 1.0f});
-            hk::BuildSiegeScene(scene);
-            hk::StartSiegeMatch(scene);
-            hk::AddClimbingSpiders(scene, count);
+            hk::siege::BuildSiegeScene(scene);
+            hk::siege::StartSiegeMatch(scene);
+            hk::siege::AddClimbingSpiders(scene, count);
             if (!o.hud) {
                 if (hk::NodeHandle overlay = scene.Find("Overlay")) overlay->SetActive(false);
             }

@@ -27,6 +27,8 @@
 namespace hk {
 namespace {
 
+using namespace siege;
+
 using bench::BenchClock;
 using bench::kDt;
 

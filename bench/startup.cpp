@@ -168,7 +168,7 @@ int Main(int argc, char** argv) {
     std::filesystem::remove_all(data);
 
     SoundBank bank;
-    AddSiegeSounds(bank);
+    siege::AddSiegeSounds(bank);
     const auto start = BenchClock::now();
     for (const std::string& name : bank.names()) bank.Find(name)->Samples();
     std::printf("siege_sounds bank_ms=%.1f\n", 1000.0 * bench::Seconds(start, BenchClock::now()));

@@ -33,8 +33,10 @@
 namespace hk {
 namespace {
 
+using namespace zombies;
+
 using bench::kDt;
-namespace zt = zombies_tuning;
+namespace zt = zombies::tuning;
 
 struct ZombieFrame {
     bench::FrameMedians medians;

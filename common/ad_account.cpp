@@ -1,8 +1,8 @@
 #include "common/ad_account.h"
 
-namespace hk {
+namespace hk::common {
 
-AdAccount SiegeAdDefaults() {
+AdAccount GameAdDefaults() {
     return {
         .appId = "house-app~hexkeep",
         .adUnitId = "house-unit/hexkeep/siege-banner",
@@ -10,8 +10,8 @@ AdAccount SiegeAdDefaults() {
     };
 }
 
-AdAccount SiegeAdAccount() {
-    return LoadAdAccount(SiegeAdDefaults());
+AdAccount GameAdAccount() {
+    return LoadAdAccount(GameAdDefaults());
 }
 
-}  // namespace hk
+}  // namespace hk::common

@@ -5,13 +5,13 @@
 
 #include "platform/services/ad_account.h"
 
-namespace hk {
+namespace hk::common {
 
 /// The game's own values: what a run without ad settings uses.
-AdAccount SiegeAdDefaults();
+AdAccount GameAdDefaults();
 
 /// The account a siege scene gives its ad controller: the defaults as this run's ad settings
 /// replace them.
-AdAccount SiegeAdAccount();
+AdAccount GameAdAccount();
 
-}  // namespace hk
+}  // namespace hk::common

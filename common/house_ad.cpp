@@ -1,8 +1,8 @@
 #include "common/house_ad.h"
 
-namespace hk {
+namespace hk::common {
 
-HouseCreative SiegeHouseCreative() {
+HouseCreative GameHouseCreative() {
     HouseCreative c;
     c.headline = "Hexkeep";
     c.tagline = "Now try the zombie defence";
@@ -14,4 +14,4 @@ HouseCreative SiegeHouseCreative() {
     return c;
 }
 
-}  // namespace hk
+}  // namespace hk::common

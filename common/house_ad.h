@@ -4,9 +4,9 @@
 
 #include "platform/services/house_ads.h"
 
-namespace hk {
+namespace hk::common {
 
 /// Gold on night blue, in the siege's colours.
-HouseCreative SiegeHouseCreative();
+HouseCreative GameHouseCreative();
 
-}  // namespace hk
+}  // namespace hk::common

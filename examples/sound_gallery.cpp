@@ -61,7 +61,7 @@ bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    hk::UseSiegeSounds();
+    hk::siege::UseSiegeSounds();
     hk::SoundBank& bank = hk::SoundBank::Shared();
     const std::vector<hk::AudioClipRef> everything = Everything(bank);
     std::printf("synthesised in %.3f s:", bank.synthesisSeconds());

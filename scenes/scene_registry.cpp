@@ -18,8 +18,8 @@ const SceneCatalog& Scenes() {
     // A new scene adds one line here; the siege opens when no scene is named.
     static const SceneCatalog catalog = {
         {"demo", BuildDemoScene, {}},
-        OpenedByDefault(SiegeSceneEntry()),
-        ZombiesSceneEntry(),
+        OpenedByDefault(siege::SiegeSceneEntry()),
+        zombies::ZombiesSceneEntry(),
     };
     return catalog;
 }

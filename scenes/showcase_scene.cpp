@@ -275,7 +275,7 @@ void BuildHud(Scene& scene, const ShowcaseOptions& o) {
 
 void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     scene.name = "showcase";
-    UseSiegeArt();
+    siege::UseSiegeArt();
     scene.Get<Input>().SetScreen(Screen{o.width, o.height, o.dpiScale});
 
     // Camera on the siege orbit, looking down at the tower top.

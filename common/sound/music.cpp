@@ -9,7 +9,9 @@
 #include "platform/audio/synth_dsp.h"
 #include "platform/audio/synth_instruments.h"
 
-namespace hk::synth {
+namespace hk::common {
+
+using namespace synth;
 
 namespace {
 
@@ -285,4 +287,4 @@ MatchMusic RenderMatchMusic() {
     return {std::move(t), std::move(f)};
 }
 
-}  // namespace hk::synth
+}  // namespace hk::common

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace hk::synth {
+namespace hk::common {
 
 struct MusicForm {
     static constexpr int kBeatsPerMinute = 112;
@@ -28,4 +28,4 @@ struct MatchMusic {
 };
 MatchMusic RenderMatchMusic();
 
-}  // namespace hk::synth
+}  // namespace hk::common

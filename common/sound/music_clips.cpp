@@ -9,7 +9,7 @@
 #include "platform/audio/sound_bank.h"
 #include "platform/audio/synth_dsp.h"
 
-namespace hk {
+namespace hk::common {
 
 namespace {
 
@@ -31,21 +31,21 @@ std::string_view ClipName(MusicLayer layer) {
 
 void AddMenuMusic(SoundBank& bank) {
     // Every length is known beforehand, so nothing is made until a speaker needs it.
-    const std::size_t loop = synth::MusicForm::kSamples;
+    const std::size_t loop = MusicForm::kSamples;
     bank.Add({{std::string(ClipName(MusicLayer::Calm))},
               synth::kSampleRate,
-              [] { return std::vector<std::vector<float>>{BothSides(synth::RenderCalmMusic())}; },
+              [] { return std::vector<std::vector<float>>{BothSides(RenderCalmMusic())}; },
               2,
               {loop}});
 }
 
 void AddMatchMusic(SoundBank& bank) {
-    const std::size_t loop = synth::MusicForm::kSamples;
+    const std::size_t loop = MusicForm::kSamples;
     bank.Add(
         {{std::string(ClipName(MusicLayer::Tense)), std::string(ClipName(MusicLayer::Frantic))},
          synth::kSampleRate,
          [] {
-             synth::MatchMusic match = synth::RenderMatchMusic();
+             MatchMusic match = RenderMatchMusic();
              std::vector<std::vector<float>> layers;
              layers.push_back(BothSides(match.tense));
              layers.push_back(BothSides(match.frantic));
@@ -75,7 +75,7 @@ AudioClipRef MusicClip(MusicLayer layer) {
 }
 
 float MusicLoopSeconds() {
-    return static_cast<float>(synth::MusicForm::kSamples) / synth::kSampleRate;
+    return static_cast<float>(MusicForm::kSamples) / synth::kSampleRate;
 }
 
-}  // namespace hk
+}  // namespace hk::common

@@ -10,8 +10,10 @@
 #include "platform/audio/audio.h"
 
 namespace hk {
-
 class SoundBank;
+}  // namespace hk
+
+namespace hk::common {
 
 /// The music layers: calm plays behind the menu, tense and frantic together during a match. All
 /// three share tempo and length, so layers started together stay in step as they loop.
@@ -34,4 +36,4 @@ AudioClipRef MusicClip(MusicLayer layer);
 /// Seconds of one music loop.
 float MusicLoopSeconds();
 
-}  // namespace hk
+}  // namespace hk::common

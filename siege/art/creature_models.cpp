@@ -14,7 +14,7 @@
 #include "platform/render/model_build.h"
 #include "siege/art/siege_art.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -464,4 +464,4 @@ void BuildCreatureModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& m
     models.push_back(bowModel);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -1,10 +1,10 @@
 #include "siege/art/siege_art.h"
 
-namespace hk {
+namespace hk::siege {
 
 void UseSiegeArt() {
     UseModels(BuildSiegeModels);
     UseModels(BuildCreatureModels);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -14,7 +14,7 @@
 
 #include "platform/render/model.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// Puts the siege's models in the model library (each recipe runs once, when first drawn).
 void UseSiegeArt();
@@ -24,4 +24,4 @@ void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& mode
 /// The spiders and the people; uses the siege models' arrow, so comes after them.
 void BuildCreatureModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,7 +9,7 @@
 #include "platform/render/model_build.h"
 #include "siege/art/siege_art.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -662,4 +662,4 @@ void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& mode
     models.push_back(Gate(meshes, "gate_right", false));
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -18,7 +18,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -359,4 +359,4 @@ bool InstallSiegeAutoplay(Scene& scene, std::string_view mode, PrincessGameContr
     return true;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -20,10 +20,13 @@
 #include "platform/core/random.h"
 
 namespace hk {
-
 class Camera;
-class PrincessGameController;
 class Scene;
+}  // namespace hk
+
+namespace hk::siege {
+
+class PrincessGameController;
 
 class SiegeAutoplay : public Component {
 public:
@@ -88,4 +91,4 @@ private:
 /// Adds the bot of that mode ("idle" or "play") on a node "Autoplay"; false for another mode.
 bool InstallSiegeAutoplay(Scene& scene, std::string_view mode, PrincessGameController& controller);
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -13,7 +13,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -154,4 +154,4 @@ void EdgeArrows::Describe(Fields& f) {
     f("shown", shown_);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

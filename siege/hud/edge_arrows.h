@@ -13,9 +13,12 @@
 #include "platform/core/handle.h"
 
 namespace hk {
+class UiRect;
+}  // namespace hk
+
+namespace hk::siege {
 
 class PrincessGameController;
-class UiRect;
 
 class EdgeArrows : public Component {
 public:
@@ -39,4 +42,4 @@ private:
     int shown_ = 0;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

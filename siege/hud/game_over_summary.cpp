@@ -8,9 +8,9 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/scene/tuning.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 constexpr char kBestTimeKey[] = "BestTime";
@@ -47,4 +47,4 @@ void GameOverSummary::Describe(Fields& f) {
     f("bestBefore", bestBefore_);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

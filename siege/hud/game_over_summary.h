@@ -8,10 +8,13 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
-class PrincessGameController;
 class UiRect;
 class UiText;
+}  // namespace hk
+
+namespace hk::siege {
+
+class PrincessGameController;
 
 class GameOverSummary : public Component {
 public:
@@ -34,4 +37,4 @@ private:
     bool newBest_ = false;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

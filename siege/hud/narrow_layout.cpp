@@ -3,7 +3,7 @@
 #include "platform/core/fields.h"
 #include "platform/ui/overlay.h"
 
-namespace hk {
+namespace hk::siege {
 
 Placement PlacementOf(const UiRect& rect) {
     return {rect.anchorMin, rect.anchorMax, rect.pivot, rect.anchoredPosition, rect.sizeDelta};
@@ -41,4 +41,4 @@ void NarrowLayout::Describe(Fields& f) {
     f("narrow", narrow_);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

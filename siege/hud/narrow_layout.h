@@ -10,9 +10,11 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class Fields;
 class UiRect;
+}  // namespace hk
+
+namespace hk::siege {
 
 /// The UiRect fields that place an element.
 struct Placement {
@@ -54,4 +56,4 @@ private:
     bool narrow_ = false;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

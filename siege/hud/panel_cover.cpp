@@ -6,7 +6,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/overlay.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -58,4 +58,4 @@ void PanelCover::Describe(Fields& f) {
     f("warningSince", warningSince_);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

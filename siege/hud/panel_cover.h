@@ -10,10 +10,12 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class UiImage;
 class UiRect;
 class UiText;
+}  // namespace hk
+
+namespace hk::siege {
 
 class PanelCover : public Component {
 public:
@@ -34,4 +36,4 @@ private:
     float warningSince_ = -1.0f;  // game time the warning came up; below 0 while it is down
 };
 
-}  // namespace hk
+}  // namespace hk::siege

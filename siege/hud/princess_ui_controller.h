@@ -15,12 +15,15 @@
 #include "platform/core/prefab.h"
 
 namespace hk {
-
-class PrincessGameController;
 class UiButton;
 class UiRect;
 class UiSlider;
 class UiText;
+}  // namespace hk
+
+namespace hk::siege {
+
+class PrincessGameController;
 
 class PrincessUIController : public Component {
 public:
@@ -102,4 +105,4 @@ private:
     void FireMenuTrigger(const char* trigger);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

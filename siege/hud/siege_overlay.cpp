@@ -17,9 +17,9 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/scene/tuning.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 
@@ -570,4 +570,4 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     return hud;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -15,13 +15,16 @@
 // "ZoneFireRateButton", "ZoneDamageButton", sit in the group shown beside a selected side).
 
 namespace hk {
+class Scene;
+}  // namespace hk
+
+namespace hk::siege {
 
 class PrincessGameController;
 class PrincessUIController;
-class Scene;
 
 /// Builds the overlay under a new canvas node "Overlay" and returns its HUD component, whose
 /// references are all set.
 PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& controller);
 
-}  // namespace hk
+}  // namespace hk::siege

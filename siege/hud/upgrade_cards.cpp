@@ -12,9 +12,9 @@
 #include "siege/match/princess_tower.h"
 #include "siege/scene/tuning.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 
@@ -97,4 +97,4 @@ void UpgradeCards::Describe(Fields& f) {
     f("tower", tower);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

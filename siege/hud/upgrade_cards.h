@@ -11,12 +11,15 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
-class PrincessGameController;
-class PrincessTower;
 class UiButton;
 class UiPulse;
 class UiText;
+}  // namespace hk
+
+namespace hk::siege {
+
+class PrincessGameController;
+class PrincessTower;
 
 /// One card: the button and its three lines.
 struct UpgradeCard {
@@ -57,4 +60,4 @@ private:
     std::optional<Shown> shown_;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

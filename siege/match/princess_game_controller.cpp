@@ -28,7 +28,7 @@
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -156,7 +156,7 @@ void PrincessGameController::Start() {
     camHeightOffset = kMaxHeightOffset;
     time = 0.0f;
 
-    adController = self.GetComponent<AdController>();
+    adController = self.GetComponent<ads::AdController>();
 }
 
 void PrincessGameController::Update() {
@@ -195,7 +195,7 @@ void PrincessGameController::StartGame() {
     Restart();
     uiController->HideGameMenu();
     uiController->ShowInstructions();
-    if (AdController* ads = adController.get()) ads->ShowBanner();
+    if (ads::AdController* banner = adController.get()) banner->ShowBanner();
 }
 
 void PrincessGameController::Restart() {
@@ -256,7 +256,7 @@ void PrincessGameController::BackToMenu() {
     StopLayer(tenseAudioSource);
     StopLayer(franticAudioSource);
     PlayLayer(calmAudioSource);
-    if (AdController* ads = adController.get()) ads->HideBanner();
+    if (ads::AdController* banner = adController.get()) banner->HideBanner();
 }
 
 void PrincessGameController::Quit() {
@@ -675,4 +675,4 @@ void PrincessGameController::Describe(Fields& f) {
     f("adController", adController);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

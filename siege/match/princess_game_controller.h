@@ -20,10 +20,16 @@
 #include "siege/match/game_state.h"
 
 namespace hk {
-
-class AdController;
 class AudioSource;
 class Camera;
+}  // namespace hk
+
+namespace hk::ads {
+class AdController;
+}  // namespace hk::ads
+
+namespace hk::siege {
+
 class PrincessTower;
 class PrincessUIController;
 class SpidersManager;
@@ -90,7 +96,7 @@ public:
 private:
     float tenseToFrantic = 0.0f;  // cross-fade from tense (0) to frantic (1)
     NodeHandle boilingOil;
-    Ref<AdController> adController;
+    Ref<ads::AdController> adController;
 
 public:
     // ---- Match flow ----
@@ -174,4 +180,4 @@ private:
     void PlaceCamera(float zoomValue);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -23,9 +23,9 @@
 #include "siege/scene/tuning.h"
 #include "siege/sound/defender_sounds.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 
@@ -275,4 +275,4 @@ NodeHandle PlaceCrossbows(Scene& scene, NodeHandle spidersContainer) {
     return crossbows;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -19,8 +19,10 @@
 #include "platform/core/prefab.h"
 
 namespace hk {
-
 class Scene;
+}  // namespace hk
+
+namespace hk::siege {
 
 /// The defenders' platform of one side, with its bowman and spearman templates.
 TemplateRef MakeUpgradeZoneTemplate();
@@ -42,4 +44,4 @@ NodeHandle PlaceArrowSlits(Scene& scene);
 /// Adds one crossbow under each side's platform, shooting at that side's spiders.
 NodeHandle PlaceCrossbows(Scene& scene, NodeHandle spidersContainer);
 
-}  // namespace hk
+}  // namespace hk::siege

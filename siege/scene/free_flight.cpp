@@ -6,7 +6,7 @@
 #include "platform/physics/collider.h"
 #include "platform/physics/rigid_body.h"
 
-namespace hk {
+namespace hk::siege {
 
 bool LeavesForGood(const PlaySpace& space, glm::vec3 position, glm::vec3 velocity) {
     for (const int axis : {0, 2}) {
@@ -48,4 +48,4 @@ void FreeFlight::Describe(Fields& f) {
     f("velocity", velocity_);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

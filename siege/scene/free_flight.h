@@ -10,8 +10,10 @@
 #include "platform/core/component.h"
 
 namespace hk {
-
 class Fields;
+}  // namespace hk
+
+namespace hk::siege {
 
 /// The space where everything a projectile can hit ever stands: |x| and |z| up to `reach`,
 /// heights from `bottom` to `top`.
@@ -42,4 +44,4 @@ private:
     glm::vec3 velocity_{0.0f};
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -13,9 +13,9 @@
 #include "siege/scene/siege_feedback.h"
 #include "siege/scene/tuning.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 
@@ -103,4 +103,4 @@ TemplateRef MakeBoilingOilTemplate() {
     return oil;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -6,9 +6,9 @@
 
 #include "platform/core/prefab.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// The oil template, made once and shared.
 TemplateRef MakeBoilingOilTemplate();
 
-}  // namespace hk
+}  // namespace hk::siege

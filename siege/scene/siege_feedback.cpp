@@ -13,7 +13,7 @@
 #include "platform/ui/floating_label.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 NodeHandle MakeDustPuff(Scene& scene, glm::vec3 at, const KillLook& look) {
     NodeHandle puff = scene.CreateNode("DeathPuff");
@@ -82,4 +82,4 @@ void PourShake::Describe(Fields& f) {
     f("seconds", seconds);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,8 +9,11 @@
 #include "platform/core/component.h"
 
 namespace hk {
-
 class Fields;
+}  // namespace hk
+
+namespace hk::siege {
+
 class Spider;
 
 /// How the kill's puff and pay look.
@@ -54,4 +57,4 @@ public:
 /// A puff of dust at a point, ending and removing itself; no owner.
 NodeHandle MakeDustPuff(Scene& scene, glm::vec3 at, const KillLook& look);
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -34,9 +34,9 @@
 #include "siege/sound/siege_sounds.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 
@@ -178,7 +178,7 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 void BuildSiegeScene(Scene& scene) {
     UseSiegeArt();
     UseSiegeSounds();
-    SetHouseCreative(scene, SiegeHouseCreative());
+    SetHouseCreative(scene, common::GameHouseCreative());
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -204,10 +204,13 @@ void BuildSiegeScene(Scene& scene) {
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
     controllerNode->AddComponent<SpidersManager>();
-    controllerNode->AddComponent<AdController>(SiegeAdAccount());
-    Sound(scene, controllerNode, "CalmMusic", MusicClip(MusicLayer::Calm), true, 0.5f);
-    Sound(scene, controllerNode, "TenseMusic", MusicClip(MusicLayer::Tense), true, 0.5f);
-    Sound(scene, controllerNode, "FranticMusic", MusicClip(MusicLayer::Frantic), true, 0.0f);
+    controllerNode->AddComponent<ads::AdController>(common::GameAdAccount());
+    Sound(scene, controllerNode, "CalmMusic", common::MusicClip(common::MusicLayer::Calm), true,
+          0.5f);
+    Sound(scene, controllerNode, "TenseMusic", common::MusicClip(common::MusicLayer::Tense), true,
+          0.5f);
+    Sound(scene, controllerNode, "FranticMusic", common::MusicClip(common::MusicLayer::Frantic),
+          true, 0.0f);
     controller->gameOverSound = Sound(scene, controllerNode, "GameOverToll", MakeGameOverTollClip(),
                                       false, st::kGameOverVolume);
     controller->gameOverAudioSource = Sound(scene, controllerNode, "GameOverSting",
@@ -239,4 +242,4 @@ SceneEntry SiegeSceneEntry() {
     return {"siege", BuildSiegeScene, {"idle", "play"}};
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -23,8 +23,10 @@
 #include "platform/host/scene_catalog.h"
 
 namespace hk {
-
 class Scene;
+}  // namespace hk
+
+namespace hk::siege {
 
 /// Fills an empty scene with the siege. The autoplay mode is read from the scene's run settings.
 void BuildSiegeScene(Scene& scene);
@@ -32,4 +34,4 @@ void BuildSiegeScene(Scene& scene);
 /// The siege as a scene the binary opens: "siege", with its bots' modes "idle" and "play".
 SceneEntry SiegeSceneEntry();
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -11,7 +11,7 @@
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -72,4 +72,4 @@ void AddClimbingSpiders(Scene& scene, int count) {
     }
 }
 
-}  // namespace hk
+}  // namespace hk::siege

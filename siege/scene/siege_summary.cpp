@@ -9,7 +9,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -132,4 +132,4 @@ SiegeTally* InstallSiegeTally(Scene& scene, PrincessGameController& controller) 
     return tally;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

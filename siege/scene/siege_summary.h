@@ -11,9 +11,12 @@
 #include "platform/core/prefab.h"
 
 namespace hk {
+class Scene;
+}  // namespace hk
+
+namespace hk::siege {
 
 class PrincessGameController;
-class Scene;
 class Spider;
 
 /// Counts the spiders of the current match by kind, and those killed. It learns of each spider
@@ -55,4 +58,4 @@ private:
 /// Adds the tally on a node "SiegeRun" and makes its summary the run's.
 SiegeTally* InstallSiegeTally(Scene& scene, PrincessGameController& controller);
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -17,9 +17,9 @@
 #include "siege/sound/siege_sounds.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 namespace {
 
@@ -202,4 +202,4 @@ TemplateRef MakeBloodSplashTemplate() {
     return splash;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

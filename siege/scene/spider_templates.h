@@ -9,7 +9,7 @@
 
 #include "platform/core/prefab.h"
 
-namespace hk {
+namespace hk::siege {
 
 enum class SpiderKind { Normal, Fast, Big, Boss };
 
@@ -19,4 +19,4 @@ TemplateRef MakeSpiderTemplate(SpiderKind kind);
 /// A spray of blood drops that ends and removes itself (spiders' hits; the princess can share it).
 TemplateRef MakeBloodSplashTemplate();
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -6,7 +6,7 @@
 
 #include "common/palette.h"
 
-namespace hk::siege_tuning {
+namespace hk::siege::tuning {
 
 // ---- Match and scene ----
 
@@ -235,4 +235,4 @@ inline constexpr float kGatesOpenSeconds = 1.1f;
 inline constexpr float kGatesCloseSeconds = 0.8f;
 inline constexpr float kGateTravel = 3000.0f;  // pixels: off any screen
 
-}  // namespace hk::siege_tuning
+}  // namespace hk::siege::tuning

@@ -6,7 +6,7 @@
 #include "platform/core/random.h"
 #include "siege/sound/siege_sounds.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr int kRate = 22050;
@@ -44,4 +44,4 @@ AudioClipRef MakeBowmanCryClip() {
     return clip;
 }
 
-}  // namespace hk
+}  // namespace hk::siege

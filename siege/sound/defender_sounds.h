@@ -4,11 +4,11 @@
 
 #include "platform/audio/audio.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// A taut string let go: a short plucked twang with the thump of the limbs.
 AudioClipRef MakeBowReleaseClip();
 /// A man's cry, falling away: a bowman killed by a spider.
 AudioClipRef MakeBowmanCryClip();
 
-}  // namespace hk
+}  // namespace hk::siege

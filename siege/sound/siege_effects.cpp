@@ -7,7 +7,9 @@
 #include "platform/audio/synth_dsp.h"
 #include "platform/audio/synth_instruments.h"
 
-namespace hk::synth {
+namespace hk::siege {
+
+using namespace synth;
 
 float EffectSeconds(SiegeEffect effect) {
     switch (effect) {
@@ -386,4 +388,4 @@ std::vector<float> RenderEffect(SiegeEffect effect) {
     return {};
 }
 
-}  // namespace hk::synth
+}  // namespace hk::siege

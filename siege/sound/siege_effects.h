@@ -6,11 +6,11 @@
 
 #include "siege/sound/siege_sounds.h"
 
-namespace hk::synth {
+namespace hk::siege {
 
 /// How long an effect is, in seconds (what RenderEffect makes, to the sample).
 float EffectSeconds(SiegeEffect effect);
 /// Mono samples at 44.1 kHz, peaking below 1.
 std::vector<float> RenderEffect(SiegeEffect effect);
 
-}  // namespace hk::synth
+}  // namespace hk::siege

@@ -11,7 +11,7 @@
 #include "platform/audio/synth_dsp.h"
 #include "siege/sound/siege_effects.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -25,9 +25,9 @@ void AddSiegeEffects(SoundBank& bank) {
         const auto effect = static_cast<SiegeEffect>(i);
         bank.Add({{std::string(ClipName(effect))},
                   synth::kSampleRate,
-                  [effect] { return std::vector<std::vector<float>>{synth::RenderEffect(effect)}; },
+                  [effect] { return std::vector<std::vector<float>>{RenderEffect(effect)}; },
                   1,
-                  {synth::Samples(synth::EffectSeconds(effect))}});
+                  {synth::Samples(EffectSeconds(effect))}});
     }
 }
 
@@ -41,9 +41,9 @@ void AddSiegeSounds(SoundBank& bank) {
     // Every length is known beforehand, so nothing is made until a speaker needs it: a run
     // without sound synthesises nothing. The menu's music first, as the bank's worker takes
     // recipes in this order; then the effects, short and soon wanted; the match layers last.
-    AddMenuMusic(bank);
+    common::AddMenuMusic(bank);
     AddSiegeEffects(bank);
-    AddMatchMusic(bank);
+    common::AddMatchMusic(bank);
 }
 
 void UseSiegeSounds() {
@@ -51,9 +51,9 @@ void UseSiegeSounds() {
     // shared bank once, whichever mode asks first.
     static std::once_flag added;
     std::call_once(added, [] {
-        UseMenuMusic();
+        common::UseMenuMusic();
         AddSiegeEffects(SoundBank::Shared());
-        UseMatchMusic();
+        common::UseMatchMusic();
     });
 }
 
@@ -74,4 +74,4 @@ AudioClipRef MakePrincessScreamClip() {
     return SiegeEffectClip(SiegeEffect::PrincessScream);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

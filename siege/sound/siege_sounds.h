@@ -9,8 +9,10 @@
 #include "platform/audio/audio.h"
 
 namespace hk {
-
 class SoundBank;
+}  // namespace hk
+
+namespace hk::siege {
 
 enum class SiegeEffect {
     BowRelease,      // a bowman's shot
@@ -44,4 +46,4 @@ AudioClipRef MakeGameOverTollClip();
 /// The princess's scream when a spider reaches her.
 AudioClipRef MakePrincessScreamClip();
 
-}  // namespace hk
+}  // namespace hk::siege

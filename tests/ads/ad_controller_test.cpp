@@ -14,7 +14,7 @@
 #include "platform/core/routine_scheduler.h"
 #include "platform/core/scene.h"
 
-namespace hk {
+namespace hk::ads {
 namespace {
 
 using ::testing::_;
@@ -175,4 +175,4 @@ TEST(AdControllerSetUp, ConfiguresTheKitThenStartsItThenLoadsTheBannerHidden) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::ads

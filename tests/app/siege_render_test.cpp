@@ -29,6 +29,8 @@
 namespace hk {
 namespace {
 
+using namespace siege;
+
 constexpr int kWidth = 1280, kHeight = 720;
 
 class SiegeRenderTest : public ::testing::Test {

@@ -26,6 +26,9 @@
 namespace hk {
 namespace {
 
+using namespace siege;
+using namespace zombies;
+
 const Animator* PosingAnimator(const Node& node) {
     for (const Node* n = &node; n; n = n->parent().get()) {
         if (const Animator* a = n->GetComponent<Animator>()) return a;

@@ -30,7 +30,7 @@
 #include "siege/spiders/spiders_manager.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 
 struct SiegeScene {
     Preferences prefs;
@@ -157,4 +157,4 @@ struct SiegeScene {
     }
 };
 
-}  // namespace hk
+}  // namespace hk::siege

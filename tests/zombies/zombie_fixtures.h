@@ -24,7 +24,7 @@
 #include "zombies/scene/zombie_templates.h"
 #include "zombies/turrets/turrets_controller.h"
 
-namespace hk {
+namespace hk::zombies {
 
 inline constexpr float kDt = 1.0f / 60.0f;
 
@@ -135,7 +135,7 @@ public:
     /// The screen point where a tap reaches a placement's tap shape.
     glm::vec2 ScreenPointOf(const Node& placement) {
         const glm::vec3 p = camera->WorldToScreenPoint(
-            placement.TransformPoint(glm::vec3(0.0f, 0.0f, -zombies_tuning::kPlacementBoxOut)));
+            placement.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
         return glm::vec2(p.x, p.y);
     }
     void TapOn(const Node& placement) { TapAt(ScreenPointOf(placement)); }
@@ -148,4 +148,4 @@ public:
     }
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -1,9 +1,9 @@
 #include "zombies/art/zombie_art.h"
 
-namespace hk {
+namespace hk::zombies {
 
 void UseZombieArt() {
     UseModels(BuildZombieModeModels);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

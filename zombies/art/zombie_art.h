@@ -8,7 +8,7 @@
 
 #include "platform/render/model.h"
 
-namespace hk {
+namespace hk::zombies {
 
 /// Puts the zombie defence's models in the model library (built when first drawn).
 void UseZombieArt();
@@ -16,4 +16,4 @@ void UseZombieArt();
 /// The round tower, its ramp, doors and turret placements, the turrets and the zombie.
 void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -10,7 +10,7 @@
 #include "platform/render/model_build.h"
 #include "zombies/art/zombie_art.h"
 
-namespace hk {
+namespace hk::zombies {
 
 namespace {
 
@@ -320,4 +320,4 @@ void BuildZombieModeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>&
     models.push_back(Zombie(meshes));
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

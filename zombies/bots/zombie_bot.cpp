@@ -15,9 +15,9 @@
 #include "zombies/scene/tuning.h"
 #include "zombies/turrets/turret.h"
 
-namespace hk {
+namespace hk::zombies {
 
-namespace zt = zombies_tuning;
+namespace zt = tuning;
 
 namespace {
 
@@ -276,4 +276,4 @@ void ZombiesBot::Describe(Fields& f) {
     f("upgrades", upgrades_);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -12,8 +12,11 @@
 #include "zombies/turrets/turret_kind.h"
 
 namespace hk {
-
 class Camera;
+}  // namespace hk
+
+namespace hk::zombies {
+
 class GameController;
 class UIController;
 
@@ -60,4 +63,4 @@ private:
     int upgrades_ = 0;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -4,7 +4,7 @@
 #include "platform/core/node.h"
 #include "platform/physics/physics.h"
 
-namespace hk {
+namespace hk::zombies {
 
 void Zombie::OnTriggerEntered(const TriggerReport& report) {
     Node* other = report.triggerNode.get();
@@ -22,4 +22,4 @@ void Zombie::Describe(Fields& f) {
     f("door", door);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

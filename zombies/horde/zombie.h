@@ -6,8 +6,10 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 struct TriggerReport;
+}  // namespace hk
+
+namespace hk::zombies {
 
 class Zombie : public Component {
 public:
@@ -26,4 +28,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -9,7 +9,7 @@
 #include "platform/physics/physics.h"
 #include "zombies/horde/zombie.h"
 
-namespace hk {
+namespace hk::zombies {
 
 namespace {
 constexpr float kWalkRadius = 16.0f;  // the middle of the ramp
@@ -93,4 +93,4 @@ void ZombiesController::Describe(Fields& f) {
     f("zombies", zombies);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

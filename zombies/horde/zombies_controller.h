@@ -10,7 +10,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/prefab.h"
 
-namespace hk {
+namespace hk::zombies {
 
 class ZombiesController : public Component {
 public:
@@ -38,4 +38,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

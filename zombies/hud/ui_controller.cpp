@@ -9,7 +9,7 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/turrets/turret_kind.h"
 
-namespace hk {
+namespace hk::zombies {
 
 namespace {
 
@@ -109,4 +109,4 @@ void UIController::Describe(Fields& f) {
     f("creditsText", creditsText);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

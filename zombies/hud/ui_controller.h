@@ -14,9 +14,11 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class UiRect;
 class UiText;
+}  // namespace hk
+
+namespace hk::zombies {
 
 class UIController : public Component {
 public:
@@ -45,4 +47,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

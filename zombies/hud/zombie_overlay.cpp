@@ -9,9 +9,9 @@
 #include "zombies/hud/ui_controller.h"
 #include "zombies/scene/tuning.h"
 
-namespace hk {
+namespace hk::zombies {
 
-namespace zt = zombies_tuning;
+namespace zt = tuning;
 
 namespace {
 
@@ -165,4 +165,4 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     return ui;
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

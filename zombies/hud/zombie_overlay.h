@@ -6,11 +6,14 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class Scene;
+}  // namespace hk
+
+namespace hk::zombies {
+
 class UIController;
 
 /// Builds the overlay; its buttons call the operations of `gameController` by name.
 UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController);
 
-}  // namespace hk
+}  // namespace hk::zombies

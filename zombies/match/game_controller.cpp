@@ -21,7 +21,7 @@
 #include "zombies/turrets/turret_kind.h"
 #include "zombies/turrets/turrets_controller.h"
 
-namespace hk {
+namespace hk::zombies {
 
 namespace {
 
@@ -429,4 +429,4 @@ void GameController::Describe(Fields& f) {
     f("zoom", zoom);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

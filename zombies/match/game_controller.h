@@ -15,8 +15,11 @@
 #include "platform/render/renderable.h"
 
 namespace hk {
-
 class Camera;
+}  // namespace hk
+
+namespace hk::zombies {
+
 class TurretsController;
 class UIController;
 class ZombiesController;
@@ -112,4 +115,4 @@ private:
     void UpdatePanels();
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -10,7 +10,7 @@
 
 #include "common/palette.h"
 
-namespace hk::zombies_tuning {
+namespace hk::zombies::tuning {
 
 // ---- Match ----
 
@@ -203,4 +203,4 @@ inline constexpr float kBotThinkSeconds = 0.5f;
 inline constexpr int kBotTurretsBeforeUpgrades = 30;
 inline constexpr float kBotDragSeconds = 0.4f;
 
-}  // namespace hk::zombies_tuning
+}  // namespace hk::zombies::tuning

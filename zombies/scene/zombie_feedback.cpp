@@ -16,9 +16,9 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/turrets/turrets_controller.h"
 
-namespace hk {
+namespace hk::zombies {
 
-namespace zt = zombies_tuning;
+namespace zt = tuning;
 
 void ZombieWounds::Start() {
     if (const Zombie* z = node().GetComponent<Zombie>()) lastHealth_ = z->health;
@@ -80,4 +80,4 @@ void KillPayLabel::Start() {
                       std::string("+").append(std::to_string(kCreditsPerKill)), style);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

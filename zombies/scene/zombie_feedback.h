@@ -7,8 +7,10 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class Fields;
+}  // namespace hk
+
+namespace hk::zombies {
 
 /// On a zombie: flashes its model whenever its health drops.
 class ZombieWounds final : public Component {
@@ -52,4 +54,4 @@ public:
     void Start() override;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

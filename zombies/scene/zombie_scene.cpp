@@ -25,9 +25,9 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/turrets/turrets_controller.h"
 
-namespace hk {
+namespace hk::zombies {
 
-namespace zt = zombies_tuning;
+namespace zt = tuning;
 
 namespace {
 
@@ -170,4 +170,4 @@ SceneEntry ZombiesSceneEntry() {
     return {"zombies", BuildZombiesScene, {"play"}};
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -7,8 +7,10 @@
 #include "platform/host/scene_catalog.h"
 
 namespace hk {
-
 class Scene;
+}  // namespace hk
+
+namespace hk::zombies {
 
 /// Builds the zombie-defence scene into an empty scene.
 void BuildZombiesScene(Scene& scene);
@@ -19,4 +21,4 @@ SceneEntry ZombiesSceneEntry();
 /// The run's one-line summary: wave, credits, zombies spawned, killed and fallen, turrets.
 std::string ZombiesSummary(Scene& scene);
 
-}  // namespace hk
+}  // namespace hk::zombies

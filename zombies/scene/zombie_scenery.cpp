@@ -5,9 +5,9 @@
 
 #include "zombies/scene/tuning.h"
 
-namespace hk {
+namespace hk::zombies {
 
-namespace zt = zombies_tuning;
+namespace zt = tuning;
 
 glm::vec3 AroundTower(float degrees, float radius, float height) {
     const float a = glm::radians(degrees);
@@ -80,4 +80,4 @@ std::vector<ConvexPiece> TowerWallPieces() {
     return pieces;
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -9,7 +9,7 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-namespace hk {
+namespace hk::zombies {
 
 /// The corners of one convex piece.
 using ConvexPiece = std::vector<glm::vec3>;
@@ -38,4 +38,4 @@ std::vector<SceneryMesh> RampUndersides();
 /// The tower's wall, one slab per face of its prism, from the ground to its top.
 std::vector<ConvexPiece> TowerWallPieces();
 
-}  // namespace hk
+}  // namespace hk::zombies

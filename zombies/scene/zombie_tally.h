@@ -4,7 +4,7 @@
 
 #include "platform/core/scene.h"
 
-namespace hk {
+namespace hk::zombies {
 
 struct ZombieTally : public SceneSystem {
     int zombiesSpawned = 0;
@@ -12,4 +12,4 @@ struct ZombieTally : public SceneSystem {
     int turretsBuilt = 0;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -18,9 +18,9 @@
 #include "zombies/sound/zombie_sounds.h"
 #include "zombies/turrets/turret.h"
 
-namespace hk {
+namespace hk::zombies {
 
-namespace zt = zombies_tuning;
+namespace zt = tuning;
 
 namespace {
 
@@ -250,4 +250,4 @@ std::vector<TextureRef> MakeUpgradeTextures() {
     return textures;
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -16,7 +16,7 @@
 #include "platform/render/renderable.h"
 #include "zombies/turrets/turret_kind.h"
 
-namespace hk {
+namespace hk::zombies {
 
 /// The zombie (made once, then shared).
 TemplateRef MakeZombieTemplate();
@@ -33,4 +33,4 @@ TemplateRef MakeBlastTemplate();
 /// The emission maps of upgrade levels 0 to 6: level L glows in L bands.
 std::vector<TextureRef> MakeUpgradeTextures();
 
-}  // namespace hk
+}  // namespace hk::zombies

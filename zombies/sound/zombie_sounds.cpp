@@ -8,7 +8,7 @@
 #include "platform/audio/sound_bank.h"
 #include "platform/audio/synth_dsp.h"
 
-namespace hk {
+namespace hk::zombies {
 
 namespace {
 
@@ -136,7 +136,7 @@ AudioClipRef ZombieDeathClip() {
 }
 
 AudioClipRef ZombieMusicClip() {
-    return MusicClip(MusicLayer::Tense);
+    return common::MusicClip(common::MusicLayer::Tense);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

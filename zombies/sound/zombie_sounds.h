@@ -6,7 +6,7 @@
 #include "platform/audio/audio.h"
 #include "zombies/turrets/turret_kind.h"
 
-namespace hk {
+namespace hk::zombies {
 
 /// The shot of a turret kind.
 AudioClipRef TurretShotClip(TurretKind kind);
@@ -15,4 +15,4 @@ AudioClipRef ZombieDeathClip();
 /// The mode's music loop.
 AudioClipRef ZombieMusicClip();
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -2,7 +2,7 @@
 
 #include "platform/core/fields.h"
 
-namespace hk {
+namespace hk::zombies {
 
 void Turret::Describe(Fields& f) {
     f("fireRate", fireRate);
@@ -14,4 +14,4 @@ void Turret::Describe(Fields& f) {
     f("upgradeLevel", upgradeLevel);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

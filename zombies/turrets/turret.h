@@ -6,7 +6,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 
-namespace hk {
+namespace hk::zombies {
 
 class Turret : public Component {
 public:
@@ -27,4 +27,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

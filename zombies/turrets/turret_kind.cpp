@@ -1,6 +1,6 @@
 #include "zombies/turrets/turret_kind.h"
 
-namespace hk {
+namespace hk::zombies {
 
 TurretKind TurretKindOf(std::string_view nodeName) {
     if (nodeName.find("MachineGun") != std::string_view::npos) return TurretKind::MachineGun;
@@ -47,4 +47,4 @@ int Refund(TurretKind kind, int level) {
     return spent / 2;
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace hk {
+namespace hk::zombies {
 
 enum class TurretKind { None, MachineGun, Cannon, Railgun };
 
@@ -28,4 +28,4 @@ int UpgradeCost(TurretKind kind, int level);
 /// Credits a sale at `level` gives back: half, rounded down, of everything spent on the turret.
 int Refund(TurretKind kind, int level);
 
-}  // namespace hk
+}  // namespace hk::zombies

@@ -14,7 +14,7 @@
 #include "zombies/match/game_controller.h"
 #include "zombies/turrets/turret.h"
 
-namespace hk {
+namespace hk::zombies {
 
 namespace {
 
@@ -245,4 +245,4 @@ void TurretsController::Describe(Fields& f) {
     f("turrets", turrets);
 }
 
-}  // namespace hk
+}  // namespace hk::zombies

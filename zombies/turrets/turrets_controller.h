@@ -13,12 +13,15 @@
 #include "platform/core/prefab.h"
 
 namespace hk {
+class Node;
+}  // namespace hk
+
+namespace hk::zombies {
 
 /// What a turret's kill pays the match.
 inline constexpr int kCreditsPerKill = 5;
 
 class GameController;
-class Node;
 class Turret;
 class ZombiesController;
 
@@ -60,4 +63,4 @@ private:
     void SpawnEffect(const TemplateRef& effect, glm::vec3 position);
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

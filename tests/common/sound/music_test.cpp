@@ -13,7 +13,7 @@
 
 #include "platform/audio/sound_bank.h"
 
-namespace hk {
+namespace hk::common {
 namespace {
 
 constexpr float kBarSeconds = 4.0f * 60.0f / 112.0f;
@@ -97,4 +97,4 @@ TEST(GameMusic, AFreshBankMakesTheSameSamplesOnlyWhenNeeded) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::common

@@ -8,7 +8,7 @@
 #include "platform/render/model.h"
 #include "platform/render/model_checks.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr const char* kSiegeModels[] = {
@@ -80,4 +80,4 @@ TEST(SiegeArtTest, TheTowerIsDrawnFirstAndTheGroundLast) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,7 +9,7 @@
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 TEST(SiegeAutoplay, ThePlayBotBuysAndPoursThroughTheOverlay) {
@@ -52,4 +52,4 @@ TEST(SiegeAutoplay, ThePlayBotBuysAndPoursThroughTheOverlay) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -15,7 +15,7 @@
 #include "platform/core/scene.h"
 #include "siege/scene/defender_templates.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -258,4 +258,4 @@ TEST(ArrowSlitsWithoutGroups, ASlitsNodeWithTooFewChildrenStillMakesItsSpears) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -13,7 +13,7 @@
 #include "platform/render/renderable.h"
 #include "siege/scene/defender_templates.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 struct TrailCase {
@@ -78,4 +78,4 @@ TEST(ArrowLife, StopTrailStopsEmittingAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -18,7 +18,7 @@
 #include "siege/scene/defender_templates.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr int kCrossbowSide = 3;
@@ -259,4 +259,4 @@ TEST(CrossbowBoltLife, RemovesItselfFiveSecondsAfterLaunch) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

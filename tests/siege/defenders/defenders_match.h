@@ -28,7 +28,7 @@
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// One physics step per frame.
 inline constexpr float kPhysicsFrame = 0.02f;
@@ -186,4 +186,4 @@ private:
     }
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -13,7 +13,7 @@
 #include "siege/defenders/defenders_match.h"
 #include "siege/scene/defender_templates.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 // A spearman on its own, at the height of the platforms, looking out along +z; its targets are
@@ -161,4 +161,4 @@ TEST_F(SpearmanTest, AttackReachedWithoutATargetOnlyFreesIt) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

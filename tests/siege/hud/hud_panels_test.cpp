@@ -15,10 +15,10 @@
 #include "siege/scene/tuning.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 class HudPanelsTest : public ::testing::Test {
 protected:
@@ -203,4 +203,4 @@ TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -12,7 +12,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class NarrowLayoutTest : public ::testing::Test {
@@ -76,4 +76,4 @@ TEST_F(NarrowLayoutTest, TurningThePhoneRestoresTheAuthoredPlacement) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

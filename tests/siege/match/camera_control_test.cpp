@@ -15,7 +15,7 @@
 #include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class CameraControlTest : public ::testing::Test {
@@ -482,4 +482,4 @@ TEST_F(MarkingTest, AMarkLastsUntilTheSpiderDies) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -14,7 +14,7 @@
 #include "siege/scene/siege_scene.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 /// Points the preferences store at the test's own folder while it lives.
@@ -108,4 +108,4 @@ TEST(SiegeEndToEnd, AnIdleMatchRunsFromTheMenuToTheGameOverAndKeepsTheBestTime) 
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -13,7 +13,7 @@
 #include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 void ExpectClockStopped(SiegeScene& s) {
@@ -487,4 +487,4 @@ TEST(MatchFlow, AfterTheGameOverSpidersStillComeButStandStillUntilTheRestart) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

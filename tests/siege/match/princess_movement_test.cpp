@@ -13,7 +13,7 @@
 #include "platform/core/scene.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class PrincessMovementTest : public ::testing::Test {
@@ -163,4 +163,4 @@ TEST_F(PrincessMovementTest, ResetAllowsBloodAtOnceEvenWhileTheBlockWasPending) 
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -11,7 +11,7 @@
 #include "siege/match/princess_movement.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 AnimatorGraphRef PrincessGraph() {
@@ -117,4 +117,4 @@ TEST_F(PrincessTowerTest, HideThenResetBringsHerBackAliveCalmAndSlow) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

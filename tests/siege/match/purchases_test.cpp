@@ -18,7 +18,7 @@
 #include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class PurchasesTest : public ::testing::Test {
@@ -347,4 +347,4 @@ TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

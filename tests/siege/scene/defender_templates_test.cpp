@@ -24,7 +24,7 @@
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/scene/tuning.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class DefenderTemplates : public ::testing::Test {
@@ -125,7 +125,7 @@ TEST_F(DefenderTemplates, TheSpearmansThrustRaisesAttackReachedOnce) {
     EXPECT_GT(attack->clip.events[0].time, 0.0f);
     EXPECT_LT(attack->clip.events[0].time, attack->clip.length);
     // At "AttackSpeed" 2 the thrust lands before a spider's quicker blow.
-    EXPECT_LT(attack->clip.events[0].time / 2.0f, siege_tuning::kSpiderAttack1BlowSeconds);
+    EXPECT_LT(attack->clip.events[0].time / 2.0f, tuning::kSpiderAttack1BlowSeconds);
 }
 
 TEST_F(DefenderTemplates, TheArrowIsASmallFastBodyWithATrail) {
@@ -149,7 +149,7 @@ TEST_F(DefenderTemplates, TheBoltHurtsLikeAnArrowAndRemovesItself) {
     Node& node = Copy(MakeCrossbowBoltTemplate());
     EXPECT_NE(node.name.find("Arrow"), std::string::npos);  // so a spider takes the hit
     EXPECT_TRUE(node.GetComponent<CrossbowBolt>());
-    EXPECT_FLOAT_EQ(node.GetComponent<Arrow>()->damage, siege_tuning::kBoltDamage);
+    EXPECT_FLOAT_EQ(node.GetComponent<Arrow>()->damage, tuning::kBoltDamage);
     EXPECT_TRUE(node.GetComponent<RigidBody>()->continuousCollision);
     EXPECT_EQ(node.GetComponents<Collider>().size(), 1u);
     EXPECT_EQ(node.GetComponent<Renderable>()->mesh, "bolt");
@@ -219,4 +219,4 @@ TEST_F(DefenderTemplates, OneCrossbowUnderEachPlatformShootsDownItsFace) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -5,7 +5,7 @@
 
 #include "siege/scene/free_flight.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 TEST(FreeFlight, AFlightLeavesForGoodOnlyWhenItNeverComesBack) {
@@ -39,4 +39,4 @@ TEST(FreeFlight, AFlightLeavesForGoodOnlyWhenItNeverComesBack) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

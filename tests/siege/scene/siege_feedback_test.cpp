@@ -18,7 +18,7 @@
 #include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class SiegeFeedbackTest : public ::testing::Test {
@@ -124,4 +124,4 @@ TEST_F(SiegeFeedbackTest, APurchasePulsesItsCardAndTheGold) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

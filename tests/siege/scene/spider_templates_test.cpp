@@ -23,10 +23,10 @@
 #include "siege/scene/tuning.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 struct KindCase {
     SpiderKind kind;
@@ -225,4 +225,4 @@ TEST(BloodSplash, SpraysThenRemovesItself) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

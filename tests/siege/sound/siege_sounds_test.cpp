@@ -15,8 +15,13 @@
 #include "platform/audio/sound_bank.h"
 #include "siege/sound/siege_effects.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
+
+using common::kMusicLayerCount;
+using common::MusicClip;
+using common::MusicLayer;
+using common::UseMatchMusic;
 
 float Rms(const std::vector<float>& s, size_t from, size_t to) {
     double sum = 0.0;
@@ -122,7 +127,7 @@ TEST(SiegeSoundSynthesis, MakesTheSameSamplesEveryTimeAtTheLengthsGivenBeforehan
         EXPECT_EQ(again->length, promised);
     }
     for (int i = 0; i < kSiegeEffectCount; ++i) {
-        EXPECT_EQ(synth::RenderEffect(SiegeEffect(i)), SiegeEffectClip(SiegeEffect(i))->Samples())
+        EXPECT_EQ(RenderEffect(SiegeEffect(i)), SiegeEffectClip(SiegeEffect(i))->Samples())
             << ClipName(SiegeEffect(i));
     }
 }
@@ -147,4 +152,4 @@ TEST(SiegeSoundSynthesis, SharesTheGamesMusicWithoutAddingItTwice) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

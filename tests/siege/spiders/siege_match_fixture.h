@@ -22,7 +22,7 @@
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// One physics step per frame, so a body's position is its node's as the frame begins.
 inline constexpr float kStepFrame = 0.02f;
@@ -121,4 +121,4 @@ struct SiegeMatch {
     }
 };
 
-}  // namespace hk
+}  // namespace hk::siege

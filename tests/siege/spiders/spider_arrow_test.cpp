@@ -13,7 +13,7 @@
 #include "siege/defenders/arrow.h"
 #include "siege/spiders/siege_match_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 int Splashes(Scene& scene) {
@@ -153,4 +153,4 @@ TEST_P(FlyingArrow, HurtsOnceThenTravelsWithTheSpider) {
 INSTANTIATE_TEST_SUITE_P(Frames, FlyingArrow, ::testing::Values(0.02f, 0.1f));
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

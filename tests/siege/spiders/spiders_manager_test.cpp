@@ -15,7 +15,7 @@
 #include "siege/spiders/siege_match_fixture.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 bool PrincessIsDead(SiegeMatch& match) {
@@ -425,4 +425,4 @@ TEST(SpidersManager, DestroyedSpidersLeaveTheListInOrder) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

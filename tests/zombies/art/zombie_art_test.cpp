@@ -7,7 +7,7 @@
 #include "platform/render/model.h"
 #include "platform/render/model_checks.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 TEST(ZombieArtTest, EveryModelIsThereWithValidParts) {
@@ -32,4 +32,4 @@ TEST(ZombieArtTest, TheTowerAndRampShadowTheirShapeAndTheZombieIsAPerson) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

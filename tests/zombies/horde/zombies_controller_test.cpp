@@ -10,7 +10,7 @@
 #include "platform/physics/physics.h"
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 struct BurstCount : public SceneSystem {
@@ -197,4 +197,4 @@ TEST_F(ZombiesControllerTest, OnlyTheFirstZombieThroughTheDoorIsNoted) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

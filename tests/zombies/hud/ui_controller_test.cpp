@@ -12,7 +12,7 @@
 #include "zombies/hud/zombie_overlay.h"
 #include "zombies/turrets/turret.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 const glm::vec4 kRed{1.0f, 0.0f, 0.0f, 1.0f};
@@ -172,4 +172,4 @@ TEST_F(UIControllerTest, LabelsWriteTheNumbersInDecimal) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

@@ -16,7 +16,7 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 /// What a phone keeps for itself: a status bar and camera cut-out along the top edge held
@@ -59,7 +59,7 @@ public:
             Node& p = *placements.child(i);
             if (p.name != "TurretPlacement") continue;
             const glm::vec3 s = cam.WorldToScreenPoint(
-                p.TransformPoint(glm::vec3(0.0f, 0.0f, -zombies_tuning::kPlacementBoxOut)));
+                p.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
             const glm::vec2 at(s.x, s.y);
             if (s.z <= 0.0f || !SafeAreaOf(scene).Contains(at)) continue;
             if (scene.Get<Overlay>().IsPointOverOverlay(at)) continue;
@@ -173,4 +173,4 @@ TEST(ZombieLayoutTest, EveryControlFitsOnEveryScreen) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

@@ -7,7 +7,7 @@
 
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 class CameraControlTest : public ::testing::Test {
@@ -231,4 +231,4 @@ TEST_F(CameraControlTest, ZoomMovesTheCameraThreeUnitsOutPerUnit) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

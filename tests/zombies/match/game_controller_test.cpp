@@ -10,7 +10,7 @@
 
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 glm::vec3 OnSpiral(float degrees, float height) {
@@ -286,4 +286,4 @@ TEST_F(WavesTest, TheLabelsShowTheWaveAndCreditsEveryFrame) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

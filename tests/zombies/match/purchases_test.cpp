@@ -11,7 +11,7 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 class PurchasesTest : public ::testing::Test {
@@ -330,4 +330,4 @@ TEST_F(PurchasesTest, ThePanelButtonsMakeThePurchases) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

@@ -12,7 +12,7 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 class ZombieFeedbackTest : public ::testing::Test {
@@ -129,4 +129,4 @@ TEST(ZombieSelectionTest, TheSelectedPlacementIsRingedInTheColourOfWhatItOffers)
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

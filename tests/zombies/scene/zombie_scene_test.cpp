@@ -19,7 +19,7 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 GameController& MatchOf(Scene& scene) {
@@ -124,7 +124,7 @@ TEST(ZombieSceneTest, RaysMeetTheRampAndTheWallWhereTheyAreDrawn) {
     MatchOf(scene).spawnZombies = false;
     scene.Frame(kDt);
     PhysicsWorld& physics = scene.Get<PhysicsWorld>();
-    namespace zt = zombies_tuning;
+    namespace zt = tuning;
     struct Case {
         const char* ray;
         float degrees, radius, below;  // the origin, below the ramp's surface there
@@ -261,4 +261,4 @@ TEST(ZombieSceneTest, RunsWithTheSameSeedPlayTheSame) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

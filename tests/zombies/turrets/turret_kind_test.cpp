@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 TEST(TurretKindTest, KindComesFromTheNameInATestOrder) {
@@ -67,4 +67,4 @@ TEST(TurretKindTest, UpgradeCostsAndRefundsByLevel) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies

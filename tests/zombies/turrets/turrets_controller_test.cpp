@@ -11,7 +11,7 @@
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
-namespace hk {
+namespace hk::zombies {
 namespace {
 
 /// A zombie that rays and blasts can hit but that never moves: a capsule on its feet, no body.
@@ -365,4 +365,4 @@ TEST_F(TurretsTest, ASoldTurretStopsShooting) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::zombies
