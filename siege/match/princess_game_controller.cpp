@@ -23,7 +23,6 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "siege/defenders/upgrade_zone.h"
-#include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
@@ -171,7 +170,7 @@ void PrincessGameController::Update() {
     timeSinceBoilingOil = Clamp(timeSinceBoilingOil + dt, 0.0f, kFullOilCharge);
 
     fear = Clamp(fear - kFearDecay * dt, 0.0f, 1.0f);
-    uiController->fearSlider->value = fear;
+    uiController->UpdateFearSlider(fear);
 
     if (warningIsDisplayed && tenseToFrantic < 1.0f) {
         tenseToFrantic = Clamp(tenseToFrantic + dt, 0.0f, 1.0f);
@@ -291,7 +290,7 @@ void PrincessGameController::SpiderDied(int earnedGold) {
 
 void PrincessGameController::AddFear(float fearToAdd) {
     fear = Clamp(fear + fearToAdd, 0.0f, 1.0f);
-    uiController->fearSlider->value = fear;
+    uiController->UpdateFearSlider(fear);
 }
 
 void PrincessGameController::DisplayWarning() {

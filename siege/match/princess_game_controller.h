@@ -18,6 +18,7 @@
 #include "platform/core/prefab.h"
 #include "platform/core/routine.h"
 #include "siege/match/game_state.h"
+#include "siege/match/match_hud.h"
 
 namespace hk {
 class AudioSource;
@@ -31,7 +32,6 @@ class AdController;
 namespace hk::siege {
 
 class PrincessTower;
-class PrincessUIController;
 class SpidersManager;
 class UpgradeZone;
 
@@ -57,7 +57,7 @@ public:
     NodeHandle spidersContainer;  // six side containers, child index = side
     TemplateRef boilingOilTemplate;
     Ref<PrincessTower> towerScript;
-    Ref<PrincessUIController> uiController;
+    Ref<MatchHud> uiController;  // the HUD (PrincessUIController)
 
 private:
     float timeSinceLastSpider = 0.0f;

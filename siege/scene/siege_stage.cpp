@@ -27,7 +27,9 @@ void StartSiegeMatch(Scene& scene) {
     PrincessGameController* controller = Controller(scene);
     if (!controller) return;
     controller->StartGame();
-    if (controller->uiController) controller->uiController->HideInstructions();
+    if (NodeHandle overlay = scene.Find("Overlay")) {
+        if (auto* hud = overlay->GetComponent<PrincessUIController>()) hud->HideInstructions();
+    }
     // The gates open in real time: a second and a half of frames.
     for (int i = 0; i < 90; ++i) scene.Frame(1.0f / 60.0f);
 }

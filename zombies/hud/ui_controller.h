@@ -12,6 +12,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
+#include "zombies/match/match_hud.h"
 
 namespace hk {
 class UiRect;
@@ -20,7 +21,7 @@ class UiText;
 
 namespace hk::zombies {
 
-class UIController : public Component {
+class UIController : public MatchHud {
 public:
     HK_COMPONENT(UIController)
 
@@ -32,17 +33,17 @@ public:
 
     // ---- Operations ----
     /// Puts the build panel's pivot on the viewport point, colours the prices, shows the panel.
-    void DisplayTurretBuildPanel(glm::vec2 position, int creditsAmount);
-    void HideTurretBuildPanel();
+    void DisplayTurretBuildPanel(glm::vec2 position, int creditsAmount) override;
+    void HideTurretBuildPanel() override;
     /// Puts the upgrade panel on the viewport point, fills in the turret's cost, refund and
     /// caption, shows the panel.
     void DisplayTurretUpgradePanel(glm::vec2 position, int creditsAmount,
-                                   NodeHandle selectedTurret);
-    void HideTurretUpgradePanel();
+                                   NodeHandle selectedTurret) override;
+    void HideTurretUpgradePanel() override;
     /// "Wave : " and the number.
-    void UpdateWaveNumber(int waveNumber);
+    void UpdateWaveNumber(int waveNumber) override;
     /// "Credits : " and the number.
-    void UpdateCreditsAmount(int creditsAmount);
+    void UpdateCreditsAmount(int creditsAmount) override;
 
     void Describe(Fields& f) override;
 };

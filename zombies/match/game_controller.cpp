@@ -16,7 +16,6 @@
 #include "platform/ui/overlay.h"
 #include "zombies/horde/zombie.h"
 #include "zombies/horde/zombies_controller.h"
-#include "zombies/hud/ui_controller.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/turrets/turret_kind.h"
 #include "zombies/turrets/turrets_controller.h"
@@ -141,7 +140,7 @@ void GameController::Update() {
     HandleInput();
     PlaceCamera(dt);
     UpdatePanels();
-    if (UIController* ui = uiController.get()) {
+    if (MatchHud* ui = uiController.get()) {
         ui->UpdateWaveNumber(waveNumber);
         ui->UpdateCreditsAmount(credits);
     }
@@ -368,7 +367,7 @@ void GameController::PlaceCamera(float dt) {
 }
 
 void GameController::UpdatePanels() {
-    UIController* ui = uiController.get();
+    MatchHud* ui = uiController.get();
     Camera* camera = cam.get();
     if (!ui) return;
     Node* placement = selectedTurretPlacement.get();

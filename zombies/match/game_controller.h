@@ -13,6 +13,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/prefab.h"
 #include "platform/render/renderable.h"
+#include "zombies/match/match_hud.h"
 
 namespace hk {
 class Camera;
@@ -21,7 +22,6 @@ class Camera;
 namespace hk::zombies {
 
 class TurretsController;
-class UIController;
 class ZombiesController;
 
 class GameController : public Component {
@@ -39,7 +39,7 @@ public:
     std::vector<TextureRef> upgradeTextures;  // emission map of each level; entry 0 unused
     TemplateRef zombieTemplate;
     Ref<ZombiesController> zombiesController;
-    Ref<UIController> uiController;
+    Ref<MatchHud> uiController;  // the overlay's UIController
     Ref<TurretsController> turretsController;
     bool spawnZombies = true;
     float zombieSpawnDelay = 1.0f;  // seconds between spawn bursts; shortens wave by wave

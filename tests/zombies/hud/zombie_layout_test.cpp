@@ -139,7 +139,7 @@ TEST(ZombieLayoutTest, EveryControlFitsOnEveryScreen) {
         EXPECT_EQ(z.Problems(), "") << "nothing selected";
 
         // Beside a point anywhere on the screen, corners and edges too, the panels stay on it.
-        UIController& ui = *z.match->uiController;
+        MatchHud& ui = *z.match->uiController;
         for (float x : {0.0f, 0.03f, 0.5f, 0.97f, 1.0f}) {
             for (float y : {0.0f, 0.03f, 0.5f, 0.97f, 1.0f}) {
                 SCOPED_TRACE(testing::Message() << "beside viewport point " << x << ", " << y);
