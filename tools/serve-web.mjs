@@ -38,12 +38,14 @@ const kRevalidate = 'no-cache';
 export function acceptedEncodings(header) {
   const accepted = new Map();
   for (const part of (header || '').split(',')) {
-    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const [token, ...params] = part.toLowerCase().split(';');
+    const name = token.trim();
     if (!name) continue;
+    // A q-value that does not read as one refuses the encoding: the file as it is always reads.
     let q = 1;
     for (const p of params) {
-      const m = /^\s*q\s*=\s*([0-9.]+)\s*$/.exec(p);
-      if (m) q = Number(m[1]);
+      const [key, value] = p.split('=').map((x) => x.trim());
+      if (key === 'q') q = /^[0-9.]+$/.test(value || '') ? Number(value) : 0;
     }
     accepted.set(name, Number.isFinite(q) ? q : 0);
   }
