@@ -2,8 +2,8 @@
 // files so that it starts without a network, once the game shows its first frame (its download
 // must not compete with the game's own); looks for a new version when the page comes back into
 // view, at most hourly (the browser also looks whenever the page is opened); and says in one line
-// that a new version is ready, at a moment when the clock is not running (never over a match
-// being played). The new version starts the next time the game is opened.
+// that a new version is ready, at a moment when the page is in view and the clock is not running
+// (never over a match being played). The new version starts the next time the game is opened.
 'use strict';
 
 (function () {
@@ -23,8 +23,9 @@
     return !!(game && game._hk_web_clock_running && game._hk_web_clock_running());
   }
 
+  /// Calls `then` once the page is in view with the clock stopped (paused, the menu, game over).
   function whenClockStopped(then) {
-    if (clockRunning()) {
+    if (document.visibilityState !== 'visible' || clockRunning()) {
       setTimeout(() => whenClockStopped(then), 1000);
     } else {
       then();

@@ -698,15 +698,17 @@ for (const name of ['phone', 'tablet']) {
         state = await game.eval(offlineState);
         assert.equal(state.build, old.build);
         assert.equal(state.note, null, 'no notice while the clock runs');
-        // Paused (hidden), the one-line notice says when the new version comes.
+        // Paused (hidden, then back in view), the one-line notice says when the new version comes.
         await game.setHidden(true);
         await game.until('the pause', (s) => s.clock.timeScale < 0.1);
+        await game.page.waitForTimeout(1500);
+        assert.equal((await game.eval(offlineState)).note, null, 'nothing is said to a hidden page');
+        await game.setHidden(false);
         await game.waitFor(() => !!document.getElementById('update-note') && !document.getElementById('update-note').hidden,
                            null, 10000, 'the notice');
         state = await game.eval(offlineState);
         assert.match(state.note.text, /new version .* next time/);
         assert.ok(state.note.fits, `the notice fits on one line: ${state.note.text}`);
-        await game.setHidden(false);
 
         // The next start is the next build's, and the old cache is gone.
         await game.goto('');
