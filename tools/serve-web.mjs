@@ -250,6 +250,8 @@ async function main(argv) {
       console.log(`  on a phone or tablet on this network:  http://${address}:${served.port}/`);
     }
     if (lan.length === 0) console.log('  (this machine has no network address a phone could reach)');
+    // Browsers run service workers only over HTTPS or on the machine itself.
+    if (lan.length > 0) console.log('  (from a phone at that address the game plays online only: see the README to install it)');
   }
   console.log(`  on this machine:                       ${served.url}`);
   console.log('Add ?scene=zombies for the zombie defence. Press Ctrl+C to stop.');
