@@ -49,7 +49,7 @@
   }
 
   function newVersionReady() {
-    whenClockStopped(() => notify('A new version is ready: it starts next time you open Hexkeep.'));
+    whenClockStopped(() => notify('Update ready: it starts next time you open Hexkeep.'));
   }
 
   function watch(found) {

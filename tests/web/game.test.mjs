@@ -670,9 +670,10 @@ for (const name of ['phone', 'tablet']) {
     });
 
     test('a new build takes over at the next start, never during a match', async () => {
+      // Kept since the test before, or from this visit on.
       await game.goto('');
+      await game.waitFor(() => !!navigator.serviceWorker.controller, null, 60000, 'the service worker');
       const old = await game.eval(offlineState);
-      assert.equal(old.controlled, true, 'the page is the worker\'s');
       let snap = await startMatch(game);
       await game.eval(() => {
         window.hkSamePage = true;
@@ -707,7 +708,7 @@ for (const name of ['phone', 'tablet']) {
         await game.waitFor(() => !!document.getElementById('update-note') && !document.getElementById('update-note').hidden,
                            null, 10000, 'the notice');
         state = await game.eval(offlineState);
-        assert.match(state.note.text, /new version .* next time/);
+        assert.match(state.note.text, /^Update ready: it starts next time/);
         assert.ok(state.note.fits, `the notice fits on one line: ${state.note.text}`);
 
         // The next start is the next build's, and the old cache is gone.
