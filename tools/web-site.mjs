@@ -72,14 +72,17 @@ async function renderIcons(site, iconSvg) {
   const svg = await fs.readFile(iconSvg, 'utf8');
   const framed = path.join(site, 'icons', '.framed.svg');
   await fs.writeFile(framed, onBackground(svg, 0.8));
-  await Promise.all(kIcons.map(async ({file, size, purpose}) => {
-    const out = path.join(site, file);
-    if (await newer(out, [iconSvg, fileURLToPath(import.meta.url)])) return;
-    const source = purpose === 'any' ? iconSvg : framed;
-    await run('rsvg-convert', ['--width', String(size), '--height', String(size), '--keep-aspect-ratio',
-                               '--output', out, source]);
-  }));
-  await fs.rm(framed);
+  try {
+    await Promise.all(kIcons.map(async ({file, size, purpose}) => {
+      const out = path.join(site, file);
+      if (await newer(out, [iconSvg, fileURLToPath(import.meta.url)])) return;
+      const source = purpose === 'any' ? iconSvg : framed;
+      await run('rsvg-convert', ['--width', String(size), '--height', String(size), '--keep-aspect-ratio',
+                                 '--output', out, source]);
+    }));
+  } finally {
+    await fs.rm(framed);
+  }
 }
 
 /// Every file under `site`, as relative paths with '/', but hidden ones.
