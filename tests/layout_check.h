@@ -39,7 +39,8 @@ struct Device {
 };
 
 /// The screens every overlay is checked on: a desktop, tablets both ways up, a phone both ways
-/// up, and a small 4:3 tablet.
+/// up, the browser test's phone both ways up (412 x 915 CSS pixels at 2.6, which the page lays
+/// out at 160 CSS pixels an inch), and a small 4:3 tablet.
 inline constexpr Device kDevices[] = {
     {"desktop 1920x1080", 1920, 1080, 96.0f, false},
     {"desktop 1280x720", 1280, 720, 96.0f, false},
@@ -48,6 +49,8 @@ inline constexpr Device kDevices[] = {
     {"tablet 4:3 1024x768", 1024, 768, 132.0f, false},
     {"phone upright 1080x2340", 1080, 2340, 403.0f, true},
     {"phone on its side 2340x1080", 2340, 1080, 403.0f, true},
+    {"phone in a browser 1071x2379", 1071, 2379, 416.0f, true},
+    {"phone in a browser on its side 2379x1071", 2379, 1071, 416.0f, true},
 };
 
 /// A device by its name, in test listings and failures.

@@ -251,6 +251,13 @@ void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, Nar
     hud.bestTimeText =
         Label(Element(scene, group, "BestTimeText", top, {8, -100}, {150, 40}, {0, 1}), "0:00",
               st::kCaptionFontSize, st::kDimTextColor, TextAlignment::MiddleLeft);
+    // Upright, the clock and its best stand a little right of the middle, clear of a long gold.
+    for (UiText* label : {hud.timeText.get(), hud.bestTimeNameText.get(), hud.bestTimeText.get()}) {
+        UiRect& rect = *label->node().GetComponent<UiRect>();
+        Placement right = PlacementOf(rect);
+        right.anchoredPosition.x += st::kNarrowClockShift;
+        narrow.Add(rect, right);
+    }
 }
 
 /// The oil button: its node, which the match moves beside the face in view every frame, shows
@@ -323,8 +330,8 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
     upright.sizeDelta = glm::vec2(0.0f, st::kNarrowCardHeight);
     narrow.Add(*rect, upright);
 
-    // Wide: name, level and price one under the other; upright: name and level on the left,
-    // the price on the right.
+    // Wide: name, what the next one does and price one under the other; upright: the name across
+    // the card, and under it what the next one does on the left and the price on the right.
     auto line = [&](const char* name, float anchorY, float pivotY, float y, float height,
                     const Placement& uprightLine) {
         UiRect* r = Element(scene, rect->nodeHandle(), name, {0.5f, anchorY}, {0, y},
@@ -334,24 +341,28 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
         narrow.Add(*r, uprightLine);
         return r;
     };
-    auto leftLine = [](float y, float height) {
+    auto corner = [](glm::vec2 at, glm::vec2 offset, glm::vec2 size, bool across) {
         Placement p;
-        p.anchorMin = glm::vec2(0.0f, 0.5f);
-        p.anchorMax = glm::vec2(1.0f, 0.5f);
-        p.pivot = glm::vec2(0.0f, 0.5f);
-        p.anchoredPosition = glm::vec2(30.0f, y);
-        p.sizeDelta = glm::vec2(-290.0f, height);
+        p.anchorMin = p.anchorMax = p.pivot = at;
+        if (across) {
+            p.anchorMin.x = 0.0f;
+            p.anchorMax.x = 1.0f;
+        }
+        p.anchoredPosition = offset;
+        p.sizeDelta = size;
         return p;
     };
-    Placement priceRight;
-    priceRight.anchorMin = priceRight.anchorMax = priceRight.pivot = glm::vec2(1.0f, 0.5f);
-    priceRight.anchoredPosition = glm::vec2(-30.0f, 0.0f);
-    priceRight.sizeDelta = glm::vec2(230.0f, 60.0f);
+    const float edge = st::kNarrowCardEdge;
+    const Placement nameAcross = corner({0, 1}, {edge, -18}, {-2.0f * edge, 60}, true);
+    const Placement detailLeft =
+        corner({0, 0}, {edge, 22}, {-(2.0f * edge + st::kNarrowCardPriceWidth), 44}, true);
+    const Placement priceRight =
+        corner({1, 0}, {-edge, 18}, {st::kNarrowCardPriceWidth, 56}, false);
 
-    card.name = Label(line("Name", 1.0f, 1.0f, -22, 60, leftLine(24, 60)), offer.name,
-                      st::kCardNameFontSize);
-    card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, leftLine(-34, 44)), "",
-                        st::kCardDetailFontSize, st::kDimTextColor);
+    card.name =
+        Label(line("Name", 1.0f, 1.0f, -22, 60, nameAcross), offer.name, st::kCardNameFontSize);
+    card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, detailLeft), "", st::kCardDetailFontSize,
+                        st::kDimTextColor);
     card.price =
         Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(offer.price) + " gold",
               st::kCardPriceFontSize, st::kGoldColor);
@@ -369,9 +380,9 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
     PanelTitle(scene, column, "Defend the princess", narrow);
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
+    // Between the title and the tap, the whole height: a short screen wraps the lines.
     body->anchoredPosition = glm::vec2(0.0f, -15.0f);
-    body->sizeDelta =
-        glm::vec2(-2.0f * st::kPanelMargin, -186.0f);  // 8 under the title, above the tap
+    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -170.0f);
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
@@ -513,13 +524,16 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
     Label(AcrossWidth(Element(scene, content->nodeHandle(), "GameTitle", {0.5f, 0.72f}, {0, 0},
                               {1400, 160})),
           "Hexkeep", st::kTitleFontSize, st::kGoldColor);
-    Label(AcrossWidth(
-              Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0}, {1400, 70})),
+    // Room for two lines: a narrow phone breaks it.
+    Label(AcrossWidth(Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0},
+                              {1400, 2 * st::kBodyFontSize + 38})),
           "Hold the tower. Save the princess.", st::kBodyFontSize);
-    Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
-           "StartGame");
-    Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f}, {0, -150}, controller,
-           "Quit");
+    // The buttons start under the gates' rings, which meet halfway up the screen.
+    const float underRings = -st::kGateRingClearance - 0.5f * st::kButtonSize.y;
+    Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.5f}, {0, underRings},
+           controller, "StartGame");
+    Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.5f},
+           {0, underRings - 150.0f}, controller, "Quit");
     hud.gameMenuPanel = menu;
 }
 

@@ -67,12 +67,12 @@ constexpr float kSpawnDistance = 40.0f;
 constexpr float kGroundHeight = -60.0f;
 
 // Camera: it orbits the axis 18 to 25 out, 33 to 47 up.
-constexpr float kFarDistance = 25.0f;
-constexpr float kMinZoom = -7.0f;
+constexpr float kFarDistance = kCameraFarthest;
+constexpr float kMinZoom = kCameraNearest - kCameraFarthest;
 constexpr float kBaseHeight = 40.0f;
-constexpr float kMinHeight = 33.0f;
-constexpr float kMaxHeight = 47.0f;
-constexpr float kMaxHeightOffset = 7.0f;
+constexpr float kMinHeight = kCameraLowest;
+constexpr float kMaxHeight = kCameraHighest;
+constexpr float kMaxHeightOffset = kMaxHeight - kBaseHeight;
 constexpr float kTopHeight = 45.0f;
 constexpr float kDragThreshold = 5.0f;    // pixels on either axis before a press is a drag
 constexpr float kDegreesPerPixel = 0.5f;  // 720 pixels turn the camera once round the tower

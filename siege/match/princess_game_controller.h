@@ -40,6 +40,13 @@ inline constexpr int kBowmanPrice = 20;
 inline constexpr int kFireRateUpgradePrice = 10;
 inline constexpr int kDamageUpgradePrice = 10;
 
+/// The camera's orbit as the controls keep it: its height, and its distance from the tower's
+/// axis, between these.
+inline constexpr float kCameraLowest = 33.0f;
+inline constexpr float kCameraHighest = 47.0f;
+inline constexpr float kCameraNearest = 18.0f;
+inline constexpr float kCameraFarthest = 25.0f;
+
 /// The side whose face a camera with this yaw looks at (degrees, 0 along +z, 90 along +x): the
 /// face turned most towards the camera.
 int SideFacingYaw(float yawDegrees);

@@ -28,6 +28,7 @@
 #include "siege/match/princess_tower.h"
 #include "siege/scene/defender_templates.h"
 #include "siege/scene/oil_template.h"
+#include "siege/scene/siege_framing.h"
 #include "siege/scene/siege_summary.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/scene/tuning.h"
@@ -163,6 +164,28 @@ void BuildCamera(Scene& scene) {
     node->AddComponent<CameraShake>();
 }
 
+/// The lens follows the HUD: the play area under the counters, the bottom corners' controls.
+void FrameTheFace(Scene& scene) {
+    auto rect = [&scene](const char* name) {
+        NodeHandle n = scene.Find(name);
+        return Ref<UiRect>(n ? n->GetComponent<UiRect>() : nullptr);
+    };
+    NodeHandle camera = scene.Find("Main Camera");
+    auto* framing = camera->AddComponent<SiegeFraming>();
+    framing->camera = camera->GetComponent<Camera>();
+    framing->view = rect("InSight");
+    framing->bottomControls = {rect("UpgradesButton"), rect("OilSlot")};
+    framing->fieldOfView = st::kCameraFieldOfView;
+    framing->margin = st::kFramingMargin;
+    framing->foot = glm::vec2(st::kShaftApothem, st::kFaceFoot);
+    framing->parapet = glm::vec2(st::kCrownApothem, st::kParapetTop);
+    framing->faceHalfWidth = st::kLedgeApothem * 0.57735f;  // half a face: apothem x tan 30
+    framing->heights = glm::vec2(kCameraLowest, kCameraHighest);
+    framing->distances = glm::vec2(kCameraNearest, kCameraFarthest);
+    framing->start = glm::vec2(glm::length(glm::vec2(st::kCameraStart.x, st::kCameraStart.z)),
+                               st::kCameraStart.y);
+}
+
 Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,
                        bool loop, float volume) {
     NodeHandle node = scene.CreateNode(name, parent);
@@ -227,6 +250,7 @@ void BuildSiegeScene(Scene& scene) {
     tower->gameController = controller;
 
     controller->uiController = BuildSiegeOverlay(scene, *controller);
+    FrameTheFace(scene);
     tally->WatchNewMatches();
     // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
     // player comes back to the pause panel; behind the menus the clock is stopped already.

@@ -21,6 +21,7 @@ inline constexpr float kCrownApothem = 6.0f;
 inline constexpr float kTopFloorHeight = 27.5f;
 inline constexpr float kParapetInnerApothem = 5.45f;
 inline constexpr float kParapetTop = 29.15f;  // the merlons' tops
+inline constexpr float kFaceFoot = -50.0f;    // where the spiders start up the face
 
 inline constexpr float kGameOverVolume = 0.8f;
 
@@ -169,10 +170,13 @@ inline constexpr float kPourShakeSeconds = 0.45f;
 inline constexpr glm::vec3 kCameraStart{0.0f, 47.0f, -25.0f};
 // Looking 58 degrees down with a 62-degree field, the face in view shows from its parapet to its
 // foot, where the spiders start climbing: from 47 up and 25 out the parapet's top is 43 degrees
-// down and the foot 80, inside the picture less the counters' band and the advert's strip on every
-// screen the HUD is laid out for, and from 33 up and 18 out the platform to the foot still is.
+// down and the foot 80, from 47 up and 18 out the foot 84. The framing (SiegeFraming) slides the
+// picture so that the foot stays this many HUD units above the advert's strip and the bottom
+// controls across from it, and the parapet under the counters, widening the field only where the
+// screen leaves too little room between them.
 inline constexpr float kCameraPitch = 58.0f;
 inline constexpr float kCameraFieldOfView = 62.0f;
+inline constexpr float kFramingMargin = 30.0f;
 // Upright, at least this much across: the field grows taller, so the tower top shows too.
 inline constexpr float kCameraMinFieldAcross = 36.0f;
 inline constexpr float kCameraFar = 400.0f;
@@ -216,6 +220,7 @@ inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide te
 inline constexpr float kPanelTitleHeight = 100.0f;
 inline constexpr float kNarrowPanelTitleHeight = 190.0f;  // two lines
 inline constexpr float kOilButtonSize = 150.0f;
+inline constexpr float kNarrowClockShift = 60.0f;  // upright, the clock's step right
 inline constexpr float kCrosshairSize = 64.0f;
 // Edge arrows towards marked spiders and those above this height, out of sight.
 inline constexpr float kEdgeArrowSize = 72.0f;
@@ -226,6 +231,10 @@ inline constexpr float kTouchMarkSize = 90.0f;
 inline constexpr float kWideCardHeight = 230.0f;
 inline constexpr float kNarrowCardHeight = 170.0f;
 inline constexpr float kCardGap = 30.0f;
+// Upright, a card's name runs across it; under the name, what the next one does on the left and
+// the price in a box of this width on the right, both this far in from the card's ends.
+inline constexpr float kNarrowCardEdge = 30.0f;
+inline constexpr float kNarrowCardPriceWidth = 230.0f;
 // The warning's notice under the counters: how long it stays up (real seconds) and fades.
 inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
 inline constexpr float kWarningNoticeSeconds = 6.0f;
@@ -234,5 +243,8 @@ inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
 inline constexpr float kGatesOpenSeconds = 1.1f;
 inline constexpr float kGatesCloseSeconds = 0.8f;
 inline constexpr float kGateTravel = 3000.0f;  // pixels: off any screen
+// The gates' iron rings meet halfway up the screen and reach at most 40 units either side of it
+// on the screens the HUD is laid out for; the menu's buttons keep this far below that middle.
+inline constexpr float kGateRingClearance = 60.0f;
 
 }  // namespace hk::siege::tuning

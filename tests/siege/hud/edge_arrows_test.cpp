@@ -98,10 +98,12 @@ TEST_F(EdgeArrowsTest, TheMarkedComeFirstAndNoneShowUnderAPanel) {
 
 TEST_F(EdgeArrowsTest, WhenThereAreMoreThanThePoolHoldsTheHighestGetThem) {
     // Round behind the tower on the far face, still in front of the camera: each arrow sits on
-    // the side edge at its spider's height on screen.
+    // the side edge at its spider's height on screen (all of them within the edge's length).
     const int pool = static_cast<int>(arrows->arrows.size());
     std::vector<NodeHandle> spiders;
-    for (int i = 0; i < pool + 2; ++i) spiders.push_back(Put(1, 13.0f + static_cast<float>(i)));
+    for (int i = 0; i < pool + 2; ++i) {
+        spiders.push_back(Put(1, 13.0f + 0.5f * static_cast<float>(i)));
+    }
     std::vector<UiRect*> shown = Shown();
     ASSERT_EQ(static_cast<int>(shown.size()), pool);
     const Camera* camera = Camera::main(s.scene);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "layout_check.h"
+#include "platform/render/overlay_renderer.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -98,6 +99,21 @@ TEST_P(SiegeLayoutTest, TheMenuFitsTheScreen) {
     const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
     EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
     EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+    // The closed gates' iron rings stand clear of the menu's buttons.
+    const Rect rings[] = {GateRingOf(s.Find("LeftGate")->GetComponent<UiRect>()->rect(), true),
+                          GateRingOf(s.Find("RightGate")->GetComponent<UiRect>()->rect(), false)};
+    s.scene.ForEachNode([&](Node& n) {
+        if (!n.GetComponent<UiButton>() || !n.activeInHierarchy() ||
+            n.path().find("MenuContent") == std::string::npos) {
+            return;
+        }
+        const Rect button = layout_check::FaceOf(n);
+        for (const Rect& ring : rings) {
+            EXPECT_FALSE(layout_check::Overlaps(button, ring, 0.0f))
+                << n.path() << " " << layout_check::Text(button) << " meets a gate's ring "
+                << layout_check::Text(ring);
+        }
+    });
 }
 
 std::string DeviceName(const ::testing::TestParamInfo<layout_check::Device>& info) {
