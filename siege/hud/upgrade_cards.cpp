@@ -5,8 +5,10 @@
 
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
+#include "platform/core/text_format.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/ui_pulse.h"
+#include "siege/defenders/bowman.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_tower.h"
@@ -19,8 +21,41 @@ namespace st = tuning;
 namespace {
 
 constexpr int kFullPlatform = 3;  // bowmen a platform holds
+constexpr char kArrow[] = " \u2192 ";
+
+/// "1" or "1\u20132": a count, or the range the sides' counts span.
+std::string Span(int fewest, int most) {
+    return fewest == most ? std::to_string(fewest)
+                          : std::to_string(fewest) + "\u2013" + std::to_string(most);
+}
+
+/// A number with at most `decimals` places, no trailing zeros ("1", "1.25", "1.5").
+std::string Trimmed(double value, int decimals) {
+    std::string text = FixedText(value, decimals);
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
 
 }  // namespace
+
+std::string BowmenChange(int fewest, int most) {
+    const int next = std::min(fewest + 1, kFullPlatform),
+              nextMost = std::min(most + 1, kFullPlatform);
+    return Span(fewest, most) + kArrow + Span(next, nextMost) + " bowmen a side";
+}
+
+std::string FireRateChange(int level) {
+    // A bowman shoots at most once every ShotInterval: that many shots a second.
+    return FixedText(1.0 / Bowman::ShotInterval(level), 1) + kArrow +
+           FixedText(1.0 / Bowman::ShotInterval(level + 1), 1) + " shots/s";
+}
+
+std::string DamageChange(int level) {
+    return Trimmed(Bowman::ArrowDamage(level), 2) + kArrow +
+           Trimmed(Bowman::ArrowDamage(level + 1), 2) + " arrow damage";
+}
 
 void UpgradeCards::Refresh() {
     const PrincessGameController* match = controller.get();
@@ -59,18 +94,9 @@ void UpgradeCards::Refresh() {
     shown_ = shown;
 
     const bool full = fewest >= kFullPlatform;
-    std::string bowmen;
-    if (full) {
-        bowmen = "Every platform is full";
-    } else if (fewest == most) {
-        bowmen = std::to_string(fewest) + " of 3 on every side";
-    } else {
-        bowmen = std::to_string(fewest) + " to " + std::to_string(most) + " of 3 a side";
-    }
-    // Players count levels from 1: the bows they start with are level 1.
-    const std::string details[3] = {bowmen,
-                                    "Level " + std::to_string(fireRate + 1) + " on every side",
-                                    "Level " + std::to_string(damage + 1) + " on every side"};
+    const std::string details[3] = {
+        full ? std::string("Every platform is full") : BowmenChange(fewest, most),
+        FireRateChange(fireRate), DamageChange(damage)};
     const std::array<int, 3> now{total, fireRate, damage};
     for (size_t i = 0; i < cards.size(); ++i) {
         const UpgradeCard& card = cards[i];

@@ -1,11 +1,13 @@
 #pragma once
-// The upgrades panel's cards say what each purchase has done so far and what the next costs:
-// the bowmen a side has (or that every platform is full), the level of the bows and of the
-// arrows, and the price, greyed and in red when the gold cannot pay it. A purchase that went
-// through makes its card and the gold counter pulse.
+// The upgrades panel's cards say what the next of each purchase does, in the rules' own numbers,
+// and what it costs: the bowmen a side has and will have (or that every platform is full), the
+// bows' shots a second and the arrows' damage now and after one more level, and the price, in
+// red and greyed when the gold cannot pay it. A purchase that went through makes its card and the
+// gold counter pulse.
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -20,6 +22,13 @@ namespace hk::siege {
 
 class PrincessGameController;
 class PrincessTower;
+
+/// What another bowman does for sides holding `fewest` to `most`: "1 \u2192 2 bowmen a side".
+std::string BowmenChange(int fewest, int most);
+/// What a level of fire rate more does at `level`: "1.5 \u2192 1.6 shots/s".
+std::string FireRateChange(int level);
+/// What a level of damage more does at `level`: "1 \u2192 1.25 arrow damage".
+std::string DamageChange(int level);
 
 /// One card: the button and its three lines.
 struct UpgradeCard {
