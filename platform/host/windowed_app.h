@@ -15,6 +15,7 @@
 // another (a browser's wake lock, a test's recorder).
 
 #include <chrono>
+#include <glm/glm.hpp>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,7 @@
 
 namespace hk {
 
+class Scene;
 class Speaker;
 class Window;
 class Renderer;
@@ -51,11 +53,21 @@ public:
     int Finish();
 
     Host& host() { return *host_; }
-    /// What the last frame drew.
+    Window& window() { return *window_; }
+    /// What the last frame drawn drew.
     const FrameStats& frameStats() const;
+    /// Frames drawn so far (a frame that would look like the last one is not drawn).
+    uint64_t framesDrawn() const;
 
 private:
     WindowedApp() = default;
+    /// Whether the next frame is due: at once after a drawn frame; a rest later while the
+    /// picture holds still, unless an event comes first (waited for where the loop can wait).
+    bool FrameDue();
+    /// Draws the frame unless it would look like the last one drawn (or cannot be seen), and
+    /// says when the next is due.
+    void DrawOrRest(Scene& scene, glm::ivec2 size, bool redraw,
+                    std::chrono::steady_clock::time_point frameStart);
 
     HostOptions options_;
     std::unique_ptr<Window> window_;
@@ -67,6 +79,9 @@ private:
     std::chrono::steady_clock::time_point last_;
     bool first_ = true;
     bool closed_ = false;
+    bool drawable_ = true;  // the renderer has what it needs on the GPU
+    std::chrono::steady_clock::time_point nextFrame_{};
+    float drawnGameTime_ = 0.0f;  // the game clock at the last frame drawn
 };
 
 /// Runs the scene in a window until it ends; returns the process exit code.

@@ -89,6 +89,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_frame_stats() {
     const hk::FrameStats& s = hk::gApp->frameStats();
     const nlohmann::json stats = {
         {"frames", hk::gApp->host().framesRun()},
+        {"drawn", hk::gApp->framesDrawn()},
         {"sceneDrawCalls", s.sceneDrawCalls},
         {"overlayDrawCalls", s.overlayDrawCalls},
         {"instances", s.instances},
