@@ -228,8 +228,9 @@ void WindowedApp::DrawOrRest(Scene& scene, glm::ivec2 size, bool redraw,
             drawn = true;
         }
     }
-    // A run of counted frames keeps its pace (its length is real time), a picture its speed.
-    const bool mayRest = !screenshot && !options_.lengthGiven;
+    // A run of counted frames keeps its pace (its length is real time), and so does a script
+    // while it plays (its events come at frames); a picture keeps its speed.
+    const bool mayRest = !screenshot && !options_.lengthGiven && !host_->scriptPlaying();
     if (drawn || screenshot) {
         nextFrame_ = {};  // presenting keeps the display's pace
     } else if (still && mayRest) {
