@@ -1,5 +1,6 @@
 #include "platform/host/windowed_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -132,7 +133,7 @@ WindowedApp::~WindowedApp() {
 bool WindowedApp::Frame() {
     if (closed_ || host_->done()) return false;
     if (!FrameDue()) {
-        SoundBank::Shared().StepBackground();  // the sounds are still made meanwhile
+        soundsMaking_ = SoundBank::Shared().StepBackground();  // still made meanwhile
         return true;
     }
     Scene& scene = host_->scene();
@@ -191,7 +192,8 @@ bool WindowedApp::Frame() {
     // Also after the last frame: quitting hands the screen back to the system.
     screenSleep_->Follow(shown.clock().screenSleep);
     DrawOrRest(shown, {screen.width, screen.height}, redraw, now);
-    SoundBank::Shared().StepBackground();  // without threads: one recipe after each frame
+    // Without threads: one recipe after each frame.
+    soundsMaking_ = SoundBank::Shared().StepBackground();
     return more;
 }
 
@@ -250,6 +252,12 @@ const FrameStats& WindowedApp::frameStats() const {
 
 uint64_t WindowedApp::framesDrawn() const {
     return renderer_->framesDrawn();
+}
+
+double WindowedApp::secondsToNextFrame() const {
+    if (soundsMaking_) return 0.0;  // the loop makes them between frames
+    const auto left = nextFrame_ - std::chrono::steady_clock::now();
+    return std::max(0.0, std::chrono::duration<double>(left).count());
 }
 
 int WindowedApp::Finish() {

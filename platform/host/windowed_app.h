@@ -58,6 +58,8 @@ public:
     const FrameStats& frameStats() const;
     /// Frames drawn so far (a frame that would look like the last one is not drawn).
     uint64_t framesDrawn() const;
+    /// Seconds until the next frame is due (0: now): a browser's loop can stop that long.
+    double secondsToNextFrame() const;
 
 private:
     WindowedApp() = default;
@@ -82,6 +84,7 @@ private:
     bool drawable_ = true;  // the renderer has what it needs on the GPU
     std::chrono::steady_clock::time_point nextFrame_{};
     float drawnGameTime_ = 0.0f;  // the game clock at the last frame drawn
+    bool soundsMaking_ = false;   // the sound bank made a recipe here (a browser's, threadless)
 };
 
 /// Runs the scene in a window until it ends; returns the process exit code.
