@@ -233,16 +233,17 @@ void WindowedApp::DrawOrRest(Scene& scene, glm::ivec2 size, bool redraw,
     // A run of counted frames keeps its pace (its length is real time), and so does a script
     // while it plays (its events come at frames); a picture keeps its speed.
     const bool mayRest = !screenshot && !options_.lengthGiven && !host_->scriptPlaying();
+    auto after = [&](double seconds) {
+        return frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(seconds));
+    };
     if (drawn || screenshot) {
         nextFrame_ = {};  // presenting keeps the display's pace
     } else if (still && mayRest) {
-        nextFrame_ = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(kRestSeconds));
-    } else if (!Window::PacedByDisplay()) {
-        nextFrame_ = frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(kFrameSeconds));
+        nextFrame_ = after(kRestSeconds);
     } else {
-        nextFrame_ = {};
+        nextFrame_ = Window::PacedByDisplay() ? std::chrono::steady_clock::time_point{}
+                                              : after(kFrameSeconds);
     }
 }
 
