@@ -1,7 +1,8 @@
 #pragma once
 // The game in a window: the host's frames driven by a window's events and clock, drawn by the
-// renderer, heard through OpenAL. One call is one frame, so a browser's main loop can drive it
-// the same way the desktop loop does:
+// renderer, heard through OpenAL. One call is one frame (or, while the picture holds still, a
+// look whether the next is due), so a browser's main loop can drive it the same way the desktop
+// loop does:
 //
 //     auto app = WindowedApp::Open(options, scenes, &error);
 //     while (app->Frame()) {}
@@ -9,6 +10,13 @@
 //
 // With a screenshot path the run is a picture: no sound, the fixed frame time, the frames asked
 // for, then the PNG; with no display it renders through SDL's offscreen driver.
+//
+// Otherwise a frame is drawn only when it would not look like the last one drawn: behind a
+// stopped clock with no input (a menu, a pause panel) the renderer compares what it would draw,
+// and while nothing changes the loop runs a frame only every quarter of a second and waits for
+// events in between (a browser's stops its animation frames). A hidden window draws nothing.
+// When the GL context is lost (a browser's), the game goes on undrawn and the renderer builds its
+// GPU side again once the context is back.
 //
 // The clock's screen-sleep setting reaches the device through a ScreenSleepSwitch, told after
 // each frame whenever the setting has changed: SDL's screen-saver switch unless Open is given
