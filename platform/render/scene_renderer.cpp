@@ -338,7 +338,7 @@ void SceneRenderer::ForgetGpu() {
     shadowSize_ = 0;
     blackTexture_ = noiseTexture_ = 0;
     textures_.clear();
-    // The meshes are uploaded again from the library at the first frame.
+    // Initialize uploads the meshes again from the library.
     ranges_.clear();
     meshTriangles_.clear();
     meshVertices_.clear();
