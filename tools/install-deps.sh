@@ -9,6 +9,8 @@ packages=(
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
   libbullet-dev libopenal-dev libglm-dev libstb-dev nlohmann-json3-dev libfast-float-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The loudness meter of the tests and the sound meter (never linked into the game).
+  libebur128-dev
   fonts-dejavu-core xvfb xauth
   # The fuzz targets: clang with its libFuzzer runtime, and llvm-symbolizer for readable reports.
   clang libclang-rt-dev llvm
