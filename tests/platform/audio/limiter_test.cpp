@@ -13,26 +13,53 @@
 #include <new>
 #include <vector>
 
-// Every allocation of the test program goes through here; those of a thread that is counting
-// are counted.
+// Every allocation of the test program but the aligned ones goes through here (all the forms
+// that meet the same deletes, so a sanitizer sees them paired); those of a thread that is
+// counting are counted.
 namespace {
 thread_local bool countingAllocations = false;
 thread_local long allocations = 0;
+
+void* Allocate(std::size_t size) noexcept {
+    if (countingAllocations) ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
 }  // namespace
 
 // GCC, inlining these into the tests, takes the free() for a mismatch with operator new: they are
-// one pair.
+// one family.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
-    if (countingAllocations) ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    if (void* p = Allocate(size)) return p;
     throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
 }
 void operator delete(void* p) noexcept {
     std::free(p);
 }
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
 void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 #pragma GCC diagnostic pop
