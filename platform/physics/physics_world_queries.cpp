@@ -87,18 +87,18 @@ glm::vec3 NearestOnTriangles(const std::vector<glm::vec3>& tris, glm::vec3 p) {
 
 }  // namespace
 
-btTransform PhysicsWorld::Impl::ShapeFrame(const ShapeSlot& s) const {
+inline btTransform PhysicsWorld::Impl::ShapeFrame(const ShapeSlot& s) const {
     const ObjectSlot& o = objects[static_cast<size_t>(s.object)];
     return o.object->getWorldTransform() * s.local;
 }
 
-btTransform PhysicsWorld::Impl::FrameOf(const ShapeSlot& s) const {
+inline btTransform PhysicsWorld::Impl::FrameOf(const ShapeSlot& s) const {
     if (s.object >= 0) return ShapeFrame(s);
     return MakeTransform(s.pose.pos + s.pose.rot * s.offset, s.pose.rot);
 }
 
-bool PhysicsWorld::Impl::RayShape(const ShapeSlot& s, glm::vec3 origin, glm::vec3 dir,
-                                  float maxDistance, shapes::RayHit* hit) const {
+inline bool PhysicsWorld::Impl::RayShape(const ShapeSlot& s, glm::vec3 origin, glm::vec3 dir,
+                                         float maxDistance, shapes::RayHit* hit) const {
     const btTransform frame = FrameOf(s);
     const glm::quat rot = ToGlm(frame.getRotation());
     const glm::quat inv = glm::conjugate(rot);
@@ -134,7 +134,7 @@ bool PhysicsWorld::Impl::RayShape(const ShapeSlot& s, glm::vec3 origin, glm::vec
     return found;
 }
 
-glm::vec3 PhysicsWorld::Impl::ClosestPoint(const ShapeSlot& s, glm::vec3 point) const {
+inline glm::vec3 PhysicsWorld::Impl::ClosestPoint(const ShapeSlot& s, glm::vec3 point) const {
     const btTransform frame = FrameOf(s);
     const glm::quat rot = ToGlm(frame.getRotation());
     const glm::vec3 pos = ToGlm(frame.getOrigin());
@@ -165,7 +165,8 @@ glm::vec3 PhysicsWorld::Impl::ClosestPoint(const ShapeSlot& s, glm::vec3 point) 
     return pos + rot * q;
 }
 
-bool PhysicsWorld::Impl::SphereOverlaps(const ShapeSlot& s, glm::vec3 centre, float radius) const {
+inline bool PhysicsWorld::Impl::SphereOverlaps(const ShapeSlot& s, glm::vec3 centre,
+                                               float radius) const {
     const btTransform frame = FrameOf(s);
     const glm::quat rot = ToGlm(frame.getRotation());
     const glm::vec3 c = glm::conjugate(rot) * (centre - ToGlm(frame.getOrigin()));

@@ -3,16 +3,37 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 
 #include "platform/core/node.h"
 #include "platform/physics/physics_world_impl.h"
 
 namespace hk {
 
-// ---- Node poses ----
-
 namespace physics_world {
+
+namespace {
+
+/// Whether two values hold the same bits: a pose counts as moved on any change, even from 0 to
+/// -0. Compared a word at a time, which stays inline however the compiler joins the tests.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+    uint32_t x[sizeof(T) / sizeof(uint32_t)];
+    uint32_t y[sizeof(T) / sizeof(uint32_t)];
+    std::memcpy(x, &a, sizeof x);
+    std::memcpy(y, &b, sizeof y);
+    for (size_t i = 0; i < std::size(x); ++i) {
+        if (x[i] != y[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- Node poses ----
 
 // Kept out of line so every caller rounds the same way (teleport detection compares exactly).
 [[gnu::noinline]] Pose Combine(const Pose& parent, const Node& n) {
@@ -24,7 +45,7 @@ namespace physics_world {
     return out;
 }
 
-Pose SyncState::NodePose(const Node& n) {
+inline Pose SyncState::NodePose(const Node& n) {
     const SlotId id = n.handle().id();
     if (id.index < nodeCache.size()) {
         const NodeCacheEntry& e = nodeCache[id.index];
@@ -36,7 +57,7 @@ Pose SyncState::NodePose(const Node& n) {
     nodeCache[id.index] = {id.generation, poseStamp, pose};
     return pose;
 }
-Pose SyncState::FreshPose(const Node& n) {
+inline Pose SyncState::FreshPose(const Node& n) {
     const Node* parent = n.parent().get();
     const Pose pose = Combine(parent ? NodePose(*parent) : Pose{}, n);
     const SlotId id = n.handle().id();
@@ -48,7 +69,7 @@ Pose SyncState::FreshPose(const Node& n) {
 
 // ---- Before a step or a query ----
 
-bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep) {
+inline bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep) {
     // The common case, checked first: a shape on its body's own node, in the body, fields as
     // they were (a sphere's radius may have changed).
     if (s.ownerDirty || s.owner < 0 || !s.chain.empty() || s.placement != Placement::Body ||
@@ -84,7 +105,7 @@ bool PhysicsWorld::Impl::QuickSync(ShapeSlot& s, const Collider& c, bool forStep
     return false;
 }
 
-void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forStep) {
+inline void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forStep) {
     // A sphere that only grows or shrinks keeps its Bullet shape (creatures that grow do it every
     // frame); its object's bounds follow.
     s.key.size.x = radius;
@@ -97,8 +118,8 @@ void PhysicsWorld::Impl::SetSphereRadius(ShapeSlot& s, float radius, bool forSte
     if (o.inWorld && !(forStep && o.object->isActive())) world.updateSingleAabb(o.object.get());
 }
 
-bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
-                                          const NodeHandle& node) const {
+inline bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
+                                                 const NodeHandle& node) const {
     // Scenery rarely moves or changes, and a crowd may stand on hundreds of pieces of it: when
     // its fields, its node's activity, layer, ancestors and world pose are all as they were, a
     // sync would change nothing.
@@ -141,9 +162,8 @@ bool PhysicsWorld::Impl::SceneryUnchanged(const ShapeSlot& s, const Collider& c,
         return false;
     }
     const Node::WorldPose& w = n.worldPose();
-    return std::memcmp(&w.position, &s.seen.position, sizeof(glm::vec3)) == 0 &&
-           std::memcmp(&w.rotation, &s.seen.rotation, sizeof(glm::quat)) == 0 &&
-           std::memcmp(&w.scale, &s.seen.scale, sizeof(glm::vec3)) == 0;
+    return SameBits(w.position, s.seen.position) && SameBits(w.rotation, s.seen.rotation) &&
+           SameBits(w.scale, s.seen.scale);
 }
 
 void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
@@ -257,7 +277,7 @@ void PhysicsWorld::Impl::SyncShape(int si, bool forStep) {
     }
 }
 
-void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
+inline void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     BodySlot& b = bodies[static_cast<size_t>(bi)];
     RigidBody* rb = b.ref.get();
     if (!rb) return;
@@ -273,13 +293,12 @@ void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     auto* body = static_cast<btRigidBody*>(o.object.get());
 
     // Pose: a kinematic body follows its node; a dynamic one is teleported when the game moved it.
-    if (std::memcmp(&b.nodePose.pos, &b.appliedPosition, sizeof(glm::vec3)) != 0 ||
-        std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0) {
+    if (!SameBits(b.nodePose.pos, b.appliedPosition) ||
+        !SameBits(b.nodePose.rot, b.appliedRotation)) {
         const glm::vec3 origin = b.nodePose.pos + b.nodePose.rot * b.offset;
         // Only this world places a kinematic body, so one turned as when it was last placed has
         // the orientation that turn made (a crowd mostly walks on without turning).
-        const bool turned =
-            std::memcmp(&b.nodePose.rot, &b.appliedRotation, sizeof(glm::quat)) != 0;
+        const bool turned = !SameBits(b.nodePose.rot, b.appliedRotation);
         const btTransform t = b.kinematic && !turned
                                   ? btTransform(body->getWorldTransform().getBasis(), ToBt(origin))
                                   : MakeTransform(origin, b.nodePose.rot);
@@ -319,7 +338,7 @@ void PhysicsWorld::Impl::SyncBody(int bi, bool forStep) {
     }
 }
 
-void PhysicsWorld::Impl::SyncBodyNode(int bi) {
+inline void PhysicsWorld::Impl::SyncBodyNode(int bi) {
     BodySlot& b = bodies[static_cast<size_t>(bi)];
     if (!b.live) return;
     Node* n = b.node.get();
