@@ -1,5 +1,6 @@
 #include "siege/hud/siege_overlay.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,8 +285,43 @@ void BuildOilButton(Scene& scene, NodeHandle play, PrincessGameController& contr
     Label(part("Caption"), "Oil", st::kButtonFontSize);
 }
 
+/// A button of the group beside a selected side: what it buys and its price on top, what the
+/// next one does under them. A row of three on a wide screen, a column upright.
+UpgradeCard BuildQuickBuy(Scene& scene, UiRect* group, const Offer& offer, int index,
+                          PrincessGameController& controller, NarrowLayout& narrow) {
+    UpgradeCard quick;
+    const float i = static_cast<float>(index), gap = st::kQuickBuyGap;
+    const glm::vec2 size = st::kQuickBuySize;
+    UiRect* rect = Element(scene, group->nodeHandle(), offer.zoneButton, {0.0f, 0.5f},
+                           {gap + i * (size.x + gap), 0}, size, {0.0f, 0.5f});
+    Placement column;
+    column.anchorMin = column.anchorMax = column.pivot = glm::vec2(0.5f, 1.0f);
+    column.anchoredPosition = glm::vec2(0.0f, -gap - i * (size.y + gap));
+    column.sizeDelta = size;
+    narrow.Add(*rect, column);
+    Image(rect, st::kButtonColor, "button");
+    quick.button = rect->node().AddComponent<UiButton>();
+    quick.button->AddOnClick(controller.handle(), offer.operation);
+    quick.pulse = rect->node().AddComponent<UiPulse>();
+    const float edge = st::kQuickBuyEdge;
+    quick.name =
+        Label(Element(scene, rect->nodeHandle(), "Name", {0, 1}, {edge, -10},
+                      {size.x - 2.0f * edge - st::kQuickBuyPriceWidth, 50}, {0, 1}),
+              offer.shortCaption, st::kQuickBuyFontSize, st::kTextColor, TextAlignment::MiddleLeft);
+    quick.price = Label(Element(scene, rect->nodeHandle(), "Price", {1, 1}, {-edge, -10},
+                                {st::kQuickBuyPriceWidth, 50}, {1, 1}),
+                        std::to_string(offer.price) + " gold", st::kQuickBuyFontSize,
+                        st::kGoldColor, TextAlignment::MiddleRight);
+    quick.detail = Label(AcrossWidth(Element(scene, rect->nodeHandle(), "Detail", {0.5f, 0},
+                                             {0, 10}, {0, 40}, {0.5f, 0}),
+                                     edge),
+                         "", st::kQuickBuyDetailFontSize, st::kDimTextColor);
+    return quick;
+}
+
 void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                      PrincessUIController& hud, UiRect*& playControls) {
+                      PrincessUIController& hud, UpgradeCards& cards, NarrowLayout& narrow,
+                      UiRect*& playControls) {
     UiRect* controls = SafeGroup(scene, root, "PlayControls");
     playControls = controls;
     NodeHandle play = controls->nodeHandle();
@@ -296,14 +332,27 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
            {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
     BuildOilButton(scene, play, controller, hud);
 
-    // Beside the selected side's platform; no input of this mode selects a side yet.
-    UiRect* group = Element(scene, play, "UpgradeButtons", {0, 0}, {0, 0}, {460, 380});
+    // Beside the selected side's platform, on whichever side of it there is room in the play
+    // area: the purchases again, without the panel's pause.
+    UiRect* room = Stretched(scene, play, "UpgradeButtonsRoom");
+    room->anchoredPosition.y = 0.5f * (st::kBottomRow - st::kTopBand);
+    room->sizeDelta.y = -(st::kTopBand + st::kBottomRow);
+    const float count = static_cast<float>(std::size(kOffers)), gap = st::kQuickBuyGap;
+    const glm::vec2 button = st::kQuickBuySize;
+    UiRect* group = Element(scene, play, "UpgradeButtons", {0, 0}, {0, 0},
+                            {count * button.x + (count + 1.0f) * gap, button.y + 2.0f * gap},
+                            st::kQuickBuyPivot);
+    Placement column = PlacementOf(*group);
+    column.sizeDelta = glm::vec2(button.x + 2.0f * gap, count * button.y + (count + 1.0f) * gap);
+    narrow.Add(*group, column);
+    group->keepInSafeArea = true;
+    group->flipToFit = true;
+    group->keepInside = room;
+    Image(group, st::kQuickBuyBoardColor, "panel");  // between the buttons, a press is its own
     hud.upgradeButtonsTransform = group;
-    const Offer* offer = kOffers;
-    for (int i = 0; i < 3; ++i, ++offer) {
-        Button(scene, group->nodeHandle(), offer->zoneButton,
-               std::string(offer->shortCaption) + "  " + std::to_string(offer->price), {0.5f, 1.0f},
-               {0, -60.0f - 125.0f * static_cast<float>(i)}, controller, offer->operation);
+    for (size_t i = 0; i < std::size(kOffers); ++i) {
+        cards.quick[i] =
+            BuildQuickBuy(scene, group, kOffers[i], static_cast<int>(i), controller, narrow);
     }
     group->node().SetActive(false);
 }
@@ -370,8 +419,8 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
 }
 
 void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                 PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover,
-                 UiRect* playControls) {
+                 PrincessUIController& hud, UpgradeCards& cards, NarrowLayout& narrow,
+                 PanelCover& cover, UiRect* playControls) {
     const glm::vec2 bottom(0.5f, 0.0f), middle(0.5f, 0.5f);
     UiRect* column = nullptr;
 
@@ -407,13 +456,9 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
     PanelTitle(scene, column, "Upgrades", narrow);
-    UpgradeCards* cards = root->AddComponent<UpgradeCards>();
-    cards->controller = &controller;
-    cards->tower = controller.towerScript;
-    for (size_t i = 0; i < cards->cards.size(); ++i) {
-        cards->cards[i] =
+    for (size_t i = 0; i < cards.cards.size(); ++i) {
+        cards.cards[i] =
             BuildCard(scene, column, kOffers[i], static_cast<int>(i), controller, narrow);
-        cards->prices[i] = kOffers[i].price;
     }
     Button(scene, column->nodeHandle(), "CloseUpgradesButton", "Back", bottom,
            {0, 0.5f * st::kButtonSize.y}, hud, "HideUpgrades");
@@ -473,10 +518,14 @@ UiRect* BuildEdgeArrows(Scene& scene, NodeHandle root, PrincessGameController& c
     edge->nearTopHeight = st::kNearTopHeight;
     edge->markedColor = st::kCrosshairColor;
     edge->nearTopColor = st::kGoldColor;
+    // Each a button a fingertip wide round its image: a tap selects the side it points to.
     for (int i = 0; i < st::kEdgeArrowCount; ++i) {
         UiRect* arrow = Element(scene, sight->nodeHandle(), "EdgeArrow", {0, 0}, {0, 0},
-                                glm::vec2(st::kEdgeArrowSize));
-        Image(arrow, st::kCrosshairColor, "icon_arrow_up", false);
+                                glm::vec2(st::kEdgeArrowTouch));
+        arrow->node().AddComponent<UiButton>();
+        Image(Element(scene, arrow->nodeHandle(), "Glyph", {0.5f, 0.5f}, {0, 0},
+                      glm::vec2(st::kEdgeArrowSize)),
+              st::kCrosshairColor, "icon_arrow_up", false);
         arrow->node().SetActive(false);
         edge->arrows.emplace_back(arrow);
     }
@@ -556,13 +605,17 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
     UiRect* arrows = BuildEdgeArrows(scene, root, controller);
     BuildWarning(scene, root, *hud, *cover);
+    UpgradeCards* cards = root->AddComponent<UpgradeCards>();
+    cards->controller = &controller;
+    cards->tower = controller.towerScript;
+    for (size_t i = 0; i < cards->prices.size(); ++i) cards->prices[i] = kOffers[i].price;
     UiRect* playControls = nullptr;
-    BuildPlayButtons(scene, root, controller, *hud, playControls);
-    BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
+    BuildPlayButtons(scene, root, controller, *hud, *cards, *narrow, playControls);
+    BuildPanels(scene, root, controller, *hud, *cards, *narrow, *cover, playControls);
     arrows->givesWayTo = playControls->givesWayTo;
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);
-    root->GetComponent<UpgradeCards>()->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
+    cards->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
     BuildGameMenu(scene, root, controller, *hud);
 
     hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {

@@ -80,16 +80,15 @@ void UpgradeCards::Refresh() {
     if (!any) return;
     // The cards are written from these alone: as they stood at the last refresh, the texts,
     // colours and buttons are as that refresh left them.
-    const Shown shown{gold,
-                      fewest,
-                      most,
-                      total,
-                      fireRate,
-                      damage,
-                      prices,
-                      {cards[0].detail.get(), cards[1].detail.get(), cards[2].detail.get()},
-                      {cards[0].price.get(), cards[1].price.get(), cards[2].price.get()},
-                      {cards[0].button.get(), cards[1].button.get(), cards[2].button.get()}};
+    Shown shown{gold, fewest, most, total, fireRate, damage, prices, {}};
+    size_t part = 0;
+    for (size_t i = 0; i < cards.size(); ++i) {
+        for (const UpgradeCard* card : {&cards[i], &quick[i]}) {
+            shown.parts[part++] = card->detail.get();
+            shown.parts[part++] = card->price.get();
+            shown.parts[part++] = card->button.get();
+        }
+    }
     if (shown_ && *shown_ == shown) return;
     shown_ = shown;
 
@@ -99,21 +98,28 @@ void UpgradeCards::Refresh() {
         FireRateChange(fireRate), DamageChange(damage)};
     const std::array<int, 3> now{total, fireRate, damage};
     for (size_t i = 0; i < cards.size(); ++i) {
-        const UpgradeCard& card = cards[i];
         // Something was bought: a bowman more somewhere, a level up.
-        if (seen_[i] >= 0 && now[i] > seen_[i]) {
-            if (UiPulse* pulse = card.pulse.get()) pulse->Pulse();
+        const bool bought = seen_[i] >= 0 && now[i] > seen_[i];
+        seen_[i] = now[i];
+        if (bought) {
             if (UiPulse* pulse = goldPulse.get()) pulse->Pulse();
         }
-        seen_[i] = now[i];
         const bool soldOut = i == kBowman && full;
         const bool affordable = gold >= prices[i];
-        if (UiText* detail = card.detail.get()) detail->text = details[i];
-        if (UiText* price = card.price.get()) {
-            price->text = soldOut ? "Full" : std::to_string(prices[i]) + " gold";
-            price->color = affordable || soldOut ? st::kGoldColor : st::kShortColor;
+        // The panel's card and the button beside the selected side say and do the same.
+        for (const UpgradeCard* card : {&cards[i], &quick[i]}) {
+            if (bought) {
+                if (UiPulse* pulse = card->pulse.get()) pulse->Pulse();
+            }
+            if (UiText* detail = card->detail.get()) detail->text = details[i];
+            if (UiText* price = card->price.get()) {
+                price->text = soldOut ? "Full" : std::to_string(prices[i]) + " gold";
+                price->color = affordable || soldOut ? st::kGoldColor : st::kShortColor;
+            }
+            if (UiButton* button = card->button.get()) {
+                button->interactable = affordable && !soldOut;
+            }
         }
-        if (UiButton* button = card.button.get()) button->interactable = affordable && !soldOut;
     }
 }
 

@@ -2,8 +2,9 @@
 // The upgrades panel's cards say what the next of each purchase does, in the rules' own numbers,
 // and what it costs: the bowmen a side has and will have (or that every platform is full), the
 // bows' shots a second and the arrows' damage now and after one more level, and the price, in
-// red and greyed when the gold cannot pay it. A purchase that went through makes its card and the
-// gold counter pulse.
+// red and greyed when the gold cannot pay it. The buttons shown beside a selected side's
+// platform make the same purchases without the panel and say the same. A purchase that went
+// through makes its card, its button and the gold counter pulse.
 
 #include <array>
 #include <optional>
@@ -44,7 +45,8 @@ public:
     HK_COMPONENT(UpgradeCards)
 
     enum Card { kBowman, kFireRate, kDamage };
-    std::array<UpgradeCard, 3> cards;
+    std::array<UpgradeCard, 3> cards;  // in the upgrades panel
+    std::array<UpgradeCard, 3> quick;  // beside the selected side (no name line)
     std::array<int, 3> prices{};
     Ref<PrincessGameController> controller;
     Ref<PrincessTower> tower;
@@ -62,8 +64,7 @@ private:
     struct Shown {
         int gold, fewest, most, total, fireRate, damage;
         std::array<int, 3> prices;
-        std::array<const UiText*, 3> details, priceTexts;
-        std::array<const UiButton*, 3> buttons;
+        std::array<const void*, 18> parts;  // the texts and buttons written, card by card
         bool operator==(const Shown&) const = default;
     };
     std::optional<Shown> shown_;

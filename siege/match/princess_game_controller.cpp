@@ -23,6 +23,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/platform_taps.h"
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
@@ -475,7 +476,13 @@ void PrincessGameController::HandleInput(float dt) {
     if (touchCount < 2) {
         if (input.GetMouseButtonDown(0)) {
             startDragPosition = input.mousePosition();
-            if (!scene().Get<Overlay>().IsPointerOverOverlay()) MarkSpiderAt(startDragPosition);
+            if (PlatformTaps* taps = node().GetComponent<PlatformTaps>()) {
+                taps->pending = PlatformTaps::kNoTap;
+            }
+            if (!scene().Get<Overlay>().IsPointerOverOverlay()) {
+                PressOnThePlayArea(startDragPosition);
+            }
+            if (input.GetMouseButtonUp(0)) EndTap();  // down and up in one frame: a quick tap
         } else if (input.GetMouseButton(0)) {
             endDragPosition = input.mousePosition();
             if (dragging) {
@@ -485,11 +492,17 @@ void PrincessGameController::HandleInput(float dt) {
                        std::abs(endDragPosition.y - startDragPosition.y) >= kDragThreshold) {
                 // The first step, next frame, is measured from where the press began.
                 dragging = true;
+                // A drag selects nothing.
+                if (PlatformTaps* taps = node().GetComponent<PlatformTaps>()) {
+                    taps->pending = PlatformTaps::kNoTap;
+                }
             }
         } else if (input.GetMouseButtonUp(0) && dragging) {
             dragging = false;
             startDragPosition = glm::vec2(0.0f);
             endDragPosition = glm::vec2(0.0f);
+        } else if (input.GetMouseButtonUp(0)) {
+            EndTap();
         }
     } else if (touchCount == 2) {
         const Touch a = input.GetTouch(0);
@@ -526,7 +539,28 @@ void PrincessGameController::HandleInput(float dt) {
     }
 }
 
-void PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
+void PrincessGameController::PressOnThePlayArea(glm::vec2 screenPoint) {
+    // Spiders first: a tap that marks a spider on a platform does not select its side.
+    if (MarkSpiderAt(screenPoint)) return;
+    if (PlatformTaps* taps = node().GetComponent<PlatformTaps>()) {
+        taps->pending = taps->SideAt(*cam, screenPoint);
+    }
+}
+
+void PrincessGameController::EndTap() {
+    PlatformTaps* taps = node().GetComponent<PlatformTaps>();
+    if (!taps || taps->pending == PlatformTaps::kNoTap) return;
+    const int side = taps->pending;
+    taps->pending = PlatformTaps::kNoTap;
+    // A second tap on the selected side's platform closes its buttons, as one elsewhere does.
+    SelectUpgradeZoneSide(side == selectedUpgradeZoneSide ? -1 : side);
+}
+
+void PrincessGameController::SelectUpgradeZoneSide(int side) {
+    selectedUpgradeZoneSide = side >= 0 && side < 6 ? side : -1;
+}
+
+bool PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
     // Tower shapes only stop the ray: a spider behind the tower cannot be tapped.
     const Ray ray = cam->ScreenPointToRay(screenPoint);
     RaycastHit hit;
@@ -534,21 +568,22 @@ void PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
                                             LayerMask({"Spiders", "Tower"}), true, &hit)) {
         Node* shapeNode = hit.node.get();
         if (shapeNode && shapeNode->name.find("Spider") != std::string::npos) {
-            MarkSpider(hit.bodyNode);
-            return;
+            return MarkSpider(hit.bodyNode);
         }
     }
     // A fingertip covers more than a spider does on a phone: a tap that hits none marks the one
     // nearest to it on screen, as if the ray had hit it.
-    MarkSpider(SpiderNearOnScreen(screenPoint));
+    return MarkSpider(SpiderNearOnScreen(screenPoint));
 }
 
-void PrincessGameController::MarkSpider(NodeHandle node) {
+bool PrincessGameController::MarkSpider(NodeHandle node) {
     Node* bodyNode = node.get();
     Spider* spider = bodyNode ? bodyNode->GetComponent<Spider>() : nullptr;
-    if (!spider || !spider->isAlive || spider->side < 0 || spider->side >= 6) return;
+    if (!spider || !spider->isAlive || spider->side < 0 || spider->side >= 6) return false;
     std::vector<NodeHandle>& list = targets[spider->side];
-    if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
+    if (std::find(list.begin(), list.end(), node) != list.end()) return false;
+    list.push_back(node);
+    return true;
 }
 
 NodeHandle PrincessGameController::SpiderNearOnScreen(glm::vec2 screenPoint) const {
@@ -595,7 +630,6 @@ void PrincessGameController::TurnCamera(glm::vec2 dragStep) {
 }
 
 void PrincessGameController::UpdateUpgradeButtons() {
-    // No input of this mode selects a side, so the buttons stay hidden.
     if (selectedUpgradeZoneSide >= 0) {
         if (Node* zone = towerScript->GetUpgradeZone(selectedUpgradeZoneSide).get()) {
             const glm::vec3 v = cam->WorldToViewportPoint(zone->position());

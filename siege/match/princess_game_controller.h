@@ -144,6 +144,11 @@ public:
     void UpgradeBowmenDamage();
     /// Pours boiling oil down the face in view; the charge starts again from 0.
     void SpawnBoilingOil();
+    /// Selects a side: its upgrade buttons show beside its platform (-1: none). A tap on a
+    /// platform selects its side, a second one or a tap elsewhere on the play area closes them.
+    void SelectUpgradeZoneSide(int side);
+    /// The selected side, -1 for none.
+    int selectedSide() const { return selectedUpgradeZoneSide; }
 
     // ---- End sequence ----
     /// The camera climbs over the tower, then after `delay` scaled seconds the match ends.
@@ -168,9 +173,14 @@ private:
     void SpawnSpiders(float dt);
     void CreateSpider(const TemplateRef& kind, float walkingSpeed, int side, float offset);
     void HandleInput(float dt);
-    void MarkSpiderAt(glm::vec2 screenPoint);
-    /// Marks the spider of that node for its side, once, if it is alive.
-    void MarkSpider(NodeHandle spider);
+    /// A press on the play area: marks the spider there, else notes the platform it is on.
+    void PressOnThePlayArea(glm::vec2 screenPoint);
+    /// A press ended without becoming a drag: the side it was on is selected (or none).
+    void EndTap();
+    /// True when the tap marked a spider that was not marked yet.
+    bool MarkSpiderAt(glm::vec2 screenPoint);
+    /// Marks the spider of that node for its side, once, if it is alive; true when it did.
+    bool MarkSpider(NodeHandle spider);
     /// The live spider nearest the screen point within a fingertip, in plain sight of the camera.
     NodeHandle SpiderNearOnScreen(glm::vec2 screenPoint) const;
     void TurnCamera(glm::vec2 dragStep);

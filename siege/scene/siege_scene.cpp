@@ -23,6 +23,7 @@
 #include "siege/bots/siege_autoplay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
+#include "siege/match/platform_taps.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
@@ -247,6 +248,10 @@ void BuildSiegeScene(Scene& scene) {
     controller->spidersContainer = spiders;
     controller->boilingOilTemplate = MakeBoilingOilTemplate();
     controller->towerScript = tower;
+    auto* platforms = controllerNode->AddComponent<PlatformTaps>();
+    platforms->tower = tower;
+    platforms->centre = st::kPlatformTapCentre;
+    platforms->size = st::kPlatformTapSize;
     tower->gameController = controller;
 
     controller->uiController = BuildSiegeOverlay(scene, *controller);

@@ -129,6 +129,11 @@ inline constexpr float kBoltHeadRadius = 0.09f;
 inline constexpr float kBoltHeadForward = 0.4f;
 inline constexpr float kBoltTrailSeconds = 0.3f;
 
+// A tap on a defenders' platform selects its side: the platform as its model is drawn (5.1 along
+// the face, 3.1 deep, pennants 2.6 up) with its bowmen and spearmen, in the zone's own frame.
+inline constexpr glm::vec3 kPlatformTapCentre{0.0f, 1.3f, -0.4f};
+inline constexpr glm::vec3 kPlatformTapSize{5.3f, 2.8f, 3.3f};
+
 // ---- Purchases and oil ----
 
 // The boiling oil: a sheet of hot drops tipped over the parapet from just below the platforms.
@@ -216,6 +221,7 @@ inline constexpr glm::vec2 kButtonSize{380.0f, 110.0f};
 inline constexpr glm::vec2 kPauseButtonSize{120.0f, 110.0f};
 inline constexpr float kEdgeInset = 30.0f;    // between the safe area's edges and the controls
 inline constexpr float kTopBand = 170.0f;     // the counters' band along the top
+inline constexpr float kBottomRow = 200.0f;   // the bottom corners' buttons and a gap
 inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide texts
 inline constexpr float kPanelTitleHeight = 100.0f;
 inline constexpr float kNarrowPanelTitleHeight = 190.0f;  // two lines
@@ -224,6 +230,7 @@ inline constexpr float kNarrowClockShift = 60.0f;  // upright, the clock's step 
 inline constexpr float kCrosshairSize = 64.0f;
 // Edge arrows towards marked spiders and those above this height, out of sight.
 inline constexpr float kEdgeArrowSize = 72.0f;
+inline constexpr float kEdgeArrowTouch = 110.0f;  // what a tap on one reaches
 inline constexpr int kEdgeArrowCount = 6;
 inline constexpr float kNearTopHeight = 12.0f;
 inline constexpr float kTouchMarkSize = 90.0f;
@@ -235,6 +242,17 @@ inline constexpr float kCardGap = 30.0f;
 // the price in a box of this width on the right, both this far in from the card's ends.
 inline constexpr float kNarrowCardEdge = 30.0f;
 inline constexpr float kNarrowCardPriceWidth = 230.0f;
+// The buttons beside a selected side's platform: on a board standing right of the platform (or
+// left, or above or below, where there is room in the play area between the counters and the
+// bottom corners' buttons), what each buys and its price on top, what the next does under them.
+inline constexpr glm::vec2 kQuickBuySize{460.0f, 110.0f};
+inline constexpr float kQuickBuyGap = 16.0f;
+inline constexpr float kQuickBuyEdge = 22.0f;  // the texts' inset from the buttons' ends
+inline constexpr float kQuickBuyPriceWidth = 170.0f;
+inline constexpr int kQuickBuyFontSize = 36;
+inline constexpr int kQuickBuyDetailFontSize = 26;
+inline constexpr glm::vec2 kQuickBuyPivot{-0.12f, 0.5f};
+inline constexpr glm::vec4 kQuickBuyBoardColor{0.10f, 0.08f, 0.09f, 0.88f};
 // The warning's notice under the counters: how long it stays up (real seconds) and fades.
 inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
 inline constexpr float kWarningNoticeSeconds = 6.0f;

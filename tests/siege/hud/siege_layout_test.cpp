@@ -1,7 +1,7 @@
 // The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
-// instructions, play with and without the panic warning, the pause and upgrades panels and the
-// game over. Every control and text stays on screen and clear of the advert banner's strip, no
+// instructions, play with and without the panic warning, the pause and upgrades panels, the
+// buttons beside a selected side, and the game over. Every control and text stays on screen and clear of the advert banner's strip, no
 // caption wraps or touches its button's edges, nothing overlaps, and on a phone every button is
 // at least 9 mm tall.
 
@@ -37,6 +37,12 @@ const State kStates[] = {
      [](SiegeScene& s) {
          s.controller->SpiderDied(123456);
          Open(s, "UpgradesButton");
+     }},
+    {"a side's buttons, poor", [](SiegeScene& s) { s.controller->SelectUpgradeZoneSide(4); }},
+    {"a side's buttons beside the platform to the left, rich",
+     [](SiegeScene& s) {
+         s.controller->SpiderDied(123456);
+         s.controller->SelectUpgradeZoneSide(5);
      }},
     {"game over after a warning",
      [](SiegeScene& s) {
