@@ -32,7 +32,6 @@ constexpr float kPlacementRadius = 15.0f;
 constexpr float kRisePerStep = 0.4f;  // height gained per 20 degrees
 constexpr float kTrapBaseHeight = 7.2f;
 constexpr float kTurretBaseHeight = 10.3f;
-constexpr float kTurretStandOff = 0.25f;  // a turret stands this far out from its placement
 
 // ---- Waves ----
 constexpr int kBurstsBeyondWaveNumber = 9;  // wave w has w + 9 bursts

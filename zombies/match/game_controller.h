@@ -21,6 +21,9 @@ class Camera;
 
 namespace hk::zombies {
 
+/// A turret stands this far out from its placement (along the placement's backward direction).
+inline constexpr float kTurretStandOff = 0.25f;
+
 class TurretsController;
 class ZombiesController;
 
