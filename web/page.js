@@ -60,7 +60,16 @@
   for (const type of ['contextmenu', 'gesturestart', 'gesturechange', 'dragstart', 'selectstart']) {
     document.addEventListener(type, (e) => e.preventDefault(), {passive: false});
   }
-  document.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
+  // The touches are the game's: no scrolling, zooming or mouse events made up from them. An event
+  // the browser has already made uncancellable (a scroll under way) is left alone: cancelling it
+  // would do nothing and only have Chromium complain on the console.
+  const cancel = (e) => {
+    if (e.cancelable) e.preventDefault();
+  };
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+    canvas.addEventListener(type, cancel, {passive: false});
+  }
+  document.addEventListener('touchmove', cancel, {passive: false});
 
   // The build's addresses of the site's files, each carrying its content hash (tools/web-site.mjs).
   const addresses = JSON.parse((document.getElementById('hexkeep-files') || {}).textContent || '{}');

@@ -35,13 +35,15 @@
 // a node before its children, children in order. What is drawn later is on top.
 //
 // Pointer input. Pointer targets are active elements with an enabled UiButton or UiSlider, or an
-// enabled UiImage / UiText marked raycastTarget. A press goes to the topmost target under the
-// pointer, and from there up to the nearest UiButton or UiSlider among it and its ancestors;
-// a target with none above it (a plain panel) swallows the press. A button clicks the way
-// touch-screen buttons do: pressed when the pointer goes down on it, clicked (onClick called)
-// when the pointer goes up while still over the same button, if it is still active, enabled and
-// interactable. A slider follows the pointer while held. Presses are delivered in the overlay's
-// BeginFrame, right after the frame's input is read and before the set-up calls.
+// enabled UiImage / UiText marked raycastTarget, whose rectangle has an area (a node of no size
+// that follows a point while its parts are placed elsewhere is pressed through those parts). A
+// press goes to the topmost target under the pointer, and from there up to the nearest UiButton or
+// UiSlider among it and its ancestors; a target with none above it (a plain panel) swallows the
+// press. A button clicks the way touch-screen buttons do: pressed when the pointer goes down on it,
+// clicked (onClick called) when the pointer goes up while still over the same button, if it is
+// still active, enabled and interactable. A slider follows the pointer while held. Presses are
+// delivered in the overlay's BeginFrame, right after the frame's input is read and before the
+// set-up calls.
 //
 // The node pose of an element mirrors its layout: at the end of every frame the overlay moves
 // each element's node to (pivot point, positionZ), so snapshots show where elements are.
