@@ -192,7 +192,6 @@ void Preferences::Adopt(std::map<std::string, float, std::less<>> merged) {
     // This store's own changes are in its values already: any difference came from elsewhere.
     if (merged != values_) ++changesFromElsewhere_;
     values_ = std::move(merged);
-    unsaved_.clear();
 }
 
 std::string Preferences::Serialise(const std::map<std::string, float, std::less<>>& values) const {

@@ -122,7 +122,8 @@ private:
     /// What this store's values become over what is stored now: what it is told of the others,
     /// with its own changes on top.
     std::map<std::string, float, std::less<>> Merged(const Stored& stored) const;
-    /// Takes the merged values as this store's own, counting what came from elsewhere.
+    /// Takes the merged values as this store's own, counting what came from elsewhere (its own
+    /// changes stay unsaved until a save has written them).
     void Adopt(std::map<std::string, float, std::less<>> merged);
     /// After a load that found `problem` with `what` (the good values taken): says so in one line
     /// and marks the text to be kept aside, under a free name, before the next save.

@@ -241,6 +241,7 @@ void Preferences::SaveNow() {
             // Everything this store would write is stored already.
             if (stored.state == Stored::State::Readable && merged == stored.values) {
                 Adopt(std::move(merged));
+                unsaved_.clear();
                 break;
             }
             bool replaced = false;
@@ -255,7 +256,10 @@ void Preferences::SaveNow() {
                 problem.clear();
                 continue;  // another game saved in between, without the lock: merge with it
             }
-            if (problem.empty()) Adopt(std::move(merged));
+            if (problem.empty()) {
+                Adopt(std::move(merged));
+                unsaved_.clear();
+            }
             break;
         }
     }
