@@ -136,7 +136,7 @@ bool OutputFile::Open(const std::string& path, std::string_view flag, bool allow
     }
     const std::string name = EscapedText(path, kQuotedPathLimit);
     auto refuse = [&](const std::string& problem) {
-        if (error) *error = name + ": " + problem + " (" + std::string(flag) + ")";
+        if (error) *error = std::string(flag) + " " + name + ": " + problem;
         return false;
     };
     if (path.empty()) return refuse("an empty name is no file");

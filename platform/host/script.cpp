@@ -31,7 +31,7 @@ constexpr int kMaxDepth = 4;
 
 // A point or a pinch's spread beyond this many pixels (fractions beyond this many screens) lies
 // far off any screen, and squares of such numbers would overflow the game's float maths.
-constexpr double kMaxPixels = 1e6;
+constexpr double kMaxPixels = kMaxScriptPixels;
 constexpr double kMaxFractions = 1e3;
 // Recorded finger numbers: far more than fingers on any screen.
 constexpr uint64_t kMaxFinger = 1000;
@@ -454,6 +454,11 @@ namespace {
 constexpr double kSlack = 1e-6;
 }  // namespace
 
+glm::vec2 WithinScriptBounds(glm::vec2 px) {
+    constexpr auto kMost = static_cast<float>(kMaxScriptPixels);
+    return glm::clamp(px, glm::vec2(-kMost), glm::vec2(kMost));
+}
+
 ScriptTimeline::ScriptTimeline(Script script, glm::vec2 screenSize)
     : script_(std::move(script)), screen_(screenSize) {
     for (size_t i = 0; i < script_.events.size(); ++i) {
@@ -481,7 +486,7 @@ RawInputEvent Finger(RawInputEvent::Kind kind, int finger, glm::vec2 position, i
     RawInputEvent e;
     e.kind = kind;
     e.finger = finger;
-    e.position = position;
+    e.position = WithinScriptBounds(position);
     e.scriptIndex = index;
     return e;
 }

@@ -58,6 +58,7 @@ private:
     WindowedApp() = default;
 
     HostOptions options_;
+    OutputFile screenshotFile_;  // opened before the window, written at the end
     std::unique_ptr<Window> window_;
     // After the window: it hands the screen back to the system before SDL's video stops.
     std::unique_ptr<ScreenSleepFollower> screenSleep_;
