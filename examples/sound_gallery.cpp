@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
-#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/audio/wav.h"
+#include "siege/sound/siege_sounds.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<hk::AudioClipRef> Everything(hk::SoundBank& bank) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    hk::UseSiegeSounds();
+    hk::siege::UseSiegeSounds();
     hk::SoundBank& bank = hk::SoundBank::Shared();
     const std::vector<hk::AudioClipRef> everything = Everything(bank);
     std::printf("synthesised in %.3f s:", bank.synthesisSeconds());
