@@ -84,13 +84,14 @@ bool WavWriter::Write(const float* samples, size_t count) {
     // Whole frames only, up to what the header can count.
     const uint64_t room = (maxDataBytes_ - dataBytes_) / frameBytes * frameBytes / sampleBytes;
     const size_t taken = static_cast<size_t>(std::min<uint64_t>(count, room));
+    const size_t takenBytes = taken * static_cast<size_t>(sampleBytes);
     const size_t at = pending_.size();
-    pending_.resize(at + taken * sampleBytes);
+    pending_.resize(at + takenBytes);
     char* out = pending_.data() + at;
     if (taken == 0) {
         // nothing to copy
     } else if (format_ == WavSamples::Float32) {
-        std::memcpy(out, samples, taken * sampleBytes);
+        std::memcpy(out, samples, takenBytes);
     } else {
         for (size_t i = 0; i < taken; ++i) {
             const auto v = static_cast<uint16_t>(Pcm16(samples[i]));

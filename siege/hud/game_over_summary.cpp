@@ -27,7 +27,8 @@ void GameOverSummary::Update() {
     // Another game on the device stored a best time of its own: the HUD shows what is stored.
     if (prefs && prefs->changesFromElsewhere() != changesSeen_) {
         changesSeen_ = prefs->changesFromElsewhere();
-        if (PrincessUIController* hud = match ? match->uiController.get() : nullptr)
+        if (auto* hud =
+                dynamic_cast<PrincessUIController*>(match ? match->uiController.get() : nullptr))
             hud->UpdateBestTimeAmount();
     }
     if (!shown) {
