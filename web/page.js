@@ -145,6 +145,8 @@
       };
       Module.worldToScreen = (p) => JSON.parse(Module.ccall(
           'hk_web_world_to_screen', 'string', ['number', 'number', 'number'], p));
+      Module.overlayAt = (p) => JSON.parse(Module.ccall(
+          'hk_web_overlay_at', 'string', ['number', 'number'], p));
       const code = Module.callMain(Module.arguments);
       // A bad flag in the address ends main at once with its one-line reason.
       if (!started && !failed && typeof code === 'number' && code !== 0) {

@@ -115,6 +115,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_press_point(const char* name)
     return Keep(nlohmann::json::array({at->x, at->y}).dump());
 }
 
+/// The name of the overlay element a press at a screen point (pixels from the bottom-left) would
+/// land on, as a JSON string, or "null" where the press reaches the game itself.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_overlay_at(float x, float y) {
+    if (!hk::gApp) return "null";
+    const hk::NodeHandle target = hk::gApp->host().scene().Get<hk::Overlay>().TargetAt({x, y});
+    const hk::Node* n = target.get();
+    return n ? Keep(nlohmann::json(n->name).dump()) : "null";
+}
+
 /// Where the main camera shows a world point, "[x, y, depth]" (depth negative behind it), or
 /// "null" without a main camera.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_world_to_screen(float x, float y, float z) {

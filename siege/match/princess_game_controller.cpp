@@ -565,11 +565,16 @@ bool PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
                                             LayerMask({"Spiders", "Tower"}), true, &hit)) {
         Node* shapeNode = hit.node.get();
         if (shapeNode && shapeNode->name.find("Spider") != std::string::npos) {
-            return MarkSpider(hit.bodyNode);
+            if (MarkSpider(hit.bodyNode)) return true;
+            // A dead one takes the tap as the rules have it; one marked already was not what the
+            // finger meant in a crowd: the tap goes on to the nearest one not yet marked.
+            const Node* body = hit.bodyNode.get();
+            const Spider* spider = body ? body->GetComponent<Spider>() : nullptr;
+            if (!spider || !spider->isAlive) return false;
         }
     }
     // A fingertip covers more than a spider does on a phone: a tap that hits none marks the one
-    // nearest to it on screen, as if the ray had hit it.
+    // nearest to it on screen that is not marked yet, as if the ray had hit it.
     return MarkSpider(SpiderNearOnScreen(screenPoint));
 }
 
@@ -591,12 +596,14 @@ NodeHandle PrincessGameController::SpiderNearOnScreen(glm::vec2 screenPoint) con
     const glm::vec3 eye = camera->node().position();
     PhysicsWorld& physics = scene().Get<PhysicsWorld>();
     NodeHandle nearest;
-    for (int side = 0; side < container->childCount(); ++side) {
+    for (int side = 0; side < container->childCount() && side < 6; ++side) {
         Node* sideNode = container->child(side).get();
         for (int i = 0; sideNode && i < sideNode->childCount(); ++i) {
             Node* n = sideNode->child(i).get();
             const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
             if (!spider || !spider->isAlive || n->destroyPending()) continue;
+            const std::vector<NodeHandle>& marked = targets[static_cast<size_t>(side)];
+            if (std::find(marked.begin(), marked.end(), n->handle()) != marked.end()) continue;
             const glm::vec3 aim = SpiderAimPoint(*n);
             const glm::vec3 s = camera->WorldToScreenPoint(aim);
             const float distance = glm::distance(glm::vec2(s), screenPoint);

@@ -181,7 +181,8 @@ private:
     bool MarkSpiderAt(glm::vec2 screenPoint);
     /// Marks the spider of that node for its side, once, if it is alive; true when it did.
     bool MarkSpider(NodeHandle spider);
-    /// The live spider nearest the screen point within a fingertip, in plain sight of the camera.
+    /// The live spider not yet marked nearest the screen point within a fingertip, in plain sight
+    /// of the camera.
     NodeHandle SpiderNearOnScreen(glm::vec2 screenPoint) const;
     void TurnCamera(glm::vec2 dragStep);
     void UpdateUpgradeButtons();

@@ -435,7 +435,7 @@ TEST_F(MarkingTest, TheNearestOfTwoInReachIsMarkedAndAHiddenOneNever) {
     Release(at);
     ASSERT_EQ(Marked(4).size(), 1u);
     EXPECT_EQ(Marked(4)[0], high->nodeHandle());
-    // A second tap there marks nothing more: the nearest is marked already.
+    // A second tap there marks nothing more: the other is beyond a fingertip.
     Press(at);
     Release(at);
     EXPECT_EQ(Marked(4).size(), 1u);
@@ -506,6 +506,32 @@ TEST_F(MarkingTest, ASpiderPartlyUnderAControlIsMarkedByATapBesideItOnThePlayAre
     Release(beside);
     ASSERT_EQ(Marked(4).size(), 1u);
     EXPECT_EQ(Marked(4)[0], spider->nodeHandle());
+}
+
+TEST_F(MarkingTest, InACrowdATapOnAMarkedSpiderMarksTheUnmarkedOneBesideIt) {
+    // Two spiders side by side on the face in view, less than a fingertip apart on screen.
+    Spider* first = s.StandingSpider(SpiderKind::Normal, 4, 2.0f, 8.6f);
+    Spider* second = s.StandingSpider(SpiderKind::Normal, 4, 2.9f, 8.6f);
+    Camera* camera = Camera::main(s.scene);
+    const glm::vec2 a(camera->WorldToScreenPoint(SpiderAimPoint(first->node())));
+    const glm::vec2 b(camera->WorldToScreenPoint(SpiderAimPoint(second->node())));
+    ASSERT_LT(glm::distance(a, b), 7.0f * PixelsPerMillimetre(ScreenOf(s.scene)));
+    Press(a);
+    Release(a);
+    ASSERT_EQ(Marked(4).size(), 1u);  // the one the ray met
+    // The same tap again, on the marked one: the one beside it is what the finger meant now.
+    Press(a);
+    Release(a);
+    ASSERT_EQ(Marked(4).size(), 2u);
+    EXPECT_NE(Marked(4)[0], Marked(4)[1]);
+    for (const Spider* spider : {first, second}) {
+        EXPECT_NE(std::find(Marked(4).begin(), Marked(4).end(), spider->nodeHandle()),
+                  Marked(4).end());
+    }
+    // With both marked, a third marks nothing.
+    Press(a);
+    Release(a);
+    EXPECT_EQ(Marked(4).size(), 2u);
 }
 
 TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {
