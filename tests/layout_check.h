@@ -21,6 +21,7 @@
 //   EXPECT_EQ(layout_check::Report(layout_check::Check(*overlayRoot, rules)), "");
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -60,6 +61,15 @@ inline constexpr Device kDevices[] = {
 /// A device by its name, in test listings and failures.
 inline void PrintTo(const Device& d, std::ostream* os) {
     *os << d.name;
+}
+
+/// A device's name as a test's name may have it: its letters and digits.
+inline std::string TestName(const Device& d) {
+    std::string name;
+    for (const char* c = d.name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
 }
 
 /// The screen of a device, for Input::SetScreen.

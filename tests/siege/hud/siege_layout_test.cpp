@@ -1,9 +1,9 @@
 // The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
 // instructions, play with and without the panic warning, the pause and upgrades panels, the
-// buttons beside a selected side, and the game over. Every control and text stays on screen and clear of the advert banner's strip, no
-// caption wraps or touches its button's edges, nothing overlaps, and on a phone every button is
-// at least 9 mm tall.
+// buttons beside a selected side, and the game over. Every control and text stays on screen and
+// clear of the advert banner's strip, no caption wraps or touches its button's edges, nothing
+// overlaps, and on a phone every button is at least 9 mm tall.
 
 #include <gtest/gtest.h>
 
@@ -122,16 +122,8 @@ TEST_P(SiegeLayoutTest, TheMenuFitsTheScreen) {
     });
 }
 
-std::string DeviceName(const ::testing::TestParamInfo<layout_check::Device>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, SiegeLayoutTest, ::testing::ValuesIn(layout_check::kDevices),
-                         DeviceName);
+                         [](const auto& device) { return layout_check::TestName(device.param); });
 
 }  // namespace
 }  // namespace hk::siege

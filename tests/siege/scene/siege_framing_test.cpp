@@ -136,16 +136,8 @@ TEST_P(SiegeFramingTest, TheFieldWidensOnlyWhereTheScreenLeavesTooLittleRoom) {
     EXPECT_EQ(camera->lensShift.x, 0.0f);
 }
 
-std::string DeviceName(const ::testing::TestParamInfo<layout_check::Device>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-    return name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Devices, SiegeFramingTest, ::testing::ValuesIn(layout_check::kDevices),
-                         DeviceName);
+                         [](const auto& device) { return layout_check::TestName(device.param); });
 
 TEST(SiegeFraming, FollowsTheScreenAsThePhoneTurns) {
     SiegeScene s(7, "framing-turn.json");
