@@ -22,6 +22,11 @@ void hk_page_ended(int code);
 int hk_page_screen(float* out);
 /// Holds the screen wake lock (where the browser has one) or lets it go.
 void hk_page_keep_awake(int keepAwake);
+/// The game has a use for this many presses of the browser's Back: the page keeps as many
+/// history entries of its own over the page's.
+void hk_page_offer_back(int steps);
+/// Presses of Back that went through those entries since the last call.
+int hk_page_take_back_presses(void);
 /// The text stored under `key` in the browser's local storage (malloc'ed, for free()); `*state`
 /// is 0 when found, 1 when nothing is stored (null), 2 when the browser refuses (the reason).
 char* hk_page_storage_get(const char* key, int* state);

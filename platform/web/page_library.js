@@ -299,6 +299,56 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // ---- The Back button ----
+
+  // The browser's Back (a phone's Back button or gesture) leaves the page unless the page has
+  // history entries of its own to go back through. The game says how many Backs it has a use
+  // for now (a running match: pause, then the menu), and the page keeps that many entries over
+  // its own, each marked with its depth; a Back through one of them is the game's. New entries
+  // are pushed in the frame the game asks, which follows the player's touch, so the browser
+  // counts them as the player's (an entry pushed without a gesture may be skipped by Back).
+  $HkBack: {depth: 0, presses: 0, travelling: 0, watching: false},
+
+  hk_page_offer_back__deps: ['$HkBack'],
+  hk_page_offer_back: function(steps) {
+    var back = HkBack;
+    if (!back.watching) {
+      back.watching = true;
+      // After a reload the page stands on whatever entry it stood on: that is its own now.
+      try {
+        history.replaceState({hexkeepBack: 0}, '');
+      } catch (e) {
+        return;  // a page that cannot keep entries leaves Back to the browser
+      }
+      window.addEventListener('popstate', function(e) {
+        var depth = e.state && typeof e.state.hexkeepBack === 'number' ? e.state.hexkeepBack : 0;
+        if (back.travelling > 0) {
+          back.travelling--;  // the page's own way back to fewer entries
+        } else if (depth < back.depth) {
+          back.presses += back.depth - depth;
+        }
+        back.depth = depth;  // Forward just climbs an entry the game asks for anyway
+      });
+    }
+    if (back.travelling > 0) return;  // on the way to fewer entries: the next frame looks again
+    if (back.depth > steps) {
+      back.travelling++;
+      history.go(steps - back.depth);
+      return;
+    }
+    while (back.depth < steps) {
+      back.depth++;
+      history.pushState({hexkeepBack: back.depth}, '');
+    }
+  },
+
+  hk_page_take_back_presses__deps: ['$HkBack'],
+  hk_page_take_back_presses: function() {
+    var presses = HkBack.presses;
+    HkBack.presses = 0;
+    return presses;
+  },
+
   // ---- Local storage ----
 
   $HkText__deps: ['malloc'],

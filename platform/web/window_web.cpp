@@ -363,6 +363,14 @@ bool Window::TakeBackgrounded() {
     return std::exchange(impl_->backgrounded, false);
 }
 
+void Window::OfferBack(int steps) {
+    hk_page_offer_back(steps);
+}
+
+int Window::TakeBackPresses() {
+    return hk_page_take_back_presses();
+}
+
 bool Window::contextLost() const {
     return impl_->contextLost;
 }
@@ -371,8 +379,8 @@ bool Window::TakeContextRestored() {
     return std::exchange(impl_->contextRestored, false);
 }
 
-void Window::ForgetFingers() {
-    impl_->fingers.Drop();
+void Window::ForgetFingers(Input& theirs) {
+    impl_->fingers.Clear(theirs);
 }
 
 void Window::Present() {
