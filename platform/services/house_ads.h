@@ -9,13 +9,13 @@
 //                   advert opens its page over the app), unless the creative's takesTap keeps
 //                   the tap for the game; a press that began elsewhere, or strays as far as a
 //                   drag, is no tap. One without a target lets presses go through to the game.
-//   AdGuard         round it while it is drawn, a band a few millimetres wide (kGuardMillimetres)
-//                   on the side of the play area and at its ends, that takes presses and does
-//                   nothing with them: a tap that just misses the game's play area for the
-//                   advert, or the advert for the play area, lands on neither. The banner and
-//                   its band claim their strip of the screen, the full width, through the
-//                   overlay (Overlay::ClaimEdge), so the game's controls that keep to the safe
-//                   area stay off both
+//   AdGuard         round a drawn banner that takes taps, a band a few millimetres wide
+//                   (kGuardMillimetres) on the side of the play area and at its ends, that takes
+//                   presses and does nothing with them: a tap that just misses the game's play
+//                   area for the advert, or the advert for the play area, lands on neither.
+//                   While drawn the banner claims its strip of the screen and its band above it,
+//                   the full width, through the overlay (Overlay::ClaimEdge), so the game's
+//                   controls that keep to the safe area stay off both
 //   AdInterstitial  covers the screen while shown, until its "AdCloseButton" is pressed
 // Loads answer at the start of the next frame: loaded, unless the ad-unit identifier is empty
 // (InvalidRequest) or `fill` is off (NoFill). The initialisation completes then too, with one

@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "platform/core/scene.h"
+#include "platform/host/scene_run.h"
+#include "platform/services/house_ads.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/ui_pulse.h"
 #include "siege/hud/edge_arrows.h"
 #include "siege/hud/game_over_summary.h"
+#include "siege/hud/match_pause.h"
 #include "siege/hud/narrow_layout.h"
 #include "siege/hud/panel_cover.h"
 #include "siege/hud/princess_ui_controller.h"
@@ -284,7 +287,10 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     NodeHandle play = controls->nodeHandle();
     const float in = st::kEdgeInset;
     Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
-           st::kPauseButtonSize);
+           st::kPauseButtonSize)
+        ->AddOnClick([root] {
+            if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->ShowPlain();
+        });
     Button(scene, play, "UpgradesButton", "Upgrades", {0, 0},
            {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
     BuildOilButton(scene, play, controller, hud);
@@ -368,10 +374,11 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     UiRect* instructions = Panel(scene, root, "InstructionsPanel", &column);
     instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
     PanelTitle(scene, column, "Defend the princess", narrow);
+    // 4 under the title and above the tap: on a phone held sideways, under its notch and over
+    // the advert and its band, the five lines need nearly all the height there is.
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
-    body->anchoredPosition = glm::vec2(0.0f, -15.0f);
-    body->sizeDelta =
-        glm::vec2(-2.0f * st::kPanelMargin, -186.0f);  // 8 under the title, above the tap
+    body->anchoredPosition = glm::vec2(0.0f, -22.0f);
+    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -164.0f);
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
@@ -381,17 +388,28 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
           "The first spider to reach the princess ends the siege.",
           st::kBodyFontSize);
     UiRect* tap =
-        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 70}, {0.5f, 0.0f});
+        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 56}, {0.5f, 0.0f});
     AcrossWidth(tap, 0.0f);
     Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
     hud.instructionsPanel = instructions;
 
+    // Paused: Resume and Menu; asked about the advert: Resume, or open what it advertises.
     UiRect* pause = Panel(scene, root, "PausePanel", &column);
-    PanelTitle(scene, column, "Paused", narrow);
+    MatchPause* choice = root->AddComponent<MatchPause>();
+    choice->hud = &hud;
+    choice->controller = &controller;
+    choice->title = PanelTitle(scene, column, choice->pausedTitle, narrow);
     Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud,
            "HidePause");
-    Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle, {0, -70}, controller,
-           "BackToMenu");
+    choice->menuButton = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
+                                {0, -70}, controller, "BackToMenu")
+                             ->node()
+                             .handle();
+    UiButton* open = Button(scene, column->nodeHandle(), "OpenAdvertButton", "Open", middle,
+                            {0, -70}, controller, nullptr);
+    open->AddOnClick([&scene] { OpenHouseTarget(scene); });
+    choice->openButton = open->node().handle();
+    open->node().SetActive(false);
     hud.pausePanel = pause;
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
@@ -518,9 +536,13 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
           "Hold the tower. Save the princess.", st::kBodyFontSize);
     Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
            "StartGame");
-    Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f}, {0, -150}, controller,
-           "Quit");
+    // A page cannot close itself: there the game offers no Quit.
+    if (scene.Get<SceneRun>().canQuit) {
+        Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f}, {0, -150},
+               controller, "Quit");
+    }
     hud.gameMenuPanel = menu;
+    if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->gates = gates;
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/core/scene.h"
-#include "platform/core/scene_switch.h"
+#include "platform/host/scene_run.h"
 #include "platform/ui/overlay.h"
+#include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/scene/tuning.h"
 
@@ -104,6 +106,49 @@ Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2
     return Ref<UiText>(&Text(rect, std::move(text), zt::kCounterFontSize, alignment));
 }
 
+/// A wooden button of a panel's size, its caption in the middle, at `y` under the top of `board`.
+UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
+                      std::string caption, ComponentHandle target, std::string operation) {
+    UiRect& rect = Element(scene, std::move(name), board);
+    rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
+    rect.sizeDelta = zt::kPanelButtonSize;
+    rect.anchoredPosition = glm::vec2(0.0f, -y);
+    UiButton& button = WoodenButton(rect);
+    button.AddOnClick(target, std::move(operation));
+    UiRect& label = Element(scene, "Caption", rect.nodeHandle());
+    label.Stretch();
+    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    return button;
+}
+
+/// The pause panel: the screen dimmed (it takes every press), and a board in the middle with
+/// the title, Resume and Siege. Hidden until the pause button shows it.
+Ref<UiRect> PausePanel(Scene& scene, NodeHandle overlay, ComponentHandle pause) {
+    UiRect& panel = Element(scene, "PausePanel", overlay);
+    panel.Stretch();
+    UiImage* dim = panel.node().AddComponent<UiImage>();
+    dim->color = zt::kPauseDimColor;
+    UiRect& board = Element(scene, "PauseBoard", panel.nodeHandle());
+    board.sizeDelta = zt::kPauseBoardSize;
+    UiImage* wood = board.node().AddComponent<UiImage>();
+    wood->color = zt::kBoardColor;
+    wood->sprite = "panel";
+    UiRect& title = Element(scene, "Title", board.nodeHandle());
+    title.anchorMin = glm::vec2(0.0f, 1.0f);
+    title.anchorMax = glm::vec2(1.0f, 1.0f);
+    title.pivot = glm::vec2(0.5f, 1.0f);
+    title.anchoredPosition = glm::vec2(0.0f, -zt::kPanelGap);
+    title.sizeDelta = glm::vec2(0.0f, zt::kPauseTitleHeight);
+    Text(title, "Paused", zt::kCounterFontSize, TextAlignment::MiddleCenter);
+    // The settings button, once there is one, goes between these two.
+    const float first = 2.0f * zt::kPanelGap + zt::kPauseTitleHeight;
+    BoardButton(scene, "ResumeButton", board.nodeHandle(), first, "Resume", pause, "HidePause");
+    BoardButton(scene, "PauseSiegeButton", board.nodeHandle(),
+                first + zt::kPanelButtonSize.y + zt::kPanelGap, "Siege", pause, "BackToSiege");
+    panel.node().SetActive(false);
+    return Ref<UiRect>(&panel);
+}
+
 /// A wooden button in a bottom corner.
 UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
                        std::string caption) {
@@ -135,11 +180,28 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                            TextAlignment::MiddleLeft);
     ui->creditsText = Counter(scene, "CreditsText", hud, glm::vec2(1.0f, 1.0f), "Credits : 0",
                               TextAlignment::MiddleRight);
-    CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege").AddOnClick([&scene] {
-        scene.Get<SceneSwitch>().Open("siege");
-    });
-    CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit")
-        .AddOnClick(gameController, "Quit");
+    MatchPause* pause = overlay->AddComponent<MatchPause>();  // its controller: the scene's
+    std::vector<UiRect*> controls;
+    // Back to the siege: to the match kept there when the advert brought the player here.
+    UiButton& siege = CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege");
+    siege.AddOnClick(pause->handle(), "BackToSiege");
+    controls.push_back(siege.node().GetComponent<UiRect>());
+    // A page cannot close itself: there the game offers no Quit.
+    if (scene.Get<SceneRun>().canQuit) {
+        UiButton& quit = CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit");
+        quit.AddOnClick(gameController, "Quit");
+        controls.push_back(quit.node().GetComponent<UiRect>());
+    }
+    // Between Siege and Quit, in the middle of the bottom row.
+    UiRect& pauseRect =
+        AtCorner(scene, "PauseButton", hud, glm::vec2(0.5f, 0.0f), zt::kPauseButtonSize);
+    pauseRect.anchoredPosition.x = 0.0f;
+    UiButton& pauseButton = WoodenButton(pauseRect);
+    UiRect& pauseCaption = Element(scene, "Caption", pauseRect.nodeHandle());
+    pauseCaption.Stretch();
+    Text(pauseCaption, "II", zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    pauseButton.AddOnClick(pause->handle(), "ShowPause");
+    controls.push_back(pauseButton.node().GetComponent<UiRect>());
     // Between the counters and the buttons: where the panels may float.
     UiRect& room = Element(scene, "PanelRoom", hud);
     room.Stretch();
@@ -162,6 +224,12 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                 "UpgradeTurret");
     PanelButton(scene, "RemoveTurretButton", upgrade, 1, "Sell turret", "", gameController,
                 "RemoveTurret");
+    controls.push_back(ui->turretBuildPanel.get());
+    controls.push_back(ui->turretUpgradePanel.get());
+
+    // Over everything: the pause panel, and no control shows through it.
+    pause->pausePanel = PausePanel(scene, overlay, pause->handle());
+    for (UiRect* control : controls) control->givesWayTo.push_back(pause->pausePanel->nodeHandle());
     return ui;
 }
 

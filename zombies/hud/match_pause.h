@@ -1,0 +1,44 @@
+#pragma once
+// The zombie defence's pause, like the siege's: the pause button stops the clock behind a panel
+// that offers Resume and a way back to the siege (a settings button belongs with them). A hidden
+// page pauses a running match the way the button would, and the platform's Back pauses it, then
+// from the panel goes back to the siege.
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace hk {
+class UiRect;
+}  // namespace hk
+
+namespace hk::zombies {
+
+class GameController;
+
+class MatchPause final : public Component {
+public:
+    HK_COMPONENT(MatchPause)
+    MatchPause();
+
+    Ref<GameController> controller;
+    Ref<UiRect> pausePanel;
+
+    /// Shows the panel and stops the clock.
+    void ShowPause();
+    /// Hides the panel and runs the clock.
+    void HidePause();
+    /// Back to the siege: the match kept there if there is one, else a new one.
+    void BackToSiege();
+
+    /// Presses of Back this moment has a use for: 2 in play, 1 behind the pause panel.
+    int BackSteps() const;
+    /// One press of Back: pause, or from the pause back to the siege.
+    void Back();
+
+    void Describe(Fields& f) override;
+
+private:
+    bool PanelShown() const;
+};
+
+}  // namespace hk::zombies
