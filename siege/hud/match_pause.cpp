@@ -26,6 +26,11 @@ void MatchPause::ShowPlain() {
     SetAsking(false);
 }
 
+bool MatchPause::asking() const {
+    const PrincessUIController* panels = hud.get();
+    return asking_ && panels && Showing(panels->pausePanel);
+}
+
 void MatchPause::SetAsking(bool asking) {
     asking_ = asking;
     if (UiText* t = title.get()) t->text = asking ? questionTitle : pausedTitle;

@@ -43,8 +43,8 @@ public:
     bool TakeAdvertTap();
     /// The pause panel as the pause button shows it.
     void ShowPlain();
-    /// True while the panel asks about the advertised mode.
-    bool asking() const { return asking_; }
+    /// True while the panel is up asking about the advertised mode.
+    bool asking() const;
 
     /// Presses of Back this moment has a use for: 2 in play, 1 behind a panel that leads to the
     /// menu, 0 at the menu.

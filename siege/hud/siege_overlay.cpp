@@ -399,8 +399,8 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     choice->hud = &hud;
     choice->controller = &controller;
     choice->title = PanelTitle(scene, column, choice->pausedTitle, narrow);
-    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud,
-           "HidePause");
+    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud, "HidePause")
+        ->AddOnClick(choice->handle(), "ShowPlain");
     choice->menuButton = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
                                 {0, -70}, controller, "BackToMenu")
                              ->node()

@@ -4,7 +4,6 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
 #include "platform/ui/overlay.h"
-#include "zombies/match/game_controller.h"
 
 namespace hk::zombies {
 
@@ -16,12 +15,12 @@ MatchPause::MatchPause() {
 
 void MatchPause::ShowPause() {
     if (UiRect* panel = pausePanel.get()) panel->node().SetActive(true);
-    if (GameController* match = controller.get()) match->PauseGame();
+    if (Component* match = gameController.get()) match->Invoke("PauseGame");
 }
 
 void MatchPause::HidePause() {
     if (UiRect* panel = pausePanel.get()) panel->node().SetActive(false);
-    if (GameController* match = controller.get()) match->UnpauseGame();
+    if (Component* match = gameController.get()) match->Invoke("UnpauseGame");
 }
 
 void MatchPause::BackToSiege() {
@@ -46,7 +45,7 @@ void MatchPause::Back() {
 }
 
 void MatchPause::Describe(Fields& f) {
-    f("controller", controller);
+    f("gameController", gameController);
     f("pausePanel", pausePanel);
 }
 

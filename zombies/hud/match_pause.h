@@ -13,14 +13,12 @@ class UiRect;
 
 namespace hk::zombies {
 
-class GameController;
-
 class MatchPause final : public Component {
 public:
     HK_COMPONENT(MatchPause)
     MatchPause();
 
-    Ref<GameController> controller;
+    ComponentHandle gameController;  // its "PauseGame" and "UnpauseGame" set the clock
     Ref<UiRect> pausePanel;
 
     /// Shows the panel and stops the clock.

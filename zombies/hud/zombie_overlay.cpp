@@ -180,7 +180,8 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                            TextAlignment::MiddleLeft);
     ui->creditsText = Counter(scene, "CreditsText", hud, glm::vec2(1.0f, 1.0f), "Credits : 0",
                               TextAlignment::MiddleRight);
-    MatchPause* pause = overlay->AddComponent<MatchPause>();  // its controller: the scene's
+    MatchPause* pause = overlay->AddComponent<MatchPause>();
+    pause->gameController = gameController;
     std::vector<UiRect*> controls;
     // Back to the siege: to the match kept there when the advert brought the player here.
     UiButton& siege = CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege");

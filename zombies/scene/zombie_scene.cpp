@@ -144,7 +144,6 @@ void BuildZombiesScene(Scene& scene) {
     // Leaving the page or locking the phone pauses as the pause button would; Back pauses, then
     // goes back to the siege.
     Ref<MatchPause> pause(ui->node().GetComponent<MatchPause>());
-    pause->controller = match;
     run.onBackground = [&scene] { scene.Get<Overlay>().ClickIfReachable("PauseButton"); };
     run.backSteps = [pause] { return pause ? pause->BackSteps() : 0; };
     run.onBack = [pause] {
