@@ -56,10 +56,19 @@ mergeInto(LibraryManager.library, {
           gain: src.gain ? src.gain.gain.value : 1,
         });
       }
+      // Sources playing in the other contexts: a kept scene's, which should all be paused.
+      var elsewhere = 0;
+      for (var other in AL.contexts) {
+        if (AL.contexts[other] === ctx) continue;
+        for (var s in AL.contexts[other].sources) {
+          if (AL.contexts[other].sources[s].state === 0x1012 /* AL_PLAYING */) ++elsewhere;
+        }
+      }
       return {
         state: ctx.audioCtx.state,
         time: ctx.audioCtx.currentTime,
         sources: sources,
+        playingElsewhere: elsewhere,
         limiter: HkLimiter.describe(ctx.hkLimiter),
       };
     };
@@ -172,6 +181,31 @@ mergeInto(LibraryManager.library, {
     delete AL.contexts[contextId];
     AL.freeIds.push(contextId);
     if (ctx.audioCtx && ctx.audioCtx.close) ctx.audioCtx.close().catch(function() {});
+  },
+
+  // Emscripten's own alSourcePausev hands source numbers where it means sources too, and so
+  // pauses nothing: a kept scene's music would play on under the other one's. This one pauses
+  // each source as alSourcePause does, all at one reading of the audio clock.
+  alSourcePausev__deps: ['$AL'],
+  alSourcePausev: function(count, pSourceIds) {
+    var ctx = AL.currentCtx;
+    if (!ctx) return;
+    if (!pSourceIds) {
+      ctx.err = 0xA003 /* AL_INVALID_VALUE */;
+      return;
+    }
+    var sources = [];
+    for (var i = 0; i < count; ++i) {
+      var src = ctx.sources[HEAP32[(pSourceIds >> 2) + i]];
+      if (!src) {
+        ctx.err = 0xA001 /* AL_INVALID_NAME */;
+        return;
+      }
+      sources.push(src);
+    }
+    sources.forEach(function(src) {
+      AL.setSourceState(src, 0x1013 /* AL_PAUSED */);
+    });
   },
 
   // Emscripten's own alSourcePlayv hands source numbers where it means sources and throws; this
