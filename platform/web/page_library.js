@@ -183,26 +183,35 @@ mergeInto(LibraryManager.library, {
     if (ctx.audioCtx && ctx.audioCtx.close) ctx.audioCtx.close().catch(function() {});
   },
 
-  // Emscripten's own alSourcePausev hands source numbers where it means sources too, and so
-  // pauses nothing: a kept scene's music would play on under the other one's. This one pauses
-  // each source as alSourcePause does, all at one reading of the audio clock.
-  alSourcePausev__deps: ['$AL'],
-  alSourcePausev: function(count, pSourceIds) {
-    var ctx = AL.currentCtx;
-    if (!ctx) return;
+  // The sources of the current context named by an array of ids, as alSource*v takes them; null,
+  // with the context's error set as OpenAL's, when the array or one of the ids is bad.
+  $HkSources__deps: ['$AL'],
+  $HkSources: function(ctx, count, pSourceIds) {
     if (!pSourceIds) {
       ctx.err = 0xA003 /* AL_INVALID_VALUE */;
-      return;
+      return null;
     }
     var sources = [];
     for (var i = 0; i < count; ++i) {
       var src = ctx.sources[HEAP32[(pSourceIds >> 2) + i]];
       if (!src) {
         ctx.err = 0xA001 /* AL_INVALID_NAME */;
-        return;
+        return null;
       }
       sources.push(src);
     }
+    return sources;
+  },
+
+  // Emscripten's own alSourcePausev hands source numbers where it means sources too, and so
+  // pauses nothing: a kept scene's music would play on under the other one's. This one pauses
+  // each source as alSourcePause does, all at one reading of the audio clock.
+  alSourcePausev__deps: ['$AL', '$HkSources'],
+  alSourcePausev: function(count, pSourceIds) {
+    var ctx = AL.currentCtx;
+    if (!ctx) return;
+    var sources = HkSources(ctx, count, pSourceIds);
+    if (!sources) return;
     sources.forEach(function(src) {
       AL.setSourceState(src, 0x1013 /* AL_PAUSED */);
     });
@@ -213,23 +222,12 @@ mergeInto(LibraryManager.library, {
   // sample-locked as alSourcePlayv promises. The clock moves while a task runs (a step of the
   // audio thread at a time) and Emscripten's scheduler reads it afresh for each source, so it is
   // held still for the call, a moment ahead, where every start is still to come.
-  alSourcePlayv__deps: ['$AL', '$HkSourceStart'],
+  alSourcePlayv__deps: ['$AL', '$HkSourceStart', '$HkSources'],
   alSourcePlayv: function(count, pSourceIds) {
     var ctx = AL.currentCtx;
     if (!ctx) return;
-    if (!pSourceIds) {
-      ctx.err = 0xA003 /* AL_INVALID_VALUE */;
-      return;
-    }
-    var sources = [];
-    for (var i = 0; i < count; ++i) {
-      var src = ctx.sources[HEAP32[(pSourceIds >> 2) + i]];
-      if (!src) {
-        ctx.err = 0xA001 /* AL_INVALID_NAME */;
-        return;
-      }
-      sources.push(src);
-    }
+    var sources = HkSources(ctx, count, pSourceIds);
+    if (!sources) return;
     var clock = ctx.audioCtx;
     var now = clock.currentTime + 0.05;
     Object.defineProperty(clock, 'currentTime', {value: now, configurable: true});
