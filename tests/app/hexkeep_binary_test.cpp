@@ -318,12 +318,18 @@ TEST(HexkeepBinary, ABannerTapMidMatchAsksFirstAndTheSiegeButtonReturnsToTheSame
     const Outcome there = RunHexkeep(run + "140");
     ASSERT_EQ(there.exitCode, 0) << there.output;
     EXPECT_EQ(there.output.rfind("zombies: wave 1, ", 0), 0u) << there.output;
-    const Outcome back = RunHexkeep(run + "200");
+    const std::string recording = (dir / "modes.rec.json").string();
+    const Outcome back = RunHexkeep(run + "200 --hash --record " + recording);
     ASSERT_EQ(back.exitCode, 0) << back.output;
     // Half a second held before the tap: the same match, not a new one at 0.
-    EXPECT_EQ(back.output.rfind("siege: survived 0.50 s (0:00), state Playing", 0), 0u)
+    EXPECT_NE(back.output.find("\nsiege: survived 0.50 s (0:00), state Playing"), std::string::npos)
         << back.output;
     EXPECT_NE(back.output.find("matches 1"), std::string::npos) << back.output;
+    // Its recording, frames counted across the switch and the return, replays to the same end.
+    const Outcome replay = RunHexkeep("--headless --frames 200 --hash --script " + recording);
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_FALSE(HashOf(back).empty());
+    EXPECT_EQ(HashOf(replay), HashOf(back));
 }
 
 TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
