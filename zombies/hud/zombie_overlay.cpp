@@ -106,6 +106,15 @@ Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2
     return Ref<UiText>(&Text(rect, std::move(text), zt::kCounterFontSize, alignment));
 }
 
+/// The element made a wooden button with its caption in the middle.
+UiButton& CaptionedButton(Scene& scene, UiRect& rect, std::string caption) {
+    UiButton& button = WoodenButton(rect);
+    UiRect& label = Element(scene, "Caption", rect.nodeHandle());
+    label.Stretch();
+    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    return button;
+}
+
 /// A wooden button of a panel's size, its caption in the middle, at `y` under the top of `board`.
 UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
                       std::string caption, ComponentHandle target, std::string operation) {
@@ -113,11 +122,8 @@ UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
     rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
     rect.sizeDelta = zt::kPanelButtonSize;
     rect.anchoredPosition = glm::vec2(0.0f, -y);
-    UiButton& button = WoodenButton(rect);
+    UiButton& button = CaptionedButton(scene, rect, std::move(caption));
     button.AddOnClick(target, std::move(operation));
-    UiRect& label = Element(scene, "Caption", rect.nodeHandle());
-    label.Stretch();
-    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
     return button;
 }
 
@@ -151,13 +157,9 @@ Ref<UiRect> PausePanel(Scene& scene, NodeHandle overlay, ComponentHandle pause) 
 
 /// A wooden button in a bottom corner.
 UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
-                       std::string caption) {
-    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, zt::kCornerButtonSize);
-    UiButton& button = WoodenButton(rect);
-    UiRect& label = Element(scene, "Caption", rect.nodeHandle());
-    label.Stretch();
-    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
-    return button;
+                       std::string caption, glm::vec2 size = zt::kCornerButtonSize) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, size);
+    return CaptionedButton(scene, rect, std::move(caption));
 }
 
 }  // namespace
@@ -194,13 +196,9 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
         controls.push_back(quit.node().GetComponent<UiRect>());
     }
     // Between Siege and Quit, in the middle of the bottom row.
-    UiRect& pauseRect =
-        AtCorner(scene, "PauseButton", hud, glm::vec2(0.5f, 0.0f), zt::kPauseButtonSize);
-    pauseRect.anchoredPosition.x = 0.0f;
-    UiButton& pauseButton = WoodenButton(pauseRect);
-    UiRect& pauseCaption = Element(scene, "Caption", pauseRect.nodeHandle());
-    pauseCaption.Stretch();
-    Text(pauseCaption, "II", zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    UiButton& pauseButton =
+        CornerButton(scene, "PauseButton", hud, glm::vec2(0.5f, 0.0f), "II", zt::kPauseButtonSize);
+    pauseButton.node().GetComponent<UiRect>()->anchoredPosition.x = 0.0f;
     pauseButton.AddOnClick(pause->handle(), "ShowPause");
     controls.push_back(pauseButton.node().GetComponent<UiRect>());
     // Between the counters and the buttons: where the panels may float.
