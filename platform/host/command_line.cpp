@@ -89,7 +89,8 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                                 flag == "--frames" || flag == "--dt" || flag == "--script" ||
                                 flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
                                 flag == "--screenshot" || flag == "--width" || flag == "--height" ||
-                                flag == "--dpi" || flag == "--record" || flag == "--record-sound";
+                                flag == "--dpi" || flag == "--record" || flag == "--record-sound" ||
+                                flag == "--speed";
         const bool isSwitch = flag == "--headless" || flag == "--hash" || flag == "--help" ||
                               flag == "-h" || flag == "--frame-stats";
         if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
@@ -179,6 +180,14 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                             " is not a density in pixels per inch, 50 to 1200");
             }
             o.screenDpi = static_cast<float>(dpi);
+        } else if (flag == "--speed") {
+            uint64_t speed = 0;
+            if (!ParseWhole(value, speed) || speed < 1 ||
+                speed > static_cast<uint64_t>(Clock::kMaxSpeed)) {
+                return fail(name + ": " + Quoted(value) + " is not a game speed, 1 to " +
+                            std::to_string(Clock::kMaxSpeed));
+            }
+            o.speed = static_cast<int>(speed);
         } else if (flag == "--record") {
             if (value.empty()) return fail(name + " needs a file name");
             o.recordPath = value;
@@ -245,9 +254,11 @@ std::string HelpText(const SceneCatalog& scenes) {
            (DefaultScene(scenes) ? "; default " + DefaultScene(scenes)->name : std::string()) +
            ")\n"
            "  --seed N           seed of the scene's random draws (default 1)\n"
-           "  --seconds S        run S seconds of real time (default 10 headless; a window runs "
-           "until closed)\n"
+           "  --seconds S        run S seconds of frames, S / dt of them (default 10 headless; a "
+           "window runs until closed)\n"
            "  --frames F         or run F frames\n"
+           "  --speed N          the game's speed at the start, 1 to 4 (default 1; at 2 each real "
+           "frame runs two of the game's)\n"
            "  --dt S             real seconds per frame (default 1/60, at most 1/3)\n"
            "  --script FILE      play the scripted input in FILE (see the README)\n"
            "  --dump FILE        write the scene's JSON snapshot at the end (- for stdout)\n"

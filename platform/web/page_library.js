@@ -299,6 +299,22 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // ---- Vibration ----
+
+  // Asked for afresh at every call, so that a test may stand in its own navigator.vibrate. The
+  // browser ignores a call before the player's first touch (and while the page is hidden).
+  hk_page_can_vibrate: function() {
+    return typeof navigator.vibrate === 'function' && matchMedia('(pointer: coarse)').matches ? 1 : 0;
+  },
+
+  hk_page_vibrate: function(milliseconds) {
+    try {
+      if (typeof navigator.vibrate === 'function') navigator.vibrate(milliseconds);
+    } catch (e) {
+      // A refused vibration is no reason to stop the game.
+    }
+  },
+
   // ---- Local storage ----
 
   $HkText__deps: ['malloc'],
