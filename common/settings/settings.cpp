@@ -50,10 +50,10 @@ float ReadTurnSpeed(const Preferences& prefs, float fallback) {
     if (!prefs.HasKey(kCameraTurnSpeedKey)) return fallback;
     const float v = prefs.GetFloat(kCameraTurnSpeedKey);
     if (v >= kMinTurnSpeed && v <= kMaxTurnSpeed) return v;
-    ReportBad(kCameraTurnSpeedKey, v,
-              "a turn speed from " + TurnSpeedText(kMinTurnSpeed) + " to " +
-                  TurnSpeedText(kMaxTurnSpeed),
-              TurnSpeedText(fallback));
+    ReportBad(
+        kCameraTurnSpeedKey, v,
+        "a turn speed from " + TurnSpeedText(kMinTurnSpeed) + " to " + TurnSpeedText(kMaxTurnSpeed),
+        TurnSpeedText(fallback));
     return fallback;
 }
 
@@ -154,7 +154,8 @@ void Settings::Store() {
     if (values_.effectsVolume != stored_.effectsVolume)
         Keep(kEffectsVolumeKey, values_.effectsVolume);
     if (values_.muted != stored_.muted) Keep(kMutedKey, values_.muted ? 1.0f : 0.0f);
-    if (values_.vibration != stored_.vibration) Keep(kVibrationKey, values_.vibration ? 1.0f : 0.0f);
+    if (values_.vibration != stored_.vibration)
+        Keep(kVibrationKey, values_.vibration ? 1.0f : 0.0f);
     if (values_.cameraTurnSpeed != stored_.cameraTurnSpeed)
         Keep(kCameraTurnSpeedKey, values_.cameraTurnSpeed);
     stored_ = values_;

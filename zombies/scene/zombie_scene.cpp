@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/settings/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -77,6 +78,8 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
 }  // namespace
 
 void BuildZombiesScene(Scene& scene) {
+    // The player's volumes and mute, before anything plays.
+    scene.Get<common::Settings>();
     UseZombieArt();
     NodeHandle tower = scene.CreateNode("Tower");
     BuildScenery(scene, tower);
@@ -113,7 +116,9 @@ void BuildZombiesScene(Scene& scene) {
     match->startCredits = zt::kStartCredits;
 
     NodeHandle music = scene.CreateNode("Music");
-    music->AddComponent<AudioSource>(ZombieMusicClip(), true, true)->SetVolume(zt::kMusicVolume);
+    auto* tune = music->AddComponent<AudioSource>(ZombieMusicClip(), true, true);
+    tune->SetBus(AudioBus::Music);
+    tune->SetVolume(zt::kMusicVolume);
 
     NodeHandle marker = scene.CreateNode("SelectionMarker");
     auto* ring = marker->AddComponent<Renderable>("selection_ring");
