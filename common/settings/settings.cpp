@@ -88,7 +88,7 @@ float SliderValueOfTurnSpeed(float speed) {
 
 std::string TurnSpeedText(float speed) {
     char text[16];
-    std::snprintf(text, sizeof text, "%.1fx", static_cast<double>(speed));
+    std::snprintf(text, sizeof text, "%.1f\u00d7", static_cast<double>(speed));
     return text;
 }
 

@@ -86,7 +86,7 @@ SettingValues ReadSettings(const Preferences* prefs);
 float TurnSpeedAt(float sliderValue);
 float SliderValueOfTurnSpeed(float speed);
 
-/// "1.0x", as the panel shows a turn speed.
+/// "1.0×", as the panel shows a turn speed.
 std::string TurnSpeedText(float speed);
 /// "80%", as the panel shows a volume.
 std::string VolumeText(float volume);

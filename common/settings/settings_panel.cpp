@@ -16,9 +16,10 @@ namespace hk::common {
 namespace {
 
 // Shares of a row: its label on the left, then the control, then a slider's value.
-constexpr float kLabelShare = 0.38f;
-constexpr float kValueShare = 0.2f;
+constexpr float kLabelShare = 0.42f;
+constexpr float kValueShare = 0.18f;
 constexpr float kSwitchShare = 0.34f;  // a switch's button, at the right end
+constexpr float kKnobRoom = 0.7f;      // of the row's height, kept clear round a slider's ends
 
 UiRect* Part(Scene& scene, NodeHandle parent, const char* name) {
     return scene.CreateNode(name, parent)->AddComponent<UiRect>();
@@ -58,6 +59,9 @@ void SliderRow(Scene& scene, NodeHandle board, const char* name, const char* lab
                Ref<UiText>& value, void (*moved)(Settings&, float)) {
     UiRect* row = Row(scene, board, name, label, panel.look);
     UiRect* track = Span(scene, row->nodeHandle(), sliderName, kLabelShare, 1.0f - kValueShare);
+    // Its knob, as wide as a third of the row is tall, stays inside the row's middle part at
+    // either end.
+    track->sizeDelta.x = -kKnobRoom * panel.look.rowHeight;
     UiSlider* s = track->node().AddComponent<UiSlider>();
     slider = Ref<UiSlider>(s);
     Scene* sc = &scene;

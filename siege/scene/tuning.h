@@ -210,6 +210,7 @@ inline constexpr float kMatchWidthOrHeight = 0.5f;
 inline constexpr float kMinUnitMillimetres = 0.085f;
 inline constexpr glm::vec2 kButtonSize{380.0f, 110.0f};
 inline constexpr glm::vec2 kPauseButtonSize{120.0f, 110.0f};
+
 inline constexpr float kEdgeInset = 30.0f;    // between the safe area's edges and the controls
 inline constexpr float kTopBand = 170.0f;     // the counters' band along the top
 inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide texts
