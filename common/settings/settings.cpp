@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/audio/audio.h"
+#include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/core/text_format.h"
 #include "platform/services/haptics.h"
@@ -167,6 +168,14 @@ bool Settings::vibrationAvailable() const {
 
 void Settings::Pulse(float seconds) {
     if (values_.vibration) scene().Get<Haptics>().Pulse(seconds);
+}
+
+void PulseOnArrival::Start() {
+    scene().Get<Settings>().Pulse(seconds);
+}
+
+void PulseOnArrival::Describe(Fields& f) {
+    f("seconds", seconds);
 }
 
 }  // namespace hk::common

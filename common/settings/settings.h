@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/component.h"
 #include "platform/core/scene.h"
 
 namespace hk {
+class Fields;
 class Preferences;
 }  // namespace hk
 
@@ -75,6 +77,18 @@ private:
 
     SettingValues values_;
     SettingValues stored_;  // as last read or stored
+};
+
+/// On a template whose copy marks a moment the player should feel (a defender's fall, a pour of
+/// oil): one pulse as the copy comes into the scene, where vibration is on.
+class PulseOnArrival final : public Component {
+public:
+    HK_COMPONENT(PulseOnArrival)
+    explicit PulseOnArrival(float pulseSeconds = 0.03f) : seconds(pulseSeconds) {}
+    float seconds;
+
+    void Start() override;
+    void Describe(Fields& f) override;
 };
 
 /// The settings stored in `prefs` (the defaults for a missing key or no store), with one line

@@ -1,5 +1,6 @@
 #include "siege/hud/game_over_summary.h"
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/text_format.h"
@@ -28,6 +29,7 @@ void GameOverSummary::Update() {
     }
     if (shown_) return;
     shown_ = true;
+    scene().Get<common::Settings>().Pulse(st::kGameOverPulse);
     const PrincessGameController* match = controller.get();
     const float time = match ? match->survivalTime() : 0.0f;
     newBest_ = !hadBest_ || time > bestBefore_;

@@ -162,6 +162,13 @@ inline constexpr float kOilSteamSeconds = 1.6f;
 inline constexpr float kPourShakeStrength = 0.35f;
 inline constexpr float kPourShakeSeconds = 0.45f;
 
+// What a player feels, where vibration is on: a tick for a purchase, a knock for a pour of oil
+// and for a fallen defender, a long buzz at the game over (seconds).
+inline constexpr float kPurchasePulse = 0.02f;
+inline constexpr float kPourPulse = 0.04f;
+inline constexpr float kDefenderLostPulse = 0.06f;
+inline constexpr float kGameOverPulse = 0.3f;
+
 // ---- Camera ----
 
 // The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets
