@@ -3,7 +3,7 @@
 // so an iPhone shows no vibration switch.
 
 #include "platform/services/haptics.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 
