@@ -136,6 +136,9 @@
       };
       Module.worldToScreen = (p) => JSON.parse(Module.ccall(
           'hk_web_world_to_screen', 'string', ['number', 'number', 'number'], p));
+      Module.elementRect = (name) => {
+        return JSON.parse(Module.ccall('hk_web_element_rect', 'string', ['string'], [name]));
+      };
       const code = Module.callMain(Module.arguments);
       // A bad flag in the address ends main at once with its one-line reason.
       if (!started && !failed && typeof code === 'number' && code !== 0) {
