@@ -219,7 +219,19 @@ void SettingsPanel::Describe(Fields& f) {
     f("holding", holding_);
 }
 
-SettingsPanel* BuildSettingsPanel(Scene& scene, NodeHandle parent, const SettingsPanelLook& look) {
+SettingsPanel* BuildSettingsPanel(
+    Scene& scene, NodeHandle parent, const SettingsPanelLook& look,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> byChild) {
+    // What is there already gives way to what comes now.
+    std::vector<UiRect*> under;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        Node* child = parent->child(i).get();
+        for (const auto& [name, part] : byChild) {
+            if (child && child->name == name) child = child->FindChild(part).get();
+        }
+        if (UiRect* rect = child ? child->GetComponent<UiRect>() : nullptr) under.push_back(rect);
+    }
+
     UiRect* backdrop = Part(scene, parent, "SettingsPanel");
     backdrop->Stretch();
     UiImage* dim = backdrop->node().AddComponent<UiImage>();
@@ -267,6 +279,7 @@ SettingsPanel* BuildSettingsPanel(Scene& scene, NodeHandle parent, const Setting
     Text(caption, "Back", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter);
     panel->rows.emplace_back(back);
 
+    for (UiRect* rect : under) rect->givesWayTo.push_back(root);
     panel->Layout();
     root->SetActive(false);
     return panel;

@@ -11,6 +11,9 @@
 
 #include <functional>
 #include <glm/glm.hpp>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/component.h"
@@ -88,7 +91,12 @@ private:
     bool holding_ = false;  // a slider is being dragged: its value is stored when it lets go
 };
 
-/// Builds the panel under an overlay node that covers the screen, closed.
-SettingsPanel* BuildSettingsPanel(Scene& scene, NodeHandle parent, const SettingsPanelLook& look);
+/// Builds the panel under an overlay node that covers the screen, closed. Everything else under
+/// that node gives way to it while it is open (the panel it was opened from, the counters, the
+/// play controls); an element named in `byChild` gives way by that child of it alone (the
+/// menu's buttons, and not its gates).
+SettingsPanel* BuildSettingsPanel(
+    Scene& scene, NodeHandle parent, const SettingsPanelLook& look,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> byChild = {});
 
 }  // namespace hk::common

@@ -570,17 +570,9 @@ void BuildSettings(Scene& scene, NodeHandle root) {
     look.titleHeight = st::kPanelTitleHeight;
     look.rowHeight = st::kButtonSize.y;
     look.rowGap = st::kCardGap;
-    common::SettingsPanel* panel = common::BuildSettingsPanel(scene, root, look);
-    // Whatever it opens over (the pause panel, the menu's buttons, the counters) gives way to it;
-    // the menu's gates stay, dimmed.
-    const NodeHandle settings = panel->nodeHandle();
-    for (int i = 0; i < root->childCount(); ++i) {
-        Node* child = root->child(i).get();
-        if (!child || child->handle() == settings) continue;
-        if (child->name == "GameMenu") child = child->FindChild("MenuContent").get();
-        if (UiRect* rect = child ? child->GetComponent<UiRect>() : nullptr)
-            rect->givesWayTo.push_back(settings);
-    }
+    // It opens over the pause panel or the menu: the menu's gates stay, dimmed.
+    common::SettingsPanel* panel =
+        common::BuildSettingsPanel(scene, root, look, {{"GameMenu", "MenuContent"}});
     // The menu's button and the pause panel's (closed now, so found among every node).
     scene.ForEachNode([&](Node& n) {
         if (n.name != "SettingsButton" && n.name != "PauseSettingsButton") return;

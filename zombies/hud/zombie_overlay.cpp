@@ -197,12 +197,6 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     look.margin = zt::kCornerInset.x;
     common::SettingsPanel* panel = common::BuildSettingsPanel(scene, overlay, look);
     settings.AddOnClick(panel->handle(), "ShowSettings");
-    const NodeHandle shown = panel->nodeHandle();
-    for (int i = 0; i < overlay->childCount(); ++i) {
-        Node* child = overlay->child(i).get();
-        UiRect* rect = child && child->handle() != shown ? child->GetComponent<UiRect>() : nullptr;
-        if (rect) rect->givesWayTo.push_back(shown);
-    }
     auto timeScaleBefore = std::make_shared<float>(1.0f);
     Scene* sc = &scene;
     panel->onOpened = [sc, timeScaleBefore] {
