@@ -60,7 +60,7 @@ public:
     void SetMuted(bool muted);
     void SetVibration(bool on);
     void SetCameraTurnSpeed(float speed, bool store = true);
-    /// Stores every value set since it was last stored.
+    /// Stores every value set since it was last stored (nothing when none was).
     void Store();
 
     /// True when the device has a motor to vibrate (the vibration switch is offered).

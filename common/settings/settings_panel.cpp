@@ -143,9 +143,10 @@ void SettingsPanel::Start() {
 }
 
 void SettingsPanel::Update() {
-    // A slider's moves are heard as it moves and stored once the finger lets go.
+    // A slider's moves are heard as it moves and stored once no finger holds one (a quick tap on
+    // a slider sets it and lets go in one frame).
     const bool held = scene().Get<Overlay>().IsDraggingSlider();
-    if (holding_ && !held) scene().Get<Settings>().Store();
+    if (!held) scene().Get<Settings>().Store();
     holding_ = held;
     Refresh();
     Layout();  // the screen may have turned

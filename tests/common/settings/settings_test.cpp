@@ -256,6 +256,12 @@ TEST_F(SettingsPanelTest, SlidersAreHeardAsTheyMoveAndStoredWhenTheFingerLifts) 
     Frames(2);
     EXPECT_NEAR(prefs->GetFloat(kMusicVolumeKey), 0.25f, 1e-4f);
 
+    // A quick tap on a slider sets it where it lands, and is stored too.
+    input.PushTouch(0, TouchPhase::Began, Point("EffectsSlider", 0.5f));
+    input.PushTouch(0, TouchPhase::Ended, Point("EffectsSlider", 0.5f));
+    Frames(3);
+    EXPECT_NEAR(prefs->GetFloat(kEffectsVolumeKey), 0.5f, 1e-4f);
+
     // The turn-speed slider's far end doubles the turns.
     input.PushTouch(0, TouchPhase::Began, Point("TurnSlider", 1.0f));
     Frames(1);
