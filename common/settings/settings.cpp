@@ -103,7 +103,16 @@ void Settings::OnAttach() {
     Reload();
 }
 
+void Settings::BeginFrame() {
+    const Preferences* prefs = scene().preferences();
+    if (!prefs || prefs->changesFromElsewhere() == changesSeen_) return;
+    changesSeen_ = prefs->changesFromElsewhere();
+    if (values_ == stored_) Reload();
+}
+
 void Settings::Reload() {
+    if (const Preferences* prefs = scene().preferences())
+        changesSeen_ = prefs->changesFromElsewhere();
     values_ = ReadSettings(scene().preferences());
     stored_ = values_;
     Apply();

@@ -4,6 +4,7 @@
 // the preferences store under a key of its own, so a save by another game of the same store
 // changes only the keys it set; a stored value out of its range (or not one of a switch's two)
 // falls back to its default with one line, and is left in the store until the player sets it.
+// What another game saves reaches this one's settings as its store hears of it.
 //
 // The scene's Settings system reads them when the scene is built (the builder asks for it) and
 // puts the volumes and the mute into the sound's groups at once; the settings panel changes them.
@@ -68,15 +69,19 @@ public:
     /// Asks for a pulse of `seconds` when vibration is on.
     void Pulse(float seconds);
 
-    /// Reads the settings again from the store (another game may have changed them).
+    /// Reads the settings again from the store.
     void Reload();
+    /// Takes what another game sharing the store saved (a second tab, another window), unless
+    /// this one has a change still to store.
+    void BeginFrame() override;
 
 private:
     void Apply();
     void Keep(const char* key, float value);
 
     SettingValues values_;
-    SettingValues stored_;  // as last read or stored
+    SettingValues stored_;      // as last read or stored
+    uint64_t changesSeen_ = 0;  // the store's count of other games' saves, as last taken
 };
 
 /// On a template whose copy marks a moment the player should feel (a defender's fall, a pour of
