@@ -106,7 +106,7 @@ void Settings::OnAttach() {
 void Settings::BeginFrame() {
     const Preferences* prefs = scene().preferences();
     if (!prefs || prefs->changesFromElsewhere() == changesSeen_) return;
-    changesSeen_ = prefs->changesFromElsewhere();
+    // A change of this game's still to store goes first; then both are in the store.
     if (values_ == stored_) Reload();
 }
 

@@ -182,6 +182,34 @@ TEST_F(SettingsSystemTest, AChangeStoresItsOwnKeyOnlyAndOutOfRangeValuesAreKeptI
     EXPECT_EQ(settings().values().cameraTurnSpeed, kMinTurnSpeed);
 }
 
+TEST_F(SettingsSystemTest, AnotherGamesSettingsComeInWithItsSavesKeyByKey) {
+    Open();
+    settings().SetEffectsVolume(0.7f);
+    // A second game on the same store turns the music down; this one hears of it at its next
+    // save (the browser tells at once), and takes it at the next frame.
+    Preferences other(file);
+    other.SetFloat(kMusicVolumeKey, 0.2f);
+    prefs->SetFloat("BestTime", 30.0f);
+    scene->Frame(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(settings().values().musicVolume, 0.2f);
+    EXPECT_FLOAT_EQ(audio().busVolume(AudioBus::Music), 0.2f);
+    EXPECT_FLOAT_EQ(settings().values().effectsVolume, 0.7f) << "its own key as it set it";
+
+    // A change this one has still to store (a finger on a slider) is not taken back.
+    settings().SetMusicVolume(0.9f, false);
+    other.SetFloat(kMutedKey, 1.0f);
+    prefs->SetFloat("BestTime", 31.0f);
+    scene->Frame(1.0f / 60.0f);
+    EXPECT_FLOAT_EQ(settings().values().musicVolume, 0.9f);
+    EXPECT_FALSE(settings().values().muted);
+    settings().Store();
+    EXPECT_FLOAT_EQ(Preferences(file).GetFloat(kMusicVolumeKey), 0.9f);
+    EXPECT_EQ(Preferences(file).GetFloat(kMutedKey), 1.0f) << "the other game's key kept";
+    scene->Frame(1.0f / 60.0f);
+    EXPECT_TRUE(settings().values().muted) << "and taken once this one's change is stored";
+    EXPECT_FLOAT_EQ(settings().values().musicVolume, 0.9f);
+}
+
 TEST_F(SettingsSystemTest, VibrationPulsesOnlyWhereItIsOn) {
     Open();
     Haptics& haptics = scene->Get<Haptics>();
