@@ -107,6 +107,7 @@ bool SettingsPanel::shown() const {
 void SettingsPanel::Show() {
     UiRect* p = panel.get();
     if (!p || shown()) return;
+    if (!board) Build();
     p->node().SetActive(true);
     if (UiRect* row = vibrationRow.get())
         row->node().SetActive(scene().Get<Settings>().vibrationAvailable());
@@ -220,6 +221,47 @@ void SettingsPanel::Describe(Fields& f) {
     f("holding", holding_);
 }
 
+void SettingsPanel::Build() {
+    // Made the first time the panel opens: a game played without it never walks its controls.
+    Scene& sc = scene();
+    UiRect* content = Part(sc, nodeHandle(), "Content");
+    content->Stretch();
+    content->fillSafeArea = true;
+    area = content;
+    UiRect* rowsBoard = Part(sc, content->nodeHandle(), "Board");
+    board = rowsBoard;
+    if (look.boardColor.a > 0.0f) {
+        UiImage* image = rowsBoard->node().AddComponent<UiImage>();
+        image->color = look.boardColor;
+        image->sprite = "panel";
+    }
+    const NodeHandle at = rowsBoard->nodeHandle();
+    UiRect* heading = Part(sc, at, "Title");
+    title = heading;
+    Text(heading, "Settings", look.titleFontSize, look.textColor, TextAlignment::MiddleCenter);
+
+    SliderRow(sc, at, "MusicRow", "Music", "MusicSlider", *this, musicSlider, musicValue,
+              [](Settings& s, float v) { s.SetMusicVolume(v, false); });
+    SliderRow(sc, at, "EffectsRow", "Effects", "EffectsSlider", *this, effectsSlider, effectsValue,
+              [](Settings& s, float v) { s.SetEffectsVolume(v, false); });
+    SwitchRow(sc, at, "MuteRow", "Mute", "MuteButton", *this, "ToggleMute", muteValue);
+    vibrationRow = SwitchRow(sc, at, "VibrationRow", "Vibration", "VibrationButton", *this,
+                             "ToggleVibration", vibrationValue);
+    SliderRow(sc, at, "TurnRow", "Camera turn", "TurnSlider", *this, turnSlider, turnValue,
+              [](Settings& s, float v) { s.SetCameraTurnSpeed(TurnSpeedAt(v), false); });
+
+    UiRect* back = Part(sc, at, "SettingsBackButton");
+    back->anchorMin = back->anchorMax = back->pivot = glm::vec2(0.0f, 1.0f);
+    UiImage* face = back->node().AddComponent<UiImage>();
+    face->color = look.buttonColor;
+    face->sprite = "button";
+    back->node().AddComponent<UiButton>()->AddOnClick(handle(), "HideSettings");
+    UiRect* caption = Part(sc, back->nodeHandle(), "Caption");
+    caption->Stretch();
+    Text(caption, "Back", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter);
+    rows.emplace_back(back);
+}
+
 SettingsPanel* BuildSettingsPanel(
     Scene& scene, NodeHandle parent, const SettingsPanelLook& look,
     std::initializer_list<std::pair<std::string_view, std::string_view>> byChild) {
@@ -242,46 +284,7 @@ SettingsPanel* BuildSettingsPanel(
     panel->look = look;
     panel->panel = backdrop;
 
-    UiRect* area = Part(scene, root, "Content");
-    area->Stretch();
-    area->fillSafeArea = true;
-    panel->area = area;
-    UiRect* board = Part(scene, area->nodeHandle(), "Board");
-    panel->board = board;
-    if (look.boardColor.a > 0.0f) {
-        UiImage* image = board->node().AddComponent<UiImage>();
-        image->color = look.boardColor;
-        image->sprite = "panel";
-    }
-    const NodeHandle rows = board->nodeHandle();
-    UiRect* title = Part(scene, rows, "Title");
-    panel->title = title;
-    Text(title, "Settings", look.titleFontSize, look.textColor, TextAlignment::MiddleCenter);
-
-    SliderRow(scene, rows, "MusicRow", "Music", "MusicSlider", *panel, panel->musicSlider,
-              panel->musicValue, [](Settings& s, float v) { s.SetMusicVolume(v, false); });
-    SliderRow(scene, rows, "EffectsRow", "Effects", "EffectsSlider", *panel, panel->effectsSlider,
-              panel->effectsValue, [](Settings& s, float v) { s.SetEffectsVolume(v, false); });
-    SwitchRow(scene, rows, "MuteRow", "Mute", "MuteButton", *panel, "ToggleMute", panel->muteValue);
-    panel->vibrationRow = SwitchRow(scene, rows, "VibrationRow", "Vibration", "VibrationButton",
-                                    *panel, "ToggleVibration", panel->vibrationValue);
-    SliderRow(scene, rows, "TurnRow", "Camera turn", "TurnSlider", *panel, panel->turnSlider,
-              panel->turnValue,
-              [](Settings& s, float v) { s.SetCameraTurnSpeed(TurnSpeedAt(v), false); });
-
-    UiRect* back = Part(scene, rows, "SettingsBackButton");
-    back->anchorMin = back->anchorMax = back->pivot = glm::vec2(0.0f, 1.0f);
-    UiImage* face = back->node().AddComponent<UiImage>();
-    face->color = look.buttonColor;
-    face->sprite = "button";
-    back->node().AddComponent<UiButton>()->AddOnClick(panel->handle(), "HideSettings");
-    UiRect* caption = Part(scene, back->nodeHandle(), "Caption");
-    caption->Stretch();
-    Text(caption, "Back", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter);
-    panel->rows.emplace_back(back);
-
     for (UiRect* rect : under) rect->givesWayTo.push_back(root);
-    panel->Layout();
     root->SetActive(false);
     return panel;
 }

@@ -87,11 +87,13 @@ public:
     void Describe(Fields& f) override;
 
 private:
+    void Build();
     void Refresh();
     bool holding_ = false;  // a slider is being dragged: its value is stored when it lets go
 };
 
-/// Builds the panel under an overlay node that covers the screen, closed. Everything else under
+/// Builds the panel under an overlay node that covers the screen, closed (its controls are made
+/// the first time it opens). Everything else under
 /// that node gives way to it while it is open (the panel it was opened from, the counters, the
 /// play controls); an element named in `byChild` gives way by that child of it alone (the
 /// menu's buttons, and not its gates).

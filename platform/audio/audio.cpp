@@ -143,13 +143,14 @@ AudioBackend* AudioSource::Backend() const {
 
 AudioBackend::VoiceId AudioSource::EnsureVoice() {
     if (voice_ == 0) {
-        AudioBackend* b = Backend();
-        voice_ = b->CreateVoice();
-        b->SetVolume(voice_, HeardVolume());
-        b->SetPitch(voice_, pitch_);
-        b->SetLoop(voice_, loop_);
-        b->SetPan(voice_, pan_);
-        scene().Get<AudioSystem>().Track(*this);
+        AudioSystem& system = scene().Get<AudioSystem>();
+        AudioBackend& b = system.backend();
+        voice_ = b.CreateVoice();
+        b.SetVolume(voice_, volume_ * system.BusGain(bus_));
+        b.SetPitch(voice_, pitch_);
+        b.SetLoop(voice_, loop_);
+        b.SetPan(voice_, pan_);
+        system.Track(*this);
     }
     return voice_;
 }
@@ -159,18 +160,20 @@ void AudioSource::SetClip(AudioClipRef clip) {
     clip_ = std::move(clip);
 }
 
-float AudioSource::HeardVolume() const {
-    return volume_ * scene().Get<AudioSystem>().BusGain(bus_);
+void AudioSource::ResendVolume() {
+    if (!voice_) return;
+    AudioSystem& system = scene().Get<AudioSystem>();
+    system.backend().SetVolume(voice_, volume_ * system.BusGain(bus_));
 }
 
 void AudioSource::SetBus(AudioBus bus) {
     bus_ = bus;
-    if (voice_) Backend()->SetVolume(voice_, HeardVolume());
+    ResendVolume();
 }
 
 void AudioSource::SetVolume(float volume) {
     volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    if (voice_) Backend()->SetVolume(voice_, HeardVolume());
+    ResendVolume();
 }
 
 void AudioSource::SetPitch(float pitch) {
@@ -257,7 +260,7 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
         AudioSource* s = ref.get();
         backend_->DestroyVoice(s->voice_);
         s->voice_ = backend->CreateVoice();
-        backend->SetVolume(s->voice_, s->HeardVolume());
+        backend->SetVolume(s->voice_, s->volume_ * BusGain(s->bus_));
         backend->SetPitch(s->voice_, s->pitch_);
         backend->SetLoop(s->voice_, s->loop_);
         backend->SetPan(s->voice_, s->pan_);
@@ -291,7 +294,7 @@ void AudioSystem::SetMuted(bool muted) {
 void AudioSystem::ResendVolumes() {
     for (const Ref<AudioSource>& ref : sources_) {
         if (AudioSource* s = ref.get(); s && s->voice_)
-            backend_->SetVolume(s->voice_, s->HeardVolume());
+            backend_->SetVolume(s->voice_, s->volume_ * BusGain(s->bus_));
     }
     for (const OneShot& shot : oneShots_) {
         backend_->SetVolume(shot.voice, shot.volume * BusGain(shot.bus));

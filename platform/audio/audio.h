@@ -191,8 +191,8 @@ private:
     friend class AudioSystem;
     AudioBackend* Backend() const;
     AudioBackend::VoiceId EnsureVoice();
-    /// What the backend plays the voice at: the volume times the group's.
-    float HeardVolume() const;
+    /// Tells the backend the volume it plays the voice at, the volume times the group's.
+    void ResendVolume();
 
     AudioClipRef clip_;
     AudioBus bus_ = AudioBus::Effects;

@@ -118,7 +118,6 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
     scene->SetPreferences(preferences_.get());
     scene->Get<Input>().SetScreen(screen);
     scene->Get<SceneRun>().autoplay = std::move(autoplay);
-    scene->Get<Haptics>().SetDevice(DeviceHaptics());
     Scene* s = scene.get();
     scene->Get<AudioSystem>().screenPan = [s](glm::vec3 world) { return ScreenPan(*s, world); };
     if (!options_.recordSoundPath.empty()) {
@@ -131,6 +130,8 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
         }
     }
     entry.build(*scene);
+    // After the scene's own systems, which its frames look up more often.
+    scene->Get<Haptics>().SetDevice(DeviceHaptics());
     return scene;
 }
 

@@ -178,8 +178,6 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 // ---- Scene ----
 
 void BuildSiegeScene(Scene& scene) {
-    // The player's volumes and mute, before anything plays.
-    scene.Get<common::Settings>();
     UseSiegeArt();
     UseSiegeSounds();
     SetHouseCreative(scene, common::GameHouseCreative());
@@ -240,6 +238,8 @@ void BuildSiegeScene(Scene& scene) {
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);
+    // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
+    scene.Get<common::Settings>();
 }
 
 SceneEntry SiegeSceneEntry() {

@@ -78,8 +78,6 @@ void BuildScenery(Scene& scene, NodeHandle tower) {
 }  // namespace
 
 void BuildZombiesScene(Scene& scene) {
-    // The player's volumes and mute, before anything plays.
-    scene.Get<common::Settings>();
     UseZombieArt();
     NodeHandle tower = scene.CreateNode("Tower");
     BuildScenery(scene, tower);
@@ -143,6 +141,8 @@ void BuildZombiesScene(Scene& scene) {
     }
 
     scene.Get<SceneRun>().summary = [&scene] { return ZombiesSummary(scene); };
+    // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
+    scene.Get<common::Settings>();
 }
 
 std::string ZombiesSummary(Scene& scene) {
