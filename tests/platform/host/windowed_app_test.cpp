@@ -164,10 +164,10 @@ TEST(WindowedStillFrames, TheLoopRestsWhileThePictureHoldsAndTheStoppedClockCraw
     std::string error;
     auto app = WindowedApp::Open(o, scenes, &error);
     ASSERT_NE(app, nullptr) << error;
-    struct Times {
+    struct FrameSeen {
         float real, game;
     };
-    std::vector<Times> frames;
+    std::vector<FrameSeen> frames;
     uint64_t ran = 0;
     bool more = true;
     while (more) {
