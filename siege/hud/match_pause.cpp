@@ -1,5 +1,6 @@
 #include "siege/hud/match_pause.h"
 
+#include "common/settings/settings_panel.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
@@ -49,6 +50,11 @@ bool MatchPause::AtMenu() const {
 }
 
 int MatchPause::BackSteps() const {
+    const common::SettingsPanel* open = settings.get();
+    return StepsBeneathSettings() + (open && open->shown() ? 1 : 0);
+}
+
+int MatchPause::StepsBeneathSettings() const {
     const PrincessUIController* panels = hud.get();
     if (!panels || AtMenu()) return 0;
     if (Showing(panels->pausePanel) || Showing(panels->gameOverPanel) ||
@@ -59,9 +65,13 @@ int MatchPause::BackSteps() const {
 }
 
 void MatchPause::Back() {
+    if (common::SettingsPanel* open = settings.get(); open && open->shown()) {
+        open->Hide();
+        return;
+    }
     PrincessUIController* panels = hud.get();
     PrincessGameController* match = controller.get();
-    const int steps = BackSteps();
+    const int steps = StepsBeneathSettings();
     if (!panels || !match || steps == 0) return;
     if (steps == 1) {
         match->BackToMenu();
@@ -79,6 +89,7 @@ void MatchPause::Describe(Fields& f) {
     f("title", title);
     f("openButton", openButton);
     f("menuButton", menuButton);
+    f("settings", settings);
     f("asking", asking_);
 }
 

@@ -2,11 +2,11 @@
 // The ways into the pause panel besides its button, and what the panel offers then:
 //   - a tap on the advert during a running match pauses it and asks "Open the zombie defence?"
 //     (Resume, or open it: the match is kept as it stands until the player comes back);
-//   - the platform's Back pauses a running match (an open upgrades panel gives way to it), and
-//     from the pause, instructions or game-over panel goes back to the menu; at the menu Back
-//     is the platform's own;
+//   - the platform's Back closes the settings if they are open, else pauses a running match (an
+//     open upgrades panel gives way to it), and from the pause, instructions or game-over panel
+//     goes back to the menu; at the menu Back is the platform's own;
 //   - coming back from the advertised mode finds the plain pause panel.
-// The plain panel offers Resume and Menu (a settings button belongs with them).
+// The plain panel offers Resume, Settings and Menu; asking, Open stands in Menu's place.
 
 #include <string>
 
@@ -18,6 +18,10 @@ class Animator;
 class UiRect;
 class UiText;
 }  // namespace hk
+
+namespace hk::common {
+class SettingsPanel;
+}  // namespace hk::common
 
 namespace hk::siege {
 
@@ -31,10 +35,11 @@ public:
 
     Ref<PrincessUIController> hud;
     Ref<PrincessGameController> controller;
-    Ref<Animator> gates;    // the menu's: closed or closing while the menu shows
-    Ref<UiText> title;      // the pause panel's
-    NodeHandle openButton;  // opens the advertised mode: shown only with the question
-    NodeHandle menuButton;  // back to the menu: shown only on the plain panel
+    Ref<Animator> gates;                  // the menu's: closed or closing while the menu shows
+    Ref<UiText> title;                    // the pause panel's
+    NodeHandle openButton;                // opens the advertised mode: shown only with the question
+    NodeHandle menuButton;                // back to the menu: shown only on the plain panel
+    Ref<common::SettingsPanel> settings;  // opened from the menu or the pause panel
     std::string pausedTitle = "Paused";
     std::string questionTitle = "Open the zombie defence?";
 
@@ -47,7 +52,7 @@ public:
     bool asking() const;
 
     /// Presses of Back this moment has a use for: 2 in play, 1 behind a panel that leads to the
-    /// menu, 0 at the menu.
+    /// menu, 0 at the menu; one more while the settings are open.
     int BackSteps() const;
     /// One press of Back.
     void Back();
@@ -56,6 +61,7 @@ public:
 
 private:
     void SetAsking(bool asking);
+    int StepsBeneathSettings() const;
     bool AtMenu() const;
     bool Showing(const Ref<UiRect>& panel) const;
 

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/hud/speed_button.h"
+#include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/services/house_ads.h"
@@ -291,6 +293,15 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
         ->AddOnClick([root] {
             if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->ShowPlain();
         });
+    // The game's speed beside the oil.
+    UiButton* speed =
+        Button(scene, play, "SpeedButton", common::SpeedCaption(1), {1, 0},
+               {-in - st::kOilButtonSize - st::kCardGap - 0.5f * st::kPauseButtonSize.x,
+                in + 0.5f * st::kPauseButtonSize.y},
+               hud, nullptr, st::kPauseButtonSize);
+    auto* speedControl = speed->node().AddComponent<common::SpeedButton>();
+    speedControl->caption = speed->node().FindChild("Caption")->GetComponent<UiText>();
+    speed->AddOnClick(speedControl->handle(), "ToggleSpeed");
     Button(scene, play, "UpgradesButton", "Upgrades", {0, 0},
            {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
     BuildOilButton(scene, play, controller, hud);
@@ -399,15 +410,31 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     choice->hud = &hud;
     choice->controller = &controller;
     choice->title = PanelTitle(scene, column, choice->pausedTitle, narrow);
-    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud, "HidePause")
-        ->AddOnClick(choice->handle(), "ShowPlain");
-    choice->menuButton = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
-                                {0, -70}, controller, "BackToMenu")
-                             ->node()
-                             .handle();
+    // In a row on a wide screen, one above the other upright; the middle of the picture, where
+    // the spiders climb, stays clear of them. Asked about the advert, Open takes Menu's place.
+    const float across = st::kButtonSize.x + st::kCardGap;
+    const float step = st::kButtonSize.y + st::kCardGap;
+    const float buttonsY = -step;
+    UiButton* resume = Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle,
+                              {-across, buttonsY}, hud, "HidePause");
+    resume->AddOnClick(choice->handle(), "ShowPlain");
+    UiButton* settings = Button(scene, column->nodeHandle(), "PauseSettingsButton", "Settings",
+                                middle, {0, buttonsY}, hud, nullptr);
+    UiButton* leave = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
+                             {across, buttonsY}, controller, "BackToMenu");
     UiButton* open = Button(scene, column->nodeHandle(), "OpenAdvertButton", "Open", middle,
-                            {0, -70}, controller, nullptr);
+                            {across, buttonsY}, controller, nullptr);
     open->AddOnClick([&scene] { OpenHouseTarget(scene); });
+    for (auto [button, y] : {std::pair{resume, 0.5f * step},
+                             {settings, -0.5f * step},
+                             {leave, -1.5f * step},
+                             {open, -1.5f * step}}) {
+        UiRect& rect = *button->node().GetComponent<UiRect>();
+        Placement upright = PlacementOf(rect);
+        upright.anchoredPosition = glm::vec2(0.0f, y);
+        narrow.Add(rect, upright);
+    }
+    choice->menuButton = leave->node().handle();
     choice->openButton = open->node().handle();
     open->node().SetActive(false);
     hud.pausePanel = pause;
@@ -515,7 +542,7 @@ void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, Pane
 }
 
 void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                   PrincessUIController& hud) {
+                   PrincessUIController& hud, NarrowLayout& narrow) {
     UiRect* menu = Stretched(scene, root, "GameMenu");
     Animator* gates = menu->node().AddComponent<Animator>(GateAnimations());
     gates->unscaledTime = true;  // the clock is stopped whenever the gates move
@@ -536,13 +563,50 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
           "Hold the tower. Save the princess.", st::kBodyFontSize);
     Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
            "StartGame");
-    // A page cannot close itself: there the game offers no Quit.
-    if (scene.Get<SceneRun>().canQuit) {
-        Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f}, {0, -150},
-               controller, "Quit");
+    // Settings and Quit side by side under Start on a wide screen, under each other upright. A
+    // page cannot close itself: there the game offers no Quit, and Settings stands alone.
+    const bool canQuit = scene.Get<SceneRun>().canQuit;
+    const float half = canQuit ? 0.5f * (st::kButtonSize.x + st::kCardGap) : 0.0f;
+    const float down = st::kButtonSize.y + st::kCardGap;
+    UiButton* settings = Button(scene, content->nodeHandle(), "SettingsButton", "Settings",
+                                {0.5f, 0.4f}, {-half, -down}, controller, nullptr);
+    std::vector<std::pair<UiButton*, float>> uprights = {{settings, -down}};
+    if (canQuit) {
+        UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f},
+                                {half, -down}, controller, "Quit");
+        uprights.emplace_back(quit, -2.0f * down);
+    }
+    for (auto [button, y] : uprights) {
+        UiRect& rect = *button->node().GetComponent<UiRect>();
+        Placement upright = PlacementOf(rect);
+        upright.anchoredPosition = glm::vec2(0.0f, y);
+        narrow.Add(rect, upright);
     }
     hud.gameMenuPanel = menu;
     if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->gates = gates;
+}
+
+void BuildSettings(Scene& scene, NodeHandle root) {
+    common::SettingsPanelLook look;
+    look.backdropColor = st::kPanelColor;
+    look.buttonColor = st::kButtonColor;
+    look.textColor = st::kTextColor;
+    look.valueColor = st::kGoldColor;
+    look.titleFontSize = st::kPanelTitleFontSize;
+    look.labelFontSize = st::kBodyFontSize;
+    look.titleHeight = st::kPanelTitleHeight;
+    look.rowHeight = st::kButtonSize.y;
+    look.rowGap = st::kCardGap;
+    // It opens over the pause panel or the menu: the menu's gates stay, dimmed.
+    common::SettingsPanel* panel =
+        common::BuildSettingsPanel(scene, root, look, {{"GameMenu", "MenuContent"}});
+    if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->settings = panel;
+    // The menu's button and the pause panel's (closed now, so found among every node).
+    scene.ForEachNode([&](Node& n) {
+        if (n.name != "SettingsButton" && n.name != "PauseSettingsButton") return;
+        if (UiButton* button = n.GetComponent<UiButton>())
+            button->AddOnClick(panel->handle(), "ShowSettings");
+    });
 }
 
 }  // namespace
@@ -571,7 +635,9 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);
     root->GetComponent<UpgradeCards>()->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
-    BuildGameMenu(scene, root, controller, *hud);
+    BuildGameMenu(scene, root, controller, *hud, *narrow);
+    // Over everything, the menu's gates too: it opens from the menu and from the pause panel.
+    BuildSettings(scene, root);
 
     hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {
         UiRect* rect = marker.AddComponent<UiRect>();

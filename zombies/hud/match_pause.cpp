@@ -1,5 +1,6 @@
 #include "zombies/hud/match_pause.h"
 
+#include "common/settings/settings_panel.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
@@ -33,11 +34,14 @@ bool MatchPause::PanelShown() const {
 }
 
 int MatchPause::BackSteps() const {
-    return PanelShown() ? 1 : 2;
+    const common::SettingsPanel* open = settings.get();
+    return (PanelShown() ? 1 : 2) + (open && open->shown() ? 1 : 0);
 }
 
 void MatchPause::Back() {
-    if (PanelShown()) {
+    if (common::SettingsPanel* open = settings.get(); open && open->shown()) {
+        open->Hide();
+    } else if (PanelShown()) {
         BackToSiege();
     } else {
         ShowPause();
@@ -47,6 +51,7 @@ void MatchPause::Back() {
 void MatchPause::Describe(Fields& f) {
     f("gameController", gameController);
     f("pausePanel", pausePanel);
+    f("settings", settings);
 }
 
 }  // namespace hk::zombies

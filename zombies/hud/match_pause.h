@@ -1,8 +1,8 @@
 #pragma once
 // The zombie defence's pause, like the siege's: the pause button stops the clock behind a panel
-// that offers Resume and a way back to the siege (a settings button belongs with them). A hidden
-// page pauses a running match the way the button would, and the platform's Back pauses it, then
-// from the panel goes back to the siege.
+// that offers Resume, Settings and a way back to the siege. A hidden page pauses a running match
+// the way the button would, and the platform's Back closes the settings if they are open, else
+// pauses the match, then from the panel goes back to the siege.
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -10,6 +10,10 @@
 namespace hk {
 class UiRect;
 }  // namespace hk
+
+namespace hk::common {
+class SettingsPanel;
+}  // namespace hk::common
 
 namespace hk::zombies {
 
@@ -20,6 +24,7 @@ public:
 
     ComponentHandle gameController;  // its "PauseGame" and "UnpauseGame" set the clock
     Ref<UiRect> pausePanel;
+    Ref<common::SettingsPanel> settings;  // opened from the HUD or from the pause panel
 
     /// Shows the panel and stops the clock.
     void ShowPause();
@@ -28,9 +33,11 @@ public:
     /// Back to the siege: the match kept there if there is one, else a new one.
     void BackToSiege();
 
-    /// Presses of Back this moment has a use for: 2 in play, 1 behind the pause panel.
+    /// Presses of Back this moment has a use for: 2 in play, 1 behind the pause panel, one more
+    /// while the settings are open.
     int BackSteps() const;
-    /// One press of Back: pause, or from the pause back to the siege.
+    /// One press of Back: the settings closed, the match paused, or from the pause back to the
+    /// siege.
     void Back();
 
     void Describe(Fields& f) override;

@@ -1,12 +1,17 @@
 #include "zombies/hud/zombie_overlay.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/hud/speed_button.h"
+#include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
 #include "platform/host/scene_run.h"
 #include "platform/ui/overlay.h"
+#include "zombies/hud/bottom_row.h"
 #include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/scene/tuning.h"
@@ -123,12 +128,12 @@ UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
     rect.sizeDelta = zt::kPanelButtonSize;
     rect.anchoredPosition = glm::vec2(0.0f, -y);
     UiButton& button = CaptionedButton(scene, rect, std::move(caption));
-    button.AddOnClick(target, std::move(operation));
+    if (!operation.empty()) button.AddOnClick(target, std::move(operation));
     return button;
 }
 
 /// The pause panel: the screen dimmed (it takes every press), and a board in the middle with
-/// the title, Resume and Siege. Hidden until the pause button shows it.
+/// the title, Resume, Settings and Siege. Hidden until the pause button shows it.
 Ref<UiRect> PausePanel(Scene& scene, NodeHandle overlay, ComponentHandle pause) {
     UiRect& panel = Element(scene, "PausePanel", overlay);
     panel.Stretch();
@@ -146,11 +151,13 @@ Ref<UiRect> PausePanel(Scene& scene, NodeHandle overlay, ComponentHandle pause) 
     title.anchoredPosition = glm::vec2(0.0f, -zt::kPanelGap);
     title.sizeDelta = glm::vec2(0.0f, zt::kPauseTitleHeight);
     Text(title, "Paused", zt::kCounterFontSize, TextAlignment::MiddleCenter);
-    // The settings button, once there is one, goes between these two.
+    // Settings opens the settings panel, which the overlay's builder hands it.
     const float first = 2.0f * zt::kPanelGap + zt::kPauseTitleHeight;
+    const float step = zt::kPanelButtonSize.y + zt::kPanelGap;
     BoardButton(scene, "ResumeButton", board.nodeHandle(), first, "Resume", pause, "HidePause");
-    BoardButton(scene, "PauseSiegeButton", board.nodeHandle(),
-                first + zt::kPanelButtonSize.y + zt::kPanelGap, "Siege", pause, "BackToSiege");
+    BoardButton(scene, "PauseSettingsButton", board.nodeHandle(), first + step, "Settings", {}, "");
+    BoardButton(scene, "PauseSiegeButton", board.nodeHandle(), first + 2.0f * step, "Siege", pause,
+                "BackToSiege");
     panel.node().SetActive(false);
     return Ref<UiRect>(&panel);
 }
@@ -195,17 +202,35 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
         quit.AddOnClick(gameController, "Quit");
         controls.push_back(quit.node().GetComponent<UiRect>());
     }
-    // Between Siege and Quit, in the middle of the bottom row.
+    UiButton& settings = CornerButton(scene, "SettingsButton", hud, glm::vec2(0.0f, 0.0f),
+                                      "Settings", zt::kSettingsButtonSize);
+    UiButton& speed = CornerButton(scene, "SpeedButton", hud, glm::vec2(1.0f, 0.0f),
+                                   common::SpeedCaption(1), zt::kSpeedButtonSize);
+    auto* speedControl = speed.node().AddComponent<common::SpeedButton>();
+    speedControl->caption = speed.node().FindChild("Caption")->GetComponent<UiText>();
+    speed.AddOnClick(speedControl->handle(), "ToggleSpeed");
+    // In the middle of the bottom row.
     UiButton& pauseButton =
         CornerButton(scene, "PauseButton", hud, glm::vec2(0.5f, 0.0f), "II", zt::kPauseButtonSize);
     pauseButton.node().GetComponent<UiRect>()->anchoredPosition.x = 0.0f;
     pauseButton.AddOnClick(pause->handle(), "ShowPause");
-    controls.push_back(pauseButton.node().GetComponent<UiRect>());
+    for (UiButton* b : {&settings, &speed, &pauseButton}) {
+        controls.push_back(b->node().GetComponent<UiRect>());
+    }
     // Between the counters and the buttons: where the panels may float.
     UiRect& room = Element(scene, "PanelRoom", hud);
     room.Stretch();
-    room.anchoredPosition = glm::vec2(0.0f, 0.5f * (zt::kBottomRow - zt::kTopRow));
-    room.sizeDelta = glm::vec2(0.0f, -(zt::kTopRow + zt::kBottomRow));
+    auto* row = overlay->AddComponent<BottomRow>();
+    row->area = &safe;
+    row->room = &room;
+    row->settings = settings.node().GetComponent<UiRect>();
+    row->speed = speed.node().GetComponent<UiRect>();
+    // The pause button stands in the middle, clear of the wider of the two beside the corners.
+    row->oneRowFrom =
+        2.0f * (zt::kCornerInset.x + zt::kCornerButtonSize.x +
+                std::max(zt::kSettingsButtonSize.x, zt::kSpeedButtonSize.x) + 2.0f * zt::kRowGap) +
+        zt::kPauseButtonSize.x;
+    row->Fit();
 
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();
@@ -226,9 +251,43 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     controls.push_back(ui->turretBuildPanel.get());
     controls.push_back(ui->turretUpgradePanel.get());
 
-    // Over everything: the pause panel, and no control shows through it.
+    // Over the play: the pause panel, and no control shows through it.
     pause->pausePanel = PausePanel(scene, overlay, pause->handle());
     for (UiRect* control : controls) control->givesWayTo.push_back(pause->pausePanel->nodeHandle());
+
+    // Settings over everything, the pause panel too, the game's clock stopped while they are
+    // open.
+    common::SettingsPanelLook look;
+    look.backdropColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.55f);
+    look.boardColor = zt::kBoardColor;
+    look.buttonColor = zt::kButtonColor;
+    look.textColor = zt::kTextColor;
+    look.titleFontSize = zt::kCounterFontSize;
+    look.labelFontSize = zt::kCaptionFontSize;
+    look.titleHeight = zt::kCounterSize.y;
+    look.rowHeight = zt::kPanelButtonSize.y;
+    look.rowGap = zt::kPanelGap;
+    look.columnGap = 3.0f * zt::kPanelGap;
+    look.rowWidth = zt::kPanelButtonSize.x;
+    look.padding = 2.0f * zt::kPanelGap;
+    look.margin = zt::kCornerInset.x;
+    common::SettingsPanel* panel = common::BuildSettingsPanel(scene, overlay, look);
+    settings.AddOnClick(panel->handle(), "ShowSettings");
+    pause->settings = panel;
+    if (UiButton* fromPause = pause->pausePanel->node()
+                                  .FindChild("PauseBoard")
+                                  ->FindChild("PauseSettingsButton")
+                                  ->GetComponent<UiButton>()) {
+        fromPause->AddOnClick(panel->handle(), "ShowSettings");
+    }
+    auto timeScaleBefore = std::make_shared<float>(1.0f);
+    Scene* sc = &scene;
+    panel->onOpened = [sc, timeScaleBefore] {
+        Clock& clock = sc->clock();
+        *timeScaleBefore = clock.timeScale;
+        clock.timeScale = zt::kStoppedTimeScale;
+    };
+    panel->onClosed = [sc, timeScaleBefore] { sc->clock().timeScale = *timeScaleBefore; };
     return ui;
 }
 

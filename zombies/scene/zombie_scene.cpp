@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/settings/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -115,7 +116,9 @@ void BuildZombiesScene(Scene& scene) {
     match->startCredits = zt::kStartCredits;
 
     NodeHandle music = scene.CreateNode("Music");
-    music->AddComponent<AudioSource>(ZombieMusicClip(), true, true)->SetVolume(zt::kMusicVolume);
+    auto* tune = music->AddComponent<AudioSource>(ZombieMusicClip(), true, true);
+    tune->SetBus(AudioBus::Music);
+    tune->SetVolume(zt::kMusicVolume);
 
     NodeHandle marker = scene.CreateNode("SelectionMarker");
     auto* ring = marker->AddComponent<Renderable>("selection_ring");
@@ -141,6 +144,8 @@ void BuildZombiesScene(Scene& scene) {
 
     SceneRun& run = scene.Get<SceneRun>();
     run.summary = [&scene] { return ZombiesSummary(scene); };
+    // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
+    scene.Get<common::Settings>();
     // Leaving the page or locking the phone pauses as the pause button would; Back pauses, then
     // goes back to the siege.
     Ref<MatchPause> pause(ui->node().GetComponent<MatchPause>());

@@ -201,6 +201,22 @@ TEST_F(MatchPauseTest, BackPausesAMatchThenGoesToTheMenu) {
     EXPECT_EQ(run.backSteps(), 0);
 }
 
+TEST_F(MatchPauseTest, BackClosesTheSettingsFirst) {
+    const SceneRun& run = s.scene.Get<SceneRun>();
+    ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("PauseButton"));
+    s.Frames(3);
+    ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("PauseSettingsButton"));
+    s.Frames(3);
+    ASSERT_TRUE(Shown("SettingsPanel"));
+    EXPECT_EQ(run.backSteps(), 2);
+    run.onBack();
+    s.Frames(3);
+    EXPECT_FALSE(Shown("SettingsPanel"));
+    EXPECT_TRUE(Shown("PausePanel")) << "back on the pause panel, the match still paused";
+    EXPECT_FLOAT_EQ(s.scene.clock().timeScale, 0.0001f);
+    EXPECT_EQ(run.backSteps(), 1);
+}
+
 TEST(MatchPause, TheMenuOffersQuitOnlyWhereThePlatformCanQuit) {
     for (const bool canQuit : {true, false}) {
         SCOPED_TRACE(canQuit);

@@ -128,13 +128,27 @@ TEST(ZombiePause, AHiddenPageAndBackPauseAndBackGoesToTheSiege) {
     EXPECT_EQ(ask.requested(), "siege") << "the second goes back to the siege";
     EXPECT_EQ(ask.kind(), SceneSwitch::Kind::Return);
 
+    // The settings, open over the play, close at the first Back.
+    ask.Clear();
+    PressOn(scene, "ResumeButton");
+    PressOn(scene, "SettingsButton");
+    ASSERT_TRUE(PanelUp(scene, "SettingsPanel"));
+    EXPECT_EQ(run.backSteps(), 3);
+    run.onBack();
+    scene.Frame(kDt);
+    EXPECT_FALSE(PanelUp(scene, "SettingsPanel"));
+    EXPECT_FALSE(PanelUp(scene, "PausePanel"));
+    EXPECT_FLOAT_EQ(scene.clock().timeScale, 1.0f) << "back to the play as it was";
+    EXPECT_EQ(ask.requested(), "");
+
     for (const char* button : {"PauseSiegeButton", "SiegeButton"}) {
         SCOPED_TRACE(button);
         ask.Clear();
-        if (std::string(button) == "SiegeButton") PressOn(scene, "ResumeButton");
+        if (std::string(button) == "PauseSiegeButton") PressOn(scene, "PauseButton");
         PressOn(scene, button);
         EXPECT_EQ(ask.requested(), "siege");
         EXPECT_EQ(ask.kind(), SceneSwitch::Kind::Return) << "to the match kept there, if any";
+        if (PanelUp(scene, "PausePanel")) PressOn(scene, "ResumeButton");
     }
 }
 
