@@ -11,7 +11,14 @@
 // music. A voice playing a clip that does not loop stops once it has played length / pitch real
 // seconds; a looping one plays until stopped. The backend advances in the audio system's
 // BeginFrame by the frame's real (unscaled) seconds, so a clip started in a frame first advances
-// in the next one. A source whose node becomes inactive or is destroyed stops.
+// in the next one. A source whose node becomes inactive or is destroyed stops. A kept scene's
+// sounds hold where they are until it comes back.
+//
+// Groups: every sound belongs to a group of the mix, effects or music, and each group has a
+// volume, with one switch that mutes them all (the player's settings). A voice is heard at its
+// source's volume times its group's, or not at all while muted; the backend gets that product, so
+// every backend (a speaker's, a mix in memory, a browser's) plays the groups alike. The sources'
+// own volumes, which the game's rules set, stay as they are.
 //
 // Stereo: a voice has a pan from -1 (left) to 1 (right). A source placed on screen takes its pan
 // from where its node shows on the screen, as the scene's screenPan says (the host hands one in
@@ -71,6 +78,10 @@ AudioClipRef MakeAudioClip(std::string name, int sampleRate, int channels,
 /// A clip of that length without samples (silent).
 AudioClipRef MakeSilentClip(std::string name, float lengthSeconds);
 
+/// A group of the mix with a volume of its own.
+enum class AudioBus : uint8_t { Effects, Music };
+inline constexpr int kAudioBusCount = 2;
+
 /// What turns voices into sound. Voice ids are the backend's; 0 is never a voice.
 class AudioBackend {
 public:
@@ -94,6 +105,10 @@ public:
     virtual float PlaybackTime(VoiceId voice) const = 0;
     /// Lets `realSeconds` of real time pass.
     virtual void Advance(float realSeconds) = 0;
+    /// Holds every sound where it is while the scene is kept (Scene::Suspend), and lets them go
+    /// on from there. A backend whose time only moves by Advance holds still by itself.
+    virtual void Suspend() {}
+    virtual void Resume() {}
 };
 
 /// Keeps every voice's state and plays nothing.
@@ -113,6 +128,8 @@ public:
     int voiceCount() const;
     /// The voice's pan (0 for an unknown voice).
     float PanOf(VoiceId voice) const;
+    /// The volume the voice plays at (0 for an unknown voice).
+    float VolumeOf(VoiceId voice) const;
 
 private:
     struct Voice {
@@ -141,6 +158,10 @@ public:
     bool playOnAwake = false;     // play at set-up
     bool placedOnScreen = false;  // panned by where its node shows on the screen
 
+    AudioBus bus() const { return bus_; }
+    /// Puts the source, and the one-shots it plays from now on, in a group of the mix.
+    void SetBus(AudioBus bus);
+
     const AudioClipRef& clip() const { return clip_; }
     /// Changes the clip; a playing source stops.
     void SetClip(AudioClipRef clip);
@@ -163,8 +184,8 @@ public:
     bool isPlaying() const;
     /// Seconds into the clip.
     float time() const;
-    /// Plays a clip once on a voice of its own, at volume × volumeScale, without disturbing the
-    /// source's own clip.
+    /// Plays a clip once on a voice of its own, at volume × volumeScale, in the source's group,
+    /// without disturbing the source's own clip.
     void PlayOneShot(AudioClipRef clip, float volumeScale = 1.0f);
 
     void Start() override;
@@ -175,8 +196,11 @@ private:
     friend class AudioSystem;
     AudioBackend* Backend() const;
     AudioBackend::VoiceId EnsureVoice();
+    /// Tells the backend the volume it plays the voice at, the volume times the group's.
+    void ResendVolume();
 
     AudioClipRef clip_;
+    AudioBus bus_ = AudioBus::Effects;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
     float pan_ = 0.0f;
@@ -193,7 +217,17 @@ public:
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
     /// Plays a one-shot voice that is released once it has finished.
-    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan = 0.0f);
+    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan = 0.0f,
+                     AudioBus bus = AudioBus::Effects);
+
+    /// A group's volume, 0 to 1 (1 at first); every voice of the group follows at once.
+    void SetBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const { return busVolumes_[static_cast<int>(bus)]; }
+    /// Silences every group, or lets them play at their volumes again.
+    void SetMuted(bool muted);
+    bool muted() const { return muted_; }
+    /// What a voice of the group is multiplied by now: its volume, 0 while muted.
+    float BusGain(AudioBus bus) const { return muted_ ? 0.0f : busVolume(bus); }
     /// Where a world point shows, as a pan: the host's screenPan, centred without one.
     float PanAt(glm::vec3 world) const;
     /// Turns a world point into a pan by where it shows on screen; the host sets it.
@@ -202,15 +236,26 @@ public:
 
     void BeginFrame() override;
     void EndOfFrame() override;
+    void OnSuspend() override { backend_->Suspend(); }
+    void OnResume() override { backend_->Resume(); }
 
 private:
     friend class AudioSource;
     void Track(AudioSource& source);
     void Untrack(AudioSource& source);
+    /// Tells the backend every voice's volume again after a group's gain changed.
+    void ResendVolumes();
 
+    struct OneShot {
+        AudioBackend::VoiceId voice = 0;
+        float volume = 1.0f;  // before the group's gain
+        AudioBus bus = AudioBus::Effects;
+    };
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Ref<AudioSource>> sources_;
-    std::vector<AudioBackend::VoiceId> oneShots_;
+    std::vector<OneShot> oneShots_;
+    float busVolumes_[kAudioBusCount] = {1.0f, 1.0f};
+    bool muted_ = false;
 };
 
 }  // namespace hk

@@ -15,6 +15,7 @@
 #include "platform/core/text_format.h"
 #include "platform/host/scene_run.h"
 #include "platform/host/snapshot.h"
+#include "platform/services/haptics.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/input.h"
@@ -64,6 +65,7 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     Screen screen(options.screenWidth, options.screenHeight);
     screen.dpi = options.screenDpi;
     host->scene_ = host->BuildScene(*entry, screen, options.autoplay);
+    host->scene_->clock().speed = options.speed;
 
     if (host->recordMix_ && host->frameBudget_) {
         // A wave file's sizes count 4 GiB at most: a longer run is refused rather than cut.
@@ -116,6 +118,7 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
     scene->SetPreferences(preferences_.get());
     scene->Get<Input>().SetScreen(screen);
     scene->Get<SceneRun>().autoplay = std::move(autoplay);
+    scene->Get<SceneRun>().canQuit = options_.canQuit;
     Scene* s = scene.get();
     scene->Get<AudioSystem>().screenPan = [s](glm::vec3 world) { return ScreenPan(*s, world); };
     if (!options_.recordSoundPath.empty()) {
@@ -128,6 +131,8 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
         }
     }
     entry.build(*scene);
+    // After the scene's own systems, which its frames look up more often.
+    scene->Get<Haptics>().SetDevice(DeviceHaptics());
     return scene;
 }
 
@@ -257,20 +262,29 @@ bool Host::Frame(double realSeconds) {
         done_ = true;
         return false;
     }
-    realTime_ += realSeconds;
-    // Scripts count the run's frames, which go on across a scene switch.
-    const uint64_t frame = framesRun_ + 1;
-    if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
-        done_ = true;
-        return false;
-    }
-    scene_->Frame(static_cast<float>(realSeconds));
-    ++framesRun_;
+    // A faster game runs more frames now, each with the same time as at its own pace, so that it
+    // takes the very steps it takes at 1x. The speed is read again after every frame: a pause,
+    // a speed button or a scene switch in the first counts for the second.
+    int steps = 0;
+    do {
+        realTime_ += realSeconds;
+        // Scripts count the run's frames, which go on across a scene switch.
+        const uint64_t frame = framesRun_ + 1;
+        if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
+            done_ = true;
+            if (steps == 0) return false;
+            break;
+        }
+        scene_->Frame(static_cast<float>(realSeconds));
+        ++framesRun_;
+        if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
+            done_ = true;
+        }
+        if (!done_) SwitchIfAsked();
+    } while (!done_ && ++steps < scene_->clock().FramesPerRealFrame());
+    ++realFrames_;
+    // The sound of the real time that passed, however many frames it took.
     Record(realSeconds);
-    if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
-        done_ = true;
-    }
-    if (!done_) SwitchIfAsked();
     return !done_;
 }
 
@@ -278,7 +292,17 @@ void Host::SwitchIfAsked() {
     SceneSwitch& ask = scene_->Get<SceneSwitch>();
     if (ask.requested().empty()) return;
     const std::string name = ask.requested();
+    const SceneSwitch::Kind kind = ask.kind();
     ask.Clear();
+    const Screen screen = scene_->Get<Input>().screen();
+    if (kind == SceneSwitch::Kind::Return) {
+        for (size_t i = kept_.size(); i-- > 0;) {
+            if (kept_[i].scene->name == name) {
+                ReturnTo(i, screen);
+                return;
+            }
+        }
+    }
     const SceneEntry* entry = FindScene(scenes_, name);
     if (!entry) {
         LogError("the scene asked to open \"" + name + "\", which is not one of the game's");
@@ -289,14 +313,47 @@ void Host::SwitchIfAsked() {
     const std::string mode = scene_->Get<SceneRun>().autoplay;
     const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
                                      mode) != entry->autoplayModes.end();
-    const Screen screen = scene_->Get<Input>().screen();
-    scene_->Quit();
-    scene_.reset();  // its sound and its adverts go before the next scene's come
+    LetGo();
+    if (kind == SceneSwitch::Kind::OpenKeeping) {
+        scene_->Suspend();
+        kept_.push_back({std::move(scene_), std::move(recordMix_)});
+    } else {
+        scene_->Quit();
+        scene_.reset();  // its sound and its adverts go before the next scene's come
+    }
     scene_ = BuildScene(*entry, screen, keepsMode ? mode : std::string());
-    // Scripted fingers still down belong to the old scene's input; the new one never sees them.
-    for (auto& [scripted, finger] : scriptFingers_) finger = -1;
     ++switches_;
-    if (onSceneSwitched) onSceneSwitched(*scene_);
+    if (onSceneSwitched) onSceneSwitched(*scene_, false);
+}
+
+void Host::LetGo() {
+    // Scripted fingers still down belong to this scene's input; the next one never sees them.
+    Input& input = scene_->Get<Input>();
+    for (auto& [scripted, finger] : scriptFingers_) {
+        if (finger >= 0) input.ReleaseFinger(finger);
+        finger = -1;
+    }
+    if (onSceneLeaving) onSceneLeaving(*scene_);
+}
+
+void Host::ReturnTo(size_t kept, const Screen& screen) {
+    LetGo();
+    scene_->Quit();
+    scene_.reset();
+    recordMix_.reset();
+    // Scenes kept since that one was left were opened on the way from it: they go too.
+    while (kept_.size() > kept + 1) {
+        kept_.back().scene->Quit();
+        kept_.pop_back();
+    }
+    scene_ = std::move(kept_.back().scene);
+    recordMix_ = std::move(kept_.back().recordMix);
+    kept_.pop_back();
+    scene_->Get<Input>().SetScreen(screen);  // it may have turned or changed size meanwhile
+    scene_->Resume();
+    if (const auto& hook = scene_->Get<SceneSwitch>().onReturnedTo) hook();
+    ++switches_;
+    if (onSceneSwitched) onSceneSwitched(*scene_, true);
 }
 
 // ---- Finishing ----
@@ -311,6 +368,7 @@ std::string Host::ReplayLine() const {
                        nlohmann::json(options_.dt).dump() + " --screen " +
                        std::to_string(screen.width) + "x" + std::to_string(screen.height);
     if (options_.screenDpi > 0.0f) line += " --dpi " + ShortestFloat(options_.screenDpi);
+    if (options_.speed != 1) line += " --speed " + std::to_string(options_.speed);
     if (!options_.autoplay.empty()) line += " --autoplay " + ShellWord(options_.autoplay);
     // Quoted for a shell, so that a pasted line opens this very file, whatever its name holds.
     return line + " --script " + ShellWord(options_.recordPath);
@@ -326,6 +384,8 @@ HostReport Host::Finish() {
     HostReport report;
     done_ = true;
     scene_->Quit();
+    // The kept ones end with the run too, the latest kept first.
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->scene->Quit();
     // The input is kept even when the run ended on a bad press: it shows how it got there.
     std::string recordError;
     if (recorder_ && recorder_->Save(recordFile_, &recordError)) LogError(ReplayLine());

@@ -36,9 +36,10 @@ struct Screen;
 struct HostOptions {
     std::string scene;               // a name in the scene catalog
     uint64_t seed = 1;               // seeds the scene's random draws
-    std::optional<double> seconds;   // real run time: ceil(seconds / dt) frames
+    std::optional<double> seconds;   // run time at 1x: ceil(seconds / dt) of the game's frames
     std::optional<uint64_t> frames;  // or this many frames; neither: until the scene quits
     double dt = 1.0 / 60.0;          // real seconds per frame, at most the clock's cap
+    int speed = 1;                   // the first scene's game speed (Clock::speed)
     std::string scriptPath;          // scripted input ("" for none)
     std::string dumpPath;            // snapshot file at the end ("" for none, "-" for stdout)
     bool hash = false;               // print the snapshot's hash at the end
@@ -54,6 +55,7 @@ struct HostOptions {
     std::string recordSoundPath;  // write the run's mixed sound to a wave file
     std::string recordPath;       // write the run's input as a script at the end ("" for none)
     bool frameStats = false;      // print what the last frame drew at the end
+    bool canQuit = true;          // the platform lets the game end itself (a page cannot)
 };
 
 /// What a finished run produced.
@@ -74,8 +76,10 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    /// Runs one frame after `realSeconds` of real time, with the script's events due by its end.
-    /// False once the run is over: frames spent, the scene asked to quit, or a bad scripted press.
+    /// Runs one real frame after `realSeconds` of real time: as many of the game's frames as its
+    /// speed asks (Clock::FramesPerRealFrame), each of `realSeconds` and with the script's events
+    /// due by its end. False once the run is over: frames spent, the scene asked to quit, or a bad
+    /// scripted press.
     bool Frame(double realSeconds);
     /// The run has ended (Frame returns false from now on).
     bool done() const { return done_; }
@@ -86,15 +90,24 @@ public:
     /// The scene running now; after a scene switch (see platform/core/scene_switch.h) it is
     /// another object, so callers fetch it again after every Frame.
     Scene& scene() { return *scene_; }
-    /// Called with every scene the host opens after the first (a window hands it its sound).
-    std::function<void(Scene&)> onSceneSwitched;
-    /// Scenes opened so far by a switch.
+    /// Called with the scene that a switch takes away, about to go or to be kept (a window gives
+    /// back the fingers it holds there).
+    std::function<void(Scene& leaving)> onSceneLeaving;
+    /// Called with every scene the host shows after the first: a new one, or a kept one it has
+    /// returned to (a window hands it its sound).
+    std::function<void(Scene& shown, bool returned)> onSceneSwitched;
+    /// Switches so far (openings and returns).
     int sceneSwitches() const { return switches_; }
+    /// Scenes kept while another runs, waiting to be returned to.
+    int keptScenes() const { return static_cast<int>(kept_.size()); }
     /// Called with each stretch of the recorded sound (interleaved stereo at recordingRate())
     /// as it goes to the file, when recording; the host keeps none of it.
     std::function<void(const float* samples, size_t count)> onRecordedSound;
     int recordingRate() const { return recordingRate_; }
+    /// The game's frames run so far (what --frames, --seconds and scripts count).
     uint64_t framesRun() const { return framesRun_; }
+    /// Real frames so far: calls of Frame that ran something (fewer than framesRun() at 2x).
+    uint64_t realFramesRun() const { return realFrames_; }
     /// Where the run's input is recorded (--record), or nullptr.
     InputRecorder* recorder() { return recorder_.get(); }
     /// A script still has events to play (its frames keep their pace in a window).
@@ -110,6 +123,9 @@ private:
                                       std::string autoplay);
     void Record(double realSeconds);
     void SwitchIfAsked();
+    /// The running scene is about to be taken away: what the host's input holds there goes back.
+    void LetGo();
+    void ReturnTo(size_t kept, const Screen& screen);
 
     HostOptions options_;
     SceneCatalog scenes_;  // a copy: scene switches look names up here
@@ -125,12 +141,19 @@ private:
     double recordOwed_ = 0.0;  // frames of sound due but not pulled yet
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
+    /// A scene suspended while another runs, with the mix it records into.
+    struct KeptScene {
+        std::unique_ptr<Scene> scene;
+        std::shared_ptr<MixOutput> recordMix;
+    };
+    std::vector<KeptScene> kept_;  // the oldest first
     ScriptTimeline timeline_;
     // The input system's number for each scripted finger down (-1: down in a scene since left).
     std::unordered_map<int, int> scriptFingers_;
     std::unique_ptr<InputRecorder> recorder_;
     std::optional<uint64_t> frameBudget_;
     uint64_t framesRun_ = 0;
+    uint64_t realFrames_ = 0;
     double realTime_ = 0.0;
     bool done_ = false;
     std::string error_;

@@ -148,6 +148,11 @@ float PixelsPerMillimetre(const Screen& screen) {
     return perInch / 25.4f;
 }
 
+float DpPerPixel(const Screen& screen) {
+    if (screen.dpi > 0.0f) return kReferenceDpi / screen.dpi;
+    return screen.dpiScale > 0.0f ? 1.0f / screen.dpiScale : 1.0f;
+}
+
 Touch Input::GetTouch(int index) const {
     if (index < 0 || index >= touchCount()) {
         LogError("input: GetTouch(" + std::to_string(index) + ") with " +
@@ -155,6 +160,18 @@ Touch Input::GetTouch(int index) const {
         return Touch{};
     }
     return touches_[index];
+}
+
+void Input::OnSuspend() {
+    queue_.clear();
+    for (const Finger& f : fingers_) {
+        if (f.touch.phase != TouchPhase::Ended && f.touch.phase != TouchPhase::Cancelled)
+            PushTouch(f.touch.fingerId, TouchPhase::Cancelled, f.touch.position);
+    }
+    if (mouseHeld_) PushMouseButton(false);
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+        if (keys_[k].held) PushKey(static_cast<Key>(k), false);
+    }
 }
 
 // ---- Frame ----

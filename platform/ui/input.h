@@ -20,6 +20,12 @@
 // no other finger is down is the primary finger; its Began presses the button, its moves move the
 // pointer, its Ended or Cancelled releases the button. A finger that touches down while others
 // are down never drives the button.
+//
+// A scene kept while another runs (Scene::Suspend) lets go of its input: the events still
+// waiting are dropped, and whatever is held then (fingers, the button, keys) is let go in its first
+// frame back, a finger Cancelled where it last was, so nothing stays held that was lifted
+// meanwhile in the other scene. Finger numbers stay claimed by their sources until they give
+// them back.
 
 #include <cstdint>
 #include <deque>
@@ -59,6 +65,15 @@ inline constexpr float kPointsPerInch = 96.0f;
 /// Screen pixels per millimetre: from the screen's dpi, else from its dpiScale at 96 points an
 /// inch.
 float PixelsPerMillimetre(const Screen& screen);
+
+/// The density that gestures are measured at: one density-independent pixel (dp, as Android has
+/// it; a phone browser's CSS pixel) is 1/160 inch, so a drag of so many dp is as long on every
+/// screen, and a figure for pixels written at this density holds everywhere.
+inline constexpr float kReferenceDpi = 160.0f;
+
+/// Density-independent pixels per screen pixel: 160 / dpi, or 1 / dpiScale on a screen whose
+/// density is not known (one layout point a dp). Exactly 1 at 160 dpi and on a plain screen.
+float DpPerPixel(const Screen& screen);
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
@@ -153,6 +168,7 @@ public:
     /// the previous frame's state).
     void Refresh();
     void BeginFrame() override { Refresh(); }
+    void OnSuspend() override;
 
 private:
     enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Wheel, Break };

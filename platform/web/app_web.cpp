@@ -58,7 +58,9 @@ void Tick() {
 
 int RunApp(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
-    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    HostOptions inPage = options;
+    inPage.canQuit = false;  // a page cannot close its tab: the game offers no Quit
+    std::unique_ptr<WindowedApp> app = WindowedApp::Open(inPage, scenes, &error);
     if (!app) {
         LogError(error);
         hk_page_failed(error.c_str());
@@ -122,6 +124,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_overlay_at(float x, float y) 
     const hk::NodeHandle target = hk::gApp->host().scene().Get<hk::Overlay>().TargetAt({x, y});
     const hk::Node* n = target.get();
     return n ? Keep(nlohmann::json(n->name).dump()) : "null";
+}
+
+/// The screen rectangle of the active overlay element of that name, "[x, y, width, height]" in
+/// pixels from the bottom-left, or "null" (a slider's track, for a test to drag along).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_element_rect(const char* name) {
+    if (!hk::gApp) return "null";
+    const hk::Node* node = hk::gApp->host().scene().Find(name).get();
+    const hk::UiRect* rect = node ? node->GetComponent<hk::UiRect>() : nullptr;
+    if (!rect) return "null";
+    const hk::Rect r = rect->rect();
+    return Keep(nlohmann::json::array({r.min.x, r.min.y, r.size.x, r.size.y}).dump());
 }
 
 /// Where the main camera shows a world point, "[x, y, depth]" (depth negative behind it), or

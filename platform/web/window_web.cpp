@@ -26,8 +26,8 @@ namespace hk {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// What a CSS pixel measures on a phone's glass, near enough (an Android dp is 1/160 inch).
-constexpr float kPhoneCssPixelsPerInch = 160.0f;
+// What a CSS pixel measures on a phone's glass, near enough: a dp (an Android dp is 1/160 inch).
+constexpr float kPhoneCssPixelsPerInch = kReferenceDpi;
 
 // ---- Keys ----
 
@@ -390,6 +390,14 @@ bool Window::TakeBackgrounded() {
     return std::exchange(impl_->backgrounded, false);
 }
 
+void Window::OfferBack(int steps) {
+    hk_page_offer_back(steps);
+}
+
+int Window::TakeBackPresses() {
+    return hk_page_take_back_presses();
+}
+
 bool Window::visible() const {
     return !impl_->hidden;
 }
@@ -415,8 +423,8 @@ bool Window::SimulateContextRestore(std::string* error) {
     return false;
 }
 
-void Window::ForgetFingers() {
-    impl_->fingers.Drop();
+void Window::ForgetFingers(Input& theirs) {
+    impl_->fingers.Clear(theirs);
 }
 
 void Window::Present() {

@@ -5,12 +5,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/hud/speed_button.h"
+#include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
+#include "platform/host/scene_run.h"
+#include "platform/services/house_ads.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/ui_pulse.h"
 #include "siege/hud/edge_arrows.h"
 #include "siege/hud/game_over_summary.h"
+#include "siege/hud/match_pause.h"
 #include "siege/hud/narrow_layout.h"
 #include "siege/hud/panel_cover.h"
 #include "siege/hud/princess_ui_controller.h"
@@ -327,7 +332,19 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     NodeHandle play = controls->nodeHandle();
     const float in = st::kEdgeInset;
     Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
-           st::kPauseButtonSize);
+           st::kPauseButtonSize)
+        ->AddOnClick([root] {
+            if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->ShowPlain();
+        });
+    // The game's speed beside the oil.
+    UiButton* speed =
+        Button(scene, play, "SpeedButton", common::SpeedCaption(1), {1, 0},
+               {-in - st::kOilButtonSize - st::kCardGap - 0.5f * st::kPauseButtonSize.x,
+                in + 0.5f * st::kPauseButtonSize.y},
+               hud, nullptr, st::kPauseButtonSize);
+    auto* speedControl = speed->node().AddComponent<common::SpeedButton>();
+    speedControl->caption = speed->node().FindChild("Caption")->GetComponent<UiText>();
+    speed->AddOnClick(speedControl->handle(), "ToggleSpeed");
     Button(scene, play, "UpgradesButton", "Upgrades", {0, 0},
            {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
     BuildOilButton(scene, play, controller, hud);
@@ -428,30 +445,59 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     UiRect* instructions = Panel(scene, root, "InstructionsPanel", &column);
     instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
     PanelTitle(scene, column, "Defend the princess", narrow);
+    // 4 under the title and above the tap: on a phone held sideways, under its notch and over
+    // the advert and its band, the five lines need nearly all the height there is (and, a
+    // little wider than other texts, the second of them stays one line there).
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
-    // Between the title and the tap, the whole height: a short screen wraps the lines.
-    body->anchoredPosition = glm::vec2(0.0f, -15.0f);
-    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -170.0f);
+    body->anchoredPosition = glm::vec2(0.0f, -22.0f);
+    body->sizeDelta = glm::vec2(-2.0f * st::kBodyMargin, -164.0f);
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
-          "Drag to turn round the tower and to raise or lower the view; pinch to zoom.\n"
+          "Drag to turn round the tower or raise and lower the view; pinch to zoom.\n"
           "Kills pay gold for more bowmen and better bows.\n"
           "Boiling oil scalds the face in view, and refills in ten seconds.\n"
           "The first spider to reach the princess ends the siege.",
           st::kBodyFontSize);
     UiRect* tap =
-        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 70}, {0.5f, 0.0f});
+        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 56}, {0.5f, 0.0f});
     AcrossWidth(tap, 0.0f);
     Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
     hud.instructionsPanel = instructions;
 
+    // Paused: Resume and Menu; asked about the advert: Resume, or open what it advertises.
     UiRect* pause = Panel(scene, root, "PausePanel", &column);
-    PanelTitle(scene, column, "Paused", narrow);
-    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud,
-           "HidePause");
-    Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle, {0, -70}, controller,
-           "BackToMenu");
+    MatchPause* choice = root->AddComponent<MatchPause>();
+    choice->hud = &hud;
+    choice->controller = &controller;
+    choice->title = PanelTitle(scene, column, choice->pausedTitle, narrow);
+    // In a row on a wide screen, one above the other upright; the middle of the picture, where
+    // the spiders climb, stays clear of them. Asked about the advert, Open takes Menu's place.
+    const float across = st::kButtonSize.x + st::kCardGap;
+    const float step = st::kButtonSize.y + st::kCardGap;
+    const float buttonsY = -step;
+    UiButton* resume = Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle,
+                              {-across, buttonsY}, hud, "HidePause");
+    resume->AddOnClick(choice->handle(), "ShowPlain");
+    UiButton* settings = Button(scene, column->nodeHandle(), "PauseSettingsButton", "Settings",
+                                middle, {0, buttonsY}, hud, nullptr);
+    UiButton* leave = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
+                             {across, buttonsY}, controller, "BackToMenu");
+    UiButton* open = Button(scene, column->nodeHandle(), "OpenAdvertButton", "Open", middle,
+                            {across, buttonsY}, controller, nullptr);
+    open->AddOnClick([&scene] { OpenHouseTarget(scene); });
+    for (auto [button, y] : {std::pair{resume, 0.5f * step},
+                             {settings, -0.5f * step},
+                             {leave, -1.5f * step},
+                             {open, -1.5f * step}}) {
+        UiRect& rect = *button->node().GetComponent<UiRect>();
+        Placement upright = PlacementOf(rect);
+        upright.anchoredPosition = glm::vec2(0.0f, y);
+        narrow.Add(rect, upright);
+    }
+    choice->menuButton = leave->node().handle();
+    choice->openButton = open->node().handle();
+    open->node().SetActive(false);
     hud.pausePanel = pause;
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
@@ -557,7 +603,7 @@ void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, Pane
 }
 
 void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                   PrincessUIController& hud) {
+                   PrincessUIController& hud, NarrowLayout& narrow) {
     UiRect* menu = Stretched(scene, root, "GameMenu");
     Animator* gates = menu->node().AddComponent<Animator>(GateAnimations());
     gates->unscaledTime = true;  // the clock is stopped whenever the gates move
@@ -581,9 +627,50 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
     const float underRings = -st::kGateRingClearance - 0.5f * st::kButtonSize.y;
     Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.5f}, {0, underRings},
            controller, "StartGame");
-    Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.5f},
-           {0, underRings - 150.0f}, controller, "Quit");
+    // Settings and Quit side by side under Start on a wide screen, under each other upright. A
+    // page cannot close itself: there the game offers no Quit, and Settings stands alone.
+    const bool canQuit = scene.Get<SceneRun>().canQuit;
+    const float half = canQuit ? 0.5f * (st::kButtonSize.x + st::kCardGap) : 0.0f;
+    const float down = st::kButtonSize.y + st::kCardGap;
+    UiButton* settings = Button(scene, content->nodeHandle(), "SettingsButton", "Settings",
+                                {0.5f, 0.5f}, {-half, underRings - down}, controller, nullptr);
+    std::vector<std::pair<UiButton*, float>> uprights = {{settings, underRings - down}};
+    if (canQuit) {
+        UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.5f},
+                                {half, underRings - down}, controller, "Quit");
+        uprights.emplace_back(quit, underRings - 2.0f * down);
+    }
+    for (auto [button, y] : uprights) {
+        UiRect& rect = *button->node().GetComponent<UiRect>();
+        Placement upright = PlacementOf(rect);
+        upright.anchoredPosition = glm::vec2(0.0f, y);
+        narrow.Add(rect, upright);
+    }
     hud.gameMenuPanel = menu;
+    if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->gates = gates;
+}
+
+void BuildSettings(Scene& scene, NodeHandle root) {
+    common::SettingsPanelLook look;
+    look.backdropColor = st::kPanelColor;
+    look.buttonColor = st::kButtonColor;
+    look.textColor = st::kTextColor;
+    look.valueColor = st::kGoldColor;
+    look.titleFontSize = st::kPanelTitleFontSize;
+    look.labelFontSize = st::kBodyFontSize;
+    look.titleHeight = st::kPanelTitleHeight;
+    look.rowHeight = st::kButtonSize.y;
+    look.rowGap = st::kCardGap;
+    // It opens over the pause panel or the menu: the menu's gates stay, dimmed.
+    common::SettingsPanel* panel =
+        common::BuildSettingsPanel(scene, root, look, {{"GameMenu", "MenuContent"}});
+    if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->settings = panel;
+    // The menu's button and the pause panel's (closed now, so found among every node).
+    scene.ForEachNode([&](Node& n) {
+        if (n.name != "SettingsButton" && n.name != "PauseSettingsButton") return;
+        if (UiButton* button = n.GetComponent<UiButton>())
+            button->AddOnClick(panel->handle(), "ShowSettings");
+    });
 }
 
 }  // namespace
@@ -616,7 +703,9 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);
     cards->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
-    BuildGameMenu(scene, root, controller, *hud);
+    BuildGameMenu(scene, root, controller, *hud, *narrow);
+    // Over everything, the menu's gates too: it opens from the menu and from the pause panel.
+    BuildSettings(scene, root);
 
     hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {
         UiRect* rect = marker.AddComponent<UiRect>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/text_format.h"
@@ -103,6 +104,7 @@ void UpgradeCards::Refresh() {
         seen_[i] = now[i];
         if (bought) {
             if (UiPulse* pulse = goldPulse.get()) pulse->Pulse();
+            scene().Get<common::Settings>().Pulse(st::kPurchasePulse);
         }
         const bool soldOut = i == kBowman && full;
         const bool affordable = gold >= prices[i];

@@ -6,11 +6,13 @@
 #include "ads/ad_controller.h"
 #include "common/ad_account.h"
 #include "common/house_ad.h"
+#include "common/settings/settings.h"
 #include "common/sound/music_clips.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/host/scene_run.h"
 #include "platform/physics/physics.h"
 #include "platform/render/posing.h"
@@ -21,6 +23,7 @@
 #include "platform/ui/overlay.h"
 #include "siege/art/siege_art.h"
 #include "siege/bots/siege_autoplay.h"
+#include "siege/hud/match_pause.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
 #include "siege/match/platform_taps.h"
@@ -188,9 +191,10 @@ void FrameTheFace(Scene& scene) {
 }
 
 Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,
-                       bool loop, float volume) {
+                       bool loop, float volume, AudioBus bus = AudioBus::Music) {
     NodeHandle node = scene.CreateNode(name, parent);
     auto* source = node->AddComponent<AudioSource>(std::move(clip), loop);
+    source->SetBus(bus);
     source->SetVolume(volume);
     return source;
 }
@@ -202,7 +206,6 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 void BuildSiegeScene(Scene& scene) {
     UseSiegeArt();
     UseSiegeSounds();
-    SetHouseCreative(scene, common::GameHouseCreative());
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -236,7 +239,7 @@ void BuildSiegeScene(Scene& scene) {
     Sound(scene, controllerNode, "FranticMusic", common::MusicClip(common::MusicLayer::Frantic),
           true, 0.0f);
     controller->gameOverSound = Sound(scene, controllerNode, "GameOverToll", MakeGameOverTollClip(),
-                                      false, st::kGameOverVolume);
+                                      false, st::kGameOverVolume, AudioBus::Effects);
     controller->gameOverAudioSource = Sound(scene, controllerNode, "GameOverSting",
                                             MakeGameOverStingClip(), false, st::kGameOverVolume);
 
@@ -254,17 +257,32 @@ void BuildSiegeScene(Scene& scene) {
     platforms->size = st::kPlatformTapSize;
     tower->gameController = controller;
 
-    controller->uiController = BuildSiegeOverlay(scene, *controller);
+    PrincessUIController* hud = BuildSiegeOverlay(scene, *controller);
+    controller->uiController = hud;
     FrameTheFace(scene);
     tally->WatchNewMatches();
+    SceneRun& run = scene.Get<SceneRun>();
     // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
     // player comes back to the pause panel; behind the menus the clock is stopped already.
-    scene.Get<SceneRun>().onBackground = [&scene] {
-        scene.Get<Overlay>().ClickIfReachable("PauseButton");
+    run.onBackground = [&scene] { scene.Get<Overlay>().ClickIfReachable("PauseButton"); };
+    // A stray tap on the advert never costs a match: a running one pauses and asks first, and
+    // the match waits, kept, while the player tries the other mode.
+    Ref<MatchPause> pause(hud->node().GetComponent<MatchPause>());
+    HouseCreative creative = common::GameHouseCreative();
+    creative.takesTap = [pause] { return pause && pause->TakeAdvertTap(); };
+    SetHouseCreative(scene, creative);
+    scene.Get<SceneSwitch>().onReturnedTo = [pause] {
+        if (pause) pause->ShowPlain();
+    };
+    run.backSteps = [pause] { return pause ? pause->BackSteps() : 0; };
+    run.onBack = [pause] {
+        if (pause) pause->Back();
     };
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);
+    // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
+    scene.Get<common::Settings>();
 }
 
 SceneEntry SiegeSceneEntry() {

@@ -168,6 +168,13 @@ inline constexpr float kOilSteamSeconds = 1.6f;
 inline constexpr float kPourShakeStrength = 0.35f;
 inline constexpr float kPourShakeSeconds = 0.45f;
 
+// What a player feels, where vibration is on: a tick for a purchase, a knock for a pour of oil
+// and for a fallen defender, a long buzz at the game over (seconds).
+inline constexpr float kPurchasePulse = 0.02f;
+inline constexpr float kPourPulse = 0.04f;
+inline constexpr float kDefenderLostPulse = 0.06f;
+inline constexpr float kGameOverPulse = 0.3f;
+
 // ---- Camera ----
 
 // The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets
@@ -219,10 +226,12 @@ inline constexpr float kMatchWidthOrHeight = 0.5f;
 inline constexpr float kMinUnitMillimetres = 0.085f;
 inline constexpr glm::vec2 kButtonSize{380.0f, 110.0f};
 inline constexpr glm::vec2 kPauseButtonSize{120.0f, 110.0f};
+
 inline constexpr float kEdgeInset = 30.0f;    // between the safe area's edges and the controls
 inline constexpr float kTopBand = 170.0f;     // the counters' band along the top
 inline constexpr float kBottomRow = 200.0f;   // the bottom corners' buttons and a gap
 inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide texts
+inline constexpr float kBodyMargin = 30.0f;   // and of the instructions' lines
 inline constexpr float kPanelTitleHeight = 100.0f;
 inline constexpr float kNarrowPanelTitleHeight = 190.0f;  // two lines
 inline constexpr float kOilButtonSize = 150.0f;
@@ -235,7 +244,7 @@ inline constexpr int kEdgeArrowCount = 6;
 inline constexpr float kNearTopHeight = 12.0f;
 inline constexpr float kTouchMarkSize = 90.0f;
 // The upgrade cards: a row of three on a wide screen, a column on an upright one.
-inline constexpr float kWideCardHeight = 230.0f;
+inline constexpr float kWideCardHeight = 220.0f;
 inline constexpr float kNarrowCardHeight = 170.0f;
 inline constexpr float kCardGap = 30.0f;
 // Upright, a card's name runs across it; under the name, what the next one does on the left and

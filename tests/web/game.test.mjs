@@ -1,6 +1,6 @@
 // The browser version in Chromium, played by touch in a phone's and a tablet's context (the page,
-// the siege from its menu to a stored best time, the zombie defence's building), by mouse in a
-// desktop's; the page's messages, the publisher's ad account from the page, and the figures
+// the siege from its menu to a stored best time, the zombie defence's building, a match kept
+// through Back, a banner tap and the zombie defence), by mouse in a desktop's; the page's messages, the publisher's ad account from the page, and the figures
 // (sizes, first frame, frame rates, draw calls against the desktop build).
 //
 //     node --test tests/web/          (after cmake --build --preset web)
@@ -665,6 +665,227 @@ describe(`targets a thumb reaches: phone (${devices.phone.viewport.width}x${devi
   });
 });
 
+// ---- Touches that never cost a match ----
+
+/// The siege's survival clock.
+function survived(snap) {
+  return controller(snap).time;
+}
+
+/// The banner's top edge, in CSS pixels from the top-left, and its middle across.
+async function bannerTop(game) {
+  const snap = await game.snapshot();
+  const banner = node(snap, 'AdBanner');
+  const [width, height] = component(snap, 'AdBanner', 'UiRect').sizeDelta;
+  assert.ok(banner.activeInHierarchy && height > 0, 'the banner shows');
+  // Its pivot is the middle of its bottom edge; the advert's canvas counts in pixels.
+  return game.toCss([banner.position[0], banner.position[1] + height]);
+}
+
+// ---- Settings, game speed and drags by distance ----
+
+/// Taps the placements in view until one opens the build panel, then buys a machine gun there.
+async function buildATurret(game) {
+  let snap = await game.snapshot();
+  const credits = component(snap, 'ZombieDefence', 'GameController').credits;
+  const c = await game.canvas();
+  // The empty ones: a tap on a turret would open its upgrade panel over the others. Nodes come
+  // depth first, so a turret follows the placement it stands on.
+  const empty = [];
+  for (const n of snap.nodes) {
+    if (n.name === 'TurretPlacement') empty.push(n);
+    else if (/^(MachineGun|Cannon|Railgun)/.test(n.name) && empty.length) empty.pop();
+  }
+  for (const placement of empty.filter((n) => n.activeInHierarchy)) {
+    const p = await game.worldPoint(placement.position);
+    if (!p.onScreen || p.y < c.cssHeight * 0.15 || p.y > c.cssHeight * 0.75) continue;
+    await game.tap(p);
+    if (!active(await game.snapshot(), 'TurretBuildPanel')) continue;
+    await game.tapButton('BuildMachineGunButton');
+    await game.until('the turret bought', (s) => component(s, 'ZombieDefence', 'GameController').credits < credits);
+    return;
+  }
+  assert.fail('no placement in view opened the build panel');
+}
+
+/// Game seconds per real second, over `ms` of real time.
+async function gamePace(game, ms = 2500) {
+  const at = () => game.eval(() => ({time: Module.snapshot().clock.time, now: performance.now()}));
+  const a = await at();
+  await game.page.waitForTimeout(ms);
+  const b = await at();
+  return (b.time - a.time) / ((b.now - a.now) / 1000);
+}
+
+/// The gains of the sources playing now: the looping ones (the music) or all.
+async function playingGains(game, loopsOnly = false) {
+  return (await game.audio()).sources.filter((s) => s.looping || !loopsOnly).map((s) => s.gain);
+}
+
+/// The text on the caption of the button of that name.
+function captionOf(snap, button) {
+  const caption = snap.nodes.find((n) => n.path.endsWith(`/${button}/Caption`));
+  assert.ok(caption, `no caption on ${button}`);
+  return caption.components.find((c) => c.type === 'UiText').fields.text;
+}
+
+for (const name of ['phone', 'tablet']) {
+  const device = devices[name];
+
+  describe(`a match is never lost to a stray touch: ${name}`, () => {
+    test('Back pauses, the banner asks, the zombie defence pauses when hidden and its Siege button returns to the match, a second Back goes to the menu, no Quit', async () => {
+      const game = await Game.open(env, device);
+      assert.equal(node(await game.snapshot(), 'QuitButton'), undefined, 'a page cannot quit: no Quit');
+      const page = game.page.url();
+      await startMatch(game);
+
+      // Back mid-match: the pause panel, still on the page; Resume continues, no Forward needed.
+      await game.page.goBack();
+      let snap = await game.until('Back to pause the match', (s) => active(s, 'PausePanel'));
+      assert.equal(snap.clock.timeScale, 0.0001);
+      assert.equal(game.page.url(), page, 'still the game\'s page');
+      await game.tapButton('ResumeButton');
+      snap = await game.until('the match to run again', (s) => s.clock.timeScale === 1 && !active(s, 'PausePanel'));
+
+      // A tap 2 px inside the banner's top, aimed at the play area just above it: the match
+      // pauses and asks, keeping its time.
+      const top = await bannerTop(game);
+      const before = survived(snap);
+      await game.tap({x: top.x, y: top.y + 2});
+      snap = await game.until('the pause panel asking', (s) => active(s, 'OpenAdvertButton'));
+      assert.equal(snap.scene, 'siege', 'still the siege');
+      assert.equal(snap.clock.timeScale, 0.0001);
+      assert.ok(active(snap, 'PausePanel') && active(snap, 'ResumeButton'));
+      const held = survived(snap);
+      assert.ok(held >= before && held < before + 2, `the match keeps its time: ${before} then ${held}`);
+
+      // Open it: the zombie defence, the siege's sound held meanwhile; hidden, it pauses.
+      const siegeSound = (await game.audio()).sources.filter((s) => s.looping).length;
+      await game.tapButton('OpenAdvertButton');
+      snap = await game.until('the zombie defence', (s) => s.scene === 'zombies');
+      assert.ok(siegeSound > 0, 'the siege\'s music was playing');
+      assert.equal((await game.audio()).playingElsewhere, 0, 'the kept siege plays nothing');
+      await game.setHidden(true);
+      await game.frames(3);
+      snap = await game.snapshot();
+      assert.ok(active(snap, 'PausePanel'), `hidden, the zombie defence pauses: ${sceneLine(snap)}`);
+      assert.equal(snap.clock.timeScale, 0.0001);
+      await game.setHidden(false);
+      await game.tapButton('ResumeButton');
+      await game.until('the zombies to run again', (s) => s.clock.timeScale === 1);
+
+      // Its Siege button: the same match, where it was, behind the plain pause panel.
+      await game.tapButton('SiegeButton');
+      snap = await game.until('the siege', (s) => s.scene === 'siege');
+      assert.ok(Math.abs(survived(snap) - held) < 0.01, `the same match: ${held} then ${survived(snap)}`);
+      await game.waitFor(() => Module.audioState().sources.filter((s) => s.looping).length > 0, null,
+                         10000, 'the siege\'s music playing on');
+      assert.ok(active(snap, 'PausePanel') && active(snap, 'PauseMenuButton') && !active(snap, 'OpenAdvertButton'),
+                `the plain pause panel: ${sceneLine(snap)}`);
+      assert.equal(snap.clock.timeScale, 0.0001);
+
+      // Back from the pause panel: the menu, still on the page.
+      await game.page.goBack();
+      await game.waitFor(() => Module.pressPoint('StartButton') !== null, null, 30000, 'the menu');
+      assert.equal(game.page.url(), page, 'still the game\'s page');
+      assert.equal(node(await game.snapshot(), 'QuitButton'), undefined);
+      await game.close();
+    });
+  });
+
+  describe(`${name}: settings and game speed`, () => {
+    test('the settings survive a reload, vibration follows its switch, 2x plays twice as fast', async () => {
+      // Each call of navigator.vibrate, counted in the page.
+      const context = await env.browser.newContext({...device, viewport: smallWindow(device)});
+      await context.addInitScript(() => {
+        window.hkVibrations = [];
+        navigator.vibrate = (pattern) => {
+          window.hkVibrations.push(pattern);
+          return true;
+        };
+      });
+      const game = await Game.open(env, device, '?scene=zombies', context);
+      const vibrations = () => game.eval(() => window.hkVibrations);
+
+      // Vibration is on at first: a purchase is felt.
+      await buildATurret(game);
+      assert.deepEqual(await vibrations(), [20], 'a purchase vibrates the phone');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+
+      // The settings, from the HUD: the defence waits behind them.
+      await game.tapButton('SettingsButton');
+      let snap = await game.until('the settings', (s) => active(s, 'SettingsPanel'));
+      assert.equal(snap.clock.timeScale, 0.0001);
+      assert.ok(active(snap, 'VibrationRow'), 'a device that can vibrate offers the switch');
+      const [musicBefore] = await playingGains(game, true);
+      assert.ok(musicBefore > 0, 'the music plays');
+      await game.drag(await game.alongElement('MusicSlider', 0.9), await game.alongElement('MusicSlider', 0.3));
+      snap = await game.until('the music volume stored', (s) => s.preferences.MusicVolume !== undefined);
+      const music = snap.preferences.MusicVolume;
+      assert.ok(Math.abs(music - 0.3) < 0.05, `the music at 30%: ${music}`);
+      const [musicAfter] = await playingGains(game, true);
+      assert.ok(Math.abs(musicAfter / musicBefore - music) < 0.02, `the music that much quieter: ${musicAfter}`);
+      await game.tapButton('MuteButton');
+      await game.tapButton('VibrationButton');
+      snap = await game.until('both switches stored', (s) => s.preferences.Muted === 1 && s.preferences.Vibration === 0);
+      const gains = await playingGains(game);
+      assert.ok(gains.length > 0 && gains.every((g) => g === 0), `muted, every sound at 0: ${gains}`);
+      assert.equal(captionOf(snap, 'MuteButton'), 'On');
+      assert.equal(captionOf(snap, 'VibrationButton'), 'Off');
+      await game.tapButton('SettingsBackButton');
+      await game.until('the defence running again', (s) => s.clock.timeScale === 1 && !active(s, 'SettingsPanel'));
+
+      // Vibration off: a purchase is not felt.
+      await buildATurret(game);
+      assert.deepEqual(await vibrations(), [20], 'no vibration once it is off');
+
+      // 2x: twice the game time for each real second.
+      const normal = await gamePace(game);
+      await game.tapButton('SpeedButton');
+      assert.equal(captionOf(await game.snapshot(), 'SpeedButton'), '2\u00d7');
+      const fast = await gamePace(game);
+      assert.ok(fast / normal > 1.7 && fast / normal < 2.3, `2x: ${normal.toFixed(2)} then ${fast.toFixed(2)} game s a second`);
+
+      // A new visit keeps every setting, in the store and in the panel.
+      await game.goto('?scene=zombies');
+      snap = await game.snapshot();
+      assert.equal(snap.preferences.MusicVolume, music);
+      assert.equal(snap.preferences.Muted, 1);
+      assert.equal(snap.preferences.Vibration, 0);
+      await game.tapButton('SettingsButton');
+      snap = await game.until('the settings', (s) => active(s, 'SettingsPanel'));
+      assert.ok(Math.abs(component(snap, 'MusicSlider', 'UiSlider').value - music) < 1e-6);
+      assert.equal(captionOf(snap, 'MuteButton'), 'On');
+      assert.equal(captionOf(snap, 'VibrationButton'), 'Off');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+      assert.ok((await playingGains(game)).every((g) => g === 0), 'still muted');
+      await game.close();
+    });
+  });
+}
+
+describe('drags by distance', () => {
+  test('a 40 CSS px drag turns the siege camera alike at DPR 1, 2.6 and 3', async () => {
+    const viewport = {width: 320, height: 640};
+    const game = await Game.open(env, {viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true});
+    const session = await game.cdp();
+    const turns = [];
+    for (const ratio of [1, 2.6, 3]) {
+      // The same page at another density: the game follows the canvas's new buffer.
+      await session.send('Emulation.setDeviceMetricsOverride', {...viewport, deviceScaleFactor: ratio, mobile: true});
+      await game.waitFor((w) => document.getElementById('canvas').width === w, Math.round(viewport.width * ratio),
+                         10000, `the canvas at ${ratio}x`);
+      await game.frames(3);
+      const before = cameraPose(await game.snapshot()).bearing;
+      await game.drag({x: 120, y: 320}, {x: 160, y: 320}, 8);
+      turns.push(bearingChange(before, cameraPose(await game.snapshot()).bearing));
+    }
+    // 40 CSS px are 40 dp on a phone: half a degree each.
+    for (const turn of turns) assert.ok(Math.abs(turn - 20) < 0.5, `20 degrees at every density: ${turns}`);
+    await game.close();
+  });
+});
+
 // ---- A desktop browser: mouse and wheel ----
 
 describe('desktop browser (1280x720, mouse)', () => {
@@ -736,7 +957,7 @@ describe('the page\'s messages', () => {
     return {text, canvasShown};
   }
 
-  test('without WebGL 2, with a bad flag in the address, and after Quit', async () => {
+  test('without WebGL 2, with a bad flag in the address, and after the run', async () => {
     const noWebGL2 = await messageOf('', () => {
       const original = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
@@ -752,7 +973,8 @@ describe('the page\'s messages', () => {
     const unknownScene = await messageOf('?scene=castle');
     assert.match(unknownScene.text, /no scene named "castle"/);
 
-    // The run's end (here its frames spent, as Quit ends it) leaves a word, not a frozen canvas.
+    // The run's end (here its frames spent: a page has no Quit) leaves a word, not a frozen
+    // canvas.
     const ended = await messageOf('?frames=30');
     assert.match(ended.text, /Thanks for playing/);
   });
@@ -1419,7 +1641,10 @@ describe('figures (1280x720, software WebGL)', () => {
         (native ? `, desktop ${native.scene} scene + ${native.overlay} overlay` : ''));
     if (native) {
       assert.equal(web.sceneDrawCalls, native.scene, 'the scene draws as on the desktop');
-      assert.equal(web.overlayDrawCalls, native.overlay, 'the overlay draws as on the desktop');
+      // Less the menu's Quit button, its face and its caption (above the screen with the gates
+      // open, and drawn all the same): a page cannot quit.
+      assert.equal(web.overlayDrawCalls, native.overlay - 2,
+                   'the overlay draws as on the desktop, but for the Quit button');
     }
   });
 });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -34,7 +35,8 @@ constexpr float kTrapBaseHeight = 7.2f;
 constexpr float kTurretBaseHeight = 10.3f;
 
 // ---- Waves ----
-constexpr int kBurstsBeyondWaveNumber = 9;  // wave w has w + 9 bursts
+constexpr float kPausedTimeScale = 0.0001f;  // a stopped clock, never 0, as the siege's
+constexpr int kBurstsBeyondWaveNumber = 9;   // wave w has w + 9 bursts
 constexpr int kWavePay = 20;
 constexpr float kWavePause = 5.0f;
 constexpr float kSpawnDelayDrop = 0.05f;
@@ -43,9 +45,10 @@ constexpr float kMaxSpawnDelay = 1.0f;
 
 // ---- Camera and touch ----
 constexpr float kCamDistance = 26.0f;
-constexpr float kDragThreshold = 10.0f;     // pixels along either axis before a press drags
-constexpr float kDegreesPerPixel = 0.125f;  // horizontal drag
-constexpr float kPixelsPerTurn = 150.0f;    // vertical drag: whole turns only
+// Gestures are measured in dp (DpPerPixel): a pixel at 160 dpi, the same length on every glass.
+constexpr float kDragThreshold = 10.0f;     // dp along either axis before a press drags
+constexpr float kDegreesPerPixel = 0.125f;  // horizontal drag, per dp
+constexpr float kPixelsPerTurn = 150.0f;    // vertical drag, in dp: whole turns only
 constexpr float kMaxCamAngle = 3600.0f;     // ten turns
 constexpr float kPinchPixelsPerZoom = 400.0f;
 constexpr float kMaxZoom = 2.0f;
@@ -78,6 +81,8 @@ GameController::GameController() {
     Bind("UpgradeTurret", [this] { UpgradeTurret(); });
     Bind("RemoveTurret", [this] { RemoveTurret(); });
     Bind("Quit", [this] { Quit(); });
+    Bind("PauseGame", [this] { PauseGame(); });
+    Bind("UnpauseGame", [this] { UnpauseGame(); });
 }
 
 // ---- Set-up ----
@@ -105,6 +110,7 @@ void GameController::Start() {
     credits = startCredits;
     timeSinceLastZombie = 0.0f;
     zombiesLeftInWave = waveNumber + kBurstsBeyondWaveNumber;
+    UnpauseGame();
 }
 
 void GameController::BuildPlacements() {
@@ -138,7 +144,7 @@ void GameController::BuildPlacements() {
 void GameController::Update() {
     const float dt = DeltaTime();
     if (spawnZombies) SpawnWaves(dt);
-    HandleInput();
+    if (!paused) HandleInput();
     PlaceCamera(dt);
     UpdatePanels();
     if (MatchHud* ui = uiController.get()) {
@@ -260,6 +266,23 @@ void GameController::Quit() {
     scene().clock().quitRequested = true;
 }
 
+void GameController::PauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = kPausedTimeScale;
+    paused = true;
+    clock.screenSleep = ScreenSleep::FollowSystem;
+    // The finger that was turning the camera lifts behind the pause: its drag ends here.
+    dragging = false;
+    currentDrag = glm::vec2(0.0f);
+}
+
+void GameController::UnpauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = 1.0f;
+    paused = false;
+    clock.screenSleep = ScreenSleep::KeepAwake;
+}
+
 // ---- Touch input and selection ----
 
 void GameController::HandleInput() {
@@ -272,8 +295,11 @@ void GameController::HandleInput() {
             endDrag = pointer;
         }
         if (input.GetMouseButton(0)) {
-            if (!dragging && (std::abs(startDrag.x - pointer.x) > kDragThreshold ||
-                              std::abs(startDrag.y - pointer.y) > kDragThreshold)) {
+            // A setting's slider follows the finger; the camera stays where it is.
+            const float dp = DpPerPixel(input.screen());
+            if (!dragging && !scene().Get<Overlay>().IsDraggingSlider() &&
+                (std::abs(startDrag.x - pointer.x) * dp > kDragThreshold ||
+                 std::abs(startDrag.y - pointer.y) * dp > kDragThreshold)) {
                 dragging = true;
             }
             endDrag = pointer;
@@ -338,9 +364,12 @@ void GameController::Select(NodeHandle placement) {
 }
 
 void GameController::Orbit() {
-    // Dragging left turns the angle up; every full 150 pixels downward climbs one turn.
-    const float h = (startDrag.x - endDrag.x) * kDegreesPerPixel;
-    const float dy = startDrag.y - endDrag.y;
+    // Dragging left turns the angle up; every full 150 dp downward climbs one turn. The drag
+    // counts in dp, times the player's turn speed.
+    const float scale = DpPerPixel(scene().Get<Input>().screen()) *
+                        scene().Get<common::Settings>().values().cameraTurnSpeed;
+    const float h = (startDrag.x - endDrag.x) * scale * kDegreesPerPixel;
+    const float dy = (startDrag.y - endDrag.y) * scale;
     const float v =
         std::floor(std::abs(dy) / kPixelsPerTurn) * 360.0f * (dy >= 0.0f ? 1.0f : -1.0f);
     camAngle += (h - currentDrag.x) + (v - currentDrag.y);
@@ -359,7 +388,7 @@ void GameController::Pinch() {
     if (a.phase == TouchPhase::Moved || b.phase == TouchPhase::Moved) {
         touchesDistance = glm::distance(a.position, b.position);
         const float d = startTouchesDistance - touchesDistance;
-        zoom += (d - usedTouchesDistance) / kPinchPixelsPerZoom;
+        zoom += (d - usedTouchesDistance) * DpPerPixel(input.screen()) / kPinchPixelsPerZoom;
         usedTouchesDistance = d;
         zoom = Clamp(zoom, -kMaxZoom, kMaxZoom);
     }
@@ -441,6 +470,7 @@ void GameController::Describe(Fields& f) {
     f("credits", credits);
     f("camDistance", camDistance);
     f("zoom", zoom);
+    f("paused", paused);
 }
 
 }  // namespace hk::zombies

@@ -84,12 +84,53 @@ TEST_F(OpenAlMixTest, LoudSoundsPiledUpNeverReachFullScale) {
     EXPECT_GT(m.peakDb, -2.0f) << "limited, not muted";
 }
 
+TEST_F(OpenAlMixTest, AGroupsVolumeAndTheMuteReachTheMix) {
+    AudioSource& music = Source(Tone(0.2f, 330.0f, 4.0f), 1.0f, 0.0f);
+    music.SetBus(AudioBus::Music);
+    music.Play();
+    AudioSystem& system = scene.Get<AudioSystem>();
+    Run(10);  // past the start
+    const float full = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    system.SetBusVolume(AudioBus::Music, 0.5f);
+    Run(3);  // OpenAL eases a gain change over a few milliseconds
+    const float half = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    system.SetBusVolume(AudioBus::Effects, 0.0f);  // another group changes nothing here
+    Run(3);
+    const float stillHalf = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    system.SetMuted(true);
+    Run(3);
+    const float muted = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    EXPECT_GT(full, 0.05f);
+    EXPECT_NEAR(half / full, 0.5f, 0.02f);
+    EXPECT_NEAR(stillHalf / full, 0.5f, 0.02f);
+    EXPECT_EQ(muted, 0.0f);
+}
+
 TEST_F(OpenAlMixTest, SilenceWhenNothingPlaysAndAfterTheBackendHasGone) {
     EXPECT_EQ(MeasureSound(Run(10), 2, 48000).peak, 0.0f);
     scene.Get<AudioSystem>().SetBackend(std::make_unique<SilentAudioBackend>());
     std::vector<float> after(200, 1.0f);
     mix->Pull(after.data(), 100);
     EXPECT_EQ(*std::max_element(after.begin(), after.end()), 0.0f);
+}
+
+TEST_F(OpenAlMixTest, AKeptScenesSoundsHoldWhereTheyAreAndGoOnFromThere) {
+    AudioSource& s = Source(Tone(0.3f, 440.0f, 2.0f), 1.0f, 0.0f);
+    s.Play();
+    EXPECT_GT(MeasureSound(Run(10), 2, 48000).peak, 0.1f);
+    const float at = s.time();
+    scene.Suspend();
+    std::vector<float> away(4800 * 2, 1.0f);
+    mix->Pull(away.data(), 4800);  // a tenth of a second of the mix, were anyone to pull it
+    // Past the limiter's look-ahead and the pause's short fade, nothing plays.
+    const std::vector<float> quiet(away.begin() + 2400 * 2, away.end());
+    EXPECT_EQ(MeasureSound(quiet, 2, 48000).peak, 0.0f);
+    EXPECT_NEAR(s.time(), at, 1e-3f);
+    scene.Resume();
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_GT(MeasureSound(Run(5), 2, 48000).peak, 0.1f);
+    EXPECT_GT(s.time(), at);
+    EXPECT_LT(s.time(), at + 0.1f) << "on from where it stood, not from where it would be";
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST_F(EdgeArrowsTest, WhenThereAreMoreThanThePoolHoldsTheHighestGetThem) {
     const int pool = static_cast<int>(arrows->arrows.size());
     std::vector<NodeHandle> spiders;
     for (int i = 0; i < pool + 2; ++i) {
-        spiders.push_back(Put(1, 13.0f + 0.5f * static_cast<float>(i)));
+        spiders.push_back(Put(1, 12.5f + 0.4f * static_cast<float>(i)));
     }
     std::vector<UiRect*> shown = Shown();
     ASSERT_EQ(static_cast<int>(shown.size()), pool);

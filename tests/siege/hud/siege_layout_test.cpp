@@ -1,9 +1,10 @@
 // The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
-// instructions, play with and without the panic warning, the pause and upgrades panels, the
+// instructions, play with and without the panic warning, the pause panel (plain, and asking about
+// the advert), the upgrades and settings panels (with and without the vibration switch), the
 // buttons beside a selected side, and the game over. Every control and text stays on screen and
-// clear of the advert banner's strip, no caption wraps or touches its button's edges, nothing
-// overlaps, and on a phone every button is at least 9 mm tall.
+// clear of the advert banner's strip and its band, no caption wraps or touches its button's edges,
+// nothing overlaps, and on a phone every button is at least 9 mm tall.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 
 #include "layout_check.h"
 #include "platform/render/overlay_renderer.h"
+#include "platform/services/haptics.h"
+#include "siege/hud/match_pause.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -27,11 +30,21 @@ void Open(SiegeScene& s, const char* panel) {
     s.Frames(3);
 }
 
+/// A device with a vibration motor: the settings panel offers its switch.
+void GiveAMotor(Scene& scene) {
+    struct Motor : HapticsDevice {
+        void Pulse(int) override {}
+    };
+    scene.Get<Haptics>().SetDevice(std::make_shared<Motor>());
+}
+
 const State kStates[] = {
     {"playing", [](SiegeScene&) {}},
     {"warning", [](SiegeScene& m) { m.controller->DisplayWarning(); }},
     {"instructions", [](SiegeScene& m) { m.hud->ShowInstructions(); }},
     {"pause", [](SiegeScene& s) { Open(s, "PauseButton"); }},
+    {"pause, asking whether to open the advertised mode",
+     [](SiegeScene& s) { ASSERT_TRUE(s.Get<MatchPause>("Overlay")->TakeAdvertTap()); }},
     {"upgrades, poor", [](SiegeScene& s) { Open(s, "UpgradesButton"); }},
     {"upgrades, rich",
      [](SiegeScene& s) {
@@ -43,6 +56,17 @@ const State kStates[] = {
      [](SiegeScene& s) {
          s.controller->SpiderDied(123456);
          s.controller->SelectUpgradeZoneSide(5);
+     }},
+    {"settings from the pause panel",
+     [](SiegeScene& s) {
+         Open(s, "PauseButton");
+         Open(s, "PauseSettingsButton");
+     }},
+    {"settings with the vibration switch",
+     [](SiegeScene& s) {
+         GiveAMotor(s.scene);
+         Open(s, "PauseButton");
+         Open(s, "PauseSettingsButton");
      }},
     {"game over after a warning",
      [](SiegeScene& s) {
@@ -99,27 +123,34 @@ TEST(SiegeLayout, APhonesNotchAndGestureStripAreKeptClearToo) {
 
 TEST_P(SiegeLayoutTest, TheMenuFitsTheScreen) {
     const layout_check::Device& device = GetParam();
-    SiegeScene s(7, "layout.json");
-    s.scene.Get<Input>().SetScreen(layout_check::ScreenOf(device));
-    s.Frames(3);
-    const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
-    EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
-    EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
-    // The closed gates' iron rings stand clear of the menu's buttons.
-    const Rect rings[] = {GateRingOf(s.Find("LeftGate")->GetComponent<UiRect>()->rect(), true),
-                          GateRingOf(s.Find("RightGate")->GetComponent<UiRect>()->rect(), false)};
-    s.scene.ForEachNode([&](Node& n) {
-        if (!n.GetComponent<UiButton>() || !n.activeInHierarchy() ||
-            n.path().find("MenuContent") == std::string::npos) {
-            return;
-        }
-        const Rect button = layout_check::FaceOf(n);
-        for (const Rect& ring : rings) {
-            EXPECT_FALSE(layout_check::Overlaps(button, ring, 0.0f))
-                << n.path() << " " << layout_check::Text(button) << " meets a gate's ring "
-                << layout_check::Text(ring);
-        }
-    });
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "settings from the menu" : "the menu");
+        SiegeScene s(7, "layout.json");
+        s.scene.Get<Input>().SetScreen(layout_check::ScreenOf(device));
+        GiveAMotor(s.scene);
+        s.Frames(3);
+        if (settings) Open(s, "SettingsButton");
+        const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
+        EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
+        EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+        if (settings) continue;
+        // The closed gates' iron rings stand clear of the menu's buttons.
+        const Rect rings[] = {
+            GateRingOf(s.Find("LeftGate")->GetComponent<UiRect>()->rect(), true),
+            GateRingOf(s.Find("RightGate")->GetComponent<UiRect>()->rect(), false)};
+        s.scene.ForEachNode([&](Node& n) {
+            if (!n.GetComponent<UiButton>() || !n.activeInHierarchy() ||
+                n.path().find("MenuContent") == std::string::npos) {
+                return;
+            }
+            const Rect button = layout_check::FaceOf(n);
+            for (const Rect& ring : rings) {
+                EXPECT_FALSE(layout_check::Overlaps(button, ring, 0.0f))
+                    << n.path() << " " << layout_check::Text(button) << " meets a gate's ring "
+                    << layout_check::Text(ring);
+            }
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SiegeLayoutTest, ::testing::ValuesIn(layout_check::kDevices),

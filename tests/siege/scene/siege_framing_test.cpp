@@ -129,9 +129,10 @@ TEST_P(SiegeFramingTest, TheFootClearsTheBannerAndTheControlsAcrossFromItWhereve
 
 TEST_P(SiegeFramingTest, TheFieldWidensOnlyWhereTheScreenLeavesTooLittleRoom) {
     ASSERT_NE(framing, nullptr);
-    // No screen the HUD is laid out for needs more than a few degrees more; most need none.
+    // No screen the HUD is laid out for needs more than a few degrees more (a phone on its side,
+    // under the advert and its band); most need none.
     EXPECT_GE(camera->fieldOfView, st::kCameraFieldOfView);
-    EXPECT_LE(camera->fieldOfView, st::kCameraFieldOfView + 3.0f);
+    EXPECT_LE(camera->fieldOfView, st::kCameraFieldOfView + 6.0f);
     EXPECT_LE(std::abs(camera->lensShift.y), 0.3f);
     EXPECT_EQ(camera->lensShift.x, 0.0f);
 }
