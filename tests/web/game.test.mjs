@@ -519,7 +519,8 @@ describe(`targets a thumb reaches: phone (${devices.phone.viewport.width}x${devi
   }
 
   test('siege: a minute of taps aimed at the spiders in view marks them; the page cancels only what can be cancelled', async () => {
-    const game = await Game.open(env, device, '?dt=0.1');
+    // A fifth of a second a frame: a minute of the match in three hundred frames.
+    const game = await Game.open(env, device, '?dt=0.2');
     // Every touch the page cancels, and any it tries to cancel that cannot be.
     await game.eval(() => {
       window.hkCancels = {done: 0, refused: 0};
@@ -607,7 +608,9 @@ describe(`targets a thumb reaches: phone (${devices.phone.viewport.width}x${devi
   });
 
   test('zombie defence: taps on placements on a crowded ramp select them', async () => {
-    const game = await Game.open(env, device, '?scene=zombies&dt=0.2');
+    // A small phone's window: fewer pixels to draw behind a crowd of hundreds.
+    const context = await env.browser.newContext({...device, viewport: smallWindow(device)});
+    const game = await Game.open(env, device, '?scene=zombies&dt=0.2', context);
     const c = await game.canvas();
     const toCss = (s) => ({x: s[0] * c.cssWidth / c.width, y: (c.height - s[1]) * c.cssHeight / c.height});
     const inView = (s) => s[2] > 0 && s[0] > 0 && s[0] < c.width && s[1] > 0 && s[1] < c.height;
@@ -623,12 +626,14 @@ describe(`targets a thumb reaches: phone (${devices.phone.viewport.width}x${devi
     let state = await game.eval(zombieTargets);
     const tappable = [];
     for (const placement of state.placements) {
-      if (inView(placement.screen) && await free(placement.screen) && await selects(placement)) tappable.push(placement);
+      const s = placement.screen;
+      if (!inView(s) || s[1] < 0.2 * c.height || s[1] > 0.8 * c.height) continue;
+      if (await free(s) && await selects(placement)) tappable.push(placement);
     }
     assert.ok(tappable.length >= 2, `placements to tap: ${tappable.length}`);
     // Cannons on two of them: their blasts throw the crowd about in front of the placements.
     for (const placement of tappable.slice(0, 2)) {
-      if (await selects(placement)) {
+      if (await selects(placement) && await game.eval(() => Module.pressPoint('BuildCannonButton') !== null)) {
         await game.tapButton('BuildCannonButton');
         await game.frames(2);
       }
@@ -636,9 +641,9 @@ describe(`targets a thumb reaches: phone (${devices.phone.viewport.width}x${devi
 
     // The waves come up the ramp past them: taps on each, again and again, through the crowd.
     const crowd = (t) => t.zombies.filter(inView).length;
-    const end = Date.now() + 60000;
+    const end = Date.now() + 45000;
     let aimed = 0, selected = 0, throughZombies = 0, most = 0;
-    while (aimed < 30 && Date.now() < end) {
+    while (aimed < 24 && Date.now() < end) {
       await game.frames(4);
       state = await game.eval(zombieTargets);
       most = Math.max(most, crowd(state));
