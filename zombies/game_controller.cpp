@@ -264,7 +264,9 @@ void GameController::Quit() {
 
 void GameController::HandleInput() {
     Input& input = scene().Get<Input>();
-    const int touches = input.touchCount();
+    // Fingers pressing buttons are the buttons': a drag goes on while another finger taps one.
+    const std::vector<Touch> free = scene().Get<Overlay>().TouchesOffOverlay();
+    const int touches = static_cast<int>(free.size());
     if (touches <= 1) {
         const glm::vec2 pointer = input.mousePosition();
         if (input.GetMouseButtonDown(0)) {
@@ -289,7 +291,7 @@ void GameController::HandleInput() {
         }
         if (dragging) Orbit();
     } else if (touches == 2) {
-        Pinch();
+        Pinch(free[0], free[1]);
     }
     // A mouse has no pinch: its wheel zooms instead.
     if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
@@ -334,10 +336,7 @@ void GameController::Orbit() {
     currentDrag = glm::vec2(h, v);
 }
 
-void GameController::Pinch() {
-    Input& input = scene().Get<Input>();
-    const Touch a = input.GetTouch(0);
-    const Touch b = input.GetTouch(1);
+void GameController::Pinch(const Touch& a, const Touch& b) {
     if (a.phase == TouchPhase::Began || b.phase == TouchPhase::Began) {
         startTouchesDistance = glm::distance(a.position, b.position);
         usedTouchesDistance = 0.0f;

@@ -20,6 +20,7 @@ class Camera;
 class TurretsController;
 class UIController;
 class ZombiesController;
+struct Touch;
 
 class GameController : public Component {
 public:
@@ -107,7 +108,7 @@ private:
     void HandleInput();
     void Tap(glm::vec2 pointer);
     void Orbit();
-    void Pinch();
+    void Pinch(const Touch& a, const Touch& b);
     void PlaceCamera(float dt);
     void UpdatePanels();
 };

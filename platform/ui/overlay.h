@@ -45,6 +45,10 @@
 // when the pointer goes up while still over the same button, if it is still active, enabled and
 // interactable. A slider follows the pointer while held. Presses are delivered in the overlay's
 // BeginFrame, right after the frame's input is read and before the set-up calls.
+// Every finger presses on its own: the pointer (the mouse, or the primary finger) is one source
+// and each other finger another, so a thumb can hold a drag while another finger taps a button.
+// A finger whose touch-down lands on a pointer target belongs to the overlay until it lifts (the
+// frame it lifts in included): TouchesOffOverlay leaves it out, for the scene's own gestures.
 //
 // The node pose of an element mirrors its layout: at the end of every frame the overlay moves
 // each element's node to (pivot point, positionZ), so snapshots show where elements are.
@@ -289,6 +293,12 @@ public:
     /// Calls fn for every active overlay node in drawing order, with its rectangle.
     void ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const;
 
+    /// The finger's touch-down landed on a pointer target and it has not lifted before this frame.
+    bool HoldsFinger(int fingerId) const;
+    /// This frame's touches less the fingers the overlay holds, in touch-down order: the fingers
+    /// a scene's drags and pinches are made of.
+    std::vector<Touch> TouchesOffOverlay() const;
+
     /// Claims a strip `pixels` deep along an edge for something drawn over the game's overlay
     /// (an advert's banner), under the owner's name; 0 gives it back. Elements that fill or keep
     /// to the safe area stay clear of every claimed strip.
@@ -301,7 +311,19 @@ public:
     void EndOfFrame() override;
 
 private:
+    // One source of presses: the pointer (kPointer) or a finger that does not drive it.
+    static constexpr int kPointer = -1;
+    struct Press {
+        int source = kPointer;
+        ComponentHandle control;  // the button or slider it went down on
+    };
+    struct SourceState {
+        bool down = false, held = false, up = false, cancelled = false;
+        glm::vec2 at{0.0f};
+    };
     void Dispatch();
+    void DispatchSource(int source, const SourceState& state);
+    void Unpress(size_t index);
     void CollectCanvases(std::vector<Node*>& out) const;
     /// Where a press would reach the button; false (with its centre) when nothing of it can be.
     bool ReachablePoint(UiButton& button, glm::vec2* at) const;
@@ -313,8 +335,8 @@ private:
         ScreenEdge edge = ScreenEdge::Bottom;
         float pixels = 0.0f;
     };
-    ComponentHandle pressedButton_;
-    ComponentHandle draggedSlider_;
+    std::vector<Press> presses_;
+    std::vector<int> heldFingers_;  // this frame's fingers that belong to the overlay
     std::vector<Claim> claims_;
 };
 
