@@ -4,7 +4,7 @@
 
 #include "platform/core/fields.h"
 
-namespace hk {
+namespace hk::ads {
 
 namespace {
 constexpr float kInterstitialWaitSeconds = 1.0f;
@@ -89,4 +89,4 @@ void AdController::Describe(Fields& f) {
     f("testDeviceId", testDeviceId);
 }
 
-}  // namespace hk
+}  // namespace hk::ads

@@ -13,7 +13,7 @@
 #include "platform/services/ad_account.h"
 #include "platform/services/ad_services.h"
 
-namespace hk {
+namespace hk::ads {
 
 class AdController : public Component {
 public:
@@ -52,4 +52,4 @@ private:
     void RequestInterstitial();
 };
 
-}  // namespace hk
+}  // namespace hk::ads

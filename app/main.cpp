@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
-#include "content/scene_registry.h"
 #include "platform/core/log.h"
 #include "platform/host/app.h"
 #include "platform/host/command_line.h"
+#include "scenes/scene_registry.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);

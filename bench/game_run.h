@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "content/scene_registry.h"
 #include "platform/core/scene.h"
 #include "platform/host/host.h"
+#include "scenes/scene_registry.h"
 
 namespace hk::bench {
 

@@ -23,9 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "content/showcase_scene.h"
-#include "content/siege/siege_scene.h"
-#include "content/siege/siege_stage.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -33,6 +30,9 @@
 #include "platform/render/renderer.h"
 #include "platform/render/scene_renderer.h"
 #include "platform/ui/input.h"
+#include "scenes/showcase_scene.h"
+#include "siege/scene/siege_scene.h"
+#include "siege/scene/siege_stage.h"
 
 namespace {
 
@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
             hk::BuildShowcaseScene(scene, so);
         } else {
             scene.Get<hk::Input>().SetScreen(hk::Screen{o.width, o.height, 1.0f});
-            hk::BuildSiegeScene(scene);
-            hk::StartSiegeMatch(scene);
-            hk::AddClimbingSpiders(scene, count);
+            hk::siege::BuildSiegeScene(scene);
+            hk::siege::StartSiegeMatch(scene);
+            hk::siege::AddClimbingSpiders(scene, count);
             if (!o.hud) {
                 if (hk::NodeHandle overlay = scene.Find("Overlay")) overlay->SetActive(false);
             }

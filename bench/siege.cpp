@@ -14,18 +14,20 @@
 #include <vector>
 
 #include "bench/game_run.h"
-#include "content/scene_registry.h"
-#include "content/siege/spider_templates.h"
 #include "platform/core/math.h"
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
+#include "scenes/scene_registry.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
 namespace hk {
 namespace {
+
+using namespace siege;
 
 using bench::BenchClock;
 using bench::kDt;

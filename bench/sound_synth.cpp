@@ -4,16 +4,17 @@
 
 #include <string>
 
-#include "content/siege/sound/siege_effects.h"
-#include "content/siege/sound/siege_sounds.h"
+#include "common/sound/music_clips.h"
 #include "platform/audio/sound_bank.h"
+#include "siege/sound/siege_effects.h"
+#include "siege/sound/siege_sounds.h"
 
 namespace {
 
 void BM_SoundBank(benchmark::State& state) {
     for (auto _ : state) {
         hk::SoundBank bank;
-        hk::AddSiegeSounds(bank);
+        hk::siege::AddSiegeSounds(bank);
         for (const std::string& name : bank.names())
             benchmark::DoNotOptimize(bank.Find(name)->Samples().data());
     }
@@ -22,22 +23,26 @@ BENCHMARK(BM_SoundBank)->Unit(benchmark::kMillisecond);
 
 void BM_MusicLayer(benchmark::State& state) {
     // Tense and frantic are one recipe: asking for either makes both.
-    const auto layer = static_cast<hk::SiegeMusic>(state.range(0));
+    const auto layer = static_cast<hk::common::MusicLayer>(state.range(0));
     for (auto _ : state) {
         hk::SoundBank bank;
-        hk::AddSiegeSounds(bank);
-        benchmark::DoNotOptimize(bank.Find(hk::ClipName(layer))->Samples().data());
+        hk::siege::AddSiegeSounds(bank);
+        benchmark::DoNotOptimize(bank.Find(hk::common::ClipName(layer))->Samples().data());
     }
-    state.SetLabel(std::string(hk::ClipName(layer)));
+    state.SetLabel(std::string(hk::common::ClipName(layer)));
 }
-BENCHMARK(BM_MusicLayer)->DenseRange(0, hk::kSiegeMusicCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicLayer)
+    ->DenseRange(0, hk::common::kMusicLayerCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Effect(benchmark::State& state) {
-    const auto effect = static_cast<hk::SiegeEffect>(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(hk::synth::RenderEffect(effect).data());
-    state.SetLabel(std::string(hk::ClipName(effect)));
+    const auto effect = static_cast<hk::siege::SiegeEffect>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(hk::siege::RenderEffect(effect).data());
+    state.SetLabel(std::string(hk::siege::ClipName(effect)));
 }
-BENCHMARK(BM_Effect)->DenseRange(0, hk::kSiegeEffectCount - 1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Effect)
+    ->DenseRange(0, hk::siege::kSiegeEffectCount - 1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "bench/game_run.h"
-#include "content/scene_registry.h"
-#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/sound_bank.h"
 #include "platform/host/host.h"
+#include "scenes/scene_registry.h"
+#include "siege/sound/siege_sounds.h"
 
 extern char** environ;
 
@@ -168,7 +168,7 @@ int Main(int argc, char** argv) {
     std::filesystem::remove_all(data);
 
     SoundBank bank;
-    AddSiegeSounds(bank);
+    siege::AddSiegeSounds(bank);
     const auto start = BenchClock::now();
     for (const std::string& name : bank.names()) bank.Find(name)->Samples();
     std::printf("siege_sounds bank_ms=%.1f\n", 1000.0 * bench::Seconds(start, BenchClock::now()));

@@ -16,25 +16,27 @@
 #include <vector>
 
 #include "bench/game_run.h"
-#include "content/scene_registry.h"
-#include "content/zombies/zombie_scenery.h"
-#include "content/zombies/zombie_templates.h"
-#include "content/zombies/zombies_tuning.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/animator.h"
-#include "zombies/game_controller.h"
-#include "zombies/turret.h"
-#include "zombies/turrets_controller.h"
-#include "zombies/zombie.h"
-#include "zombies/zombies_controller.h"
+#include "scenes/scene_registry.h"
+#include "zombies/horde/zombie.h"
+#include "zombies/horde/zombies_controller.h"
+#include "zombies/match/game_controller.h"
+#include "zombies/scene/tuning.h"
+#include "zombies/scene/zombie_scenery.h"
+#include "zombies/scene/zombie_templates.h"
+#include "zombies/turrets/turret.h"
+#include "zombies/turrets/turrets_controller.h"
 
 namespace hk {
 namespace {
 
+using namespace zombies;
+
 using bench::kDt;
-namespace zt = zombies_tuning;
+namespace zt = zombies::tuning;
 
 struct ZombieFrame {
     bench::FrameMedians medians;

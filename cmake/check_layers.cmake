@@ -1,11 +1,18 @@
 # Checks that every engine file includes only its own subsystem and the ones below it, that the
 # engine never includes the game's rules or content, and that no engine file names the game's
-# creatures, people or machines (whatever the case). Run by CTest:
+# creatures, people or machines (whatever the case). Then the game's folders: no mode includes
+# the other (its tests neither), common/ and ads/ include no mode, and a mode's rules (match/,
+# spiders/, turrets/, ...) never include its presentation (hud/, scene/, bots/, art/, sound/).
+# Run by CTest:
 #   cmake -DSOURCE_DIR=<repo> -P cmake/check_layers.cmake
 # A failure names the file, the include and the subsystems the file may use; move the code down
 # to a subsystem both can see, or pass what it needs in from above. A game word in the engine
-# names the file, the word and its line: the art or rule it belongs to goes to content/ (or the
-# game's folders), and the engine takes it by name from a registry.
+# names the file, the word and its line: the art or rule it belongs to goes to its mode's folder
+# (or common/), and the engine takes it by name from a registry. What two modes both need goes
+# to common/; what the rules need of the HUD or the scene, they are given from above (an
+# interface the rules declare, a reference the scene sets).
+
+cmake_minimum_required(VERSION 3.25)  # in script mode too: IN_LIST
 
 set(allowed_core core)
 set(allowed_ui core ui)
@@ -40,7 +47,7 @@ foreach(sub ${subsystems})
         if(found EQUAL -1)
           list(APPEND failures "${rel}: includes ${target}, but ${sub} may use only: ${allowed_${sub}}")
         endif()
-      elseif(target MATCHES "^(content|siege|zombies|ads|app)/")
+      elseif(target MATCHES "^(common|siege|zombies|ads|scenes|app)/")
         list(APPEND failures "${rel}: includes ${target}, but the engine must not know the game")
       endif()
     endforeach()
@@ -71,8 +78,56 @@ foreach(file ${engine_files})
   endforeach()
 endforeach()
 
+# The game's folders.
+set(game_modes siege zombies)
+set(mode_presentation hud scene bots art sound)
+set(game_roots common ads ${game_modes})
+foreach(mode ${game_modes})
+  list(APPEND game_roots tests/${mode})
+endforeach()
+foreach(root ${game_roots})
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${root}/*.h ${SOURCE_DIR}/${root}/*.cpp)
+  string(REGEX REPLACE "^tests/" "" owner ${root})
+  foreach(file ${files})
+    file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+    # The folder inside a mode (empty for common/, ads/ and tests), and whether it holds rules.
+    set(part "")
+    set(rules FALSE)
+    if(owner IN_LIST game_modes AND NOT root MATCHES "^tests/")
+      if(rel MATCHES "^${owner}/([a-z_]+)/")
+        set(part ${CMAKE_MATCH_1})
+        if(NOT part IN_LIST mode_presentation)
+          set(rules TRUE)
+        endif()
+      else()
+        list(APPEND failures "${rel}: a mode's files live in its folders (its rules' or ${mode_presentation})")
+      endif()
+    endif()
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line ${includes})
+      string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" target "${line}")
+      if(NOT target MATCHES "^([a-z_]+)/(([a-z_]+)/)?")
+        continue()
+      endif()
+      set(target_root ${CMAKE_MATCH_1})
+      set(target_part "${CMAKE_MATCH_3}")
+      if(NOT target_root IN_LIST game_modes)
+        continue()
+      endif()
+      if(NOT owner IN_LIST game_modes)
+        list(APPEND failures "${rel}: includes ${target}, but ${owner}/ serves both modes and includes neither")
+      elseif(NOT target_root STREQUAL owner)
+        list(APPEND failures "${rel}: includes ${target}, but no mode includes another (what both need goes to common/)")
+      elseif(rules AND target_part IN_LIST mode_presentation)
+        list(APPEND failures "${rel}: includes ${target}, but a mode's rules never include its ${target_part}/")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "engine layers: every include goes down, and the engine names nothing of the game")
+message(STATUS "layers: every engine include goes down, the engine names nothing of the game, the "
+               "modes keep apart and their rules below their presentation")

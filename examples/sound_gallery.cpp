@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "content/siege/sound/siege_sounds.h"
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/sound_bank.h"
+#include "siege/sound/siege_sounds.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    hk::UseSiegeSounds();
+    hk::siege::UseSiegeSounds();
     hk::SoundBank& bank = hk::SoundBank::Shared();
     const std::vector<hk::AudioClipRef> everything = Everything(bank);
     std::printf("synthesised in %.3f s:", bank.synthesisSeconds());

@@ -12,9 +12,10 @@ packages=(
   fonts-dejavu-core xvfb xauth
   # The fuzz targets: clang with its libFuzzer runtime, and llvm-symbolizer for readable reports.
   clang libclang-rt-dev llvm
-  # The browser version: Emscripten, apt-get source's unpacker for Bullet's source package, and
-  # Chromium for the browser test.
-  emscripten dpkg-dev chromium
+  # The browser version: Emscripten, apt-get source's unpacker for Bullet's source package,
+  # rsvg-convert for the icons, brotli for the precompressed files, and Chromium for the
+  # browser test.
+  emscripten dpkg-dev librsvg2-bin brotli chromium
 )
 # Node.js and npm may come from elsewhere than Debian (Emscripten needs Node.js too).
 command -v node >/dev/null || packages+=(nodejs)

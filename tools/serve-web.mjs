@@ -4,8 +4,12 @@
 //     node tools/serve-web.mjs build/web/site [--host 0.0.0.0] [--port 8080]
 //
 // Prints the address to open on a phone (this machine's network address) and the local one.
-// Only files inside the folder are served, read-only; the game's binary and scripts go out
-// compressed when the browser takes gzip. The browser test imports serve() from here.
+// Only files inside the folder are served, read-only. Caching follows the build
+// (tools/web-site.mjs): an address whose ?v= is its file's content hash is cached for good
+// (immutable); everything else, the page, the manifest and the service worker among them, is
+// revalidated on every use by its ETag (304 when unchanged). Files go out as their Brotli copy
+// (FILE.br) where the browser takes Brotli, else their gzip copy (FILE.gz), as the build made them;
+// a file without a current copy is gzipped here. The browser test imports serve() from here.
 import {createServer} from 'node:http';
 import {createReadStream, promises as fs} from 'node:fs';
 import {networkInterfaces} from 'node:os';
@@ -13,30 +17,82 @@ import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {gzipSync} from 'node:zlib';
 
+import {contentHash, kCompressible} from './web-site.mjs';
+
 const kTypes = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
   '.mjs': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8',
   '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.svg': 'image/svg+xml',
   '.png': 'image/png',
   '.wasm': 'application/wasm',
 };
-const kCompressed = new Set(['.html', '.js', '.mjs', '.css', '.json', '.svg', '.wasm']);
 
-/// Starts serving `root`; resolves to {url, port, close()} once listening.
+const kForever = 'public, max-age=31536000, immutable';
+const kRevalidate = 'no-cache';
+
+/// The encodings an Accept-Encoding header takes, by name, with their q-values ("*" too).
+export function acceptedEncodings(header) {
+  const accepted = new Map();
+  for (const part of (header || '').split(',')) {
+    const [token, ...params] = part.toLowerCase().split(';');
+    const name = token.trim();
+    if (!name) continue;
+    // A q-value that does not read as one refuses the encoding: the file as it is always reads.
+    let q = 1;
+    for (const p of params) {
+      const [key, value] = p.split('=').map((x) => x.trim());
+      if (key === 'q') q = /^[0-9.]+$/.test(value || '') ? Number(value) : 0;
+    }
+    accepted.set(name, Number.isFinite(q) ? q : 0);
+  }
+  return accepted;
+}
+
+/// The best of `offered` (in order of preference) that the header takes, or null.
+export function chooseEncoding(header, offered) {
+  const accepted = acceptedEncodings(header);
+  for (const name of offered) {
+    const q = accepted.has(name) ? accepted.get(name) : accepted.get('*') ?? 0;
+    if (q > 0) return name;
+  }
+  return null;
+}
+
+/// Whether an If-None-Match header names `etag` (compared weakly, as that header is).
+export function matchesEtag(header, etag) {
+  if (!header) return false;
+  if (header.trim() === '*') return true;
+  const bare = (tag) => tag.trim().replace(/^W\//, '');
+  return header.split(',').some((tag) => bare(tag) === bare(etag));
+}
+
+/// Starts serving `root`; resolves to {url, port, close(), bytesSent()} once listening.
+/// bytesSent() counts every byte written to the network (headers too) since the start.
 export function serve(root, {host = '127.0.0.1', port = 0} = {}) {
   const base = path.resolve(root);
-  const gzipCache = new Map();  // path -> {mtimeMs, body}
+  const known = new Map();  // path -> {mtimeMs, size, hash, gzip}
 
-  async function gzipped(file, stat) {
-    const cached = gzipCache.get(file);
-    if (cached && cached.mtimeMs === stat.mtimeMs && cached.size === stat.size) return cached.body;
-    const body = gzipSync(await fs.readFile(file), {level: 9});
-    gzipCache.set(file, {mtimeMs: stat.mtimeMs, size: stat.size, body});
-    return body;
+  // A file's content hash, and its gzip when one is made here, kept while the file is unchanged.
+  async function about(file, stat) {
+    const cached = known.get(file);
+    if (cached && cached.mtimeMs === stat.mtimeMs && cached.size === stat.size) return cached;
+    const entry = {mtimeMs: stat.mtimeMs, size: stat.size, hash: contentHash(await fs.readFile(file)), gzip: null};
+    known.set(file, entry);
+    return entry;
   }
+
+  // The build's compressed copy, if it is as new as the file.
+  async function copy(file, stat, suffix) {
+    const packed = await fs.stat(file + suffix).catch(() => null);
+    return packed && packed.isFile() && packed.mtimeMs >= stat.mtimeMs ? {file: file + suffix, size: packed.size} : null;
+  }
+
+  let closedBytes = 0;
+  const sockets = new Set();
 
   const server = createServer(async (request, response) => {
     try {
@@ -44,7 +100,8 @@ export function serve(root, {host = '127.0.0.1', port = 0} = {}) {
         response.writeHead(405, {Allow: 'GET, HEAD'}).end();
         return;
       }
-      let name = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+      const address = new URL(request.url, 'http://x');
+      let name = decodeURIComponent(address.pathname);
       if (name.endsWith('/')) name += 'index.html';
       const file = path.resolve(base, '.' + name);
       if (file !== base && !file.startsWith(base + path.sep)) {
@@ -57,33 +114,66 @@ export function serve(root, {host = '127.0.0.1', port = 0} = {}) {
         return;
       }
       const ext = path.extname(file).toLowerCase();
+      const info = await about(file, stat);
       const headers = {
         'Content-Type': kTypes[ext] || 'application/octet-stream',
-        // A rebuilt game is picked up on reload.
-        'Cache-Control': 'no-cache',
+        // An address naming this file's content never changes; any other is asked again.
+        'Cache-Control': address.searchParams.get('v') === info.hash ? kForever : kRevalidate,
         'X-Content-Type-Options': 'nosniff',
       };
-      const acceptsGzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '');
-      if (acceptsGzip && kCompressed.has(ext)) {
-        const body = await gzipped(file, stat);
-        // The page's loading bar counts the bytes it unpacks.
-        Object.assign(headers, {'Content-Encoding': 'gzip', 'Content-Length': body.length,
-                                'X-Decoded-Length': stat.size, Vary: 'Accept-Encoding'});
-        response.writeHead(200, headers);
-        response.end(request.method === 'HEAD' ? undefined : body);
+
+      let body = null;  // {file} or {buffer}, and its encoding
+      let encoding = null;
+      if (kCompressible.has(ext)) {
+        headers.Vary = 'Accept-Encoding';
+        const brotli = await copy(file, stat, '.br');
+        const gzip = await copy(file, stat, '.gz');
+        encoding = chooseEncoding(request.headers['accept-encoding'], ['br', 'gzip']);
+        if (encoding === 'br' && brotli) {
+          body = brotli;
+        } else if (encoding === 'br' || encoding === 'gzip') {
+          encoding = 'gzip';
+          if (gzip) {
+            body = gzip;
+          } else {
+            if (!info.gzip) info.gzip = gzipSync(await fs.readFile(file), {level: 9});
+            body = {buffer: info.gzip, size: info.gzip.length};
+          }
+        }
+      }
+      // Each encoding is its own representation, with its own tag.
+      headers.ETag = `"${info.hash}${encoding ? '-' + encoding : ''}"`;
+      if (matchesEtag(request.headers['if-none-match'], headers.ETag)) {
+        delete headers['Content-Type'];
+        response.writeHead(304, headers).end();
         return;
       }
-      headers['Content-Length'] = stat.size;
+      if (encoding) {
+        // The page's loading bar counts the bytes it unpacks.
+        Object.assign(headers, {'Content-Encoding': encoding, 'X-Decoded-Length': stat.size});
+      } else {
+        body = {file, size: stat.size};
+      }
+      headers['Content-Length'] = body.size;
       response.writeHead(200, headers);
       if (request.method === 'HEAD') {
         response.end();
+      } else if (body.buffer) {
+        response.end(body.buffer);
       } else {
-        createReadStream(file).pipe(response);
+        createReadStream(body.file).pipe(response);
       }
     } catch (error) {
       if (!response.headersSent) response.writeHead(400, {'Content-Type': 'text/plain'});
       response.end('bad request\n');
     }
+  });
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => {
+      closedBytes += socket.bytesWritten;
+      sockets.delete(socket);
+    });
   });
 
   return new Promise((resolve, reject) => {
@@ -94,7 +184,12 @@ export function serve(root, {host = '127.0.0.1', port = 0} = {}) {
       resolve({
         port: actual,
         url: `http://${shown}:${actual}/`,
-        close: () => new Promise((done) => server.close(done)),
+        bytesSent: () => [...sockets].reduce((sum, s) => sum + s.bytesWritten, closedBytes),
+        // Browsers keep idle connections open; those go too.
+        close: () => new Promise((done) => {
+          server.close(done);
+          server.closeAllConnections();
+        }),
       });
     });
   });
@@ -155,6 +250,8 @@ async function main(argv) {
       console.log(`  on a phone or tablet on this network:  http://${address}:${served.port}/`);
     }
     if (lan.length === 0) console.log('  (this machine has no network address a phone could reach)');
+    // Browsers run service workers only over HTTPS or on the machine itself.
+    if (lan.length > 0) console.log('  (from a phone at that address the game plays online only: see the README to install it)');
   }
   console.log(`  on this machine:                       ${served.url}`);
   console.log('Add ?scene=zombies for the zombie defence. Press Ctrl+C to stop.');

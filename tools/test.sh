@@ -7,7 +7,7 @@ bash tools/install-deps.sh
 cmake --preset release
 cmake --build --preset release -j"$(nproc)"
 ctest --preset release -j"$(nproc)"
-# The engine's and the rules' tests again under AddressSanitizer and UndefinedBehaviorSanitizer
+# The engine's and the game's library tests again under AddressSanitizer and UndefinedBehaviorSanitizer
 # (the asan preset builds only what they need), then each reader of outside input fuzzed.
 cmake --preset asan
 cmake --build --preset asan -j"$(nproc)"

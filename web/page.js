@@ -62,6 +62,10 @@
   }
   document.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
 
+  // The build's addresses of the site's files, each carrying its content hash (tools/web-site.mjs).
+  const addresses = JSON.parse((document.getElementById('hexkeep-files') || {}).textContent || '{}');
+  const address = (name) => addresses[name] || name;
+
   // The game's binary, counted as it arrives; compiled while it streams where the browser can.
   function fetchCounted(url) {
     return fetch(url, {credentials: 'same-origin'}).then((response) => {
@@ -92,7 +96,7 @@
   }
 
   function instantiate(imports, done) {
-    fetchCounted('hexkeep.wasm')
+    fetchCounted(address('hexkeep.wasm'))
       .then((response) => {
         if (WebAssembly.instantiateStreaming) return WebAssembly.instantiateStreaming(response, imports);
         return response.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
@@ -122,6 +126,7 @@
       console.warn(line);
     },
     instantiateWasm: instantiate,
+    locateFile: address,
     onRuntimeInitialized() {
       Module.mainStartMs = performance.now();
       Module.snapshot = () => JSON.parse(Module.UTF8ToString(Module._hk_web_snapshot()));
@@ -150,6 +155,7 @@
       setProgress(1);
       loading.hidden = true;
       canvas.focus();
+      window.dispatchEvent(new Event('hexkeep:firstframe'));
     },
     onGameEnded(code) {
       if (failed) return;
@@ -166,7 +172,7 @@
   setProgress(0.05, 'Loading…');
 
   const script = document.createElement('script');
-  script.src = 'hexkeep.js';
+  script.src = address('hexkeep.js');
   script.onerror = () => showMessage('Hexkeep could not load hexkeep.js. Check the connection and reload the page.');
   document.body.appendChild(script);
 })();

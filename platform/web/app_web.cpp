@@ -2,8 +2,8 @@
 // the game runs in the page's canvas, one frame per animation frame. There is no headless run in a
 // page. The page reaches the running game through the few functions exported at the end: the
 // snapshot, and where a touch would reach a button or a point of the world, for tests; frame
-// counts and draw calls for the figures. Screen points are drawing-buffer pixels from the
-// bottom-left, as the game's own.
+// counts and draw calls for the figures; whether the clock runs, for the page. Screen points are
+// drawing-buffer pixels from the bottom-left, as the game's own.
 
 #include <emscripten.h>
 
@@ -114,4 +114,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_world_to_screen(float x, floa
     if (!camera) return "null";
     const glm::vec3 p = camera->WorldToScreenPoint({x, y, z});
     return Keep(nlohmann::json::array({p.x, p.y, p.z}).dump());
+}
+
+/// 1 while the scene's clock runs (game time passes at a tenth of real time or more), 0 while it
+/// is stopped (the game slows it to a crawl, never to 0) or before the game runs. The page waits
+/// for a stopped clock to say anything over the game.
+extern "C" EMSCRIPTEN_KEEPALIVE int hk_web_clock_running() {
+    if (!hk::gApp) return 0;
+    return hk::gApp->host().scene().clock().timeScale >= 0.1f ? 1 : 0;
 }

@@ -6,7 +6,7 @@
 #include "platform/core/scene.h"
 #include "platform/render/renderable.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kWidthPerDamage = 0.05f;
@@ -36,4 +36,4 @@ void Arrow::Describe(Fields& f) {
     f("tr", tr);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -7,8 +7,10 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class Trail;
+}  // namespace hk
+
+namespace hk::siege {
 
 class Arrow final : public Component {
 public:
@@ -27,4 +29,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

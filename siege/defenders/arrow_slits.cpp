@@ -9,7 +9,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr int kGroups = 8;
@@ -107,4 +107,4 @@ void ArrowSlits::Describe(Fields& f) {
     f("spearsTimeSinceAttack", spearsTimeSinceAttack);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

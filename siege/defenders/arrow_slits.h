@@ -12,7 +12,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/prefab.h"
 
-namespace hk {
+namespace hk::siege {
 
 class ArrowSlits final : public Component {
 public:
@@ -40,4 +40,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

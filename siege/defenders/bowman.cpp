@@ -15,7 +15,7 @@
 #include "siege/defenders/arrow.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kWalkSpeed = 2.0f;  // units per second to its spot
@@ -164,4 +164,4 @@ void Bowman::Describe(Fields& f) {
     f("audioSource", audioSource);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

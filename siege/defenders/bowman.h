@@ -16,10 +16,12 @@
 #include "platform/core/routine.h"
 
 namespace hk {
-
 class Animator;
 class AudioSource;
 class Renderable;
+}  // namespace hk
+
+namespace hk::siege {
 
 class Bowman final : public Component {
 public:
@@ -67,4 +69,4 @@ private:
     void Shoot(Node& spider);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -8,7 +8,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kIdleGrey = 0.25f;
@@ -103,4 +103,4 @@ void Crossbow::Describe(Fields& f) {
     f("timeSinceActivation", timeSinceActivation);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

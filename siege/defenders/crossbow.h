@@ -11,7 +11,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/prefab.h"
 
-namespace hk {
+namespace hk::siege {
 
 class Crossbow final : public Component {
 public:
@@ -43,4 +43,4 @@ private:
     void SetBowColor(float grey);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -2,7 +2,7 @@
 
 #include "platform/core/scene.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kLifetime = 5.0f;  // seconds from launch
@@ -12,4 +12,4 @@ void CrossbowBolt::Start() {
     scene().Destroy(nodeHandle(), kLifetime);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

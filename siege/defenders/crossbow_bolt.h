@@ -4,7 +4,7 @@
 
 #include "platform/core/component.h"
 
-namespace hk {
+namespace hk::siege {
 
 class CrossbowBolt final : public Component {
 public:
@@ -14,4 +14,4 @@ public:
     void Start() override;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

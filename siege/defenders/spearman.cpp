@@ -6,7 +6,7 @@
 #include "platform/ui/animator.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kAttackSpeed = 2.0f;
@@ -58,4 +58,4 @@ void Spearman::Describe(Fields& f) {
     f("anim", anim);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

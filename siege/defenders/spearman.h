@@ -10,8 +10,10 @@
 #include "platform/core/handle.h"
 
 namespace hk {
-
 class Animator;
+}  // namespace hk
+
+namespace hk::siege {
 
 class Spearman final : public Component {
 public:
@@ -36,4 +38,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

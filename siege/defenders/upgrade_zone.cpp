@@ -12,7 +12,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kFearPerDeath = 0.2f;
@@ -372,4 +372,4 @@ void UpgradeZone::Describe(Fields& f) {
     f("indicatorCR", indicatorCR.id);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

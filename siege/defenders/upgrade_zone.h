@@ -17,7 +17,7 @@
 #include "platform/core/prefab.h"
 #include "platform/core/routine.h"
 
-namespace hk {
+namespace hk::siege {
 
 class Bowman;
 class PrincessGameController;
@@ -86,4 +86,4 @@ private:
     void AssignSpearman(NodeHandle childHandle, glm::vec3 p, int count);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -14,7 +14,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kFullOilCharge = 10.0f;
@@ -277,4 +277,4 @@ void PrincessUIController::Describe(Fields& f) {
     f("targets", targets);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

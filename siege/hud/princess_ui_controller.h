@@ -13,16 +13,20 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/prefab.h"
+#include "siege/match/match_hud.h"
 
 namespace hk {
-
-class PrincessGameController;
 class UiButton;
 class UiRect;
 class UiSlider;
 class UiText;
+}  // namespace hk
 
-class PrincessUIController : public Component {
+namespace hk::siege {
+
+class PrincessGameController;
+
+class PrincessUIController : public MatchHud {
 public:
     HK_COMPONENT(PrincessUIController)
     PrincessUIController();
@@ -54,45 +58,45 @@ public:
     // ---- Panels ----
     /// Creates the empty marker list; every panel stays as the scene authors it.
     void Start() override;
-    void ShowInstructions();
+    void ShowInstructions() override;
     void HideInstructions();
-    void ShowGameOver();
+    void ShowGameOver() override;
     void HideGameOver();
     void ShowPause();
     void HidePause();
     void ShowUpgrades();
     void HideUpgrades();
     /// Closes the menu's gates and stops the clock.
-    void ShowGameMenu();
+    void ShowGameMenu() override;
     /// Opens the menu's gates and runs the clock.
-    void HideGameMenu();
+    void HideGameMenu() override;
     /// Shows the warning frame (the clock is left alone).
-    void ShowWarning();
+    void ShowWarning() override;
     void HideWarning();
 
     // ---- Counters ----
-    void UpdateGoldAmount(int goldAmount);
+    void UpdateGoldAmount(int goldAmount) override;
     /// The survival clock as minutes and two-digit seconds, the fraction dropped.
-    void UpdateTimeAmount(float time);
+    void UpdateTimeAmount(float time) override;
     /// The stored best time, or both best-time labels hidden when there is none (or it is 0).
     void UpdateBestTimeAmount();
-    void UpdateFearSlider(float fearAmount);
+    void UpdateFearSlider(float fearAmount) override;
     /// Fills the oil button to timeElapsed / 10; usable again at 10, unusable at exactly 0.
-    void UpdateBoilingOilButton(float timeElapsed);
+    void UpdateBoilingOilButton(float timeElapsed) override;
     /// Back to the start of a match: full oil button, no fear, best time read again, game-over,
     /// warning and pause panels hidden (clock running), markers removed.
-    void Reset();
+    void Reset() override;
 
     // ---- On-screen markers ----
     /// One crosshair per marked spider (sides 0 to 5, each in marking order), over the spider's
     /// aim point and more transparent the further round the tower it is.
-    void UpdateTargetsPositionsOnScreen();
+    void UpdateTargetsPositionsOnScreen() override;
     /// Shows the upgrade buttons with their pivot on a viewport point (0 to 1 from bottom-left).
-    void DisplayUpgradeButtonsAtCoordinates(glm::vec2 coordinates);
+    void DisplayUpgradeButtonsAtCoordinates(glm::vec2 coordinates) override;
     /// Hides the upgrade buttons, their anchors back at (0, 0).
-    void HideUpgradeButtons();
+    void HideUpgradeButtons() override;
     /// Puts the oil button's pivot on a screen point in pixels; z is kept as the element's depth.
-    void MoveBoilingOilButton(glm::vec3 newPosition);
+    void MoveBoilingOilButton(glm::vec3 newPosition) override;
     /// A touch mark at a viewport point for 0.2 scaled seconds.
     void AddTouchAtCoordinates(glm::vec2 coordinates);
 
@@ -102,4 +106,4 @@ private:
     void FireMenuTrigger(const char* trigger);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -23,12 +23,11 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "siege/defenders/upgrade_zone.h"
-#include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 
@@ -156,7 +155,7 @@ void PrincessGameController::Start() {
     camHeightOffset = kMaxHeightOffset;
     time = 0.0f;
 
-    adController = self.GetComponent<AdController>();
+    adController = self.GetComponent<ads::AdController>();
 }
 
 void PrincessGameController::Update() {
@@ -171,7 +170,7 @@ void PrincessGameController::Update() {
     timeSinceBoilingOil = Clamp(timeSinceBoilingOil + dt, 0.0f, kFullOilCharge);
 
     fear = Clamp(fear - kFearDecay * dt, 0.0f, 1.0f);
-    uiController->fearSlider->value = fear;
+    uiController->UpdateFearSlider(fear);
 
     if (warningIsDisplayed && tenseToFrantic < 1.0f) {
         tenseToFrantic = Clamp(tenseToFrantic + dt, 0.0f, 1.0f);
@@ -195,7 +194,7 @@ void PrincessGameController::StartGame() {
     Restart();
     uiController->HideGameMenu();
     uiController->ShowInstructions();
-    if (AdController* ads = adController.get()) ads->ShowBanner();
+    if (ads::AdController* banner = adController.get()) banner->ShowBanner();
 }
 
 void PrincessGameController::Restart() {
@@ -256,7 +255,7 @@ void PrincessGameController::BackToMenu() {
     StopLayer(tenseAudioSource);
     StopLayer(franticAudioSource);
     PlayLayer(calmAudioSource);
-    if (AdController* ads = adController.get()) ads->HideBanner();
+    if (ads::AdController* banner = adController.get()) banner->HideBanner();
 }
 
 void PrincessGameController::Quit() {
@@ -291,7 +290,7 @@ void PrincessGameController::SpiderDied(int earnedGold) {
 
 void PrincessGameController::AddFear(float fearToAdd) {
     fear = Clamp(fear + fearToAdd, 0.0f, 1.0f);
-    uiController->fearSlider->value = fear;
+    uiController->UpdateFearSlider(fear);
 }
 
 void PrincessGameController::DisplayWarning() {
@@ -678,4 +677,4 @@ void PrincessGameController::Describe(Fields& f) {
     f("adController", adController);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -18,14 +18,20 @@
 #include "platform/core/prefab.h"
 #include "platform/core/routine.h"
 #include "siege/match/game_state.h"
+#include "siege/match/match_hud.h"
 
 namespace hk {
-
-class AdController;
 class AudioSource;
 class Camera;
+}  // namespace hk
+
+namespace hk::ads {
+class AdController;
+}  // namespace hk::ads
+
+namespace hk::siege {
+
 class PrincessTower;
-class PrincessUIController;
 class SpidersManager;
 class UpgradeZone;
 
@@ -51,7 +57,7 @@ public:
     NodeHandle spidersContainer;  // six side containers, child index = side
     TemplateRef boilingOilTemplate;
     Ref<PrincessTower> towerScript;
-    Ref<PrincessUIController> uiController;
+    Ref<MatchHud> uiController;  // the HUD (PrincessUIController)
 
 private:
     float timeSinceLastSpider = 0.0f;
@@ -90,7 +96,7 @@ public:
 private:
     float tenseToFrantic = 0.0f;  // cross-fade from tense (0) to frantic (1)
     NodeHandle boilingOil;
-    Ref<AdController> adController;
+    Ref<ads::AdController> adController;
 
 public:
     // ---- Match flow ----
@@ -174,4 +180,4 @@ private:
     void PlaceCamera(float zoomValue);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -7,7 +7,7 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kPi = 3.14159265f;
@@ -70,4 +70,4 @@ void PrincessMovement::Describe(Fields& f) {
     f("canSpawnBlood", canSpawnBlood);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

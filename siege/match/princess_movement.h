@@ -8,7 +8,7 @@
 #include "platform/core/prefab.h"
 #include "platform/core/routine.h"
 
-namespace hk {
+namespace hk::siege {
 
 class PrincessMovement : public Component {
 public:
@@ -39,4 +39,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

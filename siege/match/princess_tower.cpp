@@ -8,7 +8,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kZoneDistance = 7.6f;  // out from the axis, on the ledge
@@ -79,4 +79,4 @@ void PrincessTower::Describe(Fields& f) {
     f("princessAnimator", princessAnimator);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

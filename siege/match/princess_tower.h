@@ -11,8 +11,11 @@
 #include "platform/core/prefab.h"
 
 namespace hk {
-
 class Animator;
+}  // namespace hk
+
+namespace hk::siege {
+
 class PrincessGameController;
 
 class PrincessTower : public Component {
@@ -45,4 +48,4 @@ public:
     void Describe(Fields& f) override;
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -17,7 +17,7 @@
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 bool Contains(std::string_view text, std::string_view part) {
@@ -233,4 +233,4 @@ void Spider::Describe(Fields& f) {
     f("deathAudioSource", deathAudioSource);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -14,14 +14,17 @@
 #include "platform/core/routine.h"
 
 namespace hk {
-
 class Animator;
 class AudioSource;
-class PrincessGameController;
 class RigidBody;
 class SphereCollider;
-class UpgradeZone;
 struct ContactReport;
+}  // namespace hk
+
+namespace hk::siege {
+
+class PrincessGameController;
+class UpgradeZone;
 
 /// The child indexes from a spider's node down to its aim node. The template places these nodes
 /// and nothing moves them afterwards (no animation curve, no game rule), so a spider notes at its
@@ -117,4 +120,4 @@ private:
     void SpawnBloodSplash(glm::vec3 position);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

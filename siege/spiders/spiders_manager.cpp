@@ -13,7 +13,7 @@
 #include "siege/match/princess_movement.h"
 #include "siege/spiders/spider.h"
 
-namespace hk {
+namespace hk::siege {
 
 namespace {
 constexpr float kTurnDegreesPerSecond = 180.0f;
@@ -175,4 +175,4 @@ void SpidersManager::Describe(Fields& f) {
     f("cr", cr.id);
 }
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -10,7 +10,7 @@
 #include "platform/core/handle.h"
 #include "platform/core/routine.h"
 
-namespace hk {
+namespace hk::siege {
 
 class PrincessGameController;
 class Spider;
@@ -43,4 +43,4 @@ private:
     void OnPrincessReached(const Spider& spider);
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -10,11 +10,11 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "fields_of.h"
 #include "platform/core/routine_scheduler.h"
 #include "platform/core/scene.h"
-#include "siege/fields_of.h"
 
-namespace hk {
+namespace hk::ads {
 namespace {
 
 using ::testing::_;
@@ -175,4 +175,4 @@ TEST(AdControllerSetUp, ConfiguresTheKitThenStartsItThenLoadsTheBannerHidden) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::ads

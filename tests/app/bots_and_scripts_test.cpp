@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "content/scene_registry.h"
 #include "platform/host/host.h"
+#include "scenes/scene_registry.h"
 
 namespace hk {
 namespace {

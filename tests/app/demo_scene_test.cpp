@@ -8,11 +8,11 @@
 #include <fstream>
 #include <string>
 
-#include "content/demo_scene.h"
-#include "content/scene_registry.h"
 #include "platform/core/scene.h"
 #include "platform/host/host.h"
 #include "platform/host/snapshot.h"
+#include "scenes/demo_scene.h"
+#include "scenes/scene_registry.h"
 
 namespace hk {
 namespace {

@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "content/scene_registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
 #include "platform/host/host.h"
 #include "platform/host/snapshot.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
+#include "scenes/scene_registry.h"
 
 namespace hk {
 namespace {

@@ -12,8 +12,6 @@
 #include <memory>
 #include <string>
 
-#include "content/siege/siege_scene.h"
-#include "content/siege/siege_stage.h"
 #include "platform/core/math.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
@@ -24,10 +22,14 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "scratch_dir.h"
+#include "siege/scene/siege_scene.h"
+#include "siege/scene/siege_stage.h"
 #include "siege/spiders/spider.h"
 
 namespace hk {
 namespace {
+
+using namespace siege;
 
 constexpr int kWidth = 1280, kHeight = 720;
 

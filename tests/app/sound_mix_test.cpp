@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "content/scene_registry.h"
 #include "platform/audio/loudness.h"
 #include "platform/audio/wav.h"
 #include "platform/host/host.h"
+#include "scenes/scene_registry.h"
 
 namespace hk {
 namespace {

@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/siege_scene.h"
-#include "content/siege/spider_templates.h"
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -21,16 +20,17 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "scratch_dir.h"
-#include "siege/fields_of.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/scene/siege_scene.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 
 struct SiegeScene {
     Preferences prefs;
@@ -157,4 +157,4 @@ struct SiegeScene {
     }
 };
 
-}  // namespace hk
+}  // namespace hk::siege

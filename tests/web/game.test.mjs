@@ -9,13 +9,16 @@
 // go through Chromium's input pipeline, as a phone's would.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
 import {gzipSync} from 'node:zlib';
 
-import {Game, active, component, decodePng, devices, node, pictureVariety, repo, sceneLine, site, start} from './harness.mjs';
+import {serve} from '../../tools/serve-web.mjs';
+import {buildSite} from '../../tools/web-site.mjs';
+
+import {Game, active, component, decodePng, devices, node, pictureVariety, profileContext, repo, sceneLine, site, start} from './harness.mjs';
 
 let env;
 before(async () => {
@@ -563,6 +566,199 @@ describe('ad settings in the page', () => {
                  JSON.stringify(broken.lines));
   });
 });
+
+// ---- Installed on the phone, and offline ----
+
+/// A copy of the site as the next build would make it: the same game, the page changed by a
+/// comment, so that its hash, the build's version and the worker are new.
+async function nextBuild() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'hexkeep-next-build-'));
+  cpSync(site, dir, {recursive: true, preserveTimestamps: true});
+  const page = path.join(dir, '.index.html');
+  writeFileSync(page, readFileSync(path.join(repo, 'web/index.html'), 'utf8') + '<!-- the next build -->\n');
+  const {version} = await buildSite({site: dir, page, worker: path.join(repo, 'web/sw.js'),
+                                     icon: path.join(repo, 'web/icon.svg')});
+  return {dir, version};
+}
+
+/// In the page: the build it runs, its worker's state, and the caches it keeps.
+function offlineState() {
+  return (async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const note = document.getElementById('update-note');
+    return {
+      build: document.querySelector('meta[name=hexkeep-build]').content,
+      controlled: !!navigator.serviceWorker.controller,
+      active: registration && registration.active ? registration.active.state : null,
+      waiting: !!(registration && registration.waiting),
+      caches: (await caches.keys()).sort(),
+      note: note && !note.hidden ? {text: note.textContent, fits: note.scrollWidth <= note.clientWidth} : null,
+    };
+  })();
+}
+
+/// Starts a siege match from the menu, by touch; resolves once its clock runs.
+async function startMatch(game) {
+  await game.tapButton('StartButton');
+  await game.until('the instructions, the gates open', (s) => active(s, 'InstructionsPanel') && gatesOpen(s));
+  await game.tapButton('InstructionsPanel');
+  return game.until('the match to run', (s) => s.clock.timeScale === 1);
+}
+
+for (const name of ['phone', 'tablet']) {
+  const device = devices[name];
+
+  describe(`installed and offline: ${name}`, () => {
+    // A player's browser (a profile on disk) and a server of its own, which a new build replaces.
+    const served = {server: null};
+    let context;
+    let game;
+    before(async () => {
+      served.server = await serve(site, {host: '127.0.0.1', port: 0});
+      context = await profileContext(device);
+      game = new Game(served, context, context.pages()[0] || await context.newPage());
+    });
+    after(async () => {
+      if (context) await context.close();
+      if (served.server) await served.server.close();
+    });
+
+    test('installable; after one visit it starts offline, and a second visit downloads next to nothing', async () => {
+      let sent = served.server.bytesSent();
+      await game.goto('');
+      // The worker comes once the game shows its first frame, and keeps the site.
+      await game.waitFor(() => !!navigator.serviceWorker.controller, null, 60000, 'the service worker');
+      const first = served.server.bytesSent() - sent;
+      const state = await game.eval(offlineState);
+      assert.deepEqual(state.caches, [`hexkeep-${state.build}`], 'one cache, named by the build');
+
+      const session = await game.cdp();
+      const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+      assert.deepEqual(installabilityErrors, [], 'Chromium would install it');
+      const manifest = JSON.parse((await session.send('Page.getAppManifest')).data);
+      assert.equal(manifest.display_override[0], 'fullscreen');
+      assert.equal(manifest.display, 'standalone', 'where fullscreen is not offered');
+      assert.equal(manifest.orientation, 'any');
+      // Every icon is there at its size, and Apple's touch icon too.
+      const icons = await game.eval((list) => Promise.all(list.map((src) => new Promise((resolve) => {
+        const image = new Image();
+        image.onload = () => resolve(`${image.naturalWidth}x${image.naturalHeight}`);
+        image.onerror = () => resolve('missing');
+        image.src = src;
+      }))), [...manifest.icons.map((i) => new URL(i.src, game.page.url()).href),
+             await game.eval(() => document.querySelector('link[rel=apple-touch-icon]').href)]);
+      assert.deepEqual(icons, [...manifest.icons.map((i) => i.sizes), '180x180']);
+      assert.ok(manifest.icons.some((i) => i.purpose === 'maskable'), 'a maskable icon');
+
+      sent = served.server.bytesSent();
+      await game.goto('');
+      // The browser asks for a newer worker on each visit; that answer is part of the visit.
+      await game.eval(async () => (await navigator.serviceWorker.getRegistration()).update());
+      const second = served.server.bytesSent() - sent;
+      console.log(`figures: ${name}: ${first} bytes over the network on the first visit, ${second} on the second`);
+      assert.ok(second < 10000, `the second visit sent ${second} bytes`);
+
+      await context.setOffline(true);
+      try {
+        await game.goto('?scene=siege');
+        const snap = await startMatch(game);
+        assert.equal(snap.scene, 'siege');
+      } finally {
+        await context.setOffline(false);
+      }
+      game.checkClean();
+    });
+
+    test('a new build takes over at the next start, never during a match', async () => {
+      // Kept since the test before, or from this visit on.
+      await game.goto('');
+      await game.waitFor(() => !!navigator.serviceWorker.controller, null, 60000, 'the service worker');
+      const old = await game.eval(offlineState);
+      let snap = await startMatch(game);
+      await game.eval(() => {
+        window.hkSamePage = true;
+      });
+
+      // The server now has the next build; the page looks for it (as on coming back into view).
+      const next = await nextBuild();
+      try {
+        const port = served.server.port;
+        await served.server.close();
+        served.server = await serve(next.dir, {host: '127.0.0.1', port});
+        await game.eval(async () => (await navigator.serviceWorker.getRegistration()).update());
+        await game.waitFor(() => navigator.serviceWorker.getRegistration().then((r) => !!r.waiting), null, 60000,
+                           'the next build to be kept');
+        let state = await game.eval(offlineState);
+        assert.deepEqual(state.caches, [`hexkeep-${old.build}`, `hexkeep-${next.version}`].sort());
+        // The match plays on in the same page, and nothing is said over it.
+        const t0 = snap.clock.time;
+        snap = await game.until('game time to pass', (s) => s.clock.time > t0 + 0.5);
+        assert.equal(snap.clock.timeScale, 1);
+        assert.equal(await game.eval(() => window.hkSamePage === true), true, 'the page was not reloaded');
+        await game.page.waitForTimeout(1500);
+        state = await game.eval(offlineState);
+        assert.equal(state.build, old.build);
+        assert.equal(state.note, null, 'no notice while the clock runs');
+        // Paused (hidden, then back in view), the one-line notice says when the new version comes.
+        await game.setHidden(true);
+        await game.until('the pause', (s) => s.clock.timeScale < 0.1);
+        await game.page.waitForTimeout(1500);
+        assert.equal((await game.eval(offlineState)).note, null, 'nothing is said to a hidden page');
+        await game.setHidden(false);
+        await game.waitFor(() => !!document.getElementById('update-note') && !document.getElementById('update-note').hidden,
+                           null, 10000, 'the notice');
+        state = await game.eval(offlineState);
+        assert.match(state.note.text, /^Update ready: it starts next time/);
+        assert.ok(state.note.fits, `the notice fits on one line: ${state.note.text}`);
+
+        // The next start is the next build's, and the old cache is gone.
+        await game.goto('');
+        assert.equal((await game.eval(offlineState)).build, next.version);
+        await game.waitFor((names) => caches.keys().then((k) => JSON.stringify(k) === names),
+                           JSON.stringify([`hexkeep-${next.version}`]), 10000, 'the old cache to go');
+        state = await game.eval(offlineState);
+        assert.equal(state.waiting, false);
+        assert.equal(state.active, 'activated');
+        assert.equal(state.controlled, true);
+        // And it starts offline as the last one did.
+        await context.setOffline(true);
+        try {
+          await game.goto('');
+          assert.equal((await game.eval(offlineState)).build, next.version);
+        } finally {
+          await context.setOffline(false);
+        }
+      } finally {
+        rmSync(next.dir, {recursive: true, force: true});
+      }
+      game.checkClean();
+    });
+
+    if (name === 'phone') {
+      test('figures: the first frame on a fast 3G line with the CPU slowed 4x', async () => {
+        const slowed = await env.browser.newContext(device);
+        const page = await slowed.newPage();
+        const cold = new Game(env, slowed, page);
+        const session = await cold.cdp();
+        // Chromium's "Fast 3G": 562.5 ms round trips, 1.44 Mbit/s down, 675 kbit/s up.
+        await session.send('Network.enable');
+        await session.send('Network.emulateNetworkConditions', {
+          offline: false, latency: 562.5, downloadThroughput: 1440000 / 8, uploadThroughput: 675000 / 8,
+        });
+        await session.send('Emulation.setCPUThrottlingRate', {rate: 4});
+        const firstFrame = async (what) => {
+          await cold.goto('');
+          const ms = await cold.eval(() => Module.firstFrameMs);
+          console.log(`figures: ${name}, fast 3G, CPU 4x slower: first frame ${Math.round(ms)} ms after navigation (${what})`);
+        };
+        await firstFrame('first visit');
+        await cold.waitFor(() => !!navigator.serviceWorker.controller, null, 120000, 'the service worker');
+        await firstFrame('second visit, from the worker\'s cache');
+        await cold.close();
+      });
+    }
+  });
+}
 
 // ---- Figures ----
 

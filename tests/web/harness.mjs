@@ -3,7 +3,8 @@
 // for the game's own snapshot.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {existsSync} from 'node:fs';
+import {existsSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {inflateSync} from 'node:zlib';
@@ -59,6 +60,22 @@ export async function start() {
       await server.close();
     },
   };
+}
+
+/// A browser of its own on a new profile kept on disk, as a player's is: Chromium installs apps
+/// only from such a profile, never from the private contexts that newContext() makes. The
+/// profile goes when the context closes.
+export async function profileContext(device) {
+  const dir = mkdtempSync(path.join(tmpdir(), 'hexkeep-profile-'));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: findChromium(), args: kChromiumFlags, ...device,
+  });
+  const close = context.close.bind(context);
+  context.close = async (...args) => {
+    await close(...args);
+    rmSync(dir, {recursive: true, force: true, maxRetries: 5});
+  };
+  return context;
 }
 
 // ---- The game in a page ----

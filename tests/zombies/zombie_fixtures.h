@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "content/zombies/zombie_overlay.h"
-#include "content/zombies/zombie_templates.h"
-#include "content/zombies/zombies_tuning.h"
 #include "platform/core/fields.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -18,13 +15,16 @@
 #include "platform/ui/camera.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
-#include "zombies/game_controller.h"
-#include "zombies/turrets_controller.h"
-#include "zombies/ui_controller.h"
-#include "zombies/zombie.h"
-#include "zombies/zombies_controller.h"
+#include "zombies/horde/zombie.h"
+#include "zombies/horde/zombies_controller.h"
+#include "zombies/hud/ui_controller.h"
+#include "zombies/hud/zombie_overlay.h"
+#include "zombies/match/game_controller.h"
+#include "zombies/scene/tuning.h"
+#include "zombies/scene/zombie_templates.h"
+#include "zombies/turrets/turrets_controller.h"
 
-namespace hk {
+namespace hk::zombies {
 
 inline constexpr float kDt = 1.0f / 60.0f;
 
@@ -135,7 +135,7 @@ public:
     /// The screen point where a tap reaches a placement's tap shape.
     glm::vec2 ScreenPointOf(const Node& placement) {
         const glm::vec3 p = camera->WorldToScreenPoint(
-            placement.TransformPoint(glm::vec3(0.0f, 0.0f, -zombies_tuning::kPlacementBoxOut)));
+            placement.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
         return glm::vec2(p.x, p.y);
     }
     void TapOn(const Node& placement) { TapAt(ScreenPointOf(placement)); }
@@ -148,4 +148,4 @@ public:
     }
 };
 
-}  // namespace hk
+}  // namespace hk::zombies

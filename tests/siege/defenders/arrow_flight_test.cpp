@@ -5,17 +5,17 @@
 
 #include <string>
 
-#include "content/siege/defender_templates.h"
-#include "content/siege/free_flight.h"
-#include "content/siege/siege_tuning.h"
 #include "platform/core/math.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/defenders_match.h"
+#include "siege/scene/defender_templates.h"
+#include "siege/scene/free_flight.h"
+#include "siege/scene/tuning.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr int kSide = 1;
@@ -54,8 +54,8 @@ TEST_P(ArrowFlight, AnArrowAtFullSpeedHitsOnceAndSticks) {
     EXPECT_FALSE(arrow->GetComponent<Arrow>());
     EXPECT_FALSE(arrow->GetComponent<Trail>()->emitting);
     // Its head stays where it went in, at the spider's sphere (radius 7 at the spider's scale).
-    const glm::vec3 head = arrow->position() + arrow->forward() * siege_tuning::kArrowHeadForward;
-    const float radius = 7.0f * siege_tuning::kNormalSpider.scale;
+    const glm::vec3 head = arrow->position() + arrow->forward() * tuning::kArrowHeadForward;
+    const float radius = 7.0f * tuning::kNormalSpider.scale;
     EXPECT_NEAR(glm::distance(head, spider->node().position()), radius, 0.1f);
     Fly(1.0f);
     EXPECT_FLOAT_EQ(spider->health, 8.75f);
@@ -133,7 +133,7 @@ TEST_P(ArrowFlight, ABoltHurtsASpiderByItsDamage) {
                                               LookRotation(-kWorldUp, kForward));
     bolt->GetComponent<RigidBody>()->SetVelocity(-kWorldUp * 20.0f);
     Fly(1.0f);
-    EXPECT_FLOAT_EQ(spider->health, 10.0f - siege_tuning::kBoltDamage);
+    EXPECT_FLOAT_EQ(spider->health, 10.0f - tuning::kBoltDamage);
     EXPECT_EQ(bolt->parent(), spider->nodeHandle());
 }
 
@@ -170,4 +170,4 @@ TEST(DefendersAtWork, ACrossbowShootsASpiderClimbingItsLine) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/defender_templates.h"
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
-#include "siege/fields_of.h"
+#include "siege/scene/defender_templates.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr float kPi = 3.14159265f;
@@ -258,4 +258,4 @@ TEST(ArrowSlitsWithoutGroups, ASlitsNodeWithTooFewChildrenStillMakesItsSpears) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -8,12 +8,12 @@
 #include <ostream>
 #include <string>
 
-#include "content/siege/defender_templates.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/render/renderable.h"
+#include "siege/scene/defender_templates.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 struct TrailCase {
@@ -78,4 +78,4 @@ TEST(ArrowLife, StopTrailStopsEmittingAndKeepsTheRest) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

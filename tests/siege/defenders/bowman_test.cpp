@@ -18,7 +18,7 @@
 #include "siege/defenders/defenders_match.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr int kBowmanSide = 1;
@@ -247,4 +247,4 @@ TEST_F(BowmanTest, DelayedRevivalTakesItOutOfTheFightForAWhile) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/defender_templates.h"
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "siege/defenders/crossbow_bolt.h"
-#include "siege/fields_of.h"
+#include "siege/scene/defender_templates.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr int kCrossbowSide = 3;
@@ -259,4 +259,4 @@ TEST(CrossbowBoltLife, RemovesItselfFiveSecondsAfterLaunch) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/defender_templates.h"
-#include "content/siege/spider_templates.h"
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -20,15 +19,16 @@
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/spearman.h"
 #include "siege/defenders/upgrade_zone.h"
-#include "siege/fields_of.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/scene/defender_templates.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// One physics step per frame.
 inline constexpr float kPhysicsFrame = 0.02f;
@@ -186,4 +186,4 @@ private:
     }
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -8,12 +8,12 @@
 #include <ostream>
 #include <string>
 
-#include "content/siege/defender_templates.h"
 #include "platform/core/math.h"
 #include "platform/ui/animator.h"
 #include "siege/defenders/defenders_match.h"
+#include "siege/scene/defender_templates.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 // A spearman on its own, at the height of the platforms, looking out along +z; its targets are
@@ -161,4 +161,4 @@ TEST_F(SpearmanTest, AttackReachedWithoutATargetOnlyFreesIt) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

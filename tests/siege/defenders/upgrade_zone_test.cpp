@@ -18,7 +18,7 @@
 #include "siege/defenders/spearman.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 constexpr float kTolerance = 1e-4f;
@@ -577,4 +577,4 @@ TEST_F(UpgradeZoneTest, ALoneSpearmanTakesAnyFreeSpider) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "content/siege/edge_arrows.h"
 #include "platform/core/math.h"
+#include "siege/hud/edge_arrows.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class EdgeArrowsTest : public ::testing::Test {
@@ -114,4 +114,4 @@ TEST_F(EdgeArrowsTest, WhenThereAreMoreThanThePoolHoldsTheHighestGetThem) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -7,18 +7,18 @@
 #include <functional>
 #include <string>
 
-#include "content/siege/game_over_summary.h"
-#include "content/siege/siege_tuning.h"
-#include "content/siege/upgrade_cards.h"
 #include "platform/core/text_format.h"
 #include "platform/ui/ui_pulse.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/hud/game_over_summary.h"
+#include "siege/hud/upgrade_cards.h"
+#include "siege/scene/tuning.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
-namespace st = siege_tuning;
+namespace st = tuning;
 
 class HudPanelsTest : public ::testing::Test {
 protected:
@@ -203,4 +203,4 @@ TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

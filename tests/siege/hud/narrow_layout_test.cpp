@@ -1,7 +1,7 @@
 // NarrowLayout: elements take their narrow placement on an upright phone's canvas, keep their
 // authored one on landscape screens, and go back when the phone is turned on its side.
 
-#include "content/siege/narrow_layout.h"
+#include "siege/hud/narrow_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class NarrowLayoutTest : public ::testing::Test {
@@ -76,4 +76,4 @@ TEST_F(NarrowLayoutTest, TurningThePhoneRestoresTheAuthoredPlacement) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,7 +9,7 @@
 #include "platform/core/math.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class MarkersTest : public ::testing::Test {
@@ -233,4 +233,4 @@ TEST_F(MarkersTest, ATouchMarkShowsAtItsPointForAFifthOfASecond) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -11,7 +11,7 @@
 #include "platform/host/scene_run.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class HudTest : public ::testing::Test {
@@ -241,4 +241,4 @@ TEST_F(HudTest, EveryReferenceIsGivenByTheScene) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -13,7 +13,7 @@
 #include "layout_check.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 struct State {
@@ -112,4 +112,4 @@ INSTANTIATE_TEST_SUITE_P(Devices, SiegeLayoutTest, ::testing::ValuesIn(layout_ch
                          DeviceName);
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -9,15 +9,15 @@
 #include <fstream>
 
 #include "ads/ad_controller.h"
-#include "content/siege/siege_ad_account.h"
+#include "common/ad_account.h"
+#include "fields_of.h"
 #include "platform/services/house_ads.h"
 #include "platform/ui/overlay.h"
 #include "scoped_env.h"
 #include "scratch_dir.h"
-#include "siege/fields_of.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 bool BannerDrawn(SiegeScene& s) {
@@ -90,7 +90,7 @@ TEST(SiegeBanner, TheAccountIsTheGamesOwnUnlessThePublishersSettingsSayOtherwise
         AdAccount expected;
         bool reported = false;  // one line on stderr
     };
-    const AdAccount game = SiegeAdDefaults();
+    const AdAccount game = common::GameAdDefaults();
     const Case cases[] = {
         {"no settings", nullptr, nullptr, game},
         {"the publisher's file",
@@ -125,7 +125,7 @@ TEST(SiegeBanner, TheAccountIsTheGamesOwnUnlessThePublishersSettingsSayOtherwise
         EXPECT_EQ(!err.empty(), c.reported) << err;
 
         const nlohmann::json fields =
-            FieldsOf(*s.Find("GameController")->GetComponent<AdController>());
+            FieldsOf(*s.Find("GameController")->GetComponent<ads::AdController>());
         EXPECT_EQ(fields["appId"], c.expected.appId);
         EXPECT_EQ(fields["adUnitId"], c.expected.adUnitId);
         EXPECT_EQ(fields["testDeviceId"], c.expected.testDeviceId);
@@ -136,4 +136,4 @@ TEST(SiegeBanner, TheAccountIsTheGamesOwnUnlessThePublishersSettingsSayOtherwise
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

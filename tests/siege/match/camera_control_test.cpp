@@ -8,15 +8,15 @@
 #include <optional>
 #include <string>
 
-#include "content/siege/spider_templates.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/core/text_format.h"
 #include "platform/physics/physics.h"
 #include "scoped_dev_log.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class CameraControlTest : public ::testing::Test {
@@ -507,4 +507,4 @@ TEST_F(MarkingTest, AMarkLastsUntilTheSpiderDies) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

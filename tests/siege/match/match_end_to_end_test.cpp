@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "content/scene_registry.h"
 #include "platform/host/host.h"
 #include "platform/services/preferences.h"
 #include "scratch_dir.h"
+#include "siege/scene/siege_scene.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 /// Points the preferences store at the test's own folder while it lives.
@@ -39,7 +39,7 @@ TEST(SiegeEndToEnd, AnIdleMatchRunsFromTheMenuToTheGameOverAndKeepsTheBestTime) 
     options.autoplay = "idle";
     options.headless = true;
     std::string error;
-    std::unique_ptr<Host> host = Host::Open(options, Scenes(), &error);
+    std::unique_ptr<Host> host = Host::Open(options, {SiegeSceneEntry()}, &error);
     ASSERT_TRUE(host) << error;
     Scene& scene = host->scene();
     auto* controller = scene.Find("GameController")->GetComponent<PrincessGameController>();
@@ -108,4 +108,4 @@ TEST(SiegeEndToEnd, AnIdleMatchRunsFromTheMenuToTheGameOverAndKeepsTheBestTime) 
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

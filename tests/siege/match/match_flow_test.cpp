@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/spider_templates.h"
 #include "platform/core/math.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 void ExpectClockStopped(SiegeScene& s) {
@@ -487,4 +487,4 @@ TEST(MatchFlow, AfterTheGameOverSpidersStillComeButStandStillUntilTheRestart) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

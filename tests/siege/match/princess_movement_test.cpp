@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
-#include "siege/fields_of.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class PrincessMovementTest : public ::testing::Test {
@@ -163,4 +163,4 @@ TEST_F(PrincessMovementTest, ResetAllowsBloodAtOnceEvenWhileTheBlockWasPending) 
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
-#include "siege/fields_of.h"
 #include "siege/match/princess_movement.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 AnimatorGraphRef PrincessGraph() {
@@ -117,4 +117,4 @@ TEST_F(PrincessTowerTest, HideThenResetBringsHerBackAliveCalmAndSlow) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

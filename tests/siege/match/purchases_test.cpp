@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "content/siege/spider_templates.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/physics/particle_emitter.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class PurchasesTest : public ::testing::Test {
@@ -347,4 +347,4 @@ TEST_F(PurchasesTest, TheUpgradesPanelsButtonsMakeThePurchases) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

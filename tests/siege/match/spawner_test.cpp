@@ -12,7 +12,7 @@
 #include "platform/core/math.h"
 #include "siege/siege_scene_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 class SpawnerTest : public ::testing::Test {
@@ -273,4 +273,4 @@ TEST_F(SpawnerTest, RemovingAMarkTakesTheFirstOccurrenceOnly) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

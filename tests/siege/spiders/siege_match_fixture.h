@@ -8,7 +8,6 @@
 #include <glm/glm.hpp>
 #include <vector>
 
-#include "content/siege/spider_templates.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -19,10 +18,11 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
-namespace hk {
+namespace hk::siege {
 
 /// One physics step per frame, so a body's position is its node's as the frame begins.
 inline constexpr float kStepFrame = 0.02f;
@@ -121,4 +121,4 @@ struct SiegeMatch {
     }
 };
 
-}  // namespace hk
+}  // namespace hk::siege

@@ -6,14 +6,14 @@
 #include <ostream>
 #include <string>
 
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "siege/defenders/arrow.h"
-#include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 int Splashes(Scene& scene) {
@@ -153,4 +153,4 @@ TEST_P(FlyingArrow, HurtsOnceThenTravelsWithTheSpider) {
 INSTANTIATE_TEST_SUITE_P(Frames, FlyingArrow, ::testing::Values(0.02f, 0.1f));
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

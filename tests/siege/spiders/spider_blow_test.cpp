@@ -10,7 +10,7 @@
 
 #include "siege/defenders/defenders_match.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 struct BlowCase {
@@ -62,4 +62,4 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

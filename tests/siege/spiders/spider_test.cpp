@@ -8,17 +8,17 @@
 #include <ostream>
 #include <string>
 
-#include "content/siege/siege_tuning.h"
-#include "content/siege/spider_templates.h"
+#include "fields_of.h"
 #include "platform/audio/audio.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/animator.h"
-#include "siege/fields_of.h"
+#include "siege/scene/spider_templates.h"
+#include "siege/scene/tuning.h"
 #include "siege/spiders/siege_match_fixture.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 // ---- Fixture ----
@@ -288,9 +288,9 @@ TEST(SpiderMarks, DeathTakesTheSpiderOffItsSidesTargetsOnly) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 // ---- Falling, with the physics world stepping ----
@@ -307,7 +307,7 @@ TEST(SpiderFall, DeathTipsItOffTheWallAndItFallsUnderGravity) {
     match.scene.Frame(kStepFrame);  // one step under the push of 50 along its up
     const glm::vec3 v = spider->rb->velocity();
     // A push of 50 for one 0.02 s step on a body of mass 1 leaves 1 unit per second outwards.
-    EXPECT_NEAR(glm::dot(v, d), 50.0f * kStepFrame / siege_tuning::kSpiderMass, 0.05f);
+    EXPECT_NEAR(glm::dot(v, d), 50.0f * kStepFrame / tuning::kSpiderMass, 0.05f);
     EXPECT_LT(v.y, 0.0f);
     const float heightAfterDeath = spider->node().position().y;
     match.Run(1.0f);
@@ -326,4 +326,4 @@ TEST(SpiderFall, KilledNearTheGroundItFallsOutOfTheWorldAndIsCleared) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

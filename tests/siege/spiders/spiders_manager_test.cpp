@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/routine_scheduler.h"
-#include "siege/fields_of.h"
 #include "siege/spiders/siege_match_fixture.h"
 #include "test_steps.h"
 
-namespace hk {
+namespace hk::siege {
 namespace {
 
 bool PrincessIsDead(SiegeMatch& match) {
@@ -425,4 +425,4 @@ TEST(SpidersManager, DestroyedSpidersLeaveTheListInOrder) {
 }
 
 }  // namespace
-}  // namespace hk
+}  // namespace hk::siege

@@ -1,9 +1,0 @@
-#include "content/zombies/art/zombie_art.h"
-
-namespace hk {
-
-void UseZombieArt() {
-    UseModels(BuildZombieModeModels);
-}
-
-}  // namespace hk

@@ -1,0 +1,50 @@
+#include "siege/hud/game_over_summary.h"
+
+#include "platform/core/fields.h"
+#include "platform/core/scene.h"
+#include "platform/core/text_format.h"
+#include "platform/services/preferences.h"
+#include "platform/ui/overlay.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/scene/tuning.h"
+
+namespace hk::siege {
+
+namespace st = tuning;
+
+namespace {
+constexpr char kBestTimeKey[] = "BestTime";
+}  // namespace
+
+void GameOverSummary::Update() {
+    const UiRect* panel = gameOverPanel.get();
+    const bool shown = panel && panel->node().activeSelf();
+    const Preferences* prefs = scene().preferences();
+    if (!shown) {
+        shown_ = false;
+        hadBest_ = prefs && prefs->HasKey(kBestTimeKey) && prefs->GetFloat(kBestTimeKey) > 0.0f;
+        bestBefore_ = hadBest_ ? prefs->GetFloat(kBestTimeKey) : 0.0f;
+        return;
+    }
+    if (shown_) return;
+    shown_ = true;
+    const PrincessGameController* match = controller.get();
+    const float time = match ? match->survivalTime() : 0.0f;
+    newBest_ = !hadBest_ || time > bestBefore_;
+    if (UiText* t = survivalText.get()) t->text = ClockText(time);
+    if (UiText* t = bestText.get()) {
+        t->text = newBest_ ? "New best!" : "Best " + ClockText(bestBefore_);
+        t->color = newBest_ ? st::kGoldColor : st::kDimTextColor;
+    }
+}
+
+void GameOverSummary::Describe(Fields& f) {
+    f("gameOverPanel", gameOverPanel);
+    f("controller", controller);
+    f("survivalText", survivalText);
+    f("bestText", bestText);
+    f("newBest", newBest_);
+    f("bestBefore", bestBefore_);
+}
+
+}  // namespace hk::siege

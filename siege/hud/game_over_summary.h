@@ -1,0 +1,40 @@
+#pragma once
+// The game-over panel's result: how long the princess held out, and the best time, or "New
+// best!" when this match beat the one stored (or is the first one stored). The best time from
+// before the match is remembered while the panel is down, since the match stores the new one as
+// the panel comes up.
+
+#include "platform/core/component.h"
+#include "platform/core/handle.h"
+
+namespace hk {
+class UiRect;
+class UiText;
+}  // namespace hk
+
+namespace hk::siege {
+
+class PrincessGameController;
+
+class GameOverSummary : public Component {
+public:
+    HK_COMPONENT(GameOverSummary)
+
+    Ref<UiRect> gameOverPanel;
+    Ref<PrincessGameController> controller;
+    Ref<UiText> survivalText;
+    Ref<UiText> bestText;
+
+    void Update() override;
+    void Describe(Fields& f) override;
+
+    bool newBest() const { return newBest_; }
+
+private:
+    bool shown_ = false;
+    bool hadBest_ = false;
+    float bestBefore_ = 0.0f;
+    bool newBest_ = false;
+};
+
+}  // namespace hk::siege

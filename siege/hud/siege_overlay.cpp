@@ -1,0 +1,573 @@
+#include "siege/hud/siege_overlay.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/core/scene.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/overlay.h"
+#include "platform/ui/ui_pulse.h"
+#include "siege/hud/edge_arrows.h"
+#include "siege/hud/game_over_summary.h"
+#include "siege/hud/narrow_layout.h"
+#include "siege/hud/panel_cover.h"
+#include "siege/hud/princess_ui_controller.h"
+#include "siege/hud/upgrade_cards.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/scene/tuning.h"
+
+namespace hk::siege {
+
+namespace st = tuning;
+
+namespace {
+
+// ---- Building blocks ----
+
+/// An element anchored at one point of its parent (pivot on it), offset by `position` pixels.
+UiRect* Element(Scene& scene, NodeHandle parent, const char* name, glm::vec2 anchor,
+                glm::vec2 position, glm::vec2 size, glm::vec2 pivot = glm::vec2(0.5f)) {
+    NodeHandle n = scene.CreateNode(name, parent);
+    UiRect* rect = n->AddComponent<UiRect>();
+    rect->anchorMin = rect->anchorMax = anchor;
+    rect->pivot = pivot;
+    rect->anchoredPosition = position;
+    rect->sizeDelta = size;
+    return rect;
+}
+
+/// An element covering its whole parent.
+UiRect* Stretched(Scene& scene, NodeHandle parent, const char* name) {
+    NodeHandle n = scene.CreateNode(name, parent);
+    UiRect* rect = n->AddComponent<UiRect>();
+    rect->Stretch();
+    return rect;
+}
+
+/// Widens the element to its parent's width less `margin` on each side, so its text wraps on a
+/// narrow screen; text that fitted before stands exactly where it stood.
+UiRect* AcrossWidth(UiRect* rect, float margin = st::kPanelMargin) {
+    rect->anchorMin.x = 0.0f;
+    rect->anchorMax.x = 1.0f;
+    rect->anchoredPosition.x = 0.0f;
+    rect->sizeDelta.x = -2.0f * margin;
+    return rect;
+}
+
+UiText* Label(UiRect* rect, std::string text, int fontSize, glm::vec4 color = st::kTextColor,
+              TextAlignment alignment = TextAlignment::MiddleCenter) {
+    UiText* label = rect->node().AddComponent<UiText>();
+    label->text = std::move(text);
+    label->fontSize = fontSize;
+    label->color = color;
+    label->alignment = alignment;
+    return label;
+}
+
+UiImage* Image(UiRect* rect, glm::vec4 color, std::string sprite = "", bool raycast = true) {
+    UiImage* image = rect->node().AddComponent<UiImage>();
+    image->color = color;
+    image->sprite = std::move(sprite);
+    image->raycastTarget = raycast;
+    return image;
+}
+
+/// A captioned button that calls `operation` of `target`.
+UiButton* Button(Scene& scene, NodeHandle parent, const char* name, std::string caption,
+                 glm::vec2 anchor, glm::vec2 position, const Component& target,
+                 const char* operation, glm::vec2 size = st::kButtonSize) {
+    UiRect* rect = Element(scene, parent, name, anchor, position, size);
+    Image(rect, st::kButtonColor, "button");
+    UiButton* button = rect->node().AddComponent<UiButton>();
+    if (operation) button->AddOnClick(target.handle(), operation);
+    Label(Stretched(scene, rect->nodeHandle(), "Caption"), std::move(caption), st::kButtonFontSize);
+    return button;
+}
+
+// ---- The menu's gates ----
+
+AnimationCurve Curve(std::string path, CurveProperty property, std::vector<glm::vec2> keys) {
+    AnimationCurve curve;
+    curve.path = std::move(path);
+    curve.property = property;
+    curve.keys = std::move(keys);
+    return curve;
+}
+
+/// One pose of the menu, or a move between two: gates apart by `from` → `to` pixels each, the
+/// title and buttons lifted by the same.
+AnimatorState GateState(std::string name, float length, bool loop, float from, float to) {
+    AnimatorState state;
+    state.name = name;
+    state.clip.name = std::move(name);
+    state.clip.length = length;
+    state.clip.loop = loop;
+    state.clip.curves = {
+        Curve("LeftGate", CurveProperty::AnchoredPositionX, {{0, -from}, {length, -to}}),
+        Curve("RightGate", CurveProperty::AnchoredPositionX, {{0, from}, {length, to}}),
+        Curve("MenuContent", CurveProperty::AnchoredPositionY, {{0, from}, {length, to}}),
+    };
+    return state;
+}
+
+AnimatorTransition GateTransition(std::string from, std::string to, const char* trigger) {
+    AnimatorTransition t;
+    t.from = std::move(from);
+    t.to = std::move(to);
+    if (trigger) {
+        AnimatorCondition c;
+        c.parameter = trigger;
+        c.mode = ConditionMode::If;
+        t.conditions.push_back(c);
+    } else {
+        t.hasExitTime = true;
+        t.exitTime = 1.0f;
+    }
+    return t;
+}
+
+AnimatorGraphRef GateAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "GameMenu";
+        for (const char* trigger : {"CloseGates", "OpenGates"}) {
+            AnimatorParameter p;
+            p.name = trigger;
+            p.type = ParameterType::Trigger;
+            g.parameters.push_back(p);
+        }
+        const float open = st::kGateTravel;
+        g.states = {
+            GateState("Closed", 1.0f, true, 0.0f, 0.0f),
+            GateState("Opening", st::kGatesOpenSeconds, false, 0.0f, open),
+            GateState("Open", 1.0f, true, open, open),
+            GateState("Closing", st::kGatesCloseSeconds, false, open, 0.0f),
+        };
+        g.defaultState = "Closed";
+        g.transitions = {
+            GateTransition("Closed", "Opening", "OpenGates"),
+            GateTransition("Opening", "Open", nullptr),
+            GateTransition("Open", "Closing", "CloseGates"),
+            GateTransition("Closing", "Closed", nullptr),
+            // A trigger aimed the other way turns a move round; one that finds the gates where it
+            // wants them is used up there, so it never fires a later, unwanted move.
+            GateTransition("Opening", "Closing", "CloseGates"),
+            GateTransition("Closing", "Opening", "OpenGates"),
+            GateTransition("Open", "Open", "OpenGates"),
+            GateTransition("Closed", "Closed", "CloseGates"),
+        };
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+// ---- Sections of the overlay ----
+
+/// A group covering the safe area: the screen less its notches and the advert's strip.
+UiRect* SafeGroup(Scene& scene, NodeHandle parent, const char* name) {
+    UiRect* group = Stretched(scene, parent, name);
+    group->fillSafeArea = true;
+    return group;
+}
+
+/// The column a panel's content stands in: the safe area less the counters' band at the top
+/// and an edge inset round the rest.
+UiRect* PanelColumn(Scene& scene, UiRect* panel) {
+    UiRect* column =
+        Stretched(scene, SafeGroup(scene, panel->nodeHandle(), "Content")->nodeHandle(), "Column");
+    column->anchoredPosition = glm::vec2(0.0f, 0.5f * (st::kEdgeInset - st::kTopBand));
+    column->sizeDelta = glm::vec2(-2.0f * st::kEdgeInset, -(st::kTopBand + st::kEdgeInset));
+    return column;
+}
+
+/// A panel's title along the top of its column, with room for two lines upright.
+UiText* PanelTitle(Scene& scene, UiRect* column, std::string title, NarrowLayout& narrow) {
+    UiRect* rect = Element(scene, column->nodeHandle(), "Title", {0.5f, 1.0f}, {0, 0},
+                           {0, st::kPanelTitleHeight}, {0.5f, 1.0f});
+    AcrossWidth(rect, 0.0f);
+    Placement twoLines = PlacementOf(*rect);
+    twoLines.sizeDelta.y = st::kNarrowPanelTitleHeight;
+    narrow.Add(*rect, twoLines);
+    return Label(rect, std::move(title), st::kPanelTitleFontSize);
+}
+
+/// A full-screen dimmed panel, hidden until its operation shows it; its content goes in the
+/// column it returns.
+UiRect* Panel(Scene& scene, NodeHandle parent, const char* name, UiRect** column) {
+    UiRect* panel = Stretched(scene, parent, name);
+    Image(panel, st::kPanelColor);
+    *column = PanelColumn(scene, panel);
+    panel->node().SetActive(false);
+    return panel;
+}
+
+/// One purchase as the overlay offers it: a card in the upgrades panel, and a short button in
+/// the group shown beside a selected side.
+struct Offer {
+    const char* operation;
+    int price;
+    const char* name;
+    const char* panelButton;
+    const char* shortCaption;
+    const char* zoneButton;
+};
+constexpr Offer kOffers[] = {
+    {"AddBowman", kBowmanPrice, "Another bowman", "BuyBowmanButton", "+ Bowman",
+     "ZoneBowmanButton"},
+    {"UpgradeBowmenFireRate", kFireRateUpgradePrice, "Faster bows", "BuyFireRateButton",
+     "+ Fire rate", "ZoneFireRateButton"},
+    {"UpgradeBowmenDamage", kDamageUpgradePrice, "Sharper arrows", "BuyDamageButton", "+ Damage",
+     "ZoneDamageButton"},
+};
+
+void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, NarrowLayout& narrow) {
+    const glm::vec2 topLeft(0.0f, 1.0f), top(0.5f, 1.0f);
+    NodeHandle group = SafeGroup(scene, root, "Counters")->nodeHandle();
+    const float x = st::kEdgeInset;
+    Image(Element(scene, group, "GoldIcon", topLeft, {x, -28}, {54, 54}, {0, 1}), st::kGoldColor,
+          "icon_coin", false);
+    hud.goldText =
+        Label(Element(scene, group, "GoldText", topLeft, {x + 66, -20}, {260, 70}, {0, 1}), "0",
+              st::kCounterFontSize, st::kGoldColor, TextAlignment::MiddleLeft);
+    Label(Element(scene, group, "FearCaption", topLeft, {x, -100}, {88, 40}, {0, 1}), "Fear",
+          st::kCaptionFontSize, st::kFearColor, TextAlignment::MiddleLeft);
+    UiRect* fear = Element(scene, group, "FearSlider", topLeft, {x + 96, -102}, {300, 36}, {0, 1});
+    Image(fear, glm::vec4(0.1f, 0.08f, 0.1f, 0.7f), "slider", false);
+    hud.fearSlider = fear->node().AddComponent<UiSlider>();
+    hud.fearSlider->interactable = false;  // it shows fear; the player cannot set it
+    // Upright, the bar gives the best time room in the middle.
+    Placement shortBar = PlacementOf(*fear);
+    shortBar.sizeDelta.x = 170.0f;
+    narrow.Add(*fear, shortBar);
+
+    hud.goldText->node().AddComponent<UiPulse>();  // a purchase takes the gold: it pulses
+    hud.timeText = Label(Element(scene, group, "TimeText", top, {0, -18}, {300, 76}, {0.5f, 1}),
+                         "0:00", st::kClockFontSize);
+    // "Best" and the time on the row under the clock, either side of its middle.
+    hud.bestTimeNameText =
+        Label(Element(scene, group, "BestTimeName", top, {-8, -100}, {150, 40}, {1, 1}), "Best",
+              st::kCaptionFontSize, st::kDimTextColor, TextAlignment::MiddleRight);
+    hud.bestTimeText =
+        Label(Element(scene, group, "BestTimeText", top, {8, -100}, {150, 40}, {0, 1}), "0:00",
+              st::kCaptionFontSize, st::kDimTextColor, TextAlignment::MiddleLeft);
+}
+
+/// The oil button: its node, which the match moves beside the face in view every frame, shows
+/// its face at a fixed corner instead; the first child is the charge.
+void BuildOilButton(Scene& scene, NodeHandle play, PrincessGameController& controller,
+                    PrincessUIController& hud) {
+    UiRect* slot = Element(scene, play, "OilSlot", {1, 0}, {-st::kEdgeInset, st::kEdgeInset},
+                           glm::vec2(st::kOilButtonSize), {1, 0});
+    UiRect* back = Stretched(scene, play, "OilBack");
+    back->placeIn = slot;
+    Image(back, st::kOilBackColor, "round", false);
+
+    UiRect* oil = Element(scene, play, "BoilingOilButton", {0, 0}, {0, 0}, {0, 0});
+    hud.boilingOilButton = oil->node().AddComponent<UiButton>();
+    hud.boilingOilButton->AddOnClick(controller.handle(), "SpawnBoilingOil");
+    auto part = [&](const char* name) {
+        UiRect* r = Stretched(scene, oil->nodeHandle(), name);
+        r->placeIn = slot;
+        return r;
+    };
+    UiImage* charge = Image(part("Charge"), st::kOilColor, "round");
+    charge->fillMethod = FillMethod::Radial360;
+    Image(part("Rim"), glm::vec4(1.0f, 0.85f, 0.55f, 0.9f), "ring", false);
+    Label(part("Caption"), "Oil", st::kButtonFontSize);
+}
+
+void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                      PrincessUIController& hud, UiRect*& playControls) {
+    UiRect* controls = SafeGroup(scene, root, "PlayControls");
+    playControls = controls;
+    NodeHandle play = controls->nodeHandle();
+    const float in = st::kEdgeInset;
+    Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
+           st::kPauseButtonSize);
+    Button(scene, play, "UpgradesButton", "Upgrades", {0, 0},
+           {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
+    BuildOilButton(scene, play, controller, hud);
+
+    // Beside the selected side's platform; no input of this mode selects a side yet.
+    UiRect* group = Element(scene, play, "UpgradeButtons", {0, 0}, {0, 0}, {460, 380});
+    hud.upgradeButtonsTransform = group;
+    const Offer* offer = kOffers;
+    for (int i = 0; i < 3; ++i, ++offer) {
+        Button(scene, group->nodeHandle(), offer->zoneButton,
+               std::string(offer->shortCaption) + "  " + std::to_string(offer->price), {0.5f, 1.0f},
+               {0, -60.0f - 125.0f * static_cast<float>(i)}, controller, offer->operation);
+    }
+    group->node().SetActive(false);
+}
+
+/// A card of the upgrades panel: a button with the upgrade's name, its level and its price.
+UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int index,
+                      PrincessGameController& controller, NarrowLayout& narrow) {
+    UpgradeCard card;
+    const float i = static_cast<float>(index);
+    UiRect* rect = Element(scene, column->nodeHandle(), offer.panelButton, {0.5f, 0.5f}, {0, 5},
+                           {-st::kCardGap, st::kWideCardHeight});
+    rect->anchorMin.x = i / 3.0f;
+    rect->anchorMax.x = (i + 1.0f) / 3.0f;
+    Image(rect, st::kButtonColor, "button");
+    card.button = rect->node().AddComponent<UiButton>();
+    card.pulse = rect->node().AddComponent<UiPulse>();
+    card.button->AddOnClick(controller.handle(), offer.operation);
+    // Upright, the cards stand one above the other across the column.
+    Placement upright;
+    upright.anchorMin = glm::vec2(0.0f, 0.5f);
+    upright.anchorMax = glm::vec2(1.0f, 0.5f);
+    upright.anchoredPosition =
+        glm::vec2(0.0f, (1.0f - i) * (st::kNarrowCardHeight + st::kCardGap) + 5.0f);
+    upright.sizeDelta = glm::vec2(0.0f, st::kNarrowCardHeight);
+    narrow.Add(*rect, upright);
+
+    // Wide: name, level and price one under the other; upright: name and level on the left,
+    // the price on the right.
+    auto line = [&](const char* name, float anchorY, float pivotY, float y, float height,
+                    const Placement& uprightLine) {
+        UiRect* r = Element(scene, rect->nodeHandle(), name, {0.5f, anchorY}, {0, y},
+                            {-40.0f, height}, {0.5f, pivotY});
+        r->anchorMin.x = 0.0f;
+        r->anchorMax.x = 1.0f;
+        narrow.Add(*r, uprightLine);
+        return r;
+    };
+    auto leftLine = [](float y, float height) {
+        Placement p;
+        p.anchorMin = glm::vec2(0.0f, 0.5f);
+        p.anchorMax = glm::vec2(1.0f, 0.5f);
+        p.pivot = glm::vec2(0.0f, 0.5f);
+        p.anchoredPosition = glm::vec2(30.0f, y);
+        p.sizeDelta = glm::vec2(-290.0f, height);
+        return p;
+    };
+    Placement priceRight;
+    priceRight.anchorMin = priceRight.anchorMax = priceRight.pivot = glm::vec2(1.0f, 0.5f);
+    priceRight.anchoredPosition = glm::vec2(-30.0f, 0.0f);
+    priceRight.sizeDelta = glm::vec2(230.0f, 60.0f);
+
+    card.name = Label(line("Name", 1.0f, 1.0f, -22, 60, leftLine(24, 60)), offer.name,
+                      st::kCardNameFontSize);
+    card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, leftLine(-34, 44)), "",
+                        st::kCardDetailFontSize, st::kDimTextColor);
+    card.price =
+        Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(offer.price) + " gold",
+              st::kCardPriceFontSize, st::kGoldColor);
+    return card;
+}
+
+void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                 PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover,
+                 UiRect* playControls) {
+    const glm::vec2 bottom(0.5f, 0.0f), middle(0.5f, 0.5f);
+    UiRect* column = nullptr;
+
+    // Instructions: a tap anywhere dismisses them and starts the clock.
+    UiRect* instructions = Panel(scene, root, "InstructionsPanel", &column);
+    instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
+    PanelTitle(scene, column, "Defend the princess", narrow);
+    UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
+    body->anchoredPosition = glm::vec2(0.0f, -15.0f);
+    body->sizeDelta =
+        glm::vec2(-2.0f * st::kPanelMargin, -186.0f);  // 8 under the title, above the tap
+    Label(body,
+          "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
+          "its side.\n"
+          "Drag to turn round the tower and to raise or lower the view; pinch to zoom.\n"
+          "Kills pay gold for more bowmen and better bows.\n"
+          "Boiling oil scalds the face in view, and refills in ten seconds.\n"
+          "The first spider to reach the princess ends the siege.",
+          st::kBodyFontSize);
+    UiRect* tap =
+        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 70}, {0.5f, 0.0f});
+    AcrossWidth(tap, 0.0f);
+    Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
+    hud.instructionsPanel = instructions;
+
+    UiRect* pause = Panel(scene, root, "PausePanel", &column);
+    PanelTitle(scene, column, "Paused", narrow);
+    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud,
+           "HidePause");
+    Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle, {0, -70}, controller,
+           "BackToMenu");
+    hud.pausePanel = pause;
+
+    UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
+    PanelTitle(scene, column, "Upgrades", narrow);
+    UpgradeCards* cards = root->AddComponent<UpgradeCards>();
+    cards->controller = &controller;
+    cards->tower = controller.towerScript;
+    for (size_t i = 0; i < cards->cards.size(); ++i) {
+        cards->cards[i] =
+            BuildCard(scene, column, kOffers[i], static_cast<int>(i), controller, narrow);
+        cards->prices[i] = kOffers[i].price;
+    }
+    Button(scene, column->nodeHandle(), "CloseUpgradesButton", "Back", bottom,
+           {0, 0.5f * st::kButtonSize.y}, hud, "HideUpgrades");
+    hud.upgradesPanel = upgrades;
+
+    UiRect* gameOver = Panel(scene, root, "GameOverPanel", &column);
+    PanelTitle(scene, column, "The princess has fallen", narrow);
+    // The result between the title and the buttons.
+    UiRect* result =
+        AcrossWidth(Element(scene, column->nodeHandle(), "Result", middle, {0, 5}, {0, 230}), 0.0f);
+    Placement uprightResult = PlacementOf(*result);
+    uprightResult.anchoredPosition.y = 30.0f;
+    narrow.Add(*result, uprightResult);
+    auto row = [&](const char* name, float anchorY, float height) {
+        return AcrossWidth(Element(scene, result->nodeHandle(), name, {0.5f, anchorY}, {0, 0},
+                                   {0, height}, {0.5f, anchorY}),
+                           0.0f);
+    };
+    Label(row("HeldOut", 1.0f, 50), "You held out", st::kBodyFontSize, st::kDimTextColor);
+    GameOverSummary* summary = root->AddComponent<GameOverSummary>();
+    summary->gameOverPanel = gameOver;
+    summary->controller = &controller;
+    summary->survivalText =
+        Label(row("SurvivalTime", 0.5f, 100), "0:00", st::kTitleFontSize * 3 / 4);
+    summary->bestText = Label(row("BestLine", 0.0f, 56), "", st::kCardPriceFontSize);
+    // Side by side on a wide screen, one above the other upright.
+    const float half = 0.5f * st::kButtonSize.x + 0.5f * st::kCardGap;
+    const float low = 0.5f * st::kButtonSize.y;
+    UiButton* again = Button(scene, column->nodeHandle(), "RestartButton", "Play again", bottom,
+                             {-half, low}, controller, "Restart");
+    UiButton* menu = Button(scene, column->nodeHandle(), "GameOverMenuButton", "Menu", bottom,
+                            {half, low}, controller, "BackToMenu");
+    Placement stacked = PlacementOf(*again->node().GetComponent<UiRect>());
+    stacked.anchoredPosition = glm::vec2(0.0f, low + st::kButtonSize.y + st::kCardGap);
+    narrow.Add(*again->node().GetComponent<UiRect>(), stacked);
+    stacked.anchoredPosition = glm::vec2(0.0f, low);
+    narrow.Add(*menu->node().GetComponent<UiRect>(), stacked);
+    hud.gameOverPanel = gameOver;
+
+    cover.panels = {instructions, pause, upgrades, gameOver};
+    cover.gameOverPanel = gameOver;
+    // None of the play controls shows through a panel.
+    for (UiRect* panel : {instructions, pause, upgrades, gameOver}) {
+        playControls->givesWayTo.push_back(panel->nodeHandle());
+    }
+}
+
+/// The pool of edge arrows over the play area: the safe area less the counters' band.
+UiRect* BuildEdgeArrows(Scene& scene, NodeHandle root, PrincessGameController& controller) {
+    UiRect* group = SafeGroup(scene, root, "EdgeArrows");
+    UiRect* sight = Stretched(scene, group->nodeHandle(), "InSight");
+    sight->anchoredPosition.y = -0.5f * st::kTopBand;
+    sight->sizeDelta.y = -st::kTopBand;
+    EdgeArrows* edge = root->AddComponent<EdgeArrows>();
+    edge->controller = &controller;
+    edge->area = sight;
+    edge->nearTopHeight = st::kNearTopHeight;
+    edge->markedColor = st::kCrosshairColor;
+    edge->nearTopColor = st::kGoldColor;
+    for (int i = 0; i < st::kEdgeArrowCount; ++i) {
+        UiRect* arrow = Element(scene, sight->nodeHandle(), "EdgeArrow", {0, 0}, {0, 0},
+                                glm::vec2(st::kEdgeArrowSize));
+        Image(arrow, st::kCrosshairColor, "icon_arrow_up", false);
+        arrow->node().SetActive(false);
+        edge->arrows.emplace_back(arrow);
+    }
+    return group;
+}
+
+void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, PanelCover& cover) {
+    UiRect* border = Stretched(scene, root, "WarningBorder");
+    cover.warningBorder = border;
+    cover.warningFrame = Image(border, st::kWarningColor, "warning_frame", false);
+    // A notice under the counters, in the middle: it says what happened, then fades.
+    UiRect* notice = Element(scene, SafeGroup(scene, border->nodeHandle(), "Notice")->nodeHandle(),
+                             "WarningNotice", {0.5f, 1.0f}, {0, -st::kTopBand - 10.0f},
+                             st::kWarningNoticeSize, {0.5f, 1.0f});
+    cover.warningNotice = notice;
+    cover.noticeSeconds = st::kWarningNoticeSeconds;
+    cover.noticeFadeSeconds = st::kWarningNoticeFadeSeconds;
+    Image(notice, st::kWarningPillColor, "rounded", false);
+    hud.warningText = Label(AcrossWidth(Element(scene, notice->nodeHandle(), "WarningText",
+                                                {0.5f, 1.0f}, {0, -12}, {0, 56}, {0.5f, 1.0f}),
+                                        20.0f),
+                            "The princess panics!", st::kButtonFontSize, st::kTextColor);
+    Label(AcrossWidth(Element(scene, notice->nodeHandle(), "WarningDetail", {0.5f, 0.0f}, {0, 12},
+                              {0, 40}, {0.5f, 0.0f}),
+                      20.0f),
+          "A side is down to its last defender", st::kCaptionFontSize, st::kGoldColor);
+    hud.warningBorder = border;
+    border->node().SetActive(false);
+}
+
+void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                   PrincessUIController& hud) {
+    UiRect* menu = Stretched(scene, root, "GameMenu");
+    Animator* gates = menu->node().AddComponent<Animator>(GateAnimations());
+    gates->unscaledTime = true;  // the clock is stopped whenever the gates move
+
+    UiRect* left = Stretched(scene, menu->nodeHandle(), "LeftGate");
+    left->anchorMax = glm::vec2(0.5f, 1.0f);
+    Image(left, glm::vec4(1.0f), "gate_left");
+    UiRect* right = Stretched(scene, menu->nodeHandle(), "RightGate");
+    right->anchorMin = glm::vec2(0.5f, 0.0f);
+    Image(right, glm::vec4(1.0f), "gate_right");
+
+    UiRect* content = Stretched(scene, menu->nodeHandle(), "MenuContent");
+    Label(AcrossWidth(Element(scene, content->nodeHandle(), "GameTitle", {0.5f, 0.72f}, {0, 0},
+                              {1400, 160})),
+          "Hexkeep", st::kTitleFontSize, st::kGoldColor);
+    Label(AcrossWidth(
+              Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0}, {1400, 70})),
+          "Hold the tower. Save the princess.", st::kBodyFontSize);
+    Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
+           "StartGame");
+    Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f}, {0, -150}, controller,
+           "Quit");
+    hud.gameMenuPanel = menu;
+}
+
+}  // namespace
+
+PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& controller) {
+    NodeHandle root = scene.CreateNode("Overlay");
+    UiCanvas* canvas = root->AddComponent<UiCanvas>();
+    canvas->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = st::kReferenceResolution;
+    canvas->matchWidthOrHeight = st::kMatchWidthOrHeight;
+    canvas->minUnitMillimetres = st::kMinUnitMillimetres;
+    root->AddComponent<UiRect>()->Stretch();
+    PrincessUIController* hud = root->AddComponent<PrincessUIController>();
+    hud->gameController = &controller;
+    NarrowLayout* narrow = root->AddComponent<NarrowLayout>();
+    PanelCover* cover = root->AddComponent<PanelCover>();
+
+    // Drawing order is creation order: the markers under everything, the gates over everything.
+    hud->informationPanel = Stretched(scene, root, "InformationPanel");
+    UiRect* arrows = BuildEdgeArrows(scene, root, controller);
+    BuildWarning(scene, root, *hud, *cover);
+    UiRect* playControls = nullptr;
+    BuildPlayButtons(scene, root, controller, *hud, playControls);
+    BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
+    arrows->givesWayTo = playControls->givesWayTo;
+    // Over the panels: the game-over panel shows the time.
+    BuildCounters(scene, root, *hud, *narrow);
+    root->GetComponent<UpgradeCards>()->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
+    BuildGameMenu(scene, root, controller, *hud);
+
+    hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {
+        UiRect* rect = marker.AddComponent<UiRect>();
+        rect->sizeDelta = glm::vec2(st::kCrosshairSize);
+        UiImage* image = marker.AddComponent<UiImage>();
+        image->sprite = "crosshair";
+        image->color = st::kCrosshairColor;
+        image->raycastTarget = false;
+    });
+    hud->uiTouchTemplate = MakeTemplate("TouchMark", [](Node& mark) {
+        UiRect* rect = mark.AddComponent<UiRect>();
+        rect->sizeDelta = glm::vec2(st::kTouchMarkSize);
+        UiImage* image = mark.AddComponent<UiImage>();
+        image->sprite = "touch";
+        image->color = glm::vec4(1.0f, 1.0f, 1.0f, 0.6f);
+        image->raycastTarget = false;
+    });
+    return hud;
+}
+
+}  // namespace hk::siege

@@ -1,0 +1,245 @@
+#include "siege/scene/siege_scene.h"
+
+#include <string>
+#include <vector>
+
+#include "ads/ad_controller.h"
+#include "common/ad_account.h"
+#include "common/house_ad.h"
+#include "common/sound/music_clips.h"
+#include "platform/audio/audio.h"
+#include "platform/core/layers.h"
+#include "platform/core/math.h"
+#include "platform/core/scene.h"
+#include "platform/host/scene_run.h"
+#include "platform/physics/physics.h"
+#include "platform/render/posing.h"
+#include "platform/render/renderable.h"
+#include "platform/ui/animator.h"
+#include "platform/ui/camera.h"
+#include "platform/ui/camera_shake.h"
+#include "platform/ui/overlay.h"
+#include "siege/art/siege_art.h"
+#include "siege/bots/siege_autoplay.h"
+#include "siege/hud/princess_ui_controller.h"
+#include "siege/hud/siege_overlay.h"
+#include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_movement.h"
+#include "siege/match/princess_tower.h"
+#include "siege/scene/defender_templates.h"
+#include "siege/scene/oil_template.h"
+#include "siege/scene/siege_summary.h"
+#include "siege/scene/spider_templates.h"
+#include "siege/scene/tuning.h"
+#include "siege/sound/siege_sounds.h"
+#include "siege/spiders/spiders_manager.h"
+
+namespace hk::siege {
+
+namespace st = tuning;
+
+namespace {
+
+// ---- Tower ----
+
+/// A solid hexagonal prism round the axis, its faces at `apothem`, from y0 up to y1.
+void HexPrism(Scene& scene, NodeHandle parent, const char* name, float apothem, float y0,
+              float y1) {
+    const float corner = apothem / 0.8660254f;  // corners at 60 s degrees, faces between
+    std::vector<glm::vec3> vertices;
+    for (float y : {y0, y1}) {
+        for (int s = 0; s < 6; ++s) {
+            vertices.push_back(HorizontalDirection(60.0f * static_cast<float>(s)) * corner +
+                               glm::vec3(0.0f, y, 0.0f));
+        }
+    }
+    std::vector<uint32_t> indices;
+    for (uint32_t s = 0; s < 6; ++s) {
+        const uint32_t n = (s + 1) % 6;
+        indices.insert(indices.end(), {s, n, 6 + n, s, 6 + n, 6 + s});  // the face
+        if (s >= 1 && s <= 4) {
+            indices.insert(indices.end(), {0, s + 1, s});          // bottom fan
+            indices.insert(indices.end(), {6, 6 + s, 6 + s + 1});  // top fan
+        }
+    }
+    NodeHandle n = scene.CreateNode(name, parent);
+    n->SetLayer(LayerIndex("Tower"));
+    n->AddComponent<MeshCollider>(std::move(vertices), std::move(indices), true);
+}
+
+/// The stone tower: its model, and shapes that stop taps on spiders behind it.
+void BuildStoneTower(Scene& scene, NodeHandle tower) {
+    NodeHandle stone = scene.CreateNode("StoneTower", tower);
+    stone->SetLayer(LayerIndex("Tower"));
+    stone->AddComponent<Renderable>("tower");
+    HexPrism(scene, stone, "Shaft", st::kShaftApothem, st::kShaftFoot,
+             st::kLedgeHeight - st::kLedgeDepth);
+    HexPrism(scene, stone, "Ledge", st::kLedgeApothem, st::kLedgeHeight - st::kLedgeDepth,
+             st::kLedgeHeight);
+    HexPrism(scene, stone, "Crown", st::kCrownApothem, st::kLedgeHeight, st::kTopFloorHeight);
+    // The parapet round the top floor, one wall per side.
+    const float depth = st::kCrownApothem - st::kParapetInnerApothem;
+    const float width = 2.0f * st::kCrownApothem * 0.57735f;
+    const float height = st::kParapetTop - st::kTopFloorHeight;
+    for (int side = 0; side < 6; ++side) {
+        NodeHandle wall = scene.CreateNode("Parapet" + std::to_string(side), stone);
+        wall->SetLayer(LayerIndex("Tower"));
+        const glm::vec3 out = SideDirection(side);
+        wall->SetLocalPosition(out * (st::kParapetInnerApothem + 0.5f * depth) +
+                               glm::vec3(0.0f, st::kTopFloorHeight + 0.5f * height, 0.0f));
+        wall->SetLocalRotation(LookRotation(out, kWorldUp));
+        wall->AddComponent<BoxCollider>(glm::vec3(width, height, depth));
+    }
+}
+
+AnimatorGraphRef PrincessAnimations() {
+    static const AnimatorGraphRef graph = [] {
+        AnimatorGraph g;
+        g.name = "Princess";
+        AnimatorParameter panicked;
+        panicked.name = "Panicked";
+        panicked.type = ParameterType::Bool;
+        g.parameters.push_back(panicked);
+        AnimatorState walk;
+        walk.name = walk.clip.name = "Walk";
+        walk.clip.length = st::kPrincessWalkCycleSeconds;
+        walk.clip.loop = true;
+        AnimatorState panic;
+        panic.name = panic.clip.name = "Panic";
+        panic.clip.length = st::kPrincessPanicCycleSeconds;
+        panic.clip.loop = true;
+        g.states = {walk, panic};
+        g.defaultState = "Walk";
+        AnimatorCondition on;
+        on.parameter = "Panicked";
+        on.mode = ConditionMode::If;
+        AnimatorCondition off = on;
+        off.mode = ConditionMode::IfNot;
+        AnimatorTransition toPanic;
+        toPanic.from = "Walk";
+        toPanic.to = "Panic";
+        toPanic.conditions = {on};
+        AnimatorTransition toWalk;
+        toWalk.from = "Panic";
+        toWalk.to = "Walk";
+        toWalk.conditions = {off};
+        g.transitions = {toPanic, toWalk};
+        return MakeAnimatorGraph(std::move(g));
+    }();
+    return graph;
+}
+
+/// How she plays each state of PrincessAnimations.
+PoseTableRef PrincessPoses() {
+    static const PoseTableRef table =
+        MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}, {"Panic", Motion::Flee}});
+    return table;
+}
+
+void BuildPrincess(Scene& scene, NodeHandle tower) {
+    NodeHandle princess = scene.CreateNode("Princess", tower);
+    princess->SetLocalPosition(glm::vec3(0.0f, st::kTopFloorHeight, 0.0f));
+    princess->AddComponent<Renderable>("princess")->pose = PrincessPoses();
+    auto* movement = princess->AddComponent<PrincessMovement>();
+    movement->speed = st::kPrincessStartSpeed;
+    movement->bloodTemplate = MakeBloodSplashTemplate();
+    princess->AddComponent<Animator>(PrincessAnimations());
+    auto* scream = princess->AddComponent<AudioSource>(MakePrincessScreamClip());
+    scream->SetVolume(st::kPrincessScreamVolume);
+    scream->placedOnScreen = true;
+}
+
+// ---- Camera and controller ----
+
+void BuildCamera(Scene& scene) {
+    NodeHandle node = scene.CreateNode("Main Camera");
+    node->tag = "MainCamera";
+    node->SetLocalPosition(st::kCameraStart);
+    node->SetLocalRotation(EulerToQuat(glm::vec3(st::kCameraPitch, 0.0f, 0.0f)));
+    auto* camera = node->AddComponent<Camera>();
+    camera->fieldOfView = st::kCameraFieldOfView;
+    camera->minHorizontalFieldOfView = st::kCameraMinFieldAcross;
+    camera->farClipPlane = st::kCameraFar;
+    node->AddComponent<CameraShake>();
+}
+
+Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,
+                       bool loop, float volume) {
+    NodeHandle node = scene.CreateNode(name, parent);
+    auto* source = node->AddComponent<AudioSource>(std::move(clip), loop);
+    source->SetVolume(volume);
+    return source;
+}
+
+}  // namespace
+
+// ---- Scene ----
+
+void BuildSiegeScene(Scene& scene) {
+    UseSiegeArt();
+    UseSiegeSounds();
+    SetHouseCreative(scene, common::GameHouseCreative());
+    LayerIndex("Tower");
+    LayerIndex("Spiders");
+
+    NodeHandle ground = scene.CreateNode("Ground");
+    ground->AddComponent<Renderable>("ground")->castShadow = false;
+
+    NodeHandle spiders = scene.CreateNode("Spiders");
+    for (int side = 0; side < 6; ++side) scene.CreateNode("Side" + std::to_string(side), spiders);
+
+    NodeHandle towerNode = scene.CreateNode("Tower");
+    BuildStoneTower(scene, towerNode);
+    scene.CreateNode("UpgradeZones", towerNode);
+    BuildPrincess(scene, towerNode);
+    auto* tower = towerNode->AddComponent<PrincessTower>();
+    tower->upgradeZoneTemplate = MakeUpgradeZoneTemplate();
+    tower->spidersContainer = spiders;
+
+    PlaceArrowSlits(scene);
+    PlaceCrossbows(scene, spiders);
+
+    BuildCamera(scene);
+
+    NodeHandle controllerNode = scene.CreateNode("GameController");
+    auto* controller = controllerNode->AddComponent<PrincessGameController>();
+    controllerNode->AddComponent<SpidersManager>();
+    controllerNode->AddComponent<ads::AdController>(common::GameAdAccount());
+    Sound(scene, controllerNode, "CalmMusic", common::MusicClip(common::MusicLayer::Calm), true,
+          0.5f);
+    Sound(scene, controllerNode, "TenseMusic", common::MusicClip(common::MusicLayer::Tense), true,
+          0.5f);
+    Sound(scene, controllerNode, "FranticMusic", common::MusicClip(common::MusicLayer::Frantic),
+          true, 0.0f);
+    controller->gameOverSound = Sound(scene, controllerNode, "GameOverToll", MakeGameOverTollClip(),
+                                      false, st::kGameOverVolume);
+    controller->gameOverAudioSource = Sound(scene, controllerNode, "GameOverSting",
+                                            MakeGameOverStingClip(), false, st::kGameOverVolume);
+
+    SiegeTally* tally = InstallSiegeTally(scene, *controller);
+    controller->spiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Normal));
+    controller->fastSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Fast));
+    controller->bigSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Big));
+    controller->bossSpiderTemplate = tally->Counting(MakeSpiderTemplate(SpiderKind::Boss));
+    controller->spidersContainer = spiders;
+    controller->boilingOilTemplate = MakeBoilingOilTemplate();
+    controller->towerScript = tower;
+    tower->gameController = controller;
+
+    controller->uiController = BuildSiegeOverlay(scene, *controller);
+    tally->WatchNewMatches();
+    // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
+    // player comes back to the pause panel; behind the menus the clock is stopped already.
+    scene.Get<SceneRun>().onBackground = [&scene] {
+        scene.Get<Overlay>().ClickIfReachable("PauseButton");
+    };
+
+    const std::string& mode = scene.Get<SceneRun>().autoplay;
+    if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);
+}
+
+SceneEntry SiegeSceneEntry() {
+    return {"siege", BuildSiegeScene, {"idle", "play"}};
+}
+
+}  // namespace hk::siege

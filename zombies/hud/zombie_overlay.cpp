@@ -1,0 +1,168 @@
+#include "zombies/hud/zombie_overlay.h"
+
+#include <string>
+#include <utility>
+
+#include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
+#include "platform/ui/overlay.h"
+#include "zombies/hud/ui_controller.h"
+#include "zombies/scene/tuning.h"
+
+namespace hk::zombies {
+
+namespace zt = tuning;
+
+namespace {
+
+UiRect& Element(Scene& scene, std::string name, NodeHandle parent) {
+    NodeHandle n = scene.CreateNode(std::move(name), parent);
+    return *n->AddComponent<UiRect>();
+}
+
+/// An element anchored at a corner of its parent, inset from it.
+UiRect& AtCorner(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                 glm::vec2 size) {
+    UiRect& rect = Element(scene, std::move(name), parent);
+    rect.anchorMin = rect.anchorMax = rect.pivot = corner;
+    rect.anchoredPosition = glm::vec2(corner.x > 0.5f ? -zt::kCornerInset.x : zt::kCornerInset.x,
+                                      corner.y > 0.5f ? -zt::kCornerInset.y : zt::kCornerInset.y);
+    rect.sizeDelta = size;
+    return rect;
+}
+
+UiText& Text(UiRect& rect, std::string text, int fontSize, TextAlignment alignment,
+             glm::vec4 color = zt::kTextColor) {
+    auto* label = rect.node().AddComponent<UiText>();
+    label->text = std::move(text);
+    label->fontSize = fontSize;
+    label->alignment = alignment;
+    label->color = color;
+    return *label;
+}
+
+/// A wooden button in the siege's style.
+UiButton& WoodenButton(UiRect& rect) {
+    UiImage* image = rect.node().AddComponent<UiImage>();
+    image->color = zt::kButtonColor;
+    image->sprite = "button";
+    return *rect.node().AddComponent<UiButton>();
+}
+
+/// A button in row `row` of a panel: its caption (child 0) on the left, and its price (child 1)
+/// on a light tag at the right end, where the panel colours it.
+void PanelButton(Scene& scene, std::string name, NodeHandle panel, int row, std::string caption,
+                 std::string price, ComponentHandle controller, std::string operation) {
+    UiRect& rect = Element(scene, std::move(name), panel);
+    rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
+    rect.sizeDelta = zt::kPanelButtonSize;
+    rect.anchoredPosition = glm::vec2(
+        0.0f, -zt::kPanelGap - static_cast<float>(row) * (zt::kPanelButtonSize.y + zt::kPanelGap));
+    WoodenButton(rect).AddOnClick(controller, std::move(operation));
+    const NodeHandle button = rect.nodeHandle();
+
+    UiRect& captionBox = Element(scene, "Caption", button);
+    captionBox.anchorMin = glm::vec2(0.0f, 0.0f);
+    captionBox.anchorMax = glm::vec2(1.0f, 1.0f);
+    captionBox.pivot = glm::vec2(0.0f, 0.5f);
+    captionBox.anchoredPosition = glm::vec2(zt::kButtonTextMargin, 0.0f);
+    captionBox.sizeDelta = glm::vec2(-(3.0f * zt::kButtonTextMargin + zt::kPriceTagWidth), 0.0f);
+    Text(captionBox, std::move(caption), zt::kCaptionFontSize, TextAlignment::MiddleLeft);
+
+    UiRect& tag = Element(scene, "Amount", button);
+    tag.anchorMin = glm::vec2(1.0f, 0.0f);
+    tag.anchorMax = glm::vec2(1.0f, 1.0f);
+    tag.pivot = glm::vec2(1.0f, 0.5f);
+    tag.anchoredPosition = glm::vec2(-zt::kButtonTextMargin, 0.0f);
+    tag.sizeDelta = glm::vec2(zt::kPriceTagWidth, -2.0f * zt::kPriceTagInset);
+    UiImage* plate = tag.node().AddComponent<UiImage>();
+    plate->color = zt::kPriceTagColor;
+    plate->sprite = "pill";
+    plate->raycastTarget = false;
+    Text(tag, std::move(price), zt::kCaptionFontSize, TextAlignment::MiddleCenter);
+}
+
+/// A board that floats beside the selection, on whichever side has room, inside `room`.
+Ref<UiRect> Panel(Scene& scene, std::string name, NodeHandle overlay, glm::vec2 size,
+                  UiRect& room) {
+    UiRect& rect = Element(scene, std::move(name), overlay);
+    rect.pivot = zt::kPanelPivot;
+    rect.sizeDelta = size;
+    rect.keepInSafeArea = true;
+    rect.flipToFit = true;
+    rect.keepInside = Ref<UiRect>(&room);
+    UiImage* board = rect.node().AddComponent<UiImage>();
+    board->color = zt::kBoardColor;
+    board->sprite = "panel";
+    rect.node().SetActive(false);
+    return Ref<UiRect>(&rect);
+}
+
+Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                    std::string text, TextAlignment alignment) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, zt::kCounterSize);
+    return Ref<UiText>(&Text(rect, std::move(text), zt::kCounterFontSize, alignment));
+}
+
+/// A wooden button in a bottom corner.
+UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                       std::string caption) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, zt::kCornerButtonSize);
+    UiButton& button = WoodenButton(rect);
+    UiRect& label = Element(scene, "Caption", rect.nodeHandle());
+    label.Stretch();
+    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    return button;
+}
+
+}  // namespace
+
+UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
+    NodeHandle overlay = scene.CreateNode("Overlay");
+    UiCanvas* canvas = overlay->AddComponent<UiCanvas>();
+    canvas->scaleMode = UiScaleMode::ScaleWithScreenSize;
+    canvas->referenceResolution = zt::kReferenceResolution;
+    canvas->matchWidthOrHeight = zt::kMatchWidthOrHeight;
+    canvas->minUnitPoints = zt::kMinUnitPoints;
+    canvas->minUnitMillimetres = zt::kMinUnitMillimetres;
+    auto* ui = overlay->AddComponent<UIController>();
+
+    // The HUD keeps to the part of the screen the device leaves to the game.
+    UiRect& safe = Element(scene, "SafeArea", overlay);
+    safe.fillSafeArea = true;
+    const NodeHandle hud = safe.nodeHandle();
+    ui->waveText = Counter(scene, "WaveText", hud, glm::vec2(0.0f, 1.0f), "Wave : 0",
+                           TextAlignment::MiddleLeft);
+    ui->creditsText = Counter(scene, "CreditsText", hud, glm::vec2(1.0f, 1.0f), "Credits : 0",
+                              TextAlignment::MiddleRight);
+    CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege").AddOnClick([&scene] {
+        scene.Get<SceneSwitch>().Open("siege");
+    });
+    CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit")
+        .AddOnClick(gameController, "Quit");
+    // Between the counters and the buttons: where the panels may float.
+    UiRect& room = Element(scene, "PanelRoom", hud);
+    room.Stretch();
+    room.anchoredPosition = glm::vec2(0.0f, 0.5f * (zt::kBottomRow - zt::kTopRow));
+    room.sizeDelta = glm::vec2(0.0f, -(zt::kTopRow + zt::kBottomRow));
+
+    ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
+    const NodeHandle build = ui->turretBuildPanel->nodeHandle();
+    PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun", "50", gameController,
+                "SpawnMachineGun");
+    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", "75", gameController,
+                "SpawnCannon");
+    PanelButton(scene, "BuildRailgunButton", build, 2, "Railgun", "100", gameController,
+                "SpawnRailgun");
+
+    ui->turretUpgradePanel =
+        Panel(scene, "TurretUpgradePanel", overlay, zt::kUpgradePanelSize, room);
+    const NodeHandle upgrade = ui->turretUpgradePanel->nodeHandle();
+    PanelButton(scene, "UpgradeTurretButton", upgrade, 0, "Upgrade turret", "", gameController,
+                "UpgradeTurret");
+    PanelButton(scene, "RemoveTurretButton", upgrade, 1, "Sell turret", "", gameController,
+                "RemoveTurret");
+    return ui;
+}
+
+}  // namespace hk::zombies
