@@ -17,13 +17,13 @@
 
 namespace hk {
 class Camera;
+struct Touch;
 }  // namespace hk
 
 namespace hk::zombies {
 
 class TurretsController;
 class ZombiesController;
-struct Touch;
 
 class GameController : public Component {
 public:
