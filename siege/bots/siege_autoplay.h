@@ -11,7 +11,9 @@
 //         game over presses "Play again".
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -52,6 +54,10 @@ private:
     enum class Step { PressStart, DismissInstructions, Play, Idle };
 
     Camera* MainCamera();
+    /// A player could press the named button now: shown, on the screen and not covered.
+    bool InReach(std::string_view name);
+    /// Presses it if it is in reach; otherwise presses nothing and says so once.
+    bool Press(std::string_view name);
     void PlayStep(float now);
     bool PourOil();
     bool OpenShop(float now);
@@ -86,6 +92,7 @@ private:
     int restarts_ = 0;
     int pours_ = 0;
     int purchases_ = 0;
+    std::vector<std::string> outOfReach_;  // buttons it found out of reach, said once each
 };
 
 /// Adds the bot of that mode ("idle" or "play") on a node "Autoplay"; false for another mode.

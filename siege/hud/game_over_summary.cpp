@@ -1,5 +1,7 @@
 #include "siege/hud/game_over_summary.h"
 
+#include <functional>
+
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/text_format.h"
@@ -16,18 +18,44 @@ namespace {
 constexpr char kBestTimeKey[] = "BestTime";
 }  // namespace
 
+void GameOverSummary::SetButtonsInteractable(bool interactable) {
+    const UiRect* panel = gameOverPanel.get();
+    if (!panel) return;
+    const std::function<void(Node&)> each = [&](Node& n) {
+        for (UiButton* button : n.GetComponents<UiButton>()) button->interactable = interactable;
+        for (int i = 0; i < n.childCount(); ++i) {
+            if (Node* c = n.child(i).get()) each(*c);
+        }
+    };
+    each(panel->node());
+}
+
 void GameOverSummary::Update() {
     const UiRect* panel = gameOverPanel.get();
     const bool shown = panel && panel->node().activeSelf();
     const Preferences* prefs = scene().preferences();
+    const float now = static_cast<float>(scene().clock().unscaledTime);
     if (!shown) {
         shown_ = false;
+        if (buttonsWaitUntil_ >= 0.0f) {
+            buttonsWaitUntil_ = -1.0f;
+            SetButtonsInteractable(true);
+        }
         hadBest_ = prefs && prefs->HasKey(kBestTimeKey) && prefs->GetFloat(kBestTimeKey) > 0.0f;
         bestBefore_ = hadBest_ ? prefs->GetFloat(kBestTimeKey) : 0.0f;
         return;
     }
-    if (shown_) return;
+    if (shown_) {
+        if (buttonsWaitUntil_ >= 0.0f && now >= buttonsWaitUntil_) {
+            buttonsWaitUntil_ = -1.0f;
+            SetButtonsInteractable(true);
+        }
+        return;
+    }
     shown_ = true;
+    // A press that landed as the panel came up is refused at its release.
+    buttonsWaitUntil_ = now + st::kGameOverButtonsWait;
+    SetButtonsInteractable(false);
     const PrincessGameController* match = controller.get();
     const float time = match ? match->survivalTime() : 0.0f;
     newBest_ = !hadBest_ || time > bestBefore_;
