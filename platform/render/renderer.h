@@ -1,7 +1,4 @@
 #pragma once
-// Subsystem render: GL, meshes, the model registry and posing, render lists, the scene and
-// overlay renderers and fonts. It may use core, ui and physics (to draw particles).
-//
 // The whole picture of a frame: the 3D scene through its main camera, then the 2D overlay on top,
 // drawn into an offscreen target of the screen's size (so screenshots read exactly what was
 // drawn, whatever the window), then copied to the window. Needs a current ES 3.0 context.

@@ -19,7 +19,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/overlay.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 

@@ -19,7 +19,7 @@
 #include "platform/host/window.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 
