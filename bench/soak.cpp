@@ -1,10 +1,11 @@
 // Memory over long play: each mode's play bot, headless at 1/60 s a frame, each mode in a process
 // of its own (a peak is a process's), with the peak resident set as the game clock passes 1,000 s
 // and 16,000 s:
-//   soak=<mode> game_s=1000 peak_rss_mb=<MB> wall_s=<s>
-//   soak=<mode> game_s=16000 peak_rss_mb=<MB> wall_s=<s> growth=<+x.x%>
-// Goal: a mode's two peaks within 10 % of each other. Every 1,000 s a progress line (the live
-// nodes and the peak so far) goes to stderr.
+//   soak=<mode> game_s=1000 peak_rss_mb=<MB> nodes=<live> wall_s=<s>
+//   soak=<mode> game_s=16000 peak_rss_mb=<MB> nodes=<live> wall_s=<s> growth=<+x.x%>
+// Goal: a mode's two peaks within 10 % of each other. The scene's live nodes at each mark tell
+// memory kept for what is gone from memory for what is there (a crowd the bot cannot keep down).
+// Every 1,000 s a progress line (the live nodes and the peak so far) goes to stderr.
 //
 // Usage: bench_soak [--mode siege|zombies] [--seed N] [--seconds N]
 //   --seconds moves the second mark (default 16000); the first stays at 1,000 s.
@@ -66,8 +67,9 @@ int Soak(const std::string& mode, uint64_t seed, double lastMark) {
         if (!firstDone && now >= kFirstMark) {
             firstDone = true;
             firstPeak = PeakRssMb();
-            std::printf("soak=%s game_s=%.0f peak_rss_mb=%.1f wall_s=%.1f\n", mode.c_str(),
-                        kFirstMark, firstPeak, bench::Seconds(start, BenchClock::now()));
+            std::printf("soak=%s game_s=%.0f peak_rss_mb=%.1f nodes=%d wall_s=%.1f\n", mode.c_str(),
+                        kFirstMark, firstPeak, host->scene().nodeCount(),
+                        bench::Seconds(start, BenchClock::now()));
             std::fflush(stdout);
         }
         if (now >= nextProgress) {
@@ -84,8 +86,9 @@ int Soak(const std::string& mode, uint64_t seed, double lastMark) {
         return 1;
     }
     const double lastPeak = PeakRssMb();
-    std::printf("soak=%s game_s=%.0f peak_rss_mb=%.1f wall_s=%.1f growth=%+.1f%%\n", mode.c_str(),
-                lastMark, lastPeak, bench::Seconds(start, BenchClock::now()),
+    std::printf("soak=%s game_s=%.0f peak_rss_mb=%.1f nodes=%d wall_s=%.1f growth=%+.1f%%\n",
+                mode.c_str(), lastMark, lastPeak, host->scene().nodeCount(),
+                bench::Seconds(start, BenchClock::now()),
                 100.0 * (lastPeak - firstPeak) / firstPeak);
     std::fflush(stdout);
     host->Finish();
