@@ -42,18 +42,7 @@ double PeakRssMb() {
 
 /// Plays the mode to `lastMark` seconds of game time and prints its two lines; the exit code.
 int Soak(const std::string& mode, uint64_t seed, double lastMark) {
-    HostOptions options;
-    options.scene = mode;
-    options.autoplay = "play";
-    options.seed = seed;
-    options.headless = true;
-    options.dt = kDt;
-    std::string error;
-    std::unique_ptr<Host> host = Host::Open(options, Scenes(), &error);
-    if (!host) {
-        std::fprintf(stderr, "bench_soak: %s\n", error.c_str());
-        return 2;
-    }
+    std::unique_ptr<Host> host = bench::OpenBotRun(mode, seed);
     // Game time stands nearly still behind the menus and panels; a run that never gets going is
     // a failure, not a flat one.
     const uint64_t frameCap = static_cast<uint64_t>(4.0 * lastMark / kDt);

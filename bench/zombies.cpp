@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "bench/game_run.h"
@@ -112,9 +113,9 @@ void PlaceZombies(Scene& scene, GameController& match, ZombiesController& walker
     }
 }
 
-/// The median frame of the zombie scene with every turret up and `count` zombies on the ramp.
-ZombieFrame Zombies(int count, int frames) {
-    Scene scene(3);
+/// The zombie scene in `scene`, whose physics the bench's marks bracket, and its match and zombies
+/// controllers. Exits with a message when the scene or either controller is missing.
+std::pair<GameController*, ZombiesController*> BuildZombieScene(Scene& scene) {
     bench::BracketPhysics<PhysicsWorld>(scene);
     if (!BuildSceneByName("zombies", scene)) {
         std::fprintf(stderr, "bench_zombies: no zombies scene\n");
@@ -126,6 +127,13 @@ ZombieFrame Zombies(int count, int frames) {
         std::fprintf(stderr, "bench_zombies: the scene has no match or no zombies controller\n");
         std::exit(2);
     }
+    return {match, walkers};
+}
+
+/// The median frame of the zombie scene with every turret up and `count` zombies on the ramp.
+ZombieFrame Zombies(int count, int frames) {
+    Scene scene(3);
+    const auto [match, walkers] = BuildZombieScene(scene);
     match->spawnZombies = false;           // the bench places its own
     scene.Frame(static_cast<float>(kDt));  // set-up calls: the placements are built
     BuildEveryTurret(scene, *match);
@@ -153,16 +161,7 @@ ZombieFrame Zombies(int count, int frames) {
 /// (the minutes that takes are played, not measured).
 ZombieFrame IdleCrowd(int count, int frames) {
     Scene scene(1);
-    bench::BracketPhysics<PhysicsWorld>(scene);
-    if (!BuildSceneByName("zombies", scene)) {
-        std::fprintf(stderr, "bench_zombies: no zombies scene\n");
-        std::exit(2);
-    }
-    auto* walkers = FindComponent<ZombiesController>(scene);
-    if (!walkers) {
-        std::fprintf(stderr, "bench_zombies: the scene has no zombies controller\n");
-        std::exit(2);
-    }
+    ZombiesController* walkers = BuildZombieScene(scene).second;
     const auto start = bench::BenchClock::now();
     constexpr int kFrameCap = 60 * 60 * 30;  // half an hour of game time
     for (int i = 0; i < kFrameCap && static_cast<int>(walkers->GetZombies().size()) < count; ++i) {
