@@ -1,5 +1,6 @@
 #include "siege/hud/game_over_summary.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/core/fields.h"
@@ -7,6 +8,7 @@
 #include "platform/core/text_format.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/overlay.h"
+#include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/scene/tuning.h"
 
@@ -35,6 +37,14 @@ void GameOverSummary::Update() {
     const bool shown = panel && panel->node().activeSelf();
     const Preferences* prefs = scene().preferences();
     const float now = static_cast<float>(scene().clock().unscaledTime);
+    const PrincessGameController* match = controller.get();
+    // Another game on the device stored a best time of its own: the HUD shows what is stored.
+    if (prefs && prefs->changesFromElsewhere() != changesSeen_) {
+        changesSeen_ = prefs->changesFromElsewhere();
+        if (auto* hud =
+                dynamic_cast<PrincessUIController*>(match ? match->uiController.get() : nullptr))
+            hud->UpdateBestTimeAmount();
+    }
     if (!shown) {
         shown_ = false;
         if (buttonsWaitUntil_ >= 0.0f) {
@@ -56,12 +66,13 @@ void GameOverSummary::Update() {
     // A press that landed as the panel came up is refused at its release.
     buttonsWaitUntil_ = now + st::kGameOverButtonsWait;
     SetButtonsInteractable(false);
-    const PrincessGameController* match = controller.get();
     const float time = match ? match->survivalTime() : 0.0f;
-    newBest_ = !hadBest_ || time > bestBefore_;
+    // The store's best after the match stored its time: higher when another game beat it.
+    const float stored = prefs ? prefs->GetFloat(kBestTimeKey) : 0.0f;
+    newBest_ = (!hadBest_ || time > bestBefore_) && !(stored > time);
     if (UiText* t = survivalText.get()) t->text = ClockText(time);
     if (UiText* t = bestText.get()) {
-        t->text = newBest_ ? "New best!" : "Best " + ClockText(bestBefore_);
+        t->text = newBest_ ? "New best!" : "Best " + ClockText(std::max(bestBefore_, stored));
         t->color = newBest_ ? st::kGoldColor : st::kDimTextColor;
     }
 }
