@@ -722,34 +722,25 @@ TEST_F(OverlayTest, ASecondFingersPressFollowsTheRulesOfAClick) {
         {"cancelled by the system", {50, 50}, {50, 50}, TouchPhase::Cancelled, true, 0},
         {"no longer interactable at the lift", {50, 50}, {50, 50}, TouchPhase::Ended, false, 0},
     };
+    int clicks = 0;
+    UiButton* a = Button(canvas, "A", {0, 0}, {100, 100}, &clicks);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Scene fresh;
-        Input& in = fresh.Get<Input>();
-        in.SetScreen(Screen{1000, 500, 1.0f});
-        NodeHandle root = fresh.CreateNode("Canvas");
-        root->AddComponent<UiCanvas>();
-        root->AddComponent<UiRect>();
-        NodeHandle n = fresh.CreateNode("A", root);
-        UiRect* r = n->AddComponent<UiRect>();
-        r->anchorMin = r->anchorMax = r->pivot = glm::vec2(0.0f);
-        r->sizeDelta = glm::vec2(100.0f);
-        n->AddComponent<UiImage>();
-        int clicks = 0;
-        UiButton* a = n->AddComponent<UiButton>();
-        a->AddOnClick([&clicks] { ++clicks; });
-
-        in.PushTouch(0, TouchPhase::Began, {500, 300});  // the primary, holding elsewhere
-        fresh.Frame(1 / 60.0f);
-        in.PushTouch(1, TouchPhase::Began, c.down);
-        fresh.Frame(1 / 60.0f);
-        in.PushTouch(1, TouchPhase::Moved, c.up);
-        fresh.Frame(1 / 60.0f);
+        clicks = 0;
+        a->interactable = true;
+        input.PushTouch(0, TouchPhase::Began, {500, 300});  // the primary, holding elsewhere
+        Frame();
+        input.PushTouch(1, TouchPhase::Began, c.down);
+        Frame();
+        input.PushTouch(1, TouchPhase::Moved, c.up);
+        Frame();
         a->interactable = c.interactableAtLift;
-        in.PushTouch(1, c.lift, c.up);
-        fresh.Frame(1 / 60.0f);
+        input.PushTouch(1, c.lift, c.up);
+        Frame();
         EXPECT_EQ(clicks, c.clicks);
         EXPECT_FALSE(a->pressed());
+        input.PushTouch(0, TouchPhase::Ended, {500, 300});
+        Frame();
     }
 }
 
