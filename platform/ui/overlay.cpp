@@ -700,6 +700,18 @@ void Overlay::Dispatch() {
     }
 }
 
+bool Overlay::IsDraggingSlider() const {
+    return std::any_of(presses_.begin(), presses_.end(), [](const Press& p) {
+        return dynamic_cast<UiSlider*>(p.control.get()) != nullptr;
+    });
+}
+
+bool Overlay::IsPointerDraggingSlider() const {
+    return std::any_of(presses_.begin(), presses_.end(), [](const Press& p) {
+        return p.source == kPointer && dynamic_cast<UiSlider*>(p.control.get()) != nullptr;
+    });
+}
+
 bool Overlay::HoldsFinger(int fingerId) const {
     return std::find(heldFingers_.begin(), heldFingers_.end(), fingerId) != heldFingers_.end();
 }

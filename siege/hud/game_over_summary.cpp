@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/text_format.h"
@@ -66,6 +67,7 @@ void GameOverSummary::Update() {
     // A press that landed as the panel came up is refused at its release.
     buttonsWaitUntil_ = now + st::kGameOverButtonsWait;
     SetButtonsInteractable(false);
+    scene().Get<common::Settings>().Pulse(st::kGameOverPulse);
     const float time = match ? match->survivalTime() : 0.0f;
     // The store's best after the match stored its time: higher when another game beat it.
     const float stored = prefs ? prefs->GetFloat(kBestTimeKey) : 0.0f;
