@@ -779,6 +779,8 @@ TEST_F(OverlayTest, ASecondFingerDragsASliderWhileTheFirstIsHeldElsewhere) {
     input.PushTouch(4, TouchPhase::Began, {150, 10});
     Frame();
     EXPECT_FLOAT_EQ(slider->value, 0.25f);
+    EXPECT_TRUE(overlay.IsDraggingSlider());
+    EXPECT_FALSE(overlay.IsPointerDraggingSlider()) << "the first finger's drag is its own";
     input.PushTouch(4, TouchPhase::Moved, {250, 10});
     Frame();
     EXPECT_FLOAT_EQ(slider->value, 0.75f);
