@@ -427,6 +427,8 @@ void UiButton::Describe(Fields& f) {
     f("interactable", interactable);
     f("enabled", enabled);
     f("pressed", pressed_);
+    // Listed only where set, so the snapshots of buttons that take any press read as before.
+    if (tapSlopMillimetres > 0.0f) f("tapSlopMillimetres", tapSlopMillimetres);
     std::vector<std::string> calls;
     for (const ClickCall& c : onClick_) {
         if (c.call) {
@@ -638,7 +640,7 @@ void Overlay::DispatchSource(int source, const SourceState& state) {
         Component* control = ControlOf(TargetAt(state.at).get());
         if (Usable(control)) {
             if (auto* b = dynamic_cast<UiButton*>(control)) b->pressed_ = true;
-            presses_.push_back({source, control->handle()});
+            presses_.push_back({source, control->handle(), state.at, false});
         }
     }
     const std::ptrdiff_t i = mine();
@@ -654,10 +656,19 @@ void Overlay::DispatchSource(int source, const SourceState& state) {
             if (s->onValueChanged) s->onValueChanged(v);
         }
     }
+    // A button that only takes taps lets a press go once it has strayed as far as a drag.
+    Press& press = presses_[static_cast<size_t>(i)];
+    if (auto* b = dynamic_cast<UiButton*>(control); b && b->tapSlopMillimetres > 0.0f) {
+        const float slop = b->tapSlopMillimetres * PixelsPerMillimetre(ScreenOf(scene()));
+        press.strayed = press.strayed || glm::distance(state.at, press.at) > slop;
+    }
     if (state.up || state.cancelled) {
+        const bool tap = !press.strayed;
         Unpress(static_cast<size_t>(i));
         auto* b = dynamic_cast<UiButton*>(control);
-        if (b && state.up && Usable(b) && ControlOf(TargetAt(state.at).get()) == b) b->Click();
+        if (b && state.up && tap && Usable(b) && ControlOf(TargetAt(state.at).get()) == b) {
+            b->Click();
+        }
     }
 }
 
@@ -698,6 +709,12 @@ void Overlay::Dispatch() {
         });
         if (!present) Unpress(i);
     }
+}
+
+void Overlay::OnSuspend() {
+    // The presses under way belong to the moment that is leaving: no click when the scene is back.
+    while (!presses_.empty()) Unpress(presses_.size() - 1);
+    heldFingers_.clear();
 }
 
 bool Overlay::IsDraggingSlider() const {

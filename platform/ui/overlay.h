@@ -40,7 +40,9 @@
 // a target with none above it (a plain panel) swallows the press. A button clicks the way
 // touch-screen buttons do: pressed when the pointer goes down on it, clicked (onClick called)
 // when the pointer goes up while still over the same button, if it is still active, enabled and
-// interactable. A slider follows the pointer while held. Presses are delivered in the overlay's
+// interactable; a button given a tap slop also lets the press go once the pointer has strayed
+// farther than that from where it went down (a drag across it is no tap). A slider follows the
+// pointer while held. Presses are delivered in the overlay's
 // BeginFrame, right after the frame's input is read and before the set-up calls.
 // Every finger presses on its own: the pointer (the mouse, or the primary finger) is one source
 // and each other finger another, so a thumb can hold a drag while another finger taps a button.
@@ -219,6 +221,9 @@ public:
     bool interactable = true;
     bool enabled = true;
     ButtonColors colors;
+    // Above 0: a press that strays farther than this on the glass from where it went down is a
+    // drag, never a click, even if it comes back (0: any press released over it clicks).
+    float tapSlopMillimetres = 0.0f;
 
     /// Adds a call made on every click.
     void AddOnClick(std::function<void()> call);
@@ -311,6 +316,7 @@ public:
     void OnAttach() override;
     void BeginFrame() override;
     void EndOfFrame() override;
+    void OnSuspend() override;
 
 private:
     // One source of presses: the pointer (kPointer) or a finger that does not drive it.
@@ -318,6 +324,8 @@ private:
     struct Press {
         int source = kPointer;
         ComponentHandle control;  // the button or slider it went down on
+        glm::vec2 at{0.0f};       // where it went down
+        bool strayed = false;     // and it has since strayed beyond its button's tap slop
     };
     struct SourceState {
         bool down = false, held = false, up = false, cancelled = false;
