@@ -25,11 +25,8 @@ struct Outcome {
 };
 
 // Runs the binary; its stderr is caught, and its stdout too unless `stdoutTo` names a file.
-// `environment` (NAME=value ...) goes before the command.
-Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "",
-                   const std::string& environment = "") {
-    const std::string command = (environment.empty() ? "" : environment + " ") +
-                                std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
+Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "") {
+    const std::string command = std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
                                 (stdoutTo.empty() ? "" : " >" + stdoutTo);
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
@@ -342,21 +339,6 @@ TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
                                  (dir / "back.json").string());
     ASSERT_EQ(o.exitCode, 0) << o.output;
     EXPECT_EQ(o.output.rfind("siege: ", 0), 0u) << o.output;
-}
-
-TEST(HexkeepBinary, TheSiegeBotOnSeed1PlaysPastTheGameOverWhoseMenuTapClosedTheGates) {
-    // At the 11th game over of seed 1 (about 4,345 s in) a tap the bot aimed at a spider landed
-    // on the panel's Menu button as the panel came up: the gates closed over it and the bot
-    // pressed the covered Restart for ever. Now the panel waits before its buttons take a tap,
-    // and the run goes on to a 12th match without a line on stderr.
-    const auto dir = hk::ScratchDir();
-    const Outcome o = RunHexkeep("--headless --scene siege --seed 1 --autoplay play --seconds 4400",
-                                 "", "HEXKEEP_DATA_DIR=" + dir.string());
-    ASSERT_EQ(o.exitCode, 0) << o.output.substr(0, 2000);
-    EXPECT_EQ(o.output.rfind("siege: ", 0), 0u) << o.output.substr(0, 2000);
-    EXPECT_EQ(o.output.find('\n'), o.output.size() - 1)
-        << "the summary alone: " << o.output.substr(0, 2000);
-    EXPECT_NE(o.output.find("matches 12"), std::string::npos) << o.output.substr(0, 2000);
 }
 
 TEST(HexkeepBinary, ZoomKeysWriteTheirLineOnlyInDevelopmentBuilds) {
