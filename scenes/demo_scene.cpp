@@ -74,7 +74,10 @@ void DemoDirector::Start() {
         o->radius = random.Range(2.0f, 6.0f);
         o->height = random.Range(0.5f, 3.0f);
         o->angle = random.Range(0.0f, 360.0f);
-        o->degreesPerSecond = random.Range(20.0f, 90.0f) * (random.Range(0, 2) == 0 ? 1.0f : -1.0f);
+        // One draw per statement: the operands of one expression are unsequenced, and the
+        // desktop's and the browser's compilers would draw them in different orders.
+        const float speed = random.Range(20.0f, 90.0f);
+        o->degreesPerSecond = speed * (random.Range(0, 2) == 0 ? 1.0f : -1.0f);
         n->name = "Orbiter" + std::to_string(i);
     }
     sparkLabel_ = scene().Find("SparkLabel");
@@ -94,9 +97,10 @@ Routine DemoDirector::SparkEvery() {
 
 void DemoDirector::SpawnSpark() {
     Random& random = scene().random();
-    const glm::vec3 at =
-        HorizontalDirection(random.Range(0.0f, 360.0f)) * random.Range(1.0f, 6.0f) +
-        glm::vec3(0.0f, random.Range(0.0f, 3.0f), 0.0f);
+    const float rise = random.Range(0.0f, 3.0f);
+    const float reach = random.Range(1.0f, 6.0f);
+    const float bearing = random.Range(0.0f, 360.0f);
+    const glm::vec3 at = HorizontalDirection(bearing) * reach + glm::vec3(0.0f, rise, 0.0f);
     NodeHandle n = scene().Instantiate(sparkTemplate, at, kIdentity);
     n->name = "Spark" + std::to_string(sparksSpawned_);
     auto* s = n->GetComponent<DemoSpark>();
