@@ -63,6 +63,14 @@ void GameOverSummary::Update() {
         }
         return;
     }
+    ShowResult();
+}
+
+void GameOverSummary::ShowResult() {
+    if (shown_) return;
+    const Preferences* prefs = scene().preferences();
+    const float now = static_cast<float>(scene().clock().unscaledTime);
+    const PrincessGameController* match = controller.get();
     shown_ = true;
     // A press that landed as the panel came up is refused at its release.
     buttonsWaitUntil_ = now + st::kGameOverButtonsWait;

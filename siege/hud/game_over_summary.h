@@ -31,6 +31,9 @@ public:
     Ref<UiText> bestText;
 
     void Update() override;
+    /// Fills in the result at once, so the panel's first drawn frame shows it; call it after the
+    /// match stored its time. Update does it otherwise, a frame late.
+    void ShowResult();
     void Describe(Fields& f) override;
 
     bool newBest() const { return newBest_; }

@@ -11,6 +11,7 @@
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/overlay.h"
+#include "siege/hud/game_over_summary.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/spiders/spider.h"
 
@@ -68,6 +69,7 @@ void PrincessUIController::HideInstructions() {
 
 void PrincessUIController::ShowGameOver() {
     SetActiveOf(gameOverPanel, true);
+    if (auto* summary = node().GetComponent<GameOverSummary>()) summary->ShowResult();
     gameController->PauseGame();
 }
 

@@ -385,14 +385,14 @@ Routine PrincessGameController::DelayedGameOver(int side, float delay) {
 void PrincessGameController::GameOver(int /*side*/) {
     PlayLayer(gameOverAudioSource);
     towerScript->HidePrincess();
+    // The stored best is never lowered, and an equal time leaves it as it is; the store compares
+    // again with what another game on the same device may have stored meanwhile. It is stored
+    // before the panel comes up, which shows the result as stored.
+    if (Preferences* prefs = scene().preferences()) prefs->StoreLarger(kBestTimeKey, time);
     uiController->ShowGameOver();
     StopLayer(tenseAudioSource);
     StopLayer(franticAudioSource);
     PlayLayer(gameOverSound);
-
-    // The stored best is never lowered, and an equal time leaves it as it is; the store compares
-    // again with what another game on the same device may have stored meanwhile.
-    if (Preferences* prefs = scene().preferences()) prefs->StoreLarger(kBestTimeKey, time);
 
     currentGameState = GameState::Over;
 }

@@ -298,12 +298,13 @@ TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {
         SCOPED_TRACE(c.seconds);
         s.BeginMatch();
         s.Run(c.seconds);
+        // The panel's first drawn frame already shows the result: no frame between.
         s.controller->GameOver(0);
-        s.Frames(1);
         const std::string held = ClockText(s.controller->survivalTime());
         EXPECT_EQ(s.Get<UiText>("SurvivalTime")->text, held);
         EXPECT_EQ(s.Get<UiText>("BestLine")->text, c.newBest ? "New best!" : "Best " + best);
         EXPECT_EQ(s.Get<UiText>("BestLine")->color, c.newBest ? st::kGoldColor : st::kDimTextColor);
+        s.Frames(1);
         if (c.newBest) best = held;
         EXPECT_TRUE(s.Get<AudioSource>("GameOverSting")->isPlaying()) << "a short sting plays";
         s.controller->BackToMenu();
@@ -319,6 +320,7 @@ TEST(GameOverResult, ABetterTimeAnotherGameStoredMeanwhileIsKeptAndShown) {
     s.Run(20.0f);
     other.StoreLarger("BestTime", 300.0f);  // it ends a long match while this one runs
     s.controller->GameOver(0);
+    EXPECT_EQ(s.Get<UiText>("BestLine")->text, "Best 5:00") << "from the panel's first frame";
     s.Frames(1);
     EXPECT_EQ(Preferences(s.prefs.File()).GetFloat("BestTime"), 300.0f) << "not lowered";
     EXPECT_EQ(s.prefs.GetFloat("BestTime"), 300.0f);
