@@ -20,6 +20,7 @@
 #include "platform/ui/camera_shake.h"
 #include "platform/ui/overlay.h"
 #include "siege/art/siege_art.h"
+#include "siege/art/siege_motions.h"
 #include "siege/bots/siege_autoplay.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
@@ -131,8 +132,9 @@ AnimatorGraphRef PrincessAnimations() {
 
 /// How she plays each state of PrincessAnimations.
 PoseTableRef PrincessPoses() {
+    const PeopleMotions& m = UsePeopleMotions();
     static const PoseTableRef table =
-        MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}, {"Panic", Motion::Flee}});
+        MakePoseTable(Rig::Humanoid, {{"Walk", m.stroll}, {"Panic", m.flee}});
     return table;
 }
 
