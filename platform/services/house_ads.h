@@ -33,7 +33,8 @@ struct HouseCreative {
     glm::vec4 headlineColor{1.0f};
     glm::vec4 taglineColor{0.9f, 0.9f, 0.9f, 1.0f};
     glm::vec4 badgeColor{0.8f, 0.8f, 0.8f, 1.0f};  // the "Ad" mark
-    std::string target;  // the scene a tap on the advert opens; "" opens nothing
+    std::string target;     // the scene a tap on the advert opens; "" opens nothing
+    std::string closeIcon;  // the sprite of the interstitial's close button; "" a plain square
 };
 
 /// The creative the scene's house adverts show (set it as the scene is built): words and colours
