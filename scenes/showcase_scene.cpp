@@ -16,10 +16,14 @@
 #include "platform/ui/overlay.h"
 #include "siege/art/siege_art.h"
 #include "siege/art/siege_motions.h"
+#include "siege/match/tower_side.h"
 
 namespace hk {
 
 namespace {
+
+using siege::SideDirection;
+using siege::SideLateral;
 
 // ---- Little movers of the showcase ----
 

@@ -2,8 +2,7 @@
 // Field listing for snapshots: each component names its fields, public and private, under the
 // names the game uses, and the visitor turns them into JSON.
 //
-//     void Describe(Fields& f) override { f("gold", gold); f("fear", fear); f("targets", targets);
-//     }
+//     void Describe(Fields& f) override { f("score", score); f("lives", lives); f("goal", goal); }
 
 #include <array>
 #include <glm/glm.hpp>

@@ -16,6 +16,7 @@
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/tower_side.h"
 #include "siege/spiders/spider.h"
 
 namespace hk::siege {

@@ -24,6 +24,7 @@
 #include "platform/ui/overlay.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_tower.h"
+#include "siege/match/tower_side.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 

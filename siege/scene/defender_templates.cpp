@@ -20,6 +20,7 @@
 #include "siege/defenders/crossbow_bolt.h"
 #include "siege/defenders/spearman.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/free_flight.h"
 #include "siege/scene/tuning.h"
 #include "siege/sound/defender_sounds.h"

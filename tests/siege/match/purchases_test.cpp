@@ -15,6 +15,7 @@
 #include "platform/physics/particle_emitter.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
