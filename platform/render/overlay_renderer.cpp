@@ -362,7 +362,8 @@ float Luma(glm::vec4 c) {
     return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
 
-glm::vec4 FearColor(float v) {
+/// A gauge's colour for a value 0 to 1: calm green, through amber, to alarm red.
+glm::vec4 GaugeColor(float v) {
     const glm::vec4 green(0.32f, 0.84f, 0.30f, 1.0f), amber(1.0f, 0.76f, 0.12f, 1.0f),
         red(0.95f, 0.18f, 0.14f, 1.0f);
     return v < 0.5f ? glm::mix(green, amber, v * 2.0f) : glm::mix(amber, red, (v - 0.5f) * 2.0f);
@@ -486,11 +487,10 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             const glm::vec2 flo = tlo + inset,
                             fhi(tlo.x + inset + (thi.x - tlo.x - 2 * inset) * v, thi.y - inset);
             if (fhi.x > flo.x + 1.0f) {
-                // The fill keeps the full track's shape, cut at the value; its colour runs from
-                // calm green through amber to red, as fear does.
+                // The fill keeps the full track's shape, cut at the value, in its gauge colour.
                 const glm::vec2 fullHi = thi - inset, fc = (flo + fullHi) * 0.5f,
                                 fh = (fullHi - flo) * 0.5f;
-                Quad(out, flo, fhi, fc, FearColor(v), glm::vec4(kSliderFill, fh, -1.0f),
+                Quad(out, flo, fhi, fc, GaugeColor(v), glm::vec4(kSliderFill, fh, -1.0f),
                      glm::vec4(0.0f));
             }
             if (slider->interactable) {

@@ -19,9 +19,9 @@
 // sweep clockwise from the top.
 //
 // Text: UiText in its colour; light text gets a dark outline so counters read over any scene.
-// A UiSlider is drawn as a rounded track with its value filled (green through amber to red, for
-// the fear bar) and a knob. The HUD's sizes are the scene's; the screen's dpiScale is the factor
-// its authors scale by so that touch targets keep their size in the hand.
+// A UiSlider is drawn as a rounded track with its value filled (green through amber to red as it
+// rises, a gauge's colours) and a knob. The HUD's sizes are the scene's; the screen's dpiScale is
+// the factor its authors scale by so that touch targets keep their size in the hand.
 
 #include <cstdint>
 #include <glm/glm.hpp>

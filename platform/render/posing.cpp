@@ -295,9 +295,9 @@ glm::mat4 LookMatrix(glm::vec3 forward, glm::vec3 up) {
 }
 
 float HumanoidWalk(const PoseInput& in, HumanoidPose& p, float cadence, float stride, float lift,
-                   float limp) {
+                   float drag) {
     const float phase = in.time * cadence + Hash01(in.seed);
-    // The feet step along z, the right one shorter and lower with a limp.
+    // The feet step along z, the right one shorter and lower as it drags.
     for (int side = 0; side < 2; ++side) {
         const float lp = Fract(phase + (side == 0 ? 0.0f : 0.5f));
         float z, y = 0.0f;
@@ -306,10 +306,10 @@ float HumanoidWalk(const PoseInput& in, HumanoidPose& p, float cadence, float st
         } else {
             const float sw = (lp - 0.5f) * 2.0f;
             z = stride * (-0.5f + Smooth(sw));
-            y = std::sin(sw * kPi) * lift * (side == 1 ? 1.0f - limp : 1.0f);
+            y = std::sin(sw * kPi) * lift * (side == 1 ? 1.0f - drag : 1.0f);
         }
         glm::vec3& f = side == 0 ? p.footL : p.footR;
-        f.z += z * (side == 1 ? 1.0f - 0.6f * limp : 1.0f);
+        f.z += z * (side == 1 ? 1.0f - 0.6f * drag : 1.0f);
         f.y += y;
     }
     p.hipsOffset.y += -0.035f * std::cos(phase * 2.0f * kTau);

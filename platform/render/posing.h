@@ -177,9 +177,9 @@ glm::mat4 LookMatrix(glm::vec3 forward, glm::vec3 up);
 /// Standing by: a person steps in place of a walk while its node moves, else stands still.
 void HumanoidStand(const PoseInput& in, HumanoidPose& pose);
 /// Walking at `cadence` cycles per clock second: the feet step `stride` long and `lift` high
-/// (the right one `limp` less, 0 to 1), the hips bob and the arms swing against the feet. Gives
-/// the walk's phase, in cycles.
+/// (the right one dragged, by `drag` 0 to 1: lower and shorter), the hips bob and the arms swing
+/// against the feet. Gives the walk's phase, in cycles.
 float HumanoidWalk(const PoseInput& in, HumanoidPose& pose, float cadence, float stride, float lift,
-                   float limp);
+                   float drag);
 
 }  // namespace hk

@@ -178,17 +178,17 @@ TEST_F(HumanPoseTest, StandingBreathesAndStepsOnlyWhileTheNodeMoves) {
     EXPECT_GT(stride, 0.1f) << "moving, the feet step";
 }
 
-TEST(HumanoidWalkTest, FeetAlternateAndALimpDragsTheRightOne) {
+TEST(HumanoidWalkTest, FeetAlternateAndTheRightOneCanDrag) {
     struct Step {
         float left = 0.0f, right = 0.0f;  // the highest each foot lifts over a cycle
     };
-    auto steps = [](float limp) {
+    auto steps = [](float drag) {
         Step s;
         for (int k = 0; k < 40; ++k) {
             HumanoidPose p;
             PoseInput in;
             in.time = static_cast<float>(k) / 40.0f;
-            const float phase = HumanoidWalk(in, p, 1.0f, 0.4f, 0.1f, limp);
+            const float phase = HumanoidWalk(in, p, 1.0f, 0.4f, 0.1f, drag);
             EXPECT_NEAR(phase, in.time + Hash01(0), 1e-6f);
             EXPECT_FALSE(p.footL.y > 0.095f && p.footR.y > 0.095f) << "one foot is down";
             s.left = std::max(s.left, p.footL.y);
@@ -196,10 +196,10 @@ TEST(HumanoidWalkTest, FeetAlternateAndALimpDragsTheRightOne) {
         }
         return s;
     };
-    const Step even = steps(0.0f), limping = steps(0.7f);
+    const Step even = steps(0.0f), dragging = steps(0.7f);
     EXPECT_NEAR(even.left, even.right, 0.01f);
-    EXPECT_NEAR(limping.left, even.left, 1e-6f);
-    EXPECT_LT(limping.right - 0.09f, (even.right - 0.09f) * 0.5f);
+    EXPECT_NEAR(dragging.left, even.left, 1e-6f);
+    EXPECT_LT(dragging.right - 0.09f, (even.right - 0.09f) * 0.5f);
 }
 
 // ---- Gate, spinner, static ----
