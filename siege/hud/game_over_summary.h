@@ -2,7 +2,10 @@
 // The game-over panel's result: how long the princess held out, and the best time, or "New
 // best!" when this match beat the one stored (or is the first one stored). The best time from
 // before the match is remembered while the panel is down, since the match stores the new one as
-// the panel comes up.
+// the panel comes up. It also keeps the HUD's best time up to date when another game on the
+// device (another window or browser tab) stores a better one.
+
+#include <cstdint>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -35,6 +38,7 @@ private:
     bool hadBest_ = false;
     float bestBefore_ = 0.0f;
     bool newBest_ = false;
+    uint64_t changesSeen_ = 0;  // the store's changes from other games, as last shown
 };
 
 }  // namespace hk::siege

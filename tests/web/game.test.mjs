@@ -9,7 +9,7 @@
 // go through Chromium's input pipeline, as a phone's would.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -567,6 +567,201 @@ describe('ad settings in the page', () => {
   });
 });
 
+// ---- Preferences: tabs that share them, and the stored text kept word for word ----
+
+describe('preferences shared by tabs, and the stored text kept word for word', () => {
+  const kKey = 'hexkeep.preferences';
+
+  /// Two pages of one context (two tabs of the site), each with the game open behind its menu.
+  /// Without `locks` the pages have no Web Locks (a page served over plain http on a phone).
+  async function twoTabs(locks, query = '') {
+    const context = await env.browser.newContext(devices.desktop);
+    if (!locks) {
+      await context.addInitScript(() => {
+        Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined, configurable: true});
+      });
+    }
+    const a = await Game.open(env, devices.desktop, '', context);
+    const b = new Game(env, context, await context.newPage());
+    await b.goto(query);
+    return {context, a, b};
+  }
+
+  const stored = (game) => game.eval((key) => JSON.parse(localStorage.getItem(key)), kKey);
+
+  /// Waits until the page's store holds `value` under `key` (a storage event, or a save, may take a
+  /// task or two to land).
+  async function until(game, key, value, what) {
+    await game.waitFor(([k, v]) => Module.snapshot().preferences[k] === v, [key, value], 10000, what);
+  }
+
+  for (const locks of [true, false]) {
+    test(`two tabs saving in either order keep the better time and every key (${locks ? 'Web Locks' : 'no Web Locks'})`, async () => {
+      const {context, a, b} = await twoTabs(locks);
+      assert.equal(await a.eval(() => !!navigator.locks), locks);
+      // Both opened the store before either saved: each holds nothing.
+      await a.eval(() => Module.storeLarger('BestTime', 291.333));
+      await until(b, 'BestTime', 291.333, 'the other tab\'s best to reach this one');
+      await b.eval(() => Module.storeLarger('BestTime', 187.01));
+      assert.equal((await stored(a)).BestTime, 291.333, 'the better time stays');
+      // Plain keys follow the last tab to save each; neither drops the other's.
+      await a.eval(() => Module.setPreference('Volume', 0.5));
+      await b.eval(() => Module.setPreference('Music', 0.25));
+      await until(a, 'Music', 0.25, 'the other tab\'s key');
+      assert.deepEqual(await stored(b), {BestTime: 291.333, Music: 0.25, Volume: 0.5});
+      // The better time last: it replaces the worse one, and the other tab shows it.
+      await b.eval(() => Module.storeLarger('BestTime', 400.5));
+      await until(a, 'BestTime', 400.5, 'the new best to reach the first tab');
+      assert.equal((await stored(a)).BestTime, 400.5);
+      // A tab that saves an old, worse value under the key (an older build) does not lower what
+      // the others show: they put the better one back.
+      await a.eval(() => localStorage.setItem('hexkeep.preferences', '{"BestTime": 100.0}'));
+      await until(a, 'BestTime', 400.5, 'the first tab to keep its best');
+      await b.waitFor(() => JSON.parse(localStorage.getItem('hexkeep.preferences')).BestTime === 400.5,
+                      null, 10000, 'the better time to be stored again');
+      a.checkClean();
+      b.checkClean();
+      await context.close();
+    });
+  }
+
+  test('a match ended in one tab keeps the better time another tab stored meanwhile, and shows it', async () => {
+    const small = smallWindow(devices.phone);
+    const {context, a, b} = await twoTabs(true);
+    await b.page.setViewportSize(small);
+    // The bots start the match and leave it alone; seed 3 holds out about three minutes.
+    await b.goto(`?autoplay=idle&seed=3&dt=${kStep}`);
+    await b.until('the match to run', (s) => s.clock.timeScale === 1, {timeout: 60000});
+    await a.eval(() => Module.storeLarger('BestTime', 291.333));
+    let snap = await b.until('the other tab\'s best shown in the HUD', (s) => active(s, 'BestTimeText'));
+    assert.equal(component(snap, 'BestTimeText', 'UiText').text, '4:51');
+    snap = await b.until('the game over', (s) => active(s, 'GameOverPanel'), {timeout: 300000, every: 2000});
+    assert.ok(controller(snap).time < 291, `a shorter match: ${controller(snap).time}`);
+    assert.equal(snap.preferences.BestTime, 291.333);
+    assert.equal(component(snap, 'BestLine', 'UiText').text, 'Best 4:51', 'no "New best!"');
+    assert.equal((await stored(a)).BestTime, 291.333);
+    a.checkClean();
+    b.checkClean();
+    await context.close();
+  });
+
+  // Stored texts the game did not write. Each is made in the page (a text with lone surrogates
+  // would not survive the trip through the test's own JSON) and compared there, unit for unit.
+  const kTexts = [
+    {name: '64 NULs', make: () => '\u0000'.repeat(64)},
+    {name: 'a lone low surrogate', make: () => '{"Best\uDC00": 1}'},
+    {name: 'a lone high surrogate at the end', make: () => '{"BestTime": 12.5}\uD800'},
+    {name: 'every UTF-16 unit', make: () => {
+      let text = '';
+      for (let unit = 0; unit < 65536; ++unit) text += String.fromCharCode(unit);
+      return text;
+    }},
+    {name: 'an object, a NUL and garbage', make: () => '{"BestTime": 12.5}\u0000garbage'},
+    {name: 'an object and trailing garbage', make: () => '{"BestTime": 12.5} }'},
+  ];
+
+  test('an unreadable stored text is kept aside exactly as it was stored, with one line', async () => {
+    const context = await env.browser.newContext(devices.desktop);
+    const game = await Game.open(env, devices.desktop, '', context);
+    for (const c of kTexts) {
+      await game.eval((source) => {
+        localStorage.clear();
+        localStorage.setItem('hexkeep.preferences', eval(`(${source})`)());
+      }, c.make.toString());
+      const before = game.gameLines().length;
+      await game.goto('');
+      const lines = game.gameLines().slice(before);
+      assert.equal(lines.length, 1, `${c.name}: one line: ${JSON.stringify(lines)}`);
+      assert.match(lines[0], /stored preferences "hexkeep.preferences" .*kept as "hexkeep.preferences.bad"/, c.name);
+      assert.deepEqual((await game.snapshot()).preferences, {}, `${c.name}: nothing half-read`);
+      await game.eval(() => Module.setPreference('Volume', 0.5));
+      // The save runs under the browser's lock, a task later.
+      await game.waitFor(() => localStorage.getItem('hexkeep.preferences.bad') !== null, null, 10000,
+                         `${c.name}: the copy kept aside`);
+      const kept = await game.eval((source) => {
+        const original = eval(`(${source})`)();
+        const aside = localStorage.getItem('hexkeep.preferences.bad');
+        return {same: aside === original, length: aside === null ? -1 : aside.length, wanted: original.length,
+                store: localStorage.getItem('hexkeep.preferences')};
+      }, c.make.toString());
+      assert.ok(kept.same, `${c.name}: kept aside unit for unit (${kept.length} of ${kept.wanted} units)`);
+      assert.deepEqual(JSON.parse(kept.store), {Volume: 0.5}, `${c.name}: the store is readable again`);
+    }
+    // A good text with characters beyond ASCII reads as it is.
+    await game.eval(() => {
+      localStorage.clear();
+      localStorage.setItem('hexkeep.preferences', '{"Ключ": 1.5, "\uD83D\uDE00": 2}');
+    });
+    const before = game.gameLines().length;
+    await game.goto('');
+    assert.deepEqual(game.gameLines().slice(before), []);
+    assert.deepEqual((await game.snapshot()).preferences, {'Ключ': 1.5, '\uD83D\uDE00': 2});
+    await game.close();
+  });
+
+  test('with every kept-aside name taken, the oldest copy goes with one line and no other is overwritten', async () => {
+    const context = await env.browser.newContext(devices.desktop);
+    const game = await Game.open(env, devices.desktop, '', context);
+    await game.eval(() => {
+      localStorage.clear();
+      localStorage.setItem('hexkeep.preferences.bad', 'oldest');
+      for (let n = 2; n <= 999; ++n) localStorage.setItem(`hexkeep.preferences.bad.${n}`, String(n));
+      localStorage.setItem('hexkeep.preferences', 'newest garbage');
+    });
+    const before = game.gameLines().length;
+    await game.goto('');
+    await game.eval(() => Module.setPreference('Volume', 0.5));
+    await game.waitFor(() => localStorage.getItem('hexkeep.preferences.bad.1000') !== null, null, 10000,
+                       'the copy kept aside');
+    const lines = game.gameLines().slice(before);
+    assert.equal(lines.length, 2, JSON.stringify(lines));
+    assert.match(lines[0], /kept as "hexkeep.preferences.bad.1000"/);
+    assert.match(lines[1], /removed the oldest kept-aside copy "hexkeep.preferences.bad"/);
+    const kept = await game.eval(() => ({
+      newest: localStorage.getItem('hexkeep.preferences.bad.1000'),
+      last: localStorage.getItem('hexkeep.preferences.bad.999'),
+      oldest: localStorage.getItem('hexkeep.preferences.bad'),
+      count: localStorage.length,
+    }));
+    assert.deepEqual(kept, {newest: 'newest garbage', last: '999', oldest: null, count: 1000});
+    await game.close();
+  });
+
+  // What the storage may throw: the browser's own errors, and whatever a page's code throws.
+  const kThrown = [
+    {name: 'a DOMException', thrower: () => { throw new DOMException('full', 'QuotaExceededError'); }, says: 'QuotaExceededError'},
+    {name: 'an object whose name throws', thrower: () => { throw {get name() { throw new Error('no name'); }}; }, says: '[object Object]'},
+    {name: 'an object that cannot become text', thrower: () => {
+      throw {get name() { throw new Error('no name'); }, toString() { throw new Error('no text'); }};
+    }, says: 'an error that cannot be described'},
+    {name: 'null', thrower: () => { throw null; }, says: 'null'},
+    {name: 'a symbol', thrower: () => { throw Symbol('odd'); }, says: 'Symbol(odd)'},
+  ];
+
+  test('whatever storage throws is caught at the page\'s edge with one line, and the game goes on', async () => {
+    for (const c of kThrown) {
+      for (const method of ['getItem', 'setItem']) {
+        const context = await env.browser.newContext(devices.desktop);
+        await context.addInitScript(([name, source]) => {
+          Storage.prototype[name] = eval(`(${source})`);
+        }, [method, c.thrower.toString()]);
+        const game = await Game.open(env, devices.desktop, '', context);
+        await game.eval(() => Module.setPreference('Volume', 0.5));
+        await game.eval(() => Module.storeLarger('BestTime', 12.5));
+        await game.frames(5);
+        await game.page.waitForTimeout(200);  // a save waiting for the lock lands a task later
+        const lines = game.gameLines().filter((l) => /storage/.test(l));
+        assert.equal(lines.length, 1, `${c.name} from ${method}: ${JSON.stringify(game.gameLines())}`);
+        assert.ok(lines[0].includes(c.says), `${c.name} from ${method}: ${lines[0]}`);
+        assert.match(lines[0], /kept for this visit only/);
+        const snap = await game.snapshot();
+        assert.deepEqual(snap.preferences, {BestTime: 12.5, Volume: 0.5}, 'the values for the visit');
+        await game.close();  // no uncaught exception, no console error
+      }
+    }
+  });
+});
+
 // ---- Installed on the phone, and offline ----
 
 /// A copy of the site as the next build would make it: the same game, the page changed by a
@@ -759,6 +954,169 @@ for (const name of ['phone', 'tablet']) {
     }
   });
 }
+
+// ---- A lost WebGL context ----
+
+/// Takes the game's WebGL context away and gives it back, as a phone does when the game goes to
+/// the background or the GPU is wanted elsewhere. While it is gone the game runs on and draws
+/// nothing; once it is back the frames are drawn again (on a page in view). Returns the
+/// snapshot taken before.
+async function loseAndRestoreContext(game, {inView = true} = {}) {
+  const before = await game.snapshot();
+  const losses = await game.eval(() => {
+    const canvas = document.getElementById('canvas');
+    if (!window.hkContext) {
+      window.hkContext = {ext: canvas.getContext('webgl2').getExtension('WEBGL_lose_context'), lost: 0, restored: 0};
+      canvas.addEventListener('webglcontextlost', () => ++hkContext.lost);
+      canvas.addEventListener('webglcontextrestored', () => ++hkContext.restored);
+    }
+    hkContext.ext.loseContext();
+    return hkContext.lost;
+  });
+  await game.waitFor((n) => hkContext.lost > n, losses, 10000, 'the context to be lost');
+  const lost = await game.frameStats();
+  await game.frames(5);
+  const undrawn = await game.frameStats();
+  assert.equal(undrawn.drawn, lost.drawn, 'nothing is drawn without a context');
+  // The page kept the game from giving up on the context, so the browser may give it back.
+  await game.eval(() => hkContext.ext.restoreContext());
+  await game.waitFor((n) => hkContext.restored > n, losses, 10000, 'the context to come back');
+  if (inView) await framesDrawnAgain(game, undrawn.drawn);
+  return before;
+}
+
+/// Waits for `count` frames drawn after the `drawn`th, drawing both the scene and the overlay.
+async function framesDrawnAgain(game, drawn, count = 3) {
+  await game.waitFor((n) => Module.frameStats().drawn >= n, drawn + count, 30000, 'frames drawn again');
+  const stats = await game.frameStats();
+  assert.ok(stats.sceneDrawCalls > 0 && stats.overlayDrawCalls > 0, `the frame is drawn: ${JSON.stringify(stats)}`);
+}
+
+describe('a lost WebGL context (phone)', () => {
+  const device = devices.phone;
+
+  test('the siege match goes on through three losses, paused if the page was hidden', async () => {
+    const game = await Game.open(env, device, '?autoplay=play');
+    let snap = await game.until('the match to run', (s) => s.clock.timeScale === 1);
+    for (let round = 1; round <= 3; ++round) {
+      const before = await loseAndRestoreContext(game);
+      snap = await game.until('game time to go on', (s) => s.clock.time > before.clock.time);
+      assert.equal(snap.clock.timeScale, 1, `loss ${round}: the match runs on`);
+      assert.ok(controller(snap).time > controller(before).time, `loss ${round}: the same match, its clock going on`);
+    }
+    const variety = pictureVariety(decodePng(await game.page.screenshot()));
+    assert.ok(variety.colours > 50 && variety.spread > 10, `a drawn picture: ${JSON.stringify(variety)}`);
+
+    // Lost while the page was hidden: back on the page, the match waits behind its pause panel.
+    await game.setHidden(true);
+    snap = await game.until('the pause', (s) => s.clock.timeScale < 0.1);
+    await loseAndRestoreContext(game, {inView: false});
+    const drawn = (await game.frameStats()).drawn;
+    await game.setHidden(false);
+    await framesDrawnAgain(game, drawn, 1);  // the paused picture, once
+    snap = await game.snapshot();
+    assert.ok(active(snap, 'PausePanel'), `the pause panel shows: ${sceneLine(snap)}`);
+    assert.equal(snap.clock.timeScale, 0.0001);
+    await game.close();  // and not one console error on the way
+  });
+
+  test('the zombie defence goes on through a loss', async () => {
+    const game = await Game.open(env, device, '?scene=zombies&autoplay=play');
+    const before = await loseAndRestoreContext(game);
+    const snap = await game.until('game time to go on', (s) => s.clock.time > before.clock.time + 0.1);
+    assert.equal(snap.scene, 'zombies');
+    await game.close();
+  });
+});
+
+// ---- Frames only when they show something ----
+
+/// CPU seconds a second over `seconds` of the page: of every process of the browser (this test's
+/// children: the page, the GPU's, the browser's own) and of the page's main thread alone
+/// (Chromium's count). Also the frames run and drawn meanwhile.
+async function cpuOver(game, seconds) {
+  const children = () => {
+    const byParent = new Map();
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      let stat;
+      try {
+        stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      } catch {
+        continue;  // gone meanwhile
+      }
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      if (!byParent.has(parent)) byParent.set(parent, []);
+      byParent.get(parent).push({pid: Number(entry), ticks: Number(fields[11]) + Number(fields[12])});
+    }
+    let ticks = 0;
+    const walk = (pid) => {
+      for (const child of byParent.get(pid) || []) {
+        ticks += child.ticks;
+        walk(child.pid);
+      }
+    };
+    walk(process.pid);
+    return ticks / 100;  // USER_HZ
+  };
+  const session = await game.cdp();
+  await session.send('Performance.enable');
+  const pageTask = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const a = {all: children(), page: await pageTask(), stats: await game.frameStats(), at: Date.now()};
+  await game.page.waitForTimeout(seconds * 1000);
+  const b = {all: children(), page: await pageTask(), stats: await game.frameStats(), at: Date.now()};
+  const span = (b.at - a.at) / 1000;
+  return {
+    all: (b.all - a.all) / span, page: (b.page - a.page) / span,
+    frames: b.stats.frames - a.stats.frames, drawn: b.stats.drawn - a.stats.drawn,
+  };
+}
+
+describe('frames only when they show something (phone)', () => {
+  test('the still menu, the pause panel and a hidden page draw nothing; one tap on Resume plays on', async () => {
+    const game = await Game.open(env, devices.phone, '');
+    // The menu waits behind its shut gates: after the first frames nothing moves.
+    await game.page.waitForTimeout(500);
+    const menu = await cpuOver(game, 1);
+    assert.equal(menu.drawn, 0, `the still menu draws no frame: ${JSON.stringify(menu)}`);
+
+    await startMatch(game);
+    const playing = await cpuOver(game, 3);
+    assert.ok(playing.drawn > 0 && playing.drawn === playing.frames, `every frame of a match is drawn: ${JSON.stringify(playing)}`);
+
+    await game.tapButton('PauseButton');
+    let snap = await game.until('the pause panel', (s) => active(s, 'PausePanel'));
+    await game.page.waitForTimeout(300);  // the button's press eases out
+    const before = await game.snapshot();
+    const paused = await cpuOver(game, 3);
+    const after = await game.snapshot();
+    assert.equal(paused.drawn, 0, `behind the pause panel no frame is drawn: ${JSON.stringify(paused)}`);
+    assert.ok(paused.frames >= 3, `the stopped clock still runs its frames, a few a second: ${JSON.stringify(paused)}`);
+    assert.ok(after.clock.time > before.clock.time && after.clock.time - before.clock.time < 0.001,
+              `game time crawls on at a ten-thousandth: ${before.clock.time} to ${after.clock.time}`);
+    console.log(`figures: phone, software WebGL: CPU a second, every browser process: playing ${playing.all.toFixed(3)} s, ` +
+                `paused ${paused.all.toFixed(3)} s (${(paused.all / playing.all).toFixed(3)} of playing); the page's main ` +
+                `thread: playing ${playing.page.toFixed(3)} s, paused ${paused.page.toFixed(3)} s ` +
+                `(${(paused.page / playing.page).toFixed(3)}); frames drawn a second ${(playing.drawn / 3).toFixed(1)} and ${paused.drawn}`);
+
+    // Resting, the game still takes the first touch: one tap on Resume and the match runs.
+    await game.tap(await game.buttonPoint('ResumeButton'));
+    snap = await game.until('the clock to run after one tap', (s) => s.clock.timeScale === 1, {timeout: 5000});
+    assert.equal(active(snap, 'PausePanel'), false);
+
+    // A hidden page pauses and draws nothing; shown again, its picture is drawn at once.
+    await game.setHidden(true);
+    await game.until('the pause', (s) => s.clock.timeScale < 0.1);
+    await game.frames(2);
+    const hidden = await cpuOver(game, 1);
+    assert.equal(hidden.drawn, 0, `a hidden page draws nothing: ${JSON.stringify(hidden)}`);
+    const shown = (await game.frameStats()).drawn;
+    await game.setHidden(false);
+    await game.waitFor((n) => Module.frameStats().drawn > n, shown, 5000, 'the picture drawn again');
+    await game.close();
+  });
+});
 
 // ---- Figures ----
 
