@@ -61,6 +61,15 @@ public:
         for (const auto& e : v) a.push_back(ToJson(e));
         return a;
     }
+    /// A group of fields, a struct with `void Describe(Fields&) const`: an object of them.
+    template <class T>
+    requires requires(const T& group, Fields& f) { group.Describe(f); }
+    static nlohmann::json ToJson(const T& group) {
+        nlohmann::json object = nlohmann::json::object();
+        Fields f(object);
+        group.Describe(f);
+        return object;
+    }
     template <class T>
     static nlohmann::json ToJson(const std::shared_ptr<T>& p) {
         return p ? nlohmann::json(p->name) : nlohmann::json(nullptr);

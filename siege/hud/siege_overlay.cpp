@@ -206,19 +206,19 @@ UiRect* Panel(Scene& scene, NodeHandle parent, const char* name, UiRect** column
 /// the group shown beside a selected side.
 struct Offer {
     const char* operation;
-    int price;
+    int PurchasePrices::*price;  // which of the match's prices it costs
     const char* name;
     const char* panelButton;
     const char* shortCaption;
     const char* zoneButton;
 };
 constexpr Offer kOffers[] = {
-    {"AddBowman", kBowmanPrice, "Another bowman", "BuyBowmanButton", "+ Bowman",
+    {"AddBowman", &PurchasePrices::bowman, "Another bowman", "BuyBowmanButton", "+ Bowman",
      "ZoneBowmanButton"},
-    {"UpgradeBowmenFireRate", kFireRateUpgradePrice, "Faster bows", "BuyFireRateButton",
+    {"UpgradeBowmenFireRate", &PurchasePrices::fireRateUpgrade, "Faster bows", "BuyFireRateButton",
      "+ Fire rate", "ZoneFireRateButton"},
-    {"UpgradeBowmenDamage", kDamageUpgradePrice, "Sharper arrows", "BuyDamageButton", "+ Damage",
-     "ZoneDamageButton"},
+    {"UpgradeBowmenDamage", &PurchasePrices::damageUpgrade, "Sharper arrows", "BuyDamageButton",
+     "+ Damage", "ZoneDamageButton"},
 };
 
 void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, NarrowLayout& narrow) {
@@ -295,8 +295,10 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     const Offer* offer = kOffers;
     for (int i = 0; i < 3; ++i, ++offer) {
         Button(scene, group->nodeHandle(), offer->zoneButton,
-               std::string(offer->shortCaption) + "  " + std::to_string(offer->price), {0.5f, 1.0f},
-               {0, -60.0f - 125.0f * static_cast<float>(i)}, controller, offer->operation);
+               std::string(offer->shortCaption) + "  " +
+                   std::to_string(controller.prices.*offer->price),
+               {0.5f, 1.0f}, {0, -60.0f - 125.0f * static_cast<float>(i)}, controller,
+               offer->operation);
     }
     group->node().SetActive(false);
 }
@@ -352,9 +354,9 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
                       st::kCardNameFontSize);
     card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, leftLine(-34, 44)), "",
                         st::kCardDetailFontSize, st::kDimTextColor);
-    card.price =
-        Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(offer.price) + " gold",
-              st::kCardPriceFontSize, st::kGoldColor);
+    card.price = Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight),
+                       std::to_string(controller.prices.*offer.price) + " gold",
+                       st::kCardPriceFontSize, st::kGoldColor);
     return card;
 }
 
@@ -402,7 +404,7 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     for (size_t i = 0; i < cards->cards.size(); ++i) {
         cards->cards[i] =
             BuildCard(scene, column, kOffers[i], static_cast<int>(i), controller, narrow);
-        cards->prices[i] = kOffers[i].price;
+        cards->prices[i] = controller.prices.*kOffers[i].price;
     }
     Button(scene, column->nodeHandle(), "CloseUpgradesButton", "Back", bottom,
            {0, 0.5f * st::kButtonSize.y}, hud, "HideUpgrades");

@@ -206,6 +206,8 @@ void BuildSiegeScene(Scene& scene) {
 
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
+    controller->spawning = st::kSpawning;
+    controller->prices = st::kPrices;
     controllerNode->AddComponent<SpidersManager>();
     controllerNode->AddComponent<ads::AdController>(common::GameAdAccount());
     Sound(scene, controllerNode, "CalmMusic", common::MusicClip(common::MusicLayer::Calm), true,

@@ -5,6 +5,7 @@
 
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
+#include "platform/core/text_format.h"
 #include "platform/ui/overlay.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/scene/tuning.h"
@@ -126,6 +127,7 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     canvas->minUnitPoints = zt::kMinUnitPoints;
     canvas->minUnitMillimetres = zt::kMinUnitMillimetres;
     auto* ui = overlay->AddComponent<UIController>();
+    ui->turretPrices = zt::kTurretPrices;
 
     // The HUD keeps to the part of the screen the device leaves to the game.
     UiRect& safe = Element(scene, "SafeArea", overlay);
@@ -148,12 +150,13 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
 
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();
-    PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun", "50", gameController,
-                "SpawnMachineGun");
-    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", "75", gameController,
-                "SpawnCannon");
-    PanelButton(scene, "BuildRailgunButton", build, 2, "Railgun", "100", gameController,
-                "SpawnRailgun");
+    const TurretPrices& prices = ui->turretPrices;
+    PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun",
+                FormatInt(prices.machineGunCost), gameController, "SpawnMachineGun");
+    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", FormatInt(prices.cannonCost),
+                gameController, "SpawnCannon");
+    PanelButton(scene, "BuildRailgunButton", build, 2, "Railgun", FormatInt(prices.railgunCost),
+                gameController, "SpawnRailgun");
 
     ui->turretUpgradePanel =
         Panel(scene, "TurretUpgradePanel", overlay, zt::kUpgradePanelSize, room);

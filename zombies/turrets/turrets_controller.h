@@ -18,9 +18,6 @@ class Node;
 
 namespace hk::zombies {
 
-/// What a turret's kill pays the match.
-inline constexpr int kCreditsPerKill = 5;
-
 class GameController;
 class Turret;
 class ZombiesController;
@@ -33,6 +30,7 @@ public:
     TemplateRef explosionTemplate;    // the blast of exploding shots
     TemplateRef bloodSplashTemplate;  // at every zombie hit
     Ref<GameController> gameController;
+    int creditsPerKill = 5;  // what a turret's kill pays the match; the scene's, from its tuning
 
 private:
     Ref<ZombiesController> zombiesController;

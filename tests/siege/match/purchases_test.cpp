@@ -108,6 +108,20 @@ TEST_F(PurchasesTest, EachPurchaseCostsItsPriceAndIsRefusedBelowIt) {
     }
 }
 
+TEST_F(PurchasesTest, OtherPricesAreWhatThePurchasesCost) {
+    s.controller->prices = PurchasePrices{.bowman = 7, .fireRateUpgrade = 3, .damageUpgrade = 4};
+    SetGold(13);
+    s.controller->AddBowman();
+    EXPECT_EQ(Gold(), 6);
+    s.controller->UpgradeBowmenDamage();
+    EXPECT_EQ(Gold(), 2);
+    s.controller->UpgradeBowmenFireRate();
+    EXPECT_EQ(Gold(), 2) << "refused below its price";
+    EXPECT_EQ(Bowmen(), All(2));
+    EXPECT_EQ(Damage(), All(1));
+    EXPECT_EQ(FireRate(), All(0));
+}
+
 TEST_F(PurchasesTest, TwentyFiveGoldBuyABowmanAndLeaveTooLittleForAnUpgrade) {
     ASSERT_EQ(Bowmen(), All(1));
     SetGold(25);
