@@ -1,19 +1,13 @@
 #include "common/art/icons.h"
 
-#include <string_view>
-
 #include "platform/render/overlay_renderer.h"
 
 namespace hk::common {
 
 namespace {
 
-struct Icon {
-    std::string_view name;
-    std::string_view body;  // GLSL: sets d (and shade) for q on the square -1..1
-};
-
-constexpr Icon kIcons[] = {
+// Each sets d (and shade) for q on the square -1..1.
+constexpr IconRecipe kIcons[] = {
     {"icon_coin",  // a gold coin with a star struck in it
      R"(
     float r = length(q);
@@ -101,11 +95,7 @@ constexpr Icon kIcons[] = {
 }  // namespace
 
 void UseGameIcons() {
-    static const bool registered = [] {
-        for (const Icon& icon : kIcons) RegisterIcon(icon.name, icon.body);
-        return true;
-    }();
-    (void)registered;
+    RegisterIcons(kIcons);
 }
 
 }  // namespace hk::common

@@ -6,7 +6,7 @@
 
 namespace hk::common {
 
-/// Puts the shared icons among the overlay's sprites (once; later calls do nothing).
+/// Puts the shared icons among the overlay's sprites (again: nothing changes).
 void UseGameIcons();
 
 }  // namespace hk::common

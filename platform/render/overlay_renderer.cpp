@@ -384,6 +384,9 @@ bool IsKnownSprite(std::string_view name) {
 }
 
 void RegisterIcon(std::string_view name, std::string_view body) {
+    for (const IconInfo& icon : Icons()) {
+        if (icon.name == name && icon.body == body) return;
+    }
     if (FindSprite(name)) {
         LogError("overlay: a sprite named \"" + std::string(name) +
                  "\" is there already; the icon is refused and the first stays");
@@ -393,6 +396,10 @@ void RegisterIcon(std::string_view name, std::string_view body) {
     icon.name = std::string(name);
     icon.body = std::string(body);
     icon.sprite = SpriteInfo{icon.name, kIcon + static_cast<int>(Icons().size() - 1), 1};
+}
+
+void RegisterIcons(std::span<const IconRecipe> icons) {
+    for (const IconRecipe& icon : icons) RegisterIcon(icon.name, icon.body);
 }
 
 void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {

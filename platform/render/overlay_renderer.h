@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -41,9 +42,18 @@ class Scene;
 /// image: they set `d`, the shape's signed distance in that unit (negative inside), and may set
 /// `shade` (1 unless set), which the colour is multiplied by. The shader's helpers are theirs to
 /// use: sdBox(p, half, radius), sdSegment(p, a, b), sdTriangle(p, a, b, c), sdStar(p, r, rf),
-/// sdHeart(p), hash(n). Each icon is its own program, compiled when first drawn. A name already
-/// taken is refused with an error line.
+/// sdHeart(p), hash(n). Each icon is its own program, compiled when first drawn. The same icon
+/// put in again changes nothing; another under a name already taken is refused with an error
+/// line.
 void RegisterIcon(std::string_view name, std::string_view body);
+
+/// An icon as content writes it down: its sprite name and the GLSL of its shape.
+struct IconRecipe {
+    std::string_view name;
+    std::string_view body;
+};
+/// Puts each of these icons among the sprites (as RegisterIcon).
+void RegisterIcons(std::span<const IconRecipe> icons);
 /// Every sprite name listed above and every icon put in, for checks and tests.
 std::vector<std::string_view> SpriteNames();
 /// True when `name` is one of SpriteNames().

@@ -20,7 +20,7 @@ namespace hk::siege {
 /// its icons, with the shared ones it draws, among the overlay's sprites.
 void UseSiegeArt();
 /// Puts the siege's own icons among the overlay's sprites: "icon_bow" (a bow with its arrow
-/// nocked) and "icon_bug" (a body on eight legs). Once; later calls do nothing.
+/// nocked) and "icon_bug" (a body on eight legs). Again: nothing changes.
 void UseSiegeIcons();
 
 /// The tower, the ground, the platforms, the weapons and the effects' meshes.

@@ -1,19 +1,13 @@
 #include "siege/art/siege_art.h"
 
-#include <string_view>
-
 #include "platform/render/overlay_renderer.h"
 
 namespace hk::siege {
 
 namespace {
 
-struct Icon {
-    std::string_view name;
-    std::string_view body;  // GLSL: sets d (and shade) for q on the square -1..1
-};
-
-constexpr Icon kIcons[] = {
+// Each sets d (and shade) for q on the square -1..1.
+constexpr IconRecipe kIcons[] = {
     {"icon_bow",  // the bow drawn, the arrow on the string
      R"(
     d = abs(length(q - vec2(-0.55, 0.0)) - 1.05) - 0.1;
@@ -41,11 +35,7 @@ constexpr Icon kIcons[] = {
 }  // namespace
 
 void UseSiegeIcons() {
-    static const bool registered = [] {
-        for (const Icon& icon : kIcons) RegisterIcon(icon.name, icon.body);
-        return true;
-    }();
-    (void)registered;
+    RegisterIcons(kIcons);
 }
 
 }  // namespace hk::siege

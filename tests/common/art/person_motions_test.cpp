@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/render/model.h"
+#include "platform/render/pose_checks.h"
 #include "platform/render/posing.h"
 #include "platform/render/test_models.h"
 
@@ -21,10 +22,7 @@ TEST(PersonMotionsTest, FallenTheHeadIsNearTheGround) {
     UseTestModels();
     const Model* person = FindModel("test_person");
     ASSERT_NE(person, nullptr);
-    std::size_t head = 0;
-    for (std::size_t i = 0; i < person->parts.size(); ++i) {
-        if (person->parts[i].role == human_joint::kHead) head = i;
-    }
+    const std::size_t head = PartWithRole(*person, human_joint::kHead);
     std::vector<glm::mat4> pose;
     PoseInput in;
     in.motion = motions.fall;

@@ -65,18 +65,19 @@ TEST_F(OverlayGeometryTest, TheGamesSpriteNamesAreAllKnown) {
 }
 
 TEST_F(OverlayGeometryTest, AnIconPutInIsASpriteOfItsOwnKindAndANameIsTakenOnce) {
-    static const bool registered = [] {
-        RegisterIcon("test_icon_dot", "    d = length(q) - 0.5;");
-        RegisterIcon("test_icon_bar", "    d = sdBox(q, vec2(0.8, 0.2), 0.0);");
-        return true;
-    }();
-    (void)registered;
+    constexpr IconRecipe kTestIcons[] = {
+        {"test_icon_dot", "    d = length(q) - 0.5;"},
+        {"test_icon_bar", "    d = sdBox(q, vec2(0.8, 0.2), 0.0);"}};
+    RegisterIcons(kTestIcons);
+    const std::size_t sprites = SpriteNames().size();
+    RegisterIcons(kTestIcons);
+    EXPECT_EQ(SpriteNames().size(), sprites) << "the same icons again change nothing";
     EXPECT_TRUE(IsKnownSprite("test_icon_dot"));
     const std::vector<std::string_view> names = SpriteNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "test_icon_bar"), names.end());
 
     testing::internal::CaptureStderr();
-    RegisterIcon("test_icon_dot", "    d = 0.0;");
+    RegisterIcon("test_icon_dot", "    d = 0.0;");  // another shape under a taken name
     RegisterIcon("panel", "    d = 0.0;");
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("\"test_icon_dot\" is there already"), std::string::npos) << errors;

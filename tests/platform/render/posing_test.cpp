@@ -13,30 +13,18 @@
 #include "platform/core/scene.h"
 #include "platform/render/model.h"
 #include "platform/ui/animator.h"
+#include "pose_checks.h"
 #include "test_models.h"
 #include "test_motions.h"
 
 namespace hk {
 namespace {
 
-glm::vec3 Origin(const glm::mat4& m) {
-    return glm::vec3(m[3]);
-}
-
 const Model& TestModel(const char* name) {
     UseTestModels();
     const Model* model = FindModel(name);
     EXPECT_NE(model, nullptr) << name;
     return *model;
-}
-
-/// The index of the first part with that role.
-std::size_t PartWithRole(const Model& model, int role) {
-    for (std::size_t i = 0; i < model.parts.size(); ++i) {
-        if (model.parts[i].role == role) return i;
-    }
-    ADD_FAILURE() << "no part with role " << role;
-    return 0;
 }
 
 PoseInput At(const Motion* motion, float normalizedTime, float time = 0.0f) {
@@ -97,12 +85,12 @@ protected:
 
 TEST_F(CrawlerPoseTest, TheLegsReachTheFeetOfTheMotionFromTheTurnedBody) {
     PoseModel(crawler, At(nullptr, 0.0f), pose);
-    const glm::vec3 bodyStanding = Origin(pose[0]);
+    const glm::vec3 bodyStanding = PoseOrigin(pose[0]);
     PoseModel(crawler, At(motions.rear, 0.0f), pose);
     // The body rises by its lift and rears about its pivot, front up.
     const glm::vec3 front = glm::vec3(pose[0] * glm::vec4(0, kCrawlerPivot.y, 3.0f, 1));
     EXPECT_GT(front.y, kCrawlerPivot.y + 1.0f + 0.5f) << "the front rises over the lift";
-    EXPECT_GT(Origin(pose[0]).y, bodyStanding.y);
+    EXPECT_GT(PoseOrigin(pose[0]).y, bodyStanding.y);
     EXPECT_NEAR(glm::distance(Foot(0), crawler.legs[0].foot + glm::vec3(0, 3, 1)), 0.0f, 1e-3f);
     for (int leg = 1; leg < 8; ++leg) {
         EXPECT_NEAR(glm::distance(Foot(leg), crawler.legs[static_cast<std::size_t>(leg)].foot),
@@ -137,7 +125,7 @@ protected:
     const TestMotions& motions = UseTestMotions();
     std::vector<glm::mat4> pose;
 
-    glm::vec3 PartOrigin(int role) const { return Origin(pose[PartWithRole(person, role)]); }
+    glm::vec3 PartOrigin(int role) const { return PoseOrigin(pose[PartWithRole(person, role)]); }
     /// Where a forearm ends (its hand): it runs along its -y for its length.
     glm::vec3 Hand(int forearmRole) const {
         return glm::vec3(pose[PartWithRole(person, forearmRole)] * glm::vec4(0, -1, 0, 1));
@@ -153,7 +141,7 @@ TEST_F(HumanPoseTest, TheArmsReachTheHandsOfTheMotionInTheTorsosFrame) {
                 0.02f);
     EXPECT_NEAR(glm::distance(Hand(human_joint::kForearmR), hips + test_motions::kReachRight), 0.0f,
                 0.02f);
-    EXPECT_NEAR(Origin(torso).y, kHumanHipHeight, 0.02f) << "breathing barely moves the hips";
+    EXPECT_NEAR(PoseOrigin(torso).y, kHumanHipHeight, 0.02f) << "breathing barely moves the hips";
     EXPECT_EQ(pose[PartWithRole(person, human_joint::kHeldRight)], glm::mat4(0.0f))
         << "a hidden held mesh is drawn nowhere";
     EXPECT_NE(pose[PartWithRole(person, human_joint::kHeldLeft)], glm::mat4(0.0f));

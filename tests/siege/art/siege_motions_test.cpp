@@ -11,30 +11,18 @@
 #include <vector>
 
 #include "platform/render/model.h"
+#include "platform/render/pose_checks.h"
 #include "platform/render/posing.h"
 #include "siege/art/siege_art.h"
 
 namespace hk::siege {
 namespace {
 
-glm::vec3 Origin(const glm::mat4& m) {
-    return glm::vec3(m[3]);
-}
-
 const Model& SiegeModel(const char* name) {
     UseSiegeArt();
     const Model* model = FindModel(name);
     EXPECT_NE(model, nullptr) << name;
     return *model;
-}
-
-/// The index of the first part with that role.
-std::size_t PartWithRole(const Model& model, int role) {
-    for (std::size_t i = 0; i < model.parts.size(); ++i) {
-        if (model.parts[i].role == role) return i;
-    }
-    ADD_FAILURE() << "no part with role " << role;
-    return 0;
 }
 
 PoseInput At(const Motion* motion, float normalizedTime, float stateTime = 0.0f) {
@@ -120,7 +108,7 @@ TEST_F(SpiderMotionsTest, CrawlingFeetStepOnTheWallAndTheCycleRepeats) {
 TEST_F(SpiderMotionsTest, CurlDrawsTheLegsInStrikeRaisesTheFrontOnesBiteLunges) {
     PoseModel(spider, At(motions.crawl, 0.0f), pose);
     const float reachAlive = Reach();
-    const glm::vec3 bodyAtRest = Origin(pose[0]);
+    const glm::vec3 bodyAtRest = PoseOrigin(pose[0]);
     PoseModel(spider, At(motions.curl, 0.0f, 2.0f), pose);
     EXPECT_LT(Reach(), reachAlive * 0.6f);
 
@@ -129,7 +117,7 @@ TEST_F(SpiderMotionsTest, CurlDrawsTheLegsInStrikeRaisesTheFrontOnesBiteLunges) 
     EXPECT_LT(Foot(2).y, 0.5f) << "the middle legs hold on";
 
     PoseModel(spider, At(motions.bite, 0.5f), pose);
-    EXPECT_GT(Origin(pose[0]).z, bodyAtRest.z + 1.0f) << "the body lunges forward";
+    EXPECT_GT(PoseOrigin(pose[0]).z, bodyAtRest.z + 1.0f) << "the body lunges forward";
     EXPECT_LT(Foot(0).y, 0.5f) << "a bite keeps every foot down";
 }
 
@@ -159,12 +147,12 @@ TEST(PeopleMotionsTest, ASpearThrustReachesForwardAndComesBack) {
     const std::size_t spear = PartWithRole(spearman, human_joint::kHeldRight);
     auto reach = [&](float t) {
         PoseModel(spearman, At(m.spearThrust, t), pose);
-        return Origin(pose[spear]).z;
+        return PoseOrigin(pose[spear]).z;
     };
     EXPECT_GT(reach(0.55f), reach(0.0f) + 0.2f);
     EXPECT_NEAR(reach(1.0f), reach(0.0f), 0.05f);
     PoseModel(spearman, At(m.spearReady, 0.5f), pose);
-    EXPECT_NEAR(Origin(pose[spear]).z, reach(0.0f), 0.05f) << "ready is the thrust's start";
+    EXPECT_NEAR(PoseOrigin(pose[spear]).z, reach(0.0f), 0.05f) << "ready is the thrust's start";
 }
 
 TEST(PeopleMotionsTest, FleeingThePrincessThrowsHerHandsUp) {
@@ -177,7 +165,7 @@ TEST(PeopleMotionsTest, FleeingThePrincessThrowsHerHandsUp) {
     auto hand = [&](const Motion* motion) {
         PoseModel(princess, At(motion, 0.3f), pose);
         // A forearm runs along its -y for its length.
-        return glm::vec3(pose[forearm] * glm::vec4(0, -1, 0, 1)) - Origin(pose[head]);
+        return glm::vec3(pose[forearm] * glm::vec4(0, -1, 0, 1)) - PoseOrigin(pose[head]);
     };
     EXPECT_GT(hand(m.flee).y, hand(m.stroll).y + 0.2f) << "fleeing, the hands go up";
 }

@@ -9,23 +9,12 @@
 #include <vector>
 
 #include "platform/render/model.h"
+#include "platform/render/pose_checks.h"
 #include "platform/render/posing.h"
 #include "zombies/art/zombie_art.h"
 
 namespace hk::zombies {
 namespace {
-
-glm::vec3 Origin(const glm::mat4& m) {
-    return glm::vec3(m[3]);
-}
-
-std::size_t PartWithRole(const Model& model, int role) {
-    for (std::size_t i = 0; i < model.parts.size(); ++i) {
-        if (model.parts[i].role == role) return i;
-    }
-    ADD_FAILURE() << "no part with role " << role;
-    return 0;
-}
 
 class ZombieMotionsTest : public ::testing::Test {
 protected:
@@ -61,7 +50,7 @@ TEST_F(ZombieMotionsTest, ShamblingTheHandsReachOutInFront) {
     auto hand = [&](const Motion* motion) {
         Pose(motion, 0.0f);
         // A forearm runs along its -y for its length.
-        return glm::vec3(pose[forearm] * glm::vec4(0, -1, 0, 1)) - Origin(pose[head]);
+        return glm::vec3(pose[forearm] * glm::vec4(0, -1, 0, 1)) - PoseOrigin(pose[head]);
     };
     const glm::vec3 standing = hand(&Stand());
     EXPECT_GT(hand(motions.shamble).z, standing.z + 0.3f) << "shambling, they reach out in front";
