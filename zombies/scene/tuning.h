@@ -223,8 +223,16 @@ inline constexpr glm::vec2 kCounterSize{440.0f, 56.0f};
 inline constexpr glm::vec2 kCornerInset{30.0f, 24.0f};
 inline constexpr glm::vec2 kCornerButtonSize{200.0f, 84.0f};
 inline constexpr int kCornerButtonFontSize = 32;
-inline constexpr float kTopRow = 24.0f + 56.0f + 12.0f;     // the counters and a gap
-inline constexpr float kBottomRow = 24.0f + 84.0f + 12.0f;  // the buttons and a gap
+// A purchase (a turret built or upgraded) is felt as a tick, where vibration is on (seconds).
+inline constexpr float kPurchasePulse = 0.02f;
+// Behind the settings the clock crawls, as the siege's does behind its panels: never 0.
+inline constexpr float kStoppedTimeScale = 0.0001f;
+inline constexpr float kRowGap = 12.0f;
+inline constexpr float kTopRow = 24.0f + 56.0f + kRowGap;     // the counters and a gap
+inline constexpr float kBottomRow = 24.0f + 84.0f + kRowGap;  // the buttons and a gap
+// Settings and the game speed beside Siege and Quit (above them on a narrow screen).
+inline constexpr glm::vec2 kSettingsButtonSize{200.0f, 84.0f};
+inline constexpr glm::vec2 kSpeedButtonSize{110.0f, 84.0f};
 
 // ---- Autoplay ----
 
