@@ -277,10 +277,6 @@ const Motion& Register(Motion motion) {
 
 // ---- For writing motions ----
 
-glm::mat4 RotationMatrix(float degrees, glm::vec3 axis) {
-    return glm::mat4_cast(glm::angleAxis(glm::radians(degrees), axis));
-}
-
 glm::mat4 LookMatrix(glm::vec3 forward, glm::vec3 up) {
     const glm::vec3 f = glm::normalize(forward);
     glm::vec3 r = glm::cross(up, f);

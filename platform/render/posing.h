@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -170,7 +171,9 @@ inline float Ramp(float t, float a, float b) {
 }
 
 /// A rotation by degrees about an axis, as a matrix.
-glm::mat4 RotationMatrix(float degrees, glm::vec3 axis);
+inline glm::mat4 RotationMatrix(float degrees, glm::vec3 axis) {
+    return glm::mat4_cast(glm::angleAxis(glm::radians(degrees), axis));
+}
 /// A rotation whose forward (+z) is `forward`, with `up` as the hint.
 glm::mat4 LookMatrix(glm::vec3 forward, glm::vec3 up);
 
