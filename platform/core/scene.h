@@ -8,6 +8,11 @@
 //   4. animation: systems' AnimationPhase
 //   5. routines waiting on time resume; then routines waiting for the end of the frame
 //   6. destructions due this frame take effect; systems' EndOfFrame
+//
+// A scene may be kept while another one runs (the host suspends it): it then runs no frames and
+// makes no calls, so its clock, routines, physics and animations stand still; its systems hold
+// what runs outside the frame (its sound, its adverts) and let go of its input, and resume them
+// when it comes back.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +47,9 @@ public:
     virtual void PhysicsPhase(float /*scaledDt*/) {}
     virtual void AnimationPhase(float /*scaledDt*/, float /*unscaledDt*/) {}
     virtual void EndOfFrame() {}
+    /// The scene is being kept while another runs (Scene::Suspend), and when it comes back.
+    virtual void OnSuspend() {}
+    virtual void OnResume() {}
 
     Scene& scene() const { return *scene_; }
 
@@ -82,12 +90,22 @@ public:
     int nodeCount() const { return liveNodes_; }
     /// Delayed destructions waiting for their time.
     int delayedDestroyCount() const { return static_cast<int>(delayedDestroy_.size()); }
+    /// Entries of the index of components by type, destroyed ones not yet dropped included: never
+    /// more than about twice the live components, however many have come and gone.
+    size_t typeIndexEntries() const;
 
     // ---- Frame ----
     /// Runs one frame after `realSeconds` of real time (capped at Clock::kMaxFrameTime).
     void Frame(float realSeconds);
     /// Delivers the quit call to every component on an active node (once).
     void Quit();
+    /// Keeps the scene as it is while another runs: its systems hold what they run outside the
+    /// frame, and Frame does nothing (with one error line) until Resume. Twice is harmless.
+    void Suspend();
+    /// Brings a kept scene back: its systems resume, and the next Frame goes on where it stood.
+    void Resume();
+    /// Between Suspend and Resume.
+    bool suspended() const { return suspended_; }
 
     // ---- Services ----
     Clock& clock() { return clock_; }
@@ -188,9 +206,14 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
     int liveNodes_ = 0;
-    // Components by their type key, so systems find the few of one type without a full scan;
-    // dead entries are dropped when read.
-    mutable std::unordered_map<const void*, std::vector<SlotId>> byType_;
+    // Components by their type key, so systems find the few of one type without a full scan.
+    // Dead entries are dropped when read, and once they outnumber the live ones: a type made and
+    // destroyed all game long (an arrow) but never looked up keeps only what is alive.
+    struct TypeList {
+        std::vector<SlotId> ids;
+        size_t dead = 0;
+    };
+    mutable std::unordered_map<const void*, TypeList> byType_;
     uint64_t activityVersion_ = 0;  // bumped by SetActive and SetParent
     std::vector<Node*> poseWalk_;   // Node::PoseWritten's stack, kept to save allocations
     uint64_t hierarchyVersion_ = 0;
@@ -199,6 +222,7 @@ private:
     bool trackPoseChanges_ = false;
     bool updateOrderDirty_ = false;
     bool quitDelivered_ = false;
+    bool suspended_ = false;
 
     Clock clock_;
     std::unique_ptr<Random> random_;
@@ -233,8 +257,9 @@ std::vector<T*> Scene::ComponentsOfType() const {
     std::vector<T*> out;
     auto it = byType_.find(T::StaticTypeKey());
     if (it == byType_.end()) return out;
-    std::erase_if(it->second, [this](SlotId id) { return !ResolveComponent(id); });
-    for (SlotId id : it->second) out.push_back(static_cast<T*>(ResolveComponent(id)));
+    std::erase_if(it->second.ids, [this](SlotId id) { return !ResolveComponent(id); });
+    it->second.dead = 0;
+    for (SlotId id : it->second.ids) out.push_back(static_cast<T*>(ResolveComponent(id)));
     return out;
 }
 

@@ -3,7 +3,9 @@
 // best!" when this match beat the one stored (or is the first one stored). The best time from
 // before the match is remembered while the panel is down, since the match stores the new one as
 // the panel comes up. It also keeps the HUD's best time up to date when another game on the
-// device (another window or browser tab) stores a better one.
+// device (another window or browser tab) stores a better one. The panel's buttons take no tap for
+// its first half second (real time): a player still tapping at spiders as the princess falls
+// lands on them otherwise, and "Menu" would close the gates before the result was seen.
 
 #include <cstdint>
 
@@ -34,7 +36,10 @@ public:
     bool newBest() const { return newBest_; }
 
 private:
+    void SetButtonsInteractable(bool interactable);
+
     bool shown_ = false;
+    float buttonsWaitUntil_ = -1.0f;  // unscaled time; below 0 while the buttons take taps
     bool hadBest_ = false;
     float bestBefore_ = 0.0f;
     bool newBest_ = false;

@@ -147,6 +147,8 @@ public:
     int goldAmount() const { return gold; }
     /// Game seconds survived in this match, for displays.
     float survivalTime() const { return time; }
+    /// The clock is stopped (PauseGame): behind the menu or a panel.
+    bool clockStopped() const { return paused; }
 
     /// Forgets a spider's mark (a spider that was never marked changes nothing).
     void RemoveSpiderFromTargets(NodeHandle spider, int side);

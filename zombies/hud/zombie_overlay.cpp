@@ -1,16 +1,20 @@
 #include "zombies/hud/zombie_overlay.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/hud/speed_button.h"
 #include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
 #include "platform/core/text_format.h"
+#include "platform/host/scene_run.h"
 #include "platform/ui/overlay.h"
 #include "zombies/hud/bottom_row.h"
+#include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/scene/tuning.h"
 
@@ -109,15 +113,62 @@ Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2
     return Ref<UiText>(&Text(rect, std::move(text), zt::kCounterFontSize, alignment));
 }
 
-/// A wooden button in a bottom corner.
-UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
-                       std::string caption, glm::vec2 size = zt::kCornerButtonSize) {
-    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, size);
+/// The element made a wooden button with its caption in the middle.
+UiButton& CaptionedButton(Scene& scene, UiRect& rect, std::string caption) {
     UiButton& button = WoodenButton(rect);
     UiRect& label = Element(scene, "Caption", rect.nodeHandle());
     label.Stretch();
     Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
     return button;
+}
+
+/// A wooden button of a panel's size, its caption in the middle, at `y` under the top of `board`.
+UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
+                      std::string caption, ComponentHandle target, std::string operation) {
+    UiRect& rect = Element(scene, std::move(name), board);
+    rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
+    rect.sizeDelta = zt::kPanelButtonSize;
+    rect.anchoredPosition = glm::vec2(0.0f, -y);
+    UiButton& button = CaptionedButton(scene, rect, std::move(caption));
+    if (!operation.empty()) button.AddOnClick(target, std::move(operation));
+    return button;
+}
+
+/// The pause panel: the screen dimmed (it takes every press), and a board in the middle with
+/// the title, Resume, Settings and Siege. Hidden until the pause button shows it.
+Ref<UiRect> PausePanel(Scene& scene, NodeHandle overlay, ComponentHandle pause) {
+    UiRect& panel = Element(scene, "PausePanel", overlay);
+    panel.Stretch();
+    UiImage* dim = panel.node().AddComponent<UiImage>();
+    dim->color = zt::kPauseDimColor;
+    UiRect& board = Element(scene, "PauseBoard", panel.nodeHandle());
+    board.sizeDelta = zt::kPauseBoardSize;
+    UiImage* wood = board.node().AddComponent<UiImage>();
+    wood->color = zt::kBoardColor;
+    wood->sprite = "panel";
+    UiRect& title = Element(scene, "Title", board.nodeHandle());
+    title.anchorMin = glm::vec2(0.0f, 1.0f);
+    title.anchorMax = glm::vec2(1.0f, 1.0f);
+    title.pivot = glm::vec2(0.5f, 1.0f);
+    title.anchoredPosition = glm::vec2(0.0f, -zt::kPanelGap);
+    title.sizeDelta = glm::vec2(0.0f, zt::kPauseTitleHeight);
+    Text(title, "Paused", zt::kCounterFontSize, TextAlignment::MiddleCenter);
+    // Settings opens the settings panel, which the overlay's builder hands it.
+    const float first = 2.0f * zt::kPanelGap + zt::kPauseTitleHeight;
+    const float step = zt::kPanelButtonSize.y + zt::kPanelGap;
+    BoardButton(scene, "ResumeButton", board.nodeHandle(), first, "Resume", pause, "HidePause");
+    BoardButton(scene, "PauseSettingsButton", board.nodeHandle(), first + step, "Settings", {}, "");
+    BoardButton(scene, "PauseSiegeButton", board.nodeHandle(), first + 2.0f * step, "Siege", pause,
+                "BackToSiege");
+    panel.node().SetActive(false);
+    return Ref<UiRect>(&panel);
+}
+
+/// A wooden button in a bottom corner.
+UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                       std::string caption, glm::vec2 size = zt::kCornerButtonSize) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, size);
+    return CaptionedButton(scene, rect, std::move(caption));
 }
 
 }  // namespace
@@ -141,11 +192,19 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                            TextAlignment::MiddleLeft);
     ui->creditsText = Counter(scene, "CreditsText", hud, glm::vec2(1.0f, 1.0f), "Credits : 0",
                               TextAlignment::MiddleRight);
-    CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege").AddOnClick([&scene] {
-        scene.Get<SceneSwitch>().Open("siege");
-    });
-    CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit")
-        .AddOnClick(gameController, "Quit");
+    MatchPause* pause = overlay->AddComponent<MatchPause>();
+    pause->gameController = gameController;
+    std::vector<UiRect*> controls;
+    // Back to the siege: to the match kept there when the advert brought the player here.
+    UiButton& siege = CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege");
+    siege.AddOnClick(pause->handle(), "BackToSiege");
+    controls.push_back(siege.node().GetComponent<UiRect>());
+    // A page cannot close itself: there the game offers no Quit.
+    if (scene.Get<SceneRun>().canQuit) {
+        UiButton& quit = CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit");
+        quit.AddOnClick(gameController, "Quit");
+        controls.push_back(quit.node().GetComponent<UiRect>());
+    }
     UiButton& settings = CornerButton(scene, "SettingsButton", hud, glm::vec2(0.0f, 0.0f),
                                       "Settings", zt::kSettingsButtonSize);
     UiButton& speed = CornerButton(scene, "SpeedButton", hud, glm::vec2(1.0f, 0.0f),
@@ -153,6 +212,14 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     auto* speedControl = speed.node().AddComponent<common::SpeedButton>();
     speedControl->caption = speed.node().FindChild("Caption")->GetComponent<UiText>();
     speed.AddOnClick(speedControl->handle(), "ToggleSpeed");
+    // In the middle of the bottom row.
+    UiButton& pauseButton =
+        CornerButton(scene, "PauseButton", hud, glm::vec2(0.5f, 0.0f), "II", zt::kPauseButtonSize);
+    pauseButton.node().GetComponent<UiRect>()->anchoredPosition.x = 0.0f;
+    pauseButton.AddOnClick(pause->handle(), "ShowPause");
+    for (UiButton* b : {&settings, &speed, &pauseButton}) {
+        controls.push_back(b->node().GetComponent<UiRect>());
+    }
     // Between the counters and the buttons: where the panels may float.
     UiRect& room = Element(scene, "PanelRoom", hud);
     room.Stretch();
@@ -161,8 +228,11 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     row->room = &room;
     row->settings = settings.node().GetComponent<UiRect>();
     row->speed = speed.node().GetComponent<UiRect>();
-    row->oneRowFrom = 2.0f * zt::kCornerInset.x + 2.0f * zt::kCornerButtonSize.x +
-                      zt::kSettingsButtonSize.x + zt::kSpeedButtonSize.x + 4.0f * zt::kRowGap;
+    // The pause button stands in the middle, clear of the wider of the two beside the corners.
+    row->oneRowFrom =
+        2.0f * (zt::kCornerInset.x + zt::kCornerButtonSize.x +
+                std::max(zt::kSettingsButtonSize.x, zt::kSpeedButtonSize.x) + 2.0f * zt::kRowGap) +
+        zt::kPauseButtonSize.x;
     row->Fit();
 
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
@@ -182,8 +252,15 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                 "UpgradeTurret");
     PanelButton(scene, "RemoveTurretButton", upgrade, 1, "Sell turret", "", gameController,
                 "RemoveTurret");
+    controls.push_back(ui->turretBuildPanel.get());
+    controls.push_back(ui->turretUpgradePanel.get());
 
-    // Settings over everything, the game's clock stopped while they are open.
+    // Over the play: the pause panel, and no control shows through it.
+    pause->pausePanel = PausePanel(scene, overlay, pause->handle());
+    for (UiRect* control : controls) control->givesWayTo.push_back(pause->pausePanel->nodeHandle());
+
+    // Settings over everything, the pause panel too, the game's clock stopped while they are
+    // open.
     common::SettingsPanelLook look;
     look.backdropColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.55f);
     look.boardColor = zt::kBoardColor;
@@ -200,6 +277,13 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     look.margin = zt::kCornerInset.x;
     common::SettingsPanel* panel = common::BuildSettingsPanel(scene, overlay, look);
     settings.AddOnClick(panel->handle(), "ShowSettings");
+    pause->settings = panel;
+    if (UiButton* fromPause = pause->pausePanel->node()
+                                  .FindChild("PauseBoard")
+                                  ->FindChild("PauseSettingsButton")
+                                  ->GetComponent<UiButton>()) {
+        fromPause->AddOnClick(panel->handle(), "ShowSettings");
+    }
     auto timeScaleBefore = std::make_shared<float>(1.0f);
     Scene* sc = &scene;
     panel->onOpened = [sc, timeScaleBefore] {

@@ -36,6 +36,7 @@ constexpr float kTurretBaseHeight = 10.3f;
 constexpr float kTurretStandOff = 0.25f;  // a turret stands this far out from its placement
 
 // ---- Waves ----
+constexpr float kPausedTimeScale = 0.0001f;  // a stopped clock, never 0, as the siege's
 
 // ---- Camera and touch ----
 constexpr float kCamDistance = 26.0f;
@@ -73,6 +74,8 @@ GameController::GameController() {
     Bind("UpgradeTurret", [this] { UpgradeTurret(); });
     Bind("RemoveTurret", [this] { RemoveTurret(); });
     Bind("Quit", [this] { Quit(); });
+    Bind("PauseGame", [this] { PauseGame(); });
+    Bind("UnpauseGame", [this] { UnpauseGame(); });
 }
 
 // ---- Set-up ----
@@ -100,6 +103,7 @@ void GameController::Start() {
     credits = startCredits;
     timeSinceLastZombie = 0.0f;
     zombiesLeftInWave = waveNumber + waves.extraBursts;
+    UnpauseGame();
 }
 
 void GameController::BuildPlacements() {
@@ -133,7 +137,7 @@ void GameController::BuildPlacements() {
 void GameController::Update() {
     const float dt = DeltaTime();
     if (spawnZombies) SpawnWaves(dt);
-    HandleInput();
+    if (!paused) HandleInput();
     PlaceCamera(dt);
     UpdatePanels();
     if (MatchHud* ui = uiController.get()) {
@@ -256,11 +260,30 @@ void GameController::Quit() {
     scene().clock().quitRequested = true;
 }
 
+void GameController::PauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = kPausedTimeScale;
+    paused = true;
+    clock.screenSleep = ScreenSleep::FollowSystem;
+    // The finger that was turning the camera lifts behind the pause: its drag ends here.
+    dragging = false;
+    currentDrag = glm::vec2(0.0f);
+}
+
+void GameController::UnpauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = 1.0f;
+    paused = false;
+    clock.screenSleep = ScreenSleep::KeepAwake;
+}
+
 // ---- Touch input and selection ----
 
 void GameController::HandleInput() {
     Input& input = scene().Get<Input>();
-    const int touches = input.touchCount();
+    // Fingers pressing buttons are the buttons': a drag goes on while another finger taps one.
+    const std::vector<Touch> free = scene().Get<Overlay>().TouchesOffOverlay();
+    const int touches = static_cast<int>(free.size());
     if (touches <= 1) {
         const glm::vec2 pointer = input.mousePosition();
         if (input.GetMouseButtonDown(0)) {
@@ -270,7 +293,7 @@ void GameController::HandleInput() {
         if (input.GetMouseButton(0)) {
             // A setting's slider follows the finger; the camera stays where it is.
             const float dp = DpPerPixel(input.screen());
-            if (!dragging && !scene().Get<Overlay>().IsDraggingSlider() &&
+            if (!dragging && !scene().Get<Overlay>().IsPointerDraggingSlider() &&
                 (std::abs(startDrag.x - pointer.x) * dp > kDragThreshold ||
                  std::abs(startDrag.y - pointer.y) * dp > kDragThreshold)) {
                 dragging = true;
@@ -288,7 +311,7 @@ void GameController::HandleInput() {
         }
         if (dragging) Orbit();
     } else if (touches == 2) {
-        Pinch();
+        Pinch(free[0], free[1]);
     }
     // A mouse has no pinch: its wheel zooms instead.
     if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
@@ -336,10 +359,7 @@ void GameController::Orbit() {
     currentDrag = glm::vec2(h, v);
 }
 
-void GameController::Pinch() {
-    Input& input = scene().Get<Input>();
-    const Touch a = input.GetTouch(0);
-    const Touch b = input.GetTouch(1);
+void GameController::Pinch(const Touch& a, const Touch& b) {
     if (a.phase == TouchPhase::Began || b.phase == TouchPhase::Began) {
         startTouchesDistance = glm::distance(a.position, b.position);
         usedTouchesDistance = 0.0f;
@@ -347,7 +367,7 @@ void GameController::Pinch() {
     if (a.phase == TouchPhase::Moved || b.phase == TouchPhase::Moved) {
         touchesDistance = glm::distance(a.position, b.position);
         const float d = startTouchesDistance - touchesDistance;
-        zoom += (d - usedTouchesDistance) * DpPerPixel(input.screen()) / kPinchPixelsPerZoom;
+        zoom += (d - usedTouchesDistance) * DpPerPixel(ScreenOf(scene())) / kPinchPixelsPerZoom;
         usedTouchesDistance = d;
         zoom = Clamp(zoom, -kMaxZoom, kMaxZoom);
     }
@@ -431,6 +451,7 @@ void GameController::Describe(Fields& f) {
     f("credits", credits);
     f("camDistance", camDistance);
     f("zoom", zoom);
+    f("paused", paused);
 }
 
 }  // namespace hk::zombies
