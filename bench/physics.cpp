@@ -26,9 +26,13 @@
 #include "platform/core/random.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
+#include "siege/match/tower_side.h"
 
 namespace hk {
 namespace {
+
+using siege::SideDirection;
+using siege::SideLateral;
 
 constexpr int kSpiders = 1000;
 constexpr int kArrows = 100;

@@ -20,6 +20,7 @@
 #include "platform/physics/physics.h"
 #include "scenes/scene_registry.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"

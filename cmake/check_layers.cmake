@@ -1,8 +1,8 @@
 # Checks that every engine file includes only its own subsystem and the ones below it, that the
 # engine never includes the game's rules or content, that each subsystem opens with
 # platform/<subsystem>/<subsystem>.h (the one header whose comment starts "// Subsystem
-# <subsystem>"), and that no engine file names the game's creatures, people or machines
-# (whatever the case). Then the game's folders: no mode includes the other (its tests neither),
+# <subsystem>"), and that no engine file names the game: its creatures, people and machines,
+# the tower's sides, its art's motions and what its weapons shoot (the lists below). Then the game's folders: no mode includes the other (its tests neither),
 # common/ and ads/ include no mode, and a mode's rules (match/, spiders/, turrets/, ...) never
 # include its presentation (hud/, scene/, bots/, art/, sound/).
 # Run by CTest:
@@ -76,26 +76,79 @@ foreach(file ${engine_headers})
   endif()
 endforeach()
 
-# Words of the game the engine never names, in any case.
-set(game_words spider princess zombie bowman spearman turret crossbow siege)
-list(JOIN game_words "|" game_pattern)
+# Words of the game the engine never names: its creatures and people, its machines, the tower's
+# sides, the motions of its art and what its weapons shoot. Two kinds:
+#  - game_words are caught anywhere, in any case, inside longer names too; a space in one stands
+#    for a space, an underscore or nothing ("machine gun" catches MachineGun and machine_gun);
+#  - game_names are caught only as words of their own or as the humps of a camel-case name
+#    (BowDraw, kSpearTip, BOSS), since as a piece of a longer word they are the engine's own
+#    ("elbow", "knock", "bossa", "SequentialImpulse", "toil"). Their forms are listed each.
+# Plain engine words that the game also uses stay allowed: arrow (keys, markers), gate and
+# crawler (rigs), door, wave, upgrade, tower (an occluder such as a tower).
+set(game_words spider princess zombie bowman bowmen spearman spearmen turret crossbow siege
+  railgun cannon "machine gun" "tower side" "arrow slit" "spear trap" "boiling oil" shamble
+  "walk style")
+set(game_names bow bows spear spears nock nocked nocking bolt bolts boss limp limping stroll
+  flee fleeing oil fear)
+
+# A game name as a regular expression, over the text with a line break added at each end: the
+# name lowercase or capitalised after a non-letter, capitalised after a lowercase letter or digit
+# (a camel hump), or all capitals on its own; never followed by a lowercase letter. (CMake's
+# regular expressions take ten groups at most, so the pattern has none.)
+function(game_name_pattern word out)
+  string(SUBSTRING ${word} 0 1 first)
+  string(SUBSTRING ${word} 1 -1 rest)
+  string(TOUPPER ${first} First)
+  string(TOUPPER ${word} WORD)
+  set(${out} "[^A-Za-z][${first}${First}]${rest}[^a-z]|[a-z0-9]${First}${rest}[^a-z]|[^A-Za-z]${WORD}[^A-Za-z]" PARENT_SCOPE)
+endfunction()
+
+set(game_checks "")
+set(words_pattern "")
+set(names_pattern "")
+foreach(word ${game_words})
+  string(REPLACE " " "[ _]?" pattern "${word}")
+  list(APPEND game_checks "${word}")
+  list(APPEND words_pattern "${pattern}")
+  set(game_check_${word}_pattern "${pattern}")
+  set(game_check_${word}_name FALSE)
+endforeach()
+foreach(word ${game_names})
+  game_name_pattern(${word} pattern)
+  list(APPEND game_checks "${word}")
+  list(APPEND names_pattern "${pattern}")
+  set(game_check_${word}_pattern "${pattern}")
+  set(game_check_${word}_name TRUE)
+endforeach()
+list(JOIN words_pattern "|" words_pattern)
+list(JOIN names_pattern "|" names_pattern)
+
 file(GLOB_RECURSE engine_files ${SOURCE_DIR}/platform/*)
 foreach(file ${engine_files})
   file(READ ${file} text)
+  set(text "\n${text}\n")
   string(TOLOWER "${text}" lower)
-  if(NOT lower MATCHES "(${game_pattern})")
+  if(NOT lower MATCHES "${words_pattern}" AND NOT text MATCHES "${names_pattern}")
     continue()
   endif()
   file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
-  foreach(word ${game_words})
-    string(FIND "${lower}" "${word}" at)
-    if(at EQUAL -1)
+  foreach(word ${game_checks})
+    if(game_check_${word}_name)
+      set(searched "${text}")
+    else()
+      set(searched "${lower}")
+    endif()
+    string(REGEX MATCH "${game_check_${word}_pattern}" hit "${searched}")
+    if(hit STREQUAL "")
       continue()
     endif()
-    string(SUBSTRING "${lower}" 0 ${at} before)
+    # The line of the hit's last character, which belongs to the word or follows it on its line.
+    string(FIND "${searched}" "${hit}" at)
+    string(LENGTH "${hit}" length)
+    math(EXPR end "${at} + ${length} - 1")
+    string(SUBSTRING "${searched}" 0 ${end} before)
     string(REGEX MATCHALL "\n" breaks "${before}")
     list(LENGTH breaks line)
-    math(EXPR line "${line} + 1")
     list(APPEND failures "${rel}:${line}: names the game's '${word}', which the engine must not know")
   endforeach()
 endforeach()

@@ -1,5 +1,7 @@
 #include "common/house_ad.h"
 
+#include "common/art/icons.h"
+
 namespace hk::common {
 
 HouseCreative GameHouseCreative() {
@@ -11,6 +13,8 @@ HouseCreative GameHouseCreative() {
     c.taglineColor = glm::vec4(0.95f, 0.95f, 0.92f, 1.0f);
     c.badgeColor = glm::vec4(0.6f, 0.85f, 1.0f, 1.0f);
     c.target = "zombies";  // a tap opens the mode it advertises
+    UseGameIcons();
+    c.closeIcon = "icon_close";
     return c;
 }
 

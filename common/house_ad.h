@@ -6,7 +6,7 @@
 
 namespace hk::common {
 
-/// Gold on night blue, in the siege's colours.
+/// Gold on night blue, in the siege's colours; the interstitial closes on the shared close icon.
 HouseCreative GameHouseCreative();
 
 }  // namespace hk::common

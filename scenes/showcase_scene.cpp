@@ -15,10 +15,15 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "siege/art/siege_art.h"
+#include "siege/art/siege_motions.h"
+#include "siege/match/tower_side.h"
 
 namespace hk {
 
 namespace {
+
+using siege::SideDirection;
+using siege::SideLateral;
 
 // ---- Little movers of the showcase ----
 
@@ -292,14 +297,15 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     tower.AddComponent<Renderable>("tower");
 
     // Six platforms with their defenders.
+    const siege::PeopleMotions& people = siege::UsePeopleMotions();
     const Posed bowman{Cycle("ShowcaseBowman", {{"NockArrow", 0.55f}, {"FireArrow", 0.3f}}),
-                       MakePoseTable(Rig::Humanoid, {{"NockArrow", Motion::BowDraw},
-                                                     {"FireArrow", Motion::BowRelease}})};
+                       MakePoseTable(Rig::Humanoid, {{"NockArrow", people.bowDraw},
+                                                     {"FireArrow", people.bowRelease}})};
     const Posed spearman{Cycle("ShowcaseSpearman", {{"Ready", 0.9f}, {"Attack", 0.7f}}),
-                         MakePoseTable(Rig::Humanoid, {{"Ready", Motion::SpearReady},
-                                                       {"Attack", Motion::SpearThrust}})};
+                         MakePoseTable(Rig::Humanoid, {{"Ready", people.spearReady},
+                                                       {"Attack", people.spearThrust}})};
     const Posed idle{Cycle("ShowcaseIdle", {{"Idle", 2.0f}}),
-                     MakePoseTable(Rig::Humanoid, {{"Idle", Motion::BowLowered}})};
+                     MakePoseTable(Rig::Humanoid, {{"Idle", people.bowLowered}})};
     for (int s = 0; s < 6; ++s) {
         const glm::vec3 d = SideDirection(s);
         Node& zone = Make(scene, "UpgradeZone" + std::to_string(s), tower.handle());
@@ -331,7 +337,7 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
         g.states.push_back(State("Walk", Clip("Walk", 1.0f, true)));
         princess.AddComponent<Animator>(MakeAnimatorGraph(std::move(g)));
         princess.AddComponent<Renderable>("princess")->pose =
-            MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}});
+            MakePoseTable(Rig::Humanoid, {{"Walk", people.stroll}});
         auto* c = princess.AddComponent<Circler>();
         c->center = glm::vec3(0.8f, 27.5f, -0.6f);
         c->radius = 2.2f;
@@ -340,9 +346,10 @@ void BuildShowcaseScene(Scene& scene, const ShowcaseOptions& o) {
     // Spiders of every kind up the faces.
     Node& spiders = Make(scene, "Spiders");
     const AnimatorGraphRef walk = SpiderGraph(false), attack = SpiderGraph(true);
+    const siege::SpiderMotions& spider = siege::UseSpiderMotions();
     const PoseTableRef crawl = MakePoseTable(
         Rig::Crawler,
-        {{"Walk", Motion::Crawl}, {"Attack1", Motion::Strike}, {"Attack2", Motion::Bite}});
+        {{"Walk", spider.crawl}, {"Attack1", spider.strike}, {"Attack2", spider.bite}});
     Random& random = scene.random();
     for (int i = 0; i < o.spiders; ++i) {
         const int side = i % 6;

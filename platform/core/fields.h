@@ -2,8 +2,7 @@
 // Field listing for snapshots: each component names its fields, public and private, under the
 // names the game uses, and the visitor turns them into JSON.
 //
-//     void Describe(Fields& f) override { f("gold", gold); f("fear", fear); f("targets", targets);
-//     }
+//     void Describe(Fields& f) override { f("score", score); f("lives", lives); f("goal", goal); }
 
 #include <array>
 #include <glm/glm.hpp>
@@ -61,6 +60,15 @@ public:
         nlohmann::json a = nlohmann::json::array();
         for (const auto& e : v) a.push_back(ToJson(e));
         return a;
+    }
+    /// A group of fields, a struct with `void Describe(Fields&) const`: an object of them.
+    template <class T>
+    requires requires(const T& group, Fields& f) { group.Describe(f); }
+    static nlohmann::json ToJson(const T& group) {
+        nlohmann::json object = nlohmann::json::object();
+        Fields f(object);
+        group.Describe(f);
+        return object;
     }
     template <class T>
     static nlohmann::json ToJson(const std::shared_ptr<T>& p) {

@@ -68,7 +68,8 @@ private:
     SlotId id_;
 };
 
-/// Typed weak reference to a component of type T (a scene-given reference such as `towerScript`).
+/// Typed weak reference to a component of type T (such as one a scene gives a component in a
+/// public field).
 template <class T>
 class Ref {
 public:

@@ -164,15 +164,6 @@ glm::vec3 HorizontalDirection(float degrees) {
     return {static_cast<float>(sc.cos), 0.0f, static_cast<float>(sc.sin)};
 }
 
-glm::vec3 SideDirection(int side) {
-    return HorizontalDirection(60.0f * float(side) + 30.0f);
-}
-
-glm::vec3 SideLateral(int side) {
-    const glm::vec3 d = SideDirection(side);
-    return {-d.z + 0.0f, 0.0f, d.x};
-}
-
 // ---- Rotations ----
 
 glm::quat AngleAxis(float degrees, glm::vec3 axis) {

@@ -53,10 +53,6 @@ glm::vec3 RotateTowards(glm::vec3 current, glm::vec3 target, float maxRadians,
 glm::vec3 ClosestPointOnPlane(glm::vec3 p0, glm::vec3 n, glm::vec3 p);
 /// Horizontal unit vector (cos a, 0, sin a), a in degrees from +x towards +z.
 glm::vec3 HorizontalDirection(float degrees);
-/// Face direction of tower side 0-5: outward through the middle of the face, at 60 s + 30 degrees.
-glm::vec3 SideDirection(int side);
-/// Horizontal unit vector along the face of a side: SideDirection(side) x up.
-glm::vec3 SideLateral(int side);
 
 // ---- Rotations ----
 

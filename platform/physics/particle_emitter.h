@@ -1,5 +1,5 @@
 #pragma once
-// Particle effects (oil, blood, explosions, beams): particles born at the node, flying out in a
+// Particle effects (splashes, sparks, smoke, beams): particles born at the node, flying out in a
 // cone around its forward direction, ageing, falling, fading and optionally colliding with the
 // physics world's shapes. Simulated in the physics phase in scaled time, with the scene's random
 // draws, so a run with the same seed plays the same.

@@ -38,12 +38,12 @@ struct HumanoidLook {
     std::string name;                                              // the model's name
     glm::vec4 skin{1.0f}, sleeves{1.0f}, legs{1.0f}, boots{1.0f};  // tints of the shared limbs
     float armRadius = 0.06f;
-    float heldRightScale = 1.0f;  // a held mesh made for another size (a flying arrow's)
+    float heldRightScale = 1.0f;  // a held mesh made for another size (a prop's)
     bool slimThighs = false;      // legs under a dress, where only the slippers show
     DetailedMesh torso;           // from the hips (y = 0) to the shoulders (y = 0.5)
     DetailedMesh head;            // with its neck at y = 0
-    DetailedMesh heldLeft;        // in the left fist (a bow, a shield), or none
-    DetailedMesh heldRight;       // in the right fist (a spear, a nocked arrow), or none
+    DetailedMesh heldLeft;        // in the left fist (a shield, a lantern), or none
+    DetailedMesh heldRight;       // in the right fist (a sword, a torch), or none
     DetailedMesh skirt;           // hanging from the hips, or none
 };
 

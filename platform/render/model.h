@@ -114,8 +114,8 @@ inline constexpr int kThighL = 7;
 inline constexpr int kShinL = 8;
 inline constexpr int kThighR = 9;
 inline constexpr int kShinR = 10;
-inline constexpr int kHeldLeft = 11;   // bow, shield
-inline constexpr int kHeldRight = 12;  // spear, nocked arrow
+inline constexpr int kHeldLeft = 11;   // a shield, a lantern
+inline constexpr int kHeldRight = 12;  // a sword, a torch
 inline constexpr int kSkirt = 13;
 }  // namespace human_joint
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "platform/core/log.h"
@@ -35,7 +36,7 @@ enum Kind : int {
     kSliderTrack = 15,
     kSliderFill = 16,
     kKnob = 17,
-    kIcon = 20,  // + icon index
+    kIcon = 20,  // + the icon's index in the library
 };
 
 struct SpriteInfo {
@@ -59,31 +60,30 @@ const SpriteInfo kSprites[] = {
     {"touch", kTouch, 1},
     {"gate_left", kGateLeft, 0},
     {"gate_right", kGateRight, 0},
-    {"icon_coin", kIcon + 0, 1},
-    {"icon_clock", kIcon + 1, 1},
-    {"icon_trophy", kIcon + 2, 1},
-    {"icon_heart", kIcon + 3, 1},
-    {"icon_skull", kIcon + 4, 1},
-    {"icon_pause", kIcon + 5, 1},
-    {"icon_play", kIcon + 6, 1},
-    {"icon_plus", kIcon + 7, 1},
-    {"icon_close", kIcon + 8, 1},
-    {"icon_drop", kIcon + 9, 1},
-    {"icon_star", kIcon + 10, 1},
-    {"icon_arrow_up", kIcon + 11, 1},
-    {"icon_bow", kIcon + 12, 1},
-    {"icon_bug", kIcon + 13, 1},
-    {"icon_restart", kIcon + 14, 1},
-    {"icon_home", kIcon + 15, 1},
     // Other names the game's scenes use for the same shapes.
     {"round", kCircle, 1},
     {"warning_frame", kFrame, 0},
     {"slider", kSliderTrack, 1},
 };
 
+/// The icons content put in, in the order it did: icon i is sprite kind kIcon + i.
+struct IconInfo {
+    SpriteInfo sprite;
+    std::string name;  // what sprite.name views
+    std::string body;  // GLSL: the statements of Icon(q)
+};
+
+std::deque<IconInfo>& Icons() {
+    static std::deque<IconInfo> icons;
+    return icons;
+}
+
 const SpriteInfo* FindSprite(std::string_view name) {
     for (const SpriteInfo& s : kSprites) {
         if (s.name == name) return &s;
+    }
+    for (const IconInfo& icon : Icons()) {
+        if (icon.sprite.name == name) return &icon.sprite;
     }
     return nullptr;
 }
@@ -113,7 +113,9 @@ void main() {
 }
 )";
 
-const char* kUiFragment = R"(
+// The fragment shader: its head (inputs and the shape helpers icons use too), the icon of its
+// kind, then its main.
+const char* kUiFragmentHead = R"(
 precision highp float;
 in vec2 vLocal;
 in vec4 vColor;
@@ -164,87 +166,9 @@ float sdHeart(vec2 p) {
                     dot(p - 0.5 * max(p.x + p.y, 0.0), p - 0.5 * max(p.x + p.y, 0.0)))) * sign(p.x - p.y);
 }
 float hash(float n) { return fract(sin(n) * 43758.5453); }
+)";
 
-// Icons on the square -1..1 (y up); returns (distance in that unit, shade 0..1).
-vec2 Icon(int id, vec2 q) {
-    float d = 1e3;
-    float shade = 1.0;
-    if (id == 0) {  // coin
-        float r = length(q);
-        d = r - 0.9;
-        shade = r > 0.68 ? 0.82 : 1.0;
-        float s = sdStar(q, 0.42, 0.45);
-        if (s < 0.0) shade = 0.7;
-    } else if (id == 1) {  // clock
-        float r = length(q);
-        d = abs(r - 0.78) - 0.13;
-        d = min(d, sdSegment(q, vec2(0.0), vec2(0.0, 0.5)) - 0.09);
-        d = min(d, sdSegment(q, vec2(0.0), vec2(0.36, -0.12)) - 0.09);
-    } else if (id == 2) {  // trophy
-        d = sdBox(q - vec2(0.0, 0.35), vec2(0.48, 0.45), 0.3);
-        d = min(d, abs(length(q - vec2(-0.52, 0.42)) - 0.24) - 0.08);
-        d = min(d, abs(length(q - vec2(0.52, 0.42)) - 0.24) - 0.08);
-        d = min(d, sdBox(q - vec2(0.0, -0.3), vec2(0.1, 0.25), 0.02));
-        d = min(d, sdBox(q - vec2(0.0, -0.72), vec2(0.42, 0.12), 0.05));
-        if (q.y > 0.55 && abs(q.x) < 0.35) shade = 0.8;
-    } else if (id == 3) {  // heart
-        d = sdHeart(q * 1.05 + vec2(0.0, 0.55)) / 1.05;
-    } else if (id == 4) {  // skull
-        d = length(q - vec2(0.0, 0.12)) - 0.72;
-        d = min(d, sdBox(q - vec2(0.0, -0.55), vec2(0.38, 0.25), 0.1));
-        float eyes = min(length(q - vec2(-0.3, 0.08)) - 0.2, length(q - vec2(0.3, 0.08)) - 0.2);
-        float nose = sdTriangle(q, vec2(-0.09, -0.28), vec2(0.09, -0.28), vec2(0.0, -0.1));
-        float teeth = min(sdBox(q - vec2(-0.13, -0.62), vec2(0.03, 0.14), 0.0), sdBox(q - vec2(0.13, -0.62), vec2(0.03, 0.14), 0.0));
-        d = max(d, -min(min(eyes, nose), teeth));
-    } else if (id == 5) {  // pause
-        d = min(sdBox(q - vec2(-0.36, 0.0), vec2(0.2, 0.72), 0.08), sdBox(q - vec2(0.36, 0.0), vec2(0.2, 0.72), 0.08));
-    } else if (id == 6) {  // play
-        d = sdTriangle(q, vec2(-0.55, -0.75), vec2(0.8, 0.0), vec2(-0.55, 0.75)) - 0.06;
-    } else if (id == 7) {  // plus
-        d = min(sdBox(q, vec2(0.75, 0.2), 0.06), sdBox(q, vec2(0.2, 0.75), 0.06));
-    } else if (id == 8) {  // close
-        d = min(sdSegment(q, vec2(-0.6), vec2(0.6)), sdSegment(q, vec2(-0.6, 0.6), vec2(0.6, -0.6))) - 0.17;
-    } else if (id == 9) {  // drop
-        d = length(q - vec2(0.0, -0.25)) - 0.6;
-        d = min(d, sdTriangle(q, vec2(-0.52, -0.05), vec2(0.52, -0.05), vec2(0.0, 0.95)));
-        if (length(q - vec2(-0.2, -0.2)) < 0.16) shade = 1.35;
-    } else if (id == 10) {  // star
-        d = sdStar(q, 0.95, 0.42);
-    } else if (id == 11) {  // arrow up
-        d = sdTriangle(q, vec2(-0.75, 0.05), vec2(0.75, 0.05), vec2(0.0, 0.85));
-        d = min(d, sdBox(q - vec2(0.0, -0.4), vec2(0.24, 0.48), 0.04));
-    } else if (id == 12) {  // bow and arrow
-        d = abs(length(q - vec2(-0.55, 0.0)) - 1.05) - 0.1;
-        d = max(d, q.x + 0.35 - 0.8);
-        d = max(d, -(q.x - 0.05 + 0.6));
-        d = min(d, sdSegment(q, vec2(-0.2, 0.86), vec2(-0.2, -0.86)) - 0.035);
-        d = min(d, sdSegment(q, vec2(-0.6, 0.0), vec2(0.7, 0.0)) - 0.06);
-        d = min(d, sdTriangle(q, vec2(0.62, 0.2), vec2(0.62, -0.2), vec2(0.95, 0.0)));
-    } else if (id == 13) {  // bug
-        d = length(q - vec2(0.0, -0.1)) - 0.4;
-        d = min(d, length(q - vec2(0.0, 0.42)) - 0.22);
-        for (int i = 0; i < 4; ++i) {
-            float y = 0.3 - 0.25 * float(i);
-            vec2 a = vec2(0.2, y * 0.6);
-            vec2 k = vec2(0.62, y + 0.35);
-            vec2 f = vec2(0.92, y - 0.25 - 0.05 * float(i));
-            vec2 m = vec2(abs(q.x), q.y);
-            d = min(d, min(sdSegment(m, a, k), sdSegment(m, k, f)) - 0.06);
-        }
-    } else if (id == 14) {  // restart
-        float r = length(q);
-        float a = atan(q.y, q.x);
-        d = abs(r - 0.6) - 0.14;
-        if (a > 0.5 && a < 1.7) d = max(d, 0.2);
-        d = min(d, sdTriangle(q, vec2(0.08, 0.95), vec2(0.08, 0.25), vec2(0.6, 0.62)));
-    } else {  // home
-        d = sdTriangle(q, vec2(-0.9, 0.05), vec2(0.9, 0.05), vec2(0.0, 0.85));
-        d = min(d, sdBox(q - vec2(0.0, -0.4), vec2(0.6, 0.45), 0.04));
-        d = max(d, -sdBox(q - vec2(0.0, -0.55), vec2(0.17, 0.3), 0.03));
-    }
-    return vec2(d, shade);
-}
-
+const char* kUiFragmentMain = R"(
 float RadialMask(vec2 p) {
     if (vShape.w < 0.0) return 1.0;
     float a = atan(p.x, p.y);
@@ -387,7 +311,7 @@ void main() {
         col *= vColor.rgb;
     } else if (kind >= 20) {
         vec2 q = p / m;
-        vec2 ic = Icon(kind - 20, q);
+        vec2 ic = Icon(q);
         alpha = clamp(0.5 - ic.x * m, 0.0, 1.0);
         col = vColor.rgb * ic.y;
     }
@@ -396,6 +320,17 @@ void main() {
     outColor = vec4(col * alpha, alpha);
 }
 )";
+
+/// Icons on the square -1..1 (y up): Icon(q) gives the distance in that unit and the shade. The
+/// programs of other kinds get one that is never called.
+std::string IconFunction(int kind) {
+    const std::size_t index = static_cast<std::size_t>(kind - kIcon);
+    if (kind < kIcon || index >= Icons().size()) {
+        return "vec2 Icon(vec2 q) { return vec2(1e3, 1.0); }\n";
+    }
+    return "vec2 Icon(vec2 q) {\n    float d = 1e3;\n    float shade = 1.0;\n" +
+           Icons()[index].body + "\n    return vec2(d, shade);\n}\n";
+}
 
 // ---- Geometry ----
 
@@ -432,7 +367,8 @@ float Luma(glm::vec4 c) {
 // The fill of a slider the player sets.
 constexpr glm::vec4 kSettingFill(1.0f, 0.76f, 0.3f, 1.0f);
 
-glm::vec4 FearColor(float v) {
+/// A gauge's colour for a value 0 to 1: calm green, through amber, to alarm red.
+glm::vec4 GaugeColor(float v) {
     const glm::vec4 green(0.32f, 0.84f, 0.30f, 1.0f), amber(1.0f, 0.76f, 0.12f, 1.0f),
         red(0.95f, 0.18f, 0.14f, 1.0f);
     return v < 0.5f ? glm::mix(green, amber, v * 2.0f) : glm::mix(amber, red, (v - 0.5f) * 2.0f);
@@ -440,12 +376,10 @@ glm::vec4 FearColor(float v) {
 
 }  // namespace
 
-const std::vector<std::string_view>& SpriteNames() {
-    static const std::vector<std::string_view> names = [] {
-        std::vector<std::string_view> n;
-        for (const SpriteInfo& s : kSprites) n.push_back(s.name);
-        return n;
-    }();
+std::vector<std::string_view> SpriteNames() {
+    std::vector<std::string_view> names;
+    for (const SpriteInfo& s : kSprites) names.push_back(s.name);
+    for (const IconInfo& icon : Icons()) names.push_back(icon.sprite.name);
     return names;
 }
 
@@ -462,6 +396,25 @@ Rect GateRingOf(const Rect& gate, bool left) {
     const glm::vec2 centre(left ? edge - 0.16f * m : edge + 0.16f * m, gate.center().y);
     const float reach = 0.072f * m;
     return Rect{centre - reach, glm::vec2(2.0f * reach)};
+}
+
+void RegisterIcon(std::string_view name, std::string_view body) {
+    for (const IconInfo& icon : Icons()) {
+        if (icon.name == name && icon.body == body) return;
+    }
+    if (FindSprite(name)) {
+        LogError("overlay: a sprite named \"" + std::string(name) +
+                 "\" is there already; the icon is refused and the first stays");
+        return;
+    }
+    IconInfo& icon = Icons().emplace_back();
+    icon.name = std::string(name);
+    icon.body = std::string(body);
+    icon.sprite = SpriteInfo{icon.name, kIcon + static_cast<int>(Icons().size() - 1), 1};
+}
+
+void RegisterIcons(std::span<const IconRecipe> icons) {
+    for (const IconRecipe& icon : icons) RegisterIcon(icon.name, icon.body);
 }
 
 void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
@@ -565,7 +518,7 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
                                 fh = (fullHi - flo) * 0.5f;
                 // A gauge's fill runs from calm green to red as its level does; a setting's is
                 // one warm colour however far it is set.
-                const glm::vec4 fill = slider->interactable ? kSettingFill : FearColor(v);
+                const glm::vec4 fill = slider->interactable ? kSettingFill : GaugeColor(v);
                 Quad(out, flo, fhi, fc, fill, glm::vec4(kSliderFill, fh, -1.0f), glm::vec4(0.0f));
             }
             if (slider->interactable) {
@@ -621,7 +574,8 @@ GLuint OverlayRenderer::ProgramFor(int kind) {
         if (k == kind) return program;
     }
     const std::string defines = "#version 300 es\n#define KIND " + std::to_string(kind) + "\n";
-    const std::string vs = defines + kUiVertex, fs = defines + kUiFragment;
+    const std::string vs = defines + kUiVertex,
+                      fs = defines + kUiFragmentHead + IconFunction(kind) + kUiFragmentMain;
     const GLuint program = gl::BuildProgram("overlay", vs.c_str(), fs.c_str());
     programs_.emplace_back(kind, program);
     return program;

@@ -13,20 +13,19 @@
 //   "frame"       a pulsing glowing border along the rectangle's edges (the warning frame)
 //   "crosshair"   a target mark               "touch"       an expanding ripple
 //   "gate_left", "gate_right"   the halves of a wooden castle gate with iron bands
-//   icons, drawn in the image's colour on a transparent ground:
-//   "icon_coin", "icon_clock", "icon_trophy", "icon_heart", "icon_skull", "icon_pause",
-//   "icon_play", "icon_plus", "icon_close", "icon_drop", "icon_star", "icon_arrow_up",
-//   "icon_bow", "icon_bug" (a body on eight legs), "icon_restart", "icon_home"
+//   and the icons content puts in (RegisterIcon), drawn in the image's colour on a transparent
+//   ground
 // Fill methods apply to every sprite: horizontal and vertical fills cut the shape, radial fills
 // sweep clockwise from the top.
 //
 // Text: UiText in its colour; light text gets a dark outline so counters read over any scene.
-// A UiSlider is drawn as a rounded track with its value filled (green through amber to red, for
-// the fear bar) and a knob. The HUD's sizes are the scene's; the screen's dpiScale is the factor
-// its authors scale by so that touch targets keep their size in the hand.
+// A UiSlider is drawn as a rounded track with its value filled (green through amber to red as it
+// rises, a gauge's colours) and a knob. The HUD's sizes are the scene's; the screen's dpiScale is
+// the factor its authors scale by so that touch targets keep their size in the hand.
 
 #include <cstdint>
 #include <glm/glm.hpp>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -44,8 +43,25 @@ class Scene;
 /// buttons clear of it.
 Rect GateRingOf(const Rect& gate, bool left);
 
-/// Every sprite name listed above, for checks and tests.
-const std::vector<std::string_view>& SpriteNames();
+/// Puts an icon among the sprites: an image whose sprite is `name` draws it. `body` is GLSL, the
+/// statements of `vec2 Icon(vec2 q)`, where q runs over the square -1..1 (y up) inscribed in the
+/// image: they set `d`, the shape's signed distance in that unit (negative inside), and may set
+/// `shade` (1 unless set), which the colour is multiplied by. The shader's helpers are theirs to
+/// use: sdBox(p, half, radius), sdSegment(p, a, b), sdTriangle(p, a, b, c), sdStar(p, r, rf),
+/// sdHeart(p), hash(n). Each icon is its own program, compiled when first drawn. The same icon
+/// put in again changes nothing; another under a name already taken is refused with an error
+/// line.
+void RegisterIcon(std::string_view name, std::string_view body);
+
+/// An icon as content writes it down: its sprite name and the GLSL of its shape.
+struct IconRecipe {
+    std::string_view name;
+    std::string_view body;
+};
+/// Puts each of these icons among the sprites (as RegisterIcon).
+void RegisterIcons(std::span<const IconRecipe> icons);
+/// Every sprite name listed above and every icon put in, for checks and tests.
+std::vector<std::string_view> SpriteNames();
 /// True when `name` is one of SpriteNames().
 bool IsKnownSprite(std::string_view name);
 

@@ -249,7 +249,7 @@ public:
         rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(1.0f, 1.0f);
         rect->anchoredPosition = glm::vec2(-0.03f * h);
         rect->sizeDelta = glm::vec2(0.1f * h);
-        close->AddComponent<UiImage>()->sprite = "icon_close";
+        close->AddComponent<UiImage>()->sprite = look.closeIcon;
         std::shared_ptr<bool> alive = alive_;
         close->AddComponent<UiButton>()->AddOnClick([this, alive] {
             if (*alive) Close();

@@ -42,7 +42,8 @@ struct HouseCreative {
     glm::vec4 headlineColor{1.0f};
     glm::vec4 taglineColor{0.9f, 0.9f, 0.9f, 1.0f};
     glm::vec4 badgeColor{0.8f, 0.8f, 0.8f, 1.0f};  // the "Ad" mark
-    std::string target;  // the scene a tap on the advert opens; "" opens nothing
+    std::string target;     // the scene a tap on the advert opens; "" opens nothing
+    std::string closeIcon;  // the sprite of the interstitial's close button; "" a plain square
     // Asked at a tap on the banner: true when the game takes the tap itself (a running match
     // pauses and asks the player first, then opens the target with OpenHouseTarget). Unset, or
     // false: the tap opens the target.

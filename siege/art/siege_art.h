@@ -16,8 +16,12 @@
 
 namespace hk::siege {
 
-/// Puts the siege's models in the model library (each recipe runs once, when first drawn).
+/// Puts the siege's models in the model library (each recipe runs once, when first drawn) and
+/// its icons, with the shared ones it draws, among the overlay's sprites.
 void UseSiegeArt();
+/// Puts the siege's own icons among the overlay's sprites: "icon_bow" (a bow with its arrow
+/// nocked) and "icon_bug" (a body on eight legs). Again: nothing changes.
+void UseSiegeIcons();
 
 /// The tower, the ground, the platforms, the weapons and the effects' meshes.
 void BuildSiegeModels(std::vector<LibraryMesh>& meshes, std::vector<Model>& models);

@@ -18,6 +18,7 @@
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/tower_side.h"
 #include "siege/spiders/spider.h"
 
 namespace hk::siege {
@@ -220,8 +221,14 @@ bool SiegeAutoplay::PourOil() {
     return true;
 }
 
+PurchasePrices SiegeAutoplay::Prices() const {
+    const PrincessGameController* controller = controller_.get();
+    return controller ? controller->prices : PurchasePrices{};
+}
+
 int SiegeAutoplay::NextUpgradePrice() const {
-    return damageNext_ ? kDamageUpgradePrice : kFireRateUpgradePrice;
+    const PurchasePrices prices = Prices();
+    return damageNext_ ? prices.damageUpgrade : prices.fireRateUpgrade;
 }
 
 int SiegeAutoplay::ReadGold() {
@@ -254,7 +261,7 @@ bool SiegeAutoplay::OpenShop(float now) {
     if (now < nextShop_) return false;
     const int gold = ReadGold();
     // Bowmen first while a platform has room: worth saving for.
-    const int wanted = PlatformHasRoom() ? kBowmanPrice : NextUpgradePrice();
+    const int wanted = PlatformHasRoom() ? Prices().bowman : NextUpgradePrice();
     if (gold < wanted) return false;
     if (!Press("UpgradesButton")) return false;
     goldBeforePress_ = -1;
@@ -268,7 +275,7 @@ void SiegeAutoplay::Shop(float now) {
     const char* buy = nullptr;
     if (!refused) {
         if (PlatformHasRoom()) {
-            if (gold >= kBowmanPrice) buy = "BuyBowmanButton";
+            if (gold >= Prices().bowman) buy = "BuyBowmanButton";
         } else if (gold >= NextUpgradePrice()) {
             buy = damageNext_ ? "BuyDamageButton" : "BuyFireRateButton";
         }

@@ -21,6 +21,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "platform/core/random.h"
+#include "siege/match/match_tuning.h"
 
 namespace hk {
 class Camera;
@@ -64,6 +65,8 @@ private:
     bool OpenShop(float now);
     void Shop(float now);
     int ReadGold();
+    /// The match's prices (the game's own, should the match be gone).
+    PurchasePrices Prices() const;
     int NextUpgradePrice() const;
     bool PlatformHasRoom();
     bool TapASpider();

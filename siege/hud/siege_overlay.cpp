@@ -212,19 +212,19 @@ UiRect* Panel(Scene& scene, NodeHandle parent, const char* name, UiRect** column
 /// the group shown beside a selected side.
 struct Offer {
     const char* operation;
-    int price;
+    int PurchasePrices::*price;  // which of the match's prices it costs
     const char* name;
     const char* panelButton;
     const char* shortCaption;
     const char* zoneButton;
 };
 constexpr Offer kOffers[] = {
-    {"AddBowman", kBowmanPrice, "Another bowman", "BuyBowmanButton", "+ Bowman",
+    {"AddBowman", &PurchasePrices::bowman, "Another bowman", "BuyBowmanButton", "+ Bowman",
      "ZoneBowmanButton"},
-    {"UpgradeBowmenFireRate", kFireRateUpgradePrice, "Faster bows", "BuyFireRateButton",
+    {"UpgradeBowmenFireRate", &PurchasePrices::fireRateUpgrade, "Faster bows", "BuyFireRateButton",
      "+ Fire rate", "ZoneFireRateButton"},
-    {"UpgradeBowmenDamage", kDamageUpgradePrice, "Sharper arrows", "BuyDamageButton", "+ Damage",
-     "ZoneDamageButton"},
+    {"UpgradeBowmenDamage", &PurchasePrices::damageUpgrade, "Sharper arrows", "BuyDamageButton",
+     "+ Damage", "ZoneDamageButton"},
 };
 
 void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, NarrowLayout& narrow) {
@@ -315,7 +315,7 @@ UpgradeCard BuildQuickBuy(Scene& scene, UiRect* group, const Offer& offer, int i
               offer.shortCaption, st::kQuickBuyFontSize, st::kTextColor, TextAlignment::MiddleLeft);
     quick.price = Label(Element(scene, rect->nodeHandle(), "Price", {1, 1}, {-edge, -10},
                                 {st::kQuickBuyPriceWidth, 50}, {1, 1}),
-                        std::to_string(offer.price) + " gold", st::kQuickBuyFontSize,
+                        std::to_string(controller.prices.*offer.price) + " gold", st::kQuickBuyFontSize,
                         st::kGoldColor, TextAlignment::MiddleRight);
     quick.detail = Label(AcrossWidth(Element(scene, rect->nodeHandle(), "Detail", {0.5f, 0},
                                              {0, 10}, {0, 40}, {0.5f, 0}),
@@ -430,7 +430,7 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
     card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, detailLeft), "", st::kCardDetailFontSize,
                         st::kDimTextColor);
     card.price =
-        Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(offer.price) + " gold",
+        Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(controller.prices.*offer.price) + " gold",
               st::kCardPriceFontSize, st::kGoldColor);
     return card;
 }
@@ -695,7 +695,7 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     UpgradeCards* cards = root->AddComponent<UpgradeCards>();
     cards->controller = &controller;
     cards->tower = controller.towerScript;
-    for (size_t i = 0; i < cards->prices.size(); ++i) cards->prices[i] = kOffers[i].price;
+    for (size_t i = 0; i < cards->prices.size(); ++i) cards->prices[i] = controller.prices.*kOffers[i].price;
     UiRect* playControls = nullptr;
     BuildPlayButtons(scene, root, controller, *hud, *cards, *narrow, playControls);
     BuildPanels(scene, root, controller, *hud, *cards, *narrow, *cover, playControls);

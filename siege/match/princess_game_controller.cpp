@@ -26,6 +26,7 @@
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/platform_taps.h"
 #include "siege/match/princess_tower.h"
+#include "siege/match/tower_side.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 
@@ -36,9 +37,6 @@ namespace {
 // ---- Rules' constants ----
 
 constexpr float kStoppedTimeScale = 0.0001f;  // never 0: timers keep crawling behind panels
-constexpr float kStartSpawnInterval = 2.0f;
-constexpr float kMinSpawnInterval = 0.1f;
-constexpr float kSpawnIntervalDecay = 0.005f;  // seconds of interval lost per second of game
 constexpr float kFullOilCharge = 10.0f;
 
 // The oil is poured on the spiders' climbing line a little below the platforms; its button floats
@@ -52,19 +50,7 @@ constexpr float kMusicVolume = 0.5f;
 constexpr float kGameOverCameraSeconds = 2.0f;
 constexpr char kBestTimeKey[] = "BestTime";
 
-// Spawning: bursts of three fast spiders at every 20th spider, bosses at every 10th of a side,
-// big ones at every 3rd.
-constexpr int kBurstEvery = 20;
-constexpr int kBurstSize = 3;
-constexpr int kBossEvery = 10;
-constexpr int kBigEvery = 3;
-constexpr float kNormalSpread = 2.0f;
-constexpr float kBigSpread = 1.4f;
-constexpr float kFastSpread = 2.35f;
-constexpr float kNormalWalk = 1.0f;
-constexpr float kBigWalk = 0.75f;
-constexpr float kBossWalk = 0.5f;
-constexpr float kFastWalk = 1.75f;
+// Where the spiders start: on the ground, 40 out from the axis.
 constexpr float kSpawnDistance = 40.0f;
 constexpr float kGroundHeight = -60.0f;
 
@@ -147,8 +133,8 @@ void PrincessGameController::Start() {
     spidersPerSide = {};
     for (std::vector<NodeHandle>& list : targets) list.clear();
 
-    timeBetweenSpiders = kStartSpawnInterval;
-    timeSinceLastSpider = kStartSpawnInterval;
+    timeBetweenSpiders = spawning.firstInterval;
+    timeSinceLastSpider = spawning.firstInterval;
     timeSinceBoilingOil = kFullOilCharge;
     uiController->UpdateBoilingOilButton(kFullOilCharge);
 
@@ -167,8 +153,8 @@ void PrincessGameController::Update() {
     time += dt;
     uiController->UpdateTimeAmount(time);
 
-    timeBetweenSpiders = Clamp(timeBetweenSpiders - kSpawnIntervalDecay * dt, kMinSpawnInterval,
-                               kStartSpawnInterval);
+    timeBetweenSpiders = Clamp(timeBetweenSpiders - spawning.intervalDecay * dt,
+                               spawning.minInterval, spawning.firstInterval);
 
     timeSinceBoilingOil = Clamp(timeSinceBoilingOil + dt, 0.0f, kFullOilCharge);
 
@@ -232,8 +218,8 @@ void PrincessGameController::Restart() {
     selectedUpgradeZoneSide = -1;
     gold = 0;
     fear = 0.0f;
-    timeBetweenSpiders = kStartSpawnInterval;
-    timeSinceLastSpider = kStartSpawnInterval;
+    timeBetweenSpiders = spawning.firstInterval;
+    timeSinceLastSpider = spawning.firstInterval;
     timeSinceBoilingOil = kFullOilCharge;
 
     uiController->Reset();
@@ -342,17 +328,17 @@ bool PrincessGameController::AnyZoneHasRoomForABowman() const {
 void PrincessGameController::AddBowman() {
     // With every platform full the purchase would buy nothing: it is refused, the gold kept.
     if (!AnyZoneHasRoomForABowman()) return;
-    Purchase(kBowmanPrice, [](UpgradeZone& zone) {
+    Purchase(prices.bowman, [](UpgradeZone& zone) {
         if (zone.numberOfBowmen <= 2) zone.AddBowman();
     });
 }
 
 void PrincessGameController::UpgradeBowmenFireRate() {
-    Purchase(kFireRateUpgradePrice, [](UpgradeZone& zone) { zone.UpgradeBowmenFireRate(); });
+    Purchase(prices.fireRateUpgrade, [](UpgradeZone& zone) { zone.UpgradeBowmenFireRate(); });
 }
 
 void PrincessGameController::UpgradeBowmenDamage() {
-    Purchase(kDamageUpgradePrice, [](UpgradeZone& zone) { zone.UpgradeBowmenDamage(); });
+    Purchase(prices.damageUpgrade, [](UpgradeZone& zone) { zone.UpgradeBowmenDamage(); });
 }
 
 void PrincessGameController::SpawnBoilingOil() {
@@ -411,28 +397,29 @@ void PrincessGameController::SpawnSpiders(float dt) {
     timeSinceLastSpider += dt;
     while (timeSinceLastSpider >= timeBetweenSpiders) {
         const int side = random.Range(0, 6);
-        const float offset = random.Range(-kNormalSpread, kNormalSpread);
+        const float offset = random.Range(-spawning.normalSpread, spawning.normalSpread);
         int total = 0;
         for (int count : spidersPerSide) total += count;
 
-        if (total % kBurstEvery == 0) {
+        if (total % spawning.burstEvery == 0) {
             // The burst leaves the timer alone, so the next tick comes in this same frame.
-            for (int i = 0; i < kBurstSize; ++i) {
+            for (int i = 0; i < spawning.burstSize; ++i) {
                 const int burstSide = random.Range(0, 6);
                 ++spidersPerSide[burstSide];
-                const float burstOffset = random.Range(-kFastSpread, kFastSpread);
-                CreateSpider(fastSpiderTemplate, kFastWalk, burstSide, burstOffset);
+                const float burstOffset = random.Range(-spawning.fastSpread, spawning.fastSpread);
+                CreateSpider(fastSpiderTemplate, spawning.fastWalkingSpeed, burstSide, burstOffset);
             }
             continue;
         }
 
         const int n = ++spidersPerSide[side];
-        if (n % kBossEvery == 0) {
-            CreateSpider(bossSpiderTemplate, kBossWalk, side, 0.0f);
-        } else if (n % kBigEvery == 0) {
-            CreateSpider(bigSpiderTemplate, kBigWalk, side, random.Range(-kBigSpread, kBigSpread));
+        if (n % spawning.bossEvery == 0) {
+            CreateSpider(bossSpiderTemplate, spawning.bossWalkingSpeed, side, 0.0f);
+        } else if (n % spawning.bigEvery == 0) {
+            CreateSpider(bigSpiderTemplate, spawning.bigWalkingSpeed, side,
+                         random.Range(-spawning.bigSpread, spawning.bigSpread));
         } else {
-            CreateSpider(spiderTemplate, kNormalWalk, side, offset);
+            CreateSpider(spiderTemplate, spawning.normalWalkingSpeed, side, offset);
         }
         timeSinceLastSpider -= timeBetweenSpiders;
     }
@@ -692,6 +679,8 @@ void PrincessGameController::Describe(Fields& f) {
     f("boilingOilTemplate", boilingOilTemplate);
     f("towerScript", towerScript);
     f("uiController", uiController);
+    f("spawning", spawning);
+    f("prices", prices);
     f("timeSinceLastSpider", timeSinceLastSpider);
     f("timeSinceBoilingOil", timeSinceBoilingOil);
     f("dragging", dragging);

@@ -19,6 +19,7 @@
 #include "platform/core/routine.h"
 #include "siege/match/game_state.h"
 #include "siege/match/match_hud.h"
+#include "siege/match/match_tuning.h"
 
 namespace hk {
 class AudioSource;
@@ -34,11 +35,6 @@ namespace hk::siege {
 class PrincessTower;
 class SpidersManager;
 class UpgradeZone;
-
-/// Gold prices of the purchases (the overlay's buttons show them too).
-inline constexpr int kBowmanPrice = 20;
-inline constexpr int kFireRateUpgradePrice = 10;
-inline constexpr int kDamageUpgradePrice = 10;
 
 /// The camera's orbit as the controls keep it: its height, and its distance from the tower's
 /// axis, between these.
@@ -65,6 +61,8 @@ public:
     TemplateRef boilingOilTemplate;
     Ref<PrincessTower> towerScript;
     Ref<MatchHud> uiController;  // the HUD (PrincessUIController)
+    SpiderSpawning spawning;     // the scene's, from its tuning
+    PurchasePrices prices;       // the scene's, from its tuning
 
 private:
     float timeSinceLastSpider = 0.0f;
@@ -136,11 +134,11 @@ public:
     void PrincessPanics();
 
     // ---- Purchases and boiling oil ----
-    /// For 20 gold: another bowman on every side that has two or fewer.
+    /// For its price (20 gold): another bowman on every side that has two or fewer.
     void AddBowman();
-    /// For 10 gold: every side's bowmen shoot faster.
+    /// For its price (10 gold): every side's bowmen shoot faster.
     void UpgradeBowmenFireRate();
-    /// For 10 gold: every side's arrows hurt more.
+    /// For its price (10 gold): every side's arrows hurt more.
     void UpgradeBowmenDamage();
     /// Pours boiling oil down the face in view; the charge starts again from 0.
     void SpawnBoilingOil();

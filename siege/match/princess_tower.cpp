@@ -7,6 +7,7 @@
 #include "siege/defenders/upgrade_zone.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
+#include "siege/match/tower_side.h"
 
 namespace hk::siege {
 

@@ -13,6 +13,7 @@
 #include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
+#include "siege/art/siege_motions.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/arrow_slits.h"
 #include "siege/defenders/bowman.h"
@@ -20,6 +21,7 @@
 #include "siege/defenders/crossbow_bolt.h"
 #include "siege/defenders/spearman.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/free_flight.h"
 #include "siege/scene/tuning.h"
 #include "siege/sound/defender_sounds.h"
@@ -105,17 +107,16 @@ AnimatorGraphRef SpearmanAnimations() {
 
 /// How the bodies play each state of BowmanAnimations and SpearmanAnimations.
 PoseTableRef BowmanPoses() {
+    const PeopleMotions& m = UsePeopleMotions();
     static const PoseTableRef table = MakePoseTable(
-        Rig::Humanoid,
-        {{"Idle", Motion::BowLowered}, {"Nock", Motion::BowDraw}, {"Fire", Motion::BowRelease}});
+        Rig::Humanoid, {{"Idle", m.bowLowered}, {"Nock", m.bowDraw}, {"Fire", m.bowRelease}});
     return table;
 }
 
 PoseTableRef SpearmanPoses() {
-    static const PoseTableRef table =
-        MakePoseTable(Rig::Humanoid, {{"Idle", Motion::SpearRest},
-                                      {"Ready", Motion::SpearReady},
-                                      {"Attack", Motion::SpearThrust}});
+    const PeopleMotions& m = UsePeopleMotions();
+    static const PoseTableRef table = MakePoseTable(
+        Rig::Humanoid, {{"Idle", m.spearRest}, {"Ready", m.spearReady}, {"Attack", m.spearThrust}});
     return table;
 }
 

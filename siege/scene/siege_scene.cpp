@@ -22,6 +22,7 @@
 #include "platform/ui/camera_shake.h"
 #include "platform/ui/overlay.h"
 #include "siege/art/siege_art.h"
+#include "siege/art/siege_motions.h"
 #include "siege/bots/siege_autoplay.h"
 #include "siege/hud/match_pause.h"
 #include "siege/hud/princess_ui_controller.h"
@@ -30,6 +31,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/defender_templates.h"
 #include "siege/scene/oil_template.h"
 #include "siege/scene/siege_framing.h"
@@ -136,8 +138,9 @@ AnimatorGraphRef PrincessAnimations() {
 
 /// How she plays each state of PrincessAnimations.
 PoseTableRef PrincessPoses() {
+    const PeopleMotions& m = UsePeopleMotions();
     static const PoseTableRef table =
-        MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}, {"Panic", Motion::Flee}});
+        MakePoseTable(Rig::Humanoid, {{"Walk", m.stroll}, {"Panic", m.flee}});
     return table;
 }
 
@@ -230,6 +233,8 @@ void BuildSiegeScene(Scene& scene) {
 
     NodeHandle controllerNode = scene.CreateNode("GameController");
     auto* controller = controllerNode->AddComponent<PrincessGameController>();
+    controller->spawning = st::kSpawning;
+    controller->prices = st::kPrices;
     controllerNode->AddComponent<SpidersManager>();
     controllerNode->AddComponent<ads::AdController>(common::GameAdAccount());
     Sound(scene, controllerNode, "CalmMusic", common::MusicClip(common::MusicLayer::Calm), true,

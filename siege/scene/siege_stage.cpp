@@ -8,6 +8,7 @@
 #include "platform/core/scene.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/tower_side.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
 

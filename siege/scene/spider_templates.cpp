@@ -12,6 +12,7 @@
 #include "platform/render/posing.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
+#include "siege/art/siege_motions.h"
 #include "siege/scene/siege_feedback.h"
 #include "siege/scene/tuning.h"
 #include "siege/sound/siege_sounds.h"
@@ -63,10 +64,10 @@ AnimatorGraphRef SpiderAnimations() {
 
 /// How the model plays each state of SpiderAnimations.
 PoseTableRef SpiderPoses() {
-    static const PoseTableRef table = MakePoseTable(Rig::Crawler, {{"Walk", Motion::Crawl},
-                                                                   {"Attack1", Motion::Strike},
-                                                                   {"Attack2", Motion::Bite},
-                                                                   {"Death", Motion::Curl}});
+    const SpiderMotions& m = UseSpiderMotions();
+    static const PoseTableRef table = MakePoseTable(
+        Rig::Crawler,
+        {{"Walk", m.crawl}, {"Attack1", m.strike}, {"Attack2", m.bite}, {"Death", m.curl}});
     return table;
 }
 

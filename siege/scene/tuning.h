@@ -5,10 +5,36 @@
 #include <glm/glm.hpp>
 
 #include "common/palette.h"
+#include "siege/match/match_tuning.h"
 
 namespace hk::siege::tuning {
 
 // ---- Match and scene ----
+
+// Spiders come one at a time, 2 s apart as a match starts and 0.1 s apart after 380 s of game;
+// a burst of three fast ones comes at the start and whenever 20 more have come; on each side
+// every 10th spider is a boss and every 3rd otherwise a big one. Normal spiders start up to 2
+// off their face's middle line, big ones 1.4, fast ones 2.35 (bosses on it); the walk animation
+// runs at each kind's pace, its stride fitting the kind's speed below.
+inline constexpr SpiderSpawning kSpawning{
+    .firstInterval = 2.0f,
+    .minInterval = 0.1f,
+    .intervalDecay = 0.005f,
+    .burstEvery = 20,
+    .burstSize = 3,
+    .bossEvery = 10,
+    .bigEvery = 3,
+    .normalSpread = 2.0f,
+    .bigSpread = 1.4f,
+    .fastSpread = 2.35f,
+    .normalWalkingSpeed = 1.0f,
+    .bigWalkingSpeed = 0.75f,
+    .bossWalkingSpeed = 0.5f,
+    .fastWalkingSpeed = 1.75f,
+};
+// Gold: a spider pays its starting health (below), so a bowman costs about seven normal
+// spiders and an upgrade for every side three or four.
+inline constexpr PurchasePrices kPrices{.bowman = 20, .fireRateUpgrade = 10, .damageUpgrade = 10};
 
 // The tower as its model is drawn: the shaft the spiders climb, the ledge the platforms stand on,
 // the upper storey with its parapet, and the top floor where the princess walks.

@@ -63,7 +63,7 @@ int ExpectTablesFit(const Scene& scene) {
             bool inGraph = false;
             for (const AnimatorState& s : graph.states) inGraph = inGraph || s.name == state;
             EXPECT_TRUE(inGraph) << "the pose table names the state \"" << state << "\" ("
-                                 << MotionName(motion) << "), which the graph \"" << graph.name
+                                 << motion->name << "), which the graph \"" << graph.name
                                  << "\" does not have: was it renamed?";
         }
     });

@@ -148,14 +148,15 @@ void ZombiesBot::Think() {
     }
 
     const int credits = match->currentCredits();
+    const TurretPrices& prices = match->turretPrices;
     const TurretKind planned = kBuildOrder[builds_ % 4];
     plan_ = Plan::None;
     if (nextEmpty && standing < turretsBeforeUpgrades) {
-        if (credits >= BuildCost(planned)) plan_ = Plan::Build;
+        if (credits >= prices.BuildCost(planned)) plan_ = Plan::Build;
     } else if (weakest &&
-               credits >= UpgradeCost(TurretKindOf(weakest->child(1)->name), weakestLevel)) {
+               credits >= prices.UpgradeCost(TurretKindOf(weakest->child(1)->name), weakestLevel)) {
         plan_ = Plan::Upgrade;
-    } else if (nextEmpty && credits >= BuildCost(TurretKind::Railgun)) {
+    } else if (nextEmpty && credits >= prices.BuildCost(TurretKind::Railgun)) {
         plan_ = Plan::Build;
     }
     if (plan_ == Plan::None) return;

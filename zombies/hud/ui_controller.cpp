@@ -52,9 +52,12 @@ void UIController::DisplayTurretBuildPanel(glm::vec2 position, int creditsAmount
     UiRect* panel = turretBuildPanel.get();
     if (!panel) return;
     Place(*panel, position);
-    ColourPrice(*panel, "BuildMachineGunButton", creditsAmount, BuildCost(TurretKind::MachineGun));
-    ColourPrice(*panel, "BuildCannonButton", creditsAmount, BuildCost(TurretKind::Cannon));
-    ColourPrice(*panel, "BuildRailgunButton", creditsAmount, BuildCost(TurretKind::Railgun));
+    ColourPrice(*panel, "BuildMachineGunButton", creditsAmount,
+                turretPrices.BuildCost(TurretKind::MachineGun));
+    ColourPrice(*panel, "BuildCannonButton", creditsAmount,
+                turretPrices.BuildCost(TurretKind::Cannon));
+    ColourPrice(*panel, "BuildRailgunButton", creditsAmount,
+                turretPrices.BuildCost(TurretKind::Railgun));
     panel->node().SetActive(true);
 }
 
@@ -84,9 +87,9 @@ void UIController::DisplayTurretUpgradePanel(glm::vec2 position, int creditsAmou
     if (cost) cost->enabled = canRise;
     if (caption) caption->text = canRise ? "Upgrade turret" : "Max upgrade Reached";
     if (kind != TurretKind::None) {
-        if (refund) refund->text = FormatInt(Refund(kind, level));
+        if (refund) refund->text = FormatInt(turretPrices.Refund(kind, level));
         if (canRise && cost) {
-            const int price = UpgradeCost(kind, level);
+            const int price = turretPrices.UpgradeCost(kind, level);
             cost->text = FormatInt(price);
             cost->color = PriceColor(creditsAmount, price);
         }
@@ -115,6 +118,7 @@ void UIController::Describe(Fields& f) {
     f("turretUpgradePanel", turretUpgradePanel);
     f("waveText", waveText);
     f("creditsText", creditsText);
+    f("turretPrices", turretPrices);
 }
 
 }  // namespace hk::zombies

@@ -14,6 +14,7 @@
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 #include "zombies/match/match_hud.h"
+#include "zombies/turrets/turret_kind.h"
 
 namespace hk {
 class UiRect;
@@ -31,6 +32,7 @@ public:
     Ref<UiRect> turretUpgradePanel;
     Ref<UiText> waveText;
     Ref<UiText> creditsText;
+    TurretPrices turretPrices;  // what the panels price, the match's own (the scene sets both)
 
     // ---- Operations ----
     /// Puts the build panel's pivot on the viewport point, colours the prices, shows the panel.

@@ -217,6 +217,7 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     canvas->minUnitPoints = zt::kMinUnitPoints;
     canvas->minUnitMillimetres = zt::kMinUnitMillimetres;
     auto* ui = overlay->AddComponent<UIController>();
+    ui->turretPrices = zt::kTurretPrices;
 
     // The HUD keeps to the part of the screen the device leaves to the game.
     UiRect& safe = Element(scene, "SafeArea", overlay);
@@ -271,12 +272,14 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
 
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();
-    PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun", "50", gameController,
-                "SpawnMachineGun", KindDetail(zt::kMachineGun));
-    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", "75", gameController, "SpawnCannon",
-                KindDetail(zt::kCannon));
-    PanelButton(scene, "BuildRailgunButton", build, 2, "Railgun", "100", gameController,
-                "SpawnRailgun", KindDetail(zt::kRailgun));
+    const TurretPrices& prices = ui->turretPrices;
+    PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun",
+                FormatInt(prices.machineGunCost), gameController, "SpawnMachineGun",
+                KindDetail(zt::kMachineGun));
+    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", FormatInt(prices.cannonCost),
+                gameController, "SpawnCannon", KindDetail(zt::kCannon));
+    PanelButton(scene, "BuildRailgunButton", build, 2, "Railgun", FormatInt(prices.railgunCost),
+                gameController, "SpawnRailgun", KindDetail(zt::kRailgun));
 
     ui->turretUpgradePanel =
         Panel(scene, "TurretUpgradePanel", overlay, zt::kUpgradePanelSize, room);

@@ -36,12 +36,6 @@ constexpr float kTurretBaseHeight = 10.3f;
 
 // ---- Waves ----
 constexpr float kPausedTimeScale = 0.0001f;  // a stopped clock, never 0, as the siege's
-constexpr int kBurstsBeyondWaveNumber = 9;   // wave w has w + 9 bursts
-constexpr int kWavePay = 20;
-constexpr float kWavePause = 5.0f;
-constexpr float kSpawnDelayDrop = 0.05f;
-constexpr float kMinSpawnDelay = 0.25f;
-constexpr float kMaxSpawnDelay = 1.0f;
 
 // ---- Camera and touch ----
 constexpr float kCamDistance = 26.0f;
@@ -106,10 +100,10 @@ void GameController::Start() {
         }
     }
 
-    zombieSpawnDelay = 1.0f;
+    zombieSpawnDelay = waves.firstSpawnDelay;
     credits = startCredits;
     timeSinceLastZombie = 0.0f;
-    zombiesLeftInWave = waveNumber + kBurstsBeyondWaveNumber;
+    zombiesLeftInWave = waveNumber + waves.extraBursts;
     UnpauseGame();
 }
 
@@ -169,13 +163,13 @@ void GameController::SpawnWaves(float dt) {
     }
     if (zombiesLeftInWave == 0) {
         // The wave is over as soon as its last burst is out, whatever its zombies are doing.
-        credits += kWavePay;
+        credits += waves.wavePay;
         ++waveNumber;
-        zombiesLeftInWave = waveNumber + kBurstsBeyondWaveNumber;
-        zombieSpawnDelay =
-            Clamp(zombieSpawnDelay - kSpawnDelayDrop, kMinSpawnDelay, kMaxSpawnDelay);
-        timeSinceLastZombie = -kWavePause;
-        timeBeforeNextWave = kWavePause;
+        zombiesLeftInWave = waveNumber + waves.extraBursts;
+        zombieSpawnDelay = Clamp(zombieSpawnDelay - waves.spawnDelayDrop, waves.minSpawnDelay,
+                                 waves.firstSpawnDelay);
+        timeSinceLastZombie = -waves.wavePause;
+        timeBeforeNextWave = waves.wavePause;
     }
 }
 
@@ -190,8 +184,8 @@ void GameController::SpawnZombie(const Node& spawnPoint) {
     if (auto* animator = z->GetComponent<Animator>()) animator->SetInteger("WalkStyle", walkStyle);
     if (auto* zombie = z->GetComponent<Zombie>()) {
         const float wave = static_cast<float>(waveNumber);
-        zombie->health = wave * 0.5f + 4.5f;
-        zombie->speed = std::min(wave / 10.0f + 1.9f, 3.0f);
+        zombie->health = wave * waves.healthPerWave + waves.baseHealth;
+        zombie->speed = std::min(wave / waves.wavesPerSpeedUnit + waves.baseSpeed, waves.maxSpeed);
     }
     if (ZombiesController* zc = zombiesController.get()) zc->AddZombie(z);
 }
@@ -199,15 +193,15 @@ void GameController::SpawnZombie(const Node& spawnPoint) {
 // ---- Purchases ----
 
 void GameController::SpawnMachineGun() {
-    Build(machineGunTemplate, BuildCost(TurretKind::MachineGun));
+    Build(machineGunTemplate, turretPrices.BuildCost(TurretKind::MachineGun));
 }
 
 void GameController::SpawnCannon() {
-    Build(cannonTemplate, BuildCost(TurretKind::Cannon));
+    Build(cannonTemplate, turretPrices.BuildCost(TurretKind::Cannon));
 }
 
 void GameController::SpawnRailgun() {
-    Build(railgunTemplate, BuildCost(TurretKind::Railgun));
+    Build(railgunTemplate, turretPrices.BuildCost(TurretKind::Railgun));
 }
 
 void GameController::Build(const TemplateRef& turretTemplate, int cost) {
@@ -232,8 +226,9 @@ void GameController::UpgradeTurret() {
     Turret* turret = t->GetComponent<Turret>();
     if (kind == TurretKind::None || !turret) return;
     const int level = turret->upgradeLevel;
-    if (level > kMaxUpgradeLevel - 1 || credits < UpgradeCost(kind, level)) return;
-    credits -= UpgradeCost(kind, level);
+    const int price = turretPrices.UpgradeCost(kind, level);
+    if (level > kMaxUpgradeLevel - 1 || credits < price) return;
+    credits -= price;
     turret->upgradeLevel = level + 1;
     // The renderable's material is this turret's own copy: no other turret lights up.
     const size_t texture = static_cast<size_t>(level + 1);
@@ -251,7 +246,7 @@ void GameController::RemoveTurret() {
     const TurretKind kind = TurretKindOf(t->name);
     if (kind == TurretKind::None) return;
     const Turret* turret = t->GetComponent<Turret>();
-    credits += Refund(kind, turret ? turret->upgradeLevel : 0);
+    credits += turretPrices.Refund(kind, turret ? turret->upgradeLevel : 0);
     if (TurretsController* tc = turretsController.get()) tc->RemoveTurret(t->handle());
     // Gone at the end of the frame; the placement is empty from then on.
     scene().Destroy(t->handle());
@@ -450,6 +445,8 @@ void GameController::Describe(Fields& f) {
     f("zombies", zombies);
     f("waveNumber", waveNumber);
     f("startCredits", startCredits);
+    f("waves", waves);
+    f("turretPrices", turretPrices);
     f("dragging", dragging);
     f("startDrag", startDrag);
     f("endDrag", endDrag);

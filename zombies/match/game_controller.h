@@ -16,6 +16,8 @@
 #include "platform/core/prefab.h"
 #include "platform/render/renderable.h"
 #include "zombies/match/match_hud.h"
+#include "zombies/match/wave_tuning.h"
+#include "zombies/turrets/turret_kind.h"
 
 namespace hk {
 class Camera;
@@ -52,6 +54,8 @@ public:
     NodeHandle zombies;             // parent of every zombie
     int waveNumber = 1;             // the scene's value is the first wave's number
     int startCredits = 0;
+    WaveTuning waves;           // the scene's, from its tuning
+    TurretPrices turretPrices;  // the scene's, from its tuning
 
 private:
     bool dragging = false;
@@ -81,7 +85,7 @@ public:
     void Start() override;
     /// Waves, touch input and selection, camera, panels, labels.
     void Update() override;
-    /// Builds a machine gun on the selected placement (50 credits).
+    /// Builds a machine gun on the selected placement (for its cost: 50 credits).
     void SpawnMachineGun();
     /// Builds a cannon on the selected placement (75 credits).
     void SpawnCannon();
@@ -94,7 +98,7 @@ public:
     /// Selects what a tap on `placement` selects: an empty turret placement for a build, one
     /// with a turret for an upgrade or a sale; anything else (or none) clears the selection.
     void Select(NodeHandle placement);
-    /// Pays credits (turrets pay 5 per kill).
+    /// Pays credits (turrets pay 5 per kill, their controller's `creditsPerKill`).
     void AddCredits(int creditsToAdd);
     /// Asks the platform to close the application.
     void Quit();

@@ -9,6 +9,8 @@
 #include <glm/glm.hpp>
 
 #include "common/palette.h"
+#include "zombies/match/wave_tuning.h"
+#include "zombies/turrets/turret_kind.h"
 
 namespace hk::zombies::tuning {
 
@@ -18,6 +20,25 @@ inline constexpr int kFirstWave = 1;
 // Enough for three machine guns, or a railgun and a machine gun, before the first zombie comes.
 inline constexpr int kStartCredits = 150;
 inline constexpr bool kSpawnZombies = true;
+// Wave w brings w + 9 bursts of a zombie per door, a second apart in the first wave and 0.05 s
+// closer in each wave after, 0.25 s apart from wave 16 on; 5 s of quiet follow each wave, whose
+// end pays 20 credits. A first-wave zombie has 5 health and walks 2 units a second; each wave
+// adds 0.5 health and 0.1 speed, up to 3.
+inline constexpr WaveTuning kWaves{
+    .extraBursts = 9,
+    .firstSpawnDelay = 1.0f,
+    .spawnDelayDrop = 0.05f,
+    .minSpawnDelay = 0.25f,
+    .wavePause = 5.0f,
+    .wavePay = 20,
+    .baseHealth = 4.5f,
+    .healthPerWave = 0.5f,
+    .baseSpeed = 1.9f,
+    .wavesPerSpeedUnit = 10.0f,
+    .maxSpeed = 3.0f,
+};
+// A kill pays 5: a machine gun pays for itself in ten.
+inline constexpr int kCreditsPerKill = 5;
 
 // ---- Tower and ramp ----
 
@@ -85,6 +106,16 @@ inline constexpr TurretKindTuning kCannon{0.8f,  8.0f,  true,
                                           false, 0.12f, {1.0f, 0.55f, 0.15f, 1.0f}};
 inline constexpr TurretKindTuning kRailgun{0.6f, 12.0f, false,
                                            true, 0.07f, {0.45f, 0.9f, 1.0f, 1.0f}};
+// What they cost: a build, and the unit of the upgrades (level L to L + 1 costs unit · (L + 1));
+// a sale gives back half of all spent.
+inline constexpr TurretPrices kTurretPrices{
+    .machineGunCost = 50,
+    .cannonCost = 75,
+    .railgunCost = 100,
+    .machineGunUpgradeUnit = 10,
+    .cannonUpgradeUnit = 15,
+    .railgunUpgradeUnit = 20,
+};
 // Where the head sits on the base and the barrel on the head, out from the wall.
 inline constexpr float kTurretHeadLift = 0.6f;
 inline constexpr float kTurretBarrelLift = 0.35f;

@@ -206,7 +206,7 @@ void KillPayLabel::Start() {
     style.fontSize = zt::kKillPayFontSize;
     style.color = zt::kKillPayColor;
     ShowFloatingLabel(scene(), overlay, node().position() + glm::vec3(0.0f, zt::kKillPayLift, 0.0f),
-                      std::string("+").append(std::to_string(kCreditsPerKill)), style);
+                      std::string("+").append(std::to_string(zt::kCreditsPerKill)), style);
 }
 
 }  // namespace hk::zombies

@@ -114,6 +114,9 @@ void BuildZombiesScene(Scene& scene) {
     match->zombies = zombies;
     match->waveNumber = zt::kFirstWave;
     match->startCredits = zt::kStartCredits;
+    match->waves = zt::kWaves;
+    match->turretPrices = zt::kTurretPrices;
+    turrets->creditsPerKill = zt::kCreditsPerKill;
 
     NodeHandle music = scene.CreateNode("Music");
     auto* tune = music->AddComponent<AudioSource>(ZombieMusicClip(), true, true);

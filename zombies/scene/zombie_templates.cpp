@@ -11,6 +11,7 @@
 #include "platform/render/hit_flash.h"
 #include "platform/render/posing.h"
 #include "platform/ui/animator.h"
+#include "zombies/art/zombie_motions.h"
 #include "zombies/horde/zombie.h"
 #include "zombies/scene/tuning.h"
 #include "zombies/scene/zombie_feedback.h"
@@ -58,8 +59,9 @@ AnimatorGraphRef ZombieAnimations() {
 
 /// How the model plays each state of ZombieAnimations.
 PoseTableRef ZombiePoses() {
+    const ZombieMotions& m = UseZombieMotions();
     static const PoseTableRef table =
-        MakePoseTable(Rig::Humanoid, {{"Shamble", Motion::Shamble}, {"Limp", Motion::Limp}});
+        MakePoseTable(Rig::Humanoid, {{"Shamble", m.shamble}, {"Limp", m.limp}});
     return table;
 }
 

@@ -9,42 +9,51 @@ TurretKind TurretKindOf(std::string_view nodeName) {
     return TurretKind::None;
 }
 
-int BuildCost(TurretKind kind) {
+int TurretPrices::BuildCost(TurretKind kind) const {
     switch (kind) {
         case TurretKind::MachineGun:
-            return 50;
+            return machineGunCost;
         case TurretKind::Cannon:
-            return 75;
+            return cannonCost;
         case TurretKind::Railgun:
-            return 100;
+            return railgunCost;
         case TurretKind::None:
             break;
     }
     return 0;
 }
 
-int UpgradeUnit(TurretKind kind) {
+int TurretPrices::UpgradeUnit(TurretKind kind) const {
     switch (kind) {
         case TurretKind::MachineGun:
-            return 10;
+            return machineGunUpgradeUnit;
         case TurretKind::Cannon:
-            return 15;
+            return cannonUpgradeUnit;
         case TurretKind::Railgun:
-            return 20;
+            return railgunUpgradeUnit;
         case TurretKind::None:
             break;
     }
     return 0;
 }
 
-int UpgradeCost(TurretKind kind, int level) {
+int TurretPrices::UpgradeCost(TurretKind kind, int level) const {
     return UpgradeUnit(kind) * (level + 1);
 }
 
-int Refund(TurretKind kind, int level) {
+int TurretPrices::Refund(TurretKind kind, int level) const {
     // Every upgrade up to `level` together: unit · (1 + 2 + ... + level).
     const int spent = BuildCost(kind) + UpgradeUnit(kind) * level * (level + 1) / 2;
     return spent / 2;
+}
+
+void TurretPrices::Describe(Fields& f) const {
+    f("machineGunCost", machineGunCost);
+    f("cannonCost", cannonCost);
+    f("railgunCost", railgunCost);
+    f("machineGunUpgradeUnit", machineGunUpgradeUnit);
+    f("cannonUpgradeUnit", cannonUpgradeUnit);
+    f("railgunUpgradeUnit", railgunUpgradeUnit);
 }
 
 }  // namespace hk::zombies

@@ -230,7 +230,7 @@ void TurretsController::Kill(Node& zombieNode, std::vector<NodeHandle>& zombies)
     const NodeHandle h = zombieNode.handle();
     std::erase(zombies, h);
     if (ZombiesController* zc = zombiesController.get()) zc->RemoveZombie(h);
-    if (GameController* match = gameController.get()) match->AddCredits(kCreditsPerKill);
+    if (GameController* match = gameController.get()) match->AddCredits(creditsPerKill);
 }
 
 void TurretsController::SpawnEffect(const TemplateRef& effect, glm::vec3 position) {
@@ -241,6 +241,7 @@ void TurretsController::Describe(Fields& f) {
     f("explosionTemplate", explosionTemplate);
     f("bloodSplashTemplate", bloodSplashTemplate);
     f("gameController", gameController);
+    f("creditsPerKill", creditsPerKill);
     f("zombiesController", zombiesController);
     f("turrets", turrets);
 }

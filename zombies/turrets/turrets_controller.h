@@ -18,8 +18,6 @@ class Node;
 
 namespace hk::zombies {
 
-/// What a turret's kill pays the match.
-inline constexpr int kCreditsPerKill = 5;
 /// How far a turret reaches: from its root to a zombie's aim point, in world units.
 inline constexpr float kTurretRange = 10.0f;
 /// A zombie is aimed at this far above its feet.
@@ -37,6 +35,7 @@ public:
     TemplateRef explosionTemplate;    // the blast of exploding shots
     TemplateRef bloodSplashTemplate;  // at every zombie hit
     Ref<GameController> gameController;
+    int creditsPerKill = 5;  // what a turret's kill pays the match; the scene's, from its tuning
 
 private:
     Ref<ZombiesController> zombiesController;

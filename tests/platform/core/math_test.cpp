@@ -108,35 +108,6 @@ TEST(MathSpace, NonFiniteAnglesGiveNaNNotUndefinedBehaviour) {
 
 // ---- Tower geometry ----
 
-TEST(MathTower, SideDirectionsAndLaterals) {
-    struct Case {
-        int side;
-        glm::vec3 d, lateral;
-        float facing;  // heading about world up, from +z towards +x
-    };
-    const std::vector<Case> cases = {
-        {0, {kHalfSqrt3, 0, 0.5f}, {-0.5f, 0, kHalfSqrt3}, 60},
-        {1, {0, 0, 1}, {-1, 0, 0}, 0},
-        {2, {-kHalfSqrt3, 0, 0.5f}, {-0.5f, 0, -kHalfSqrt3}, 300},
-        {3, {-kHalfSqrt3, 0, -0.5f}, {0.5f, 0, -kHalfSqrt3}, 240},
-        {4, {0, 0, -1}, {1, 0, 0}, 180},
-        {5, {kHalfSqrt3, 0, -0.5f}, {0.5f, 0, kHalfSqrt3}, 120},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE("side " + std::to_string(c.side));
-        const glm::vec3 d = SideDirection(c.side);
-        // Exact, so that zeros stay zeros and faces meet without seams.
-        EXPECT_FLOAT_EQ(d.x, c.d.x);
-        EXPECT_EQ(d.y, 0.0f);
-        EXPECT_FLOAT_EQ(d.z, c.d.z);
-        const glm::vec3 l = SideLateral(c.side);
-        EXPECT_TRUE(Near(l, c.lateral, 1e-6f));
-        EXPECT_TRUE(Near(l, glm::cross(d, kWorldUp), 0.0f));
-        EXPECT_FLOAT_EQ(glm::length(d), 1.0f);
-        EXPECT_TRUE(SameAngle(Yaw(LookRotation(d)), c.facing));
-    }
-}
-
 TEST(MathTower, HorizontalDirectionIsExactOnQuarterTurns) {
     EXPECT_EQ(HorizontalDirection(0), glm::vec3(1, 0, 0));
     EXPECT_EQ(HorizontalDirection(90), glm::vec3(0, 0, 1));
@@ -165,15 +136,6 @@ TEST(MathTower, CameraYawPicksTheFaceInView) {
         const float yaw = Yaw(EulerToQuat({35, c.yaw, 3}));
         EXPECT_TRUE(SameAngle(yaw, c.yaw));
         EXPECT_EQ(SideFacing(yaw), c.side);
-    }
-}
-
-TEST(MathTower, CameraOrbitingTheTowerFacesTheFaceBelowIt) {
-    for (int s = 0; s < 6; ++s) {
-        SCOPED_TRACE("side " + std::to_string(s));
-        const glm::vec3 camera = 22.0f * SideDirection(s) + 40.0f * kWorldUp;
-        const glm::quat look = LookRotation(glm::vec3(0, 24, 0) - camera);
-        EXPECT_EQ(SideFacing(Yaw(look)), s);
     }
 }
 
@@ -227,7 +189,7 @@ TEST(MathLook, LookRotationAxes) {
          {-kHalfSqrt2, kHalfSqrt2, 0},
          {0, 0, -1}},
         {"spider on the wall", {0, 1, 0}, toOutsideAndUp, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}},
-        {"spider spawning", kWorldUp, SideDirection(1), {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}},
+        {"up along the hint", kWorldUp, kForward, {0, 1, 0}, {0, 0, 1}, {-1, 0, 0}},
         // Forward along the up hint: the shortest arc from +z.
         {"straight down", {0, -1, 0}, kWorldUp, {0, -1, 0}, {0, 0, 1}, {1, 0, 0}},
         {"straight up", {0, 2, 0}, kWorldUp, {0, 1, 0}, {0, 0, -1}, {1, 0, 0}},

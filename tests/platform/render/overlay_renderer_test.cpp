@@ -58,10 +58,40 @@ protected:
 
 TEST_F(OverlayGeometryTest, TheGamesSpriteNamesAreAllKnown) {
     for (const char* name : {"", "button", "panel", "round", "warning_frame", "slider", "crosshair",
-                             "touch", "gate_left", "gate_right", "icon_coin"}) {
+                             "touch", "gate_left", "gate_right"}) {
         EXPECT_TRUE(IsKnownSprite(name)) << name;
     }
     EXPECT_FALSE(IsKnownSprite("sprocket"));
+}
+
+TEST_F(OverlayGeometryTest, AnIconPutInIsASpriteOfItsOwnKindAndANameIsTakenOnce) {
+    constexpr IconRecipe kTestIcons[] = {
+        {"test_icon_dot", "    d = length(q) - 0.5;"},
+        {"test_icon_bar", "    d = sdBox(q, vec2(0.8, 0.2), 0.0);"}};
+    RegisterIcons(kTestIcons);
+    const std::size_t sprites = SpriteNames().size();
+    RegisterIcons(kTestIcons);
+    EXPECT_EQ(SpriteNames().size(), sprites) << "the same icons again change nothing";
+    EXPECT_TRUE(IsKnownSprite("test_icon_dot"));
+    const std::vector<std::string_view> names = SpriteNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "test_icon_bar"), names.end());
+
+    testing::internal::CaptureStderr();
+    RegisterIcon("test_icon_dot", "    d = 0.0;");  // another shape under a taken name
+    RegisterIcon("panel", "    d = 0.0;");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("\"test_icon_dot\" is there already"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"panel\" is there already"), std::string::npos) << errors;
+
+    // Each icon draws as a kind of its own, with a pixel of margin round its rectangle.
+    Element("Dot", {100, 300}, {40, 40}).AddComponent<UiImage>()->sprite = "test_icon_dot";
+    Element("Bar", {400, 300}, {40, 40}).AddComponent<UiImage>()->sprite = "test_icon_bar";
+    const std::vector<UiVertex> v = Build();
+    ASSERT_EQ(v.size(), 12u);
+    const float kinds[2] = {v[0].shape.x, v[6].shape.x};
+    EXPECT_FLOAT_EQ(Bounds({v.begin(), v.begin() + 6}).x, 79.0f);
+    EXPECT_GE(kinds[0], 20.0f) << "beyond the engine's own shapes";
+    EXPECT_NE(kinds[0], kinds[1]);
 }
 
 TEST_F(OverlayGeometryTest, HorizontalFillCutsTheImageAndRadialFillGoesToTheShader) {

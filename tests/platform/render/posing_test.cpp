@@ -1,5 +1,6 @@
-// Procedural poses: two-bone reach, each rig's motions, and pose tables that say which motion a
-// state plays (the engine reads nothing into a state's name).
+// Procedural poses: two-bone reach, what each rig makes of a pose and of standing, the motion
+// library, and pose tables that say which motion a state plays (the engine reads nothing into a
+// state's name). The game's own motions are tested with its art.
 
 #include "platform/render/posing.h"
 
@@ -12,14 +13,12 @@
 #include "platform/core/scene.h"
 #include "platform/render/model.h"
 #include "platform/ui/animator.h"
+#include "pose_checks.h"
 #include "test_models.h"
+#include "test_motions.h"
 
 namespace hk {
 namespace {
-
-glm::vec3 Origin(const glm::mat4& m) {
-    return glm::vec3(m[3]);
-}
 
 const Model& TestModel(const char* name) {
     UseTestModels();
@@ -28,21 +27,19 @@ const Model& TestModel(const char* name) {
     return *model;
 }
 
-/// The index of the first part with that role.
-std::size_t PartWithRole(const Model& model, int role) {
-    for (std::size_t i = 0; i < model.parts.size(); ++i) {
-        if (model.parts[i].role == role) return i;
-    }
-    ADD_FAILURE() << "no part with role " << role;
-    return 0;
-}
-
-PoseInput At(Motion motion, float normalizedTime, float stateTime = 0.0f) {
+PoseInput At(const Motion* motion, float normalizedTime, float time = 0.0f) {
     PoseInput in;
     in.motion = motion;
     in.normalizedTime = normalizedTime;
-    in.stateTime = stateTime;
+    in.time = time;
     return in;
+}
+
+void ExpectSamePose(const std::vector<glm::mat4>& a, const std::vector<glm::mat4>& b) {
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        for (int c = 0; c < 4; ++c) EXPECT_NEAR(glm::distance(a[i][c], b[i][c]), 0.0f, 1e-5f);
+    }
 }
 
 TEST(SolveTwoBoneTest, KeepsBothLengthsAndBendsTowardsThePole) {
@@ -76,6 +73,7 @@ TEST(SolveTwoBoneTest, KeepsBothLengthsAndBendsTowardsThePole) {
 class CrawlerPoseTest : public ::testing::Test {
 protected:
     const Model& crawler = TestModel("test_crawler");
+    const TestMotions& motions = UseTestMotions();
     std::vector<glm::mat4> pose;
 
     /// Where leg i's tibia ends (its foot), in model space.
@@ -83,111 +81,130 @@ protected:
         return glm::vec3(pose[PartWithRole(crawler, crawler_joint::kTibia + leg)] *
                          glm::vec4(1, 0, 0, 1));
     }
-    float Reach() const {
-        float reach = 0.0f;
-        for (int leg = 0; leg < 8; ++leg) reach += glm::length(glm::vec2(Foot(leg).x, Foot(leg).z));
-        return reach;
-    }
 };
 
-TEST_F(CrawlerPoseTest, CrawlingFeetStepOnTheWallAndTheCycleRepeats) {
-    int planted = 0;
-    for (int k = 0; k < 8; ++k) {
-        PoseModel(crawler, At(Motion::Crawl, static_cast<float>(k) / 8.0f), pose);
-        for (int leg = 0; leg < 8; ++leg) {
-            const glm::vec3 f = Foot(leg);
-            EXPECT_GE(f.y, -0.05f) << "feet never sink into the wall";
-            if (std::abs(f.y) < 0.05f) ++planted;
-        }
-    }
-    EXPECT_GT(planted, 8 * 8 / 2) << "most feet are planted at any time";
-    PoseModel(crawler, At(Motion::Crawl, 0.3f), pose);
-    const std::vector<glm::mat4> a = pose;
-    PoseModel(crawler, At(Motion::Crawl, 1.3f), pose);
-    for (std::size_t i = 0; i < pose.size(); ++i) {
-        for (int c = 0; c < 4; ++c) EXPECT_NEAR(glm::distance(a[i][c], pose[i][c]), 0.0f, 1e-3f);
+TEST_F(CrawlerPoseTest, TheLegsReachTheFeetOfTheMotionFromTheTurnedBody) {
+    PoseModel(crawler, At(nullptr, 0.0f), pose);
+    const glm::vec3 bodyStanding = PoseOrigin(pose[0]);
+    PoseModel(crawler, At(motions.rear, 0.0f), pose);
+    // The body rises by its lift and rears about its pivot, front up.
+    const glm::vec3 front = glm::vec3(pose[0] * glm::vec4(0, kCrawlerPivot.y, 3.0f, 1));
+    EXPECT_GT(front.y, kCrawlerPivot.y + 1.0f + 0.5f) << "the front rises over the lift";
+    EXPECT_GT(PoseOrigin(pose[0]).y, bodyStanding.y);
+    EXPECT_NEAR(glm::distance(Foot(0), crawler.legs[0].foot + glm::vec3(0, 3, 1)), 0.0f, 1e-3f);
+    for (int leg = 1; leg < 8; ++leg) {
+        EXPECT_NEAR(glm::distance(Foot(leg), crawler.legs[static_cast<std::size_t>(leg)].foot),
+                    0.0f, 1e-3f)
+            << "leg " << leg << " stays on its rest foot";
     }
 }
 
-TEST_F(CrawlerPoseTest, CurlDrawsTheLegsInStrikeRaisesTheFrontOnesBiteLunges) {
-    PoseModel(crawler, At(Motion::Crawl, 0.0f), pose);
-    const float reachAlive = Reach();
-    const glm::vec3 bodyAtRest = Origin(pose[0]);
-    PoseModel(crawler, At(Motion::Curl, 0.0f, 2.0f), pose);
-    EXPECT_LT(Reach(), reachAlive * 0.6f);
-
-    PoseModel(crawler, At(Motion::Strike, 0.45f), pose);
-    EXPECT_GT(Foot(0).y, 2.0f) << "a front leg is raised to strike";
-    EXPECT_LT(Foot(2).y, 0.5f) << "the middle legs hold on";
-
-    PoseModel(crawler, At(Motion::Bite, 0.5f), pose);
-    EXPECT_GT(Origin(pose[0]).z, bodyAtRest.z + 1.0f) << "the body lunges forward";
-    EXPECT_LT(Foot(0).y, 0.5f) << "a bite keeps every foot down";
+TEST_F(CrawlerPoseTest, StandingFeetShiftNowAndThenButNeverSink) {
+    float highest = 0.0f;
+    for (int k = 0; k < 100; ++k) {
+        PoseModel(crawler, At(&Stand(), 0.0f, 0.05f * static_cast<float>(k)), pose);
+        for (int leg = 0; leg < 8; ++leg) {
+            EXPECT_GE(Foot(leg).y, -0.05f) << "feet never sink into the wall";
+            highest = std::max(highest, Foot(leg).y);
+        }
+    }
+    EXPECT_GT(highest, 0.1f) << "a foot lifts now and then";
+    std::vector<glm::mat4> none;
+    PoseModel(crawler, At(nullptr, 0.0f, 2.0f), none);
+    PoseModel(crawler, At(&Stand(), 0.0f, 2.0f), pose);
+    ExpectSamePose(none, pose);  // no motion stands
+    PoseModel(crawler, At(motions.reach, 0.0f, 2.0f), pose);
+    ExpectSamePose(none, pose);  // so does another rig's
 }
 
 // ---- Humanoid ----
 
-TEST(HumanPoseTest, TheRightHandsMeshShowsOnlyWhileTheBowIsDrawn) {
+class HumanPoseTest : public ::testing::Test {
+protected:
     const Model& person = TestModel("test_person");
+    const TestMotions& motions = UseTestMotions();
     std::vector<glm::mat4> pose;
-    const std::size_t arrow = PartWithRole(person, human_joint::kHeldRight);
-    struct Case {
-        Motion motion;
-        float t;
-        bool shown;
-    };
-    for (const Case& c :
-         {Case{Motion::BowDraw, 0.5f, true}, Case{Motion::BowLowered, 0.5f, false},
-          Case{Motion::BowRelease, 0.0f, true}, Case{Motion::BowRelease, 0.5f, false}}) {
-        PoseModel(person, At(c.motion, c.t), pose);
-        EXPECT_EQ(pose[arrow][3][3] != 0.0f, c.shown) << MotionName(c.motion) << " at " << c.t;
+
+    glm::vec3 PartOrigin(int role) const { return PoseOrigin(pose[PartWithRole(person, role)]); }
+    /// Where a forearm ends (its hand): it runs along its -y for its length.
+    glm::vec3 Hand(int forearmRole) const {
+        return glm::vec3(pose[PartWithRole(person, forearmRole)] * glm::vec4(0, -1, 0, 1));
     }
+};
+
+TEST_F(HumanPoseTest, TheArmsReachTheHandsOfTheMotionInTheTorsosFrame) {
+    PoseModel(person, At(motions.reach, 0.0f), pose);
+    const glm::mat4& torso = pose[PartWithRole(person, human_joint::kTorso)];
+    // The torso is scaled by its part's scale; its frame's origin and axes are the hips'.
+    const glm::vec3 hips = PartOrigin(human_joint::kHips);
+    EXPECT_NEAR(glm::distance(Hand(human_joint::kForearmL), hips + test_motions::kReachLeft), 0.0f,
+                0.02f);
+    EXPECT_NEAR(glm::distance(Hand(human_joint::kForearmR), hips + test_motions::kReachRight), 0.0f,
+                0.02f);
+    EXPECT_NEAR(PoseOrigin(torso).y, kHumanHipHeight, 0.02f) << "breathing barely moves the hips";
+    EXPECT_EQ(pose[PartWithRole(person, human_joint::kHeldRight)], glm::mat4(0.0f))
+        << "a hidden held mesh is drawn nowhere";
+    EXPECT_NE(pose[PartWithRole(person, human_joint::kHeldLeft)], glm::mat4(0.0f));
 }
 
-TEST(HumanPoseTest, ASpearThrustReachesForwardAndComesBack) {
-    const Model& person = TestModel("test_person");
-    std::vector<glm::mat4> pose;
-    const std::size_t spear = PartWithRole(person, human_joint::kHeldRight);
-    auto reach = [&](float t) {
-        PoseModel(person, At(Motion::SpearThrust, t), pose);
-        return Origin(pose[spear]).z;
-    };
-    EXPECT_GT(reach(0.55f), reach(0.0f) + 0.2f);
-    EXPECT_NEAR(reach(1.0f), reach(0.0f), 0.05f);
+TEST_F(HumanPoseTest, StandingBreathesAndStepsOnlyWhileTheNodeMoves) {
+    float lowest = 10.0f, highest = -10.0f, stride = 0.0f;
+    for (int k = 0; k < 60; ++k) {
+        PoseInput in = At(&Stand(), 0.0f, 0.05f * static_cast<float>(k));
+        PoseModel(person, in, pose);
+        lowest = std::min(lowest, PartOrigin(human_joint::kHips).y);
+        highest = std::max(highest, PartOrigin(human_joint::kHips).y);
+        EXPECT_NEAR(PartOrigin(human_joint::kShinL).z, PartOrigin(human_joint::kShinR).z, 1e-4f)
+            << "standing still, the knees stay side by side";
+        in.moveSpeed = 1.0f;
+        PoseModel(person, in, pose);
+        stride = std::max(stride, std::abs(PartOrigin(human_joint::kShinL).z -
+                                           PartOrigin(human_joint::kShinR).z));
+    }
+    EXPECT_GT(highest - lowest, 0.01f) << "the breath lifts the hips";
+    EXPECT_LT(highest - lowest, 0.03f);
+    EXPECT_GT(stride, 0.1f) << "moving, the feet step";
 }
 
-TEST(HumanPoseTest, EachMotionHoldsTheHandsItsOwnWay) {
-    // Where the left hand is, relative to the head, in each motion.
-    const Model& person = TestModel("test_person");
-    std::vector<glm::mat4> pose;
-    const std::size_t head = PartWithRole(person, human_joint::kHead);
-    const std::size_t forearm = PartWithRole(person, human_joint::kForearmL);
-    auto hand = [&](Motion motion, float stateTime = 0.0f) {
-        PoseModel(person, At(motion, 0.3f, stateTime), pose);
-        // A forearm runs along its -y for its length.
-        return glm::vec3(pose[forearm] * glm::vec4(0, -1, 0, 1)) - Origin(pose[head]);
+TEST(HumanoidWalkTest, FeetAlternateAndTheRightOneCanDrag) {
+    struct Step {
+        float left = 0.0f, right = 0.0f;  // the highest each foot lifts over a cycle
     };
-    const glm::vec3 strolling = hand(Motion::Stroll);
-    EXPECT_GT(hand(Motion::Flee).y, strolling.y + 0.2f) << "fleeing, the hands go up";
-    EXPECT_GT(hand(Motion::Shamble).z, strolling.z + 0.3f) << "shambling, they reach out in front";
-    PoseModel(person, At(Motion::Fall, 0.0f, 2.0f), pose);
-    EXPECT_LT(Origin(pose[head]).y, 0.5f) << "fallen, the head is near the ground";
+    auto steps = [](float drag) {
+        Step s;
+        for (int k = 0; k < 40; ++k) {
+            HumanoidPose p;
+            PoseInput in;
+            in.time = static_cast<float>(k) / 40.0f;
+            const float phase = HumanoidWalk(in, p, 1.0f, 0.4f, 0.1f, drag);
+            EXPECT_NEAR(phase, in.time + Hash01(0), 1e-6f);
+            EXPECT_FALSE(p.footL.y > 0.095f && p.footR.y > 0.095f) << "one foot is down";
+            s.left = std::max(s.left, p.footL.y);
+            s.right = std::max(s.right, p.footR.y);
+        }
+        return s;
+    };
+    const Step even = steps(0.0f), dragging = steps(0.7f);
+    EXPECT_NEAR(even.left, even.right, 0.01f);
+    EXPECT_NEAR(dragging.left, even.left, 1e-6f);
+    EXPECT_LT(dragging.right - 0.09f, (even.right - 0.09f) * 0.5f);
 }
 
 // ---- Gate, spinner, static ----
 
-TEST(GatePoseTest, TheLeafSwingsOpenOverTheClipAndShutWhenClosing) {
+TEST(GatePoseTest, TheLeafOpensAsFarAsThePoseSaysAndStandsShut) {
     const Model& gate = TestModel("test_gate");
+    const TestMotions& motions = UseTestMotions();
     std::vector<glm::mat4> pose;
-    auto angle = [&](Motion motion, float t) {
+    auto angle = [&](const Motion* motion, float t) {
         PoseModel(gate, At(motion, t), pose);
         const glm::vec3 x = glm::vec3(pose[0][0]);
         return glm::degrees(std::atan2(-x.z, x.x));
     };
-    EXPECT_NEAR(angle(Motion::Open, 0.0f), 0.0f, 0.01f);
-    EXPECT_NEAR(std::abs(angle(Motion::Open, 1.0f)), 105.0f, 0.01f);
-    EXPECT_NEAR(std::abs(angle(Motion::Close, 1.0f)), 0.0f, 0.01f);
-    EXPECT_NEAR(angle(Motion::Stand, 0.7f), 0.0f, 0.01f);
+    EXPECT_NEAR(angle(motions.swing, 0.0f), 0.0f, 0.01f);
+    EXPECT_NEAR(std::abs(angle(motions.swing, 1.0f)), 105.0f, 0.01f);
+    EXPECT_NEAR(std::abs(angle(motions.swing, 0.5f)), 52.5f, 0.01f);
+    EXPECT_NEAR(angle(&Stand(), 0.7f), 0.0f, 0.01f);
 }
 
 TEST(SpinnerPoseTest, TurnsWithTheClock) {
@@ -208,44 +225,86 @@ TEST(StaticPoseTest, PartsSitAtTheirRestPlacement) {
     for (const glm::mat4& m : pose) EXPECT_EQ(m, glm::mat4(1.0f));
 }
 
+// ---- The motion library ----
+
+TEST(MotionLibraryTest, MotionsAreFoundByNameWithTheirRigsAndStandComesFirst) {
+    const TestMotions& motions = UseTestMotions();
+    struct Case {
+        const char* name;
+        const Motion* motion;
+        Rig rig;
+    };
+    for (const Case& c :
+         {Case{"Stand", &Stand(), Rig::Static}, Case{"TestRear", motions.rear, Rig::Crawler},
+          Case{"TestReach", motions.reach, Rig::Humanoid},
+          Case{"TestSwing", motions.swing, Rig::Gate}}) {
+        EXPECT_EQ(FindMotion(c.name), c.motion) << c.name;
+        EXPECT_EQ(c.motion->name, c.name);
+        EXPECT_EQ(c.motion->rig, c.rig) << c.name;
+    }
+    EXPECT_EQ(FindMotion("Nothing"), nullptr);
+    ASSERT_FALSE(Motions().empty());
+    EXPECT_EQ(Motions().front(), &Stand());
+}
+
+TEST(MotionLibraryTest, ASecondMotionUnderATakenNameIsRefusedAndTheFirstStays) {
+    const TestMotions& motions = UseTestMotions();
+    const std::size_t before = Motions().size();
+    testing::internal::CaptureStderr();
+    const Motion& again = RegisterMotion("TestReach", &test_motions::Swing);
+    const Motion& stand = RegisterMotion("Stand", &test_motions::Rear);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(&again, motions.reach);
+    EXPECT_EQ(again.rig, Rig::Humanoid);
+    EXPECT_EQ(&stand, &Stand());
+    EXPECT_NE(errors.find("\"TestReach\" is there already"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\"Stand\" is there already"), std::string::npos) << errors;
+    EXPECT_EQ(Motions().size(), before);
+}
+
 // ---- Pose tables ----
 
 TEST(PoseTableTest, MotionsBelongToTheirRigs) {
+    const TestMotions& m = UseTestMotions();
     struct Case {
         Rig rig;
-        Motion motion;
+        const Motion* motion;
         bool has;
     };
     const Case cases[] = {
-        {Rig::Crawler, Motion::Crawl, true},  {Rig::Crawler, Motion::Stand, true},
-        {Rig::Crawler, Motion::Flee, false},  {Rig::Humanoid, Motion::SpearThrust, true},
-        {Rig::Humanoid, Motion::Bite, false}, {Rig::Gate, Motion::Open, true},
-        {Rig::Gate, Motion::BowDraw, false},  {Rig::Static, Motion::Stand, true},
-        {Rig::Spinner, Motion::Crawl, false},
+        {Rig::Crawler, m.rear, true},   {Rig::Crawler, &Stand(), true},
+        {Rig::Crawler, m.reach, false}, {Rig::Humanoid, m.reach, true},
+        {Rig::Humanoid, m.rear, false}, {Rig::Gate, m.swing, true},
+        {Rig::Gate, m.reach, false},    {Rig::Static, &Stand(), true},
+        {Rig::Spinner, m.rear, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RigHasMotion(c.rig, c.motion), c.has)
-            << RigName(c.rig) << " " << MotionName(c.motion);
+        EXPECT_EQ(RigHasMotion(c.rig, *c.motion), c.has) << RigName(c.rig) << " " << c.motion->name;
     }
 }
 
-TEST(PoseTableTest, AMotionOfAnotherRigOrASecondRowIsDroppedWithAnError) {
+TEST(PoseTableTest, AMotionOfAnotherRigNoneOrASecondRowIsDroppedWithAnError) {
+    const TestMotions& m = UseTestMotions();
     testing::internal::CaptureStderr();
-    const PoseTableRef table = MakePoseTable(Rig::Crawler, {{"Walk", Motion::Crawl},
-                                                            {"Run", Motion::Flee},
-                                                            {"Walk", Motion::Curl},
-                                                            {"Die", Motion::Curl}});
+    const PoseTableRef table = MakePoseTable(Rig::Crawler, {{"Walk", m.rear},
+                                                            {"Run", m.reach},
+                                                            {"Walk", &Stand()},
+                                                            {"Hop", nullptr},
+                                                            {"Die", &Stand()}});
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("no motion Flee for the state \"Run\""), std::string::npos) << errors;
+    EXPECT_NE(errors.find("no motion TestReach for the state \"Run\""), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("no motion (none) for the state \"Hop\""), std::string::npos) << errors;
     EXPECT_NE(errors.find("\"Walk\" is listed twice"), std::string::npos) << errors;
     ASSERT_EQ(table->states.size(), 2u);
-    EXPECT_EQ(*table->Find("Walk"), Motion::Crawl);
+    EXPECT_EQ(table->Find("Walk"), m.rear);
     EXPECT_EQ(table->Find("Run"), nullptr);
-    EXPECT_EQ(*table->Find("Die"), Motion::Curl);
+    EXPECT_EQ(table->Find("Die"), &Stand());
 }
 
 TEST(PoseTableTest, AStatePlaysWhatTheTableSaysWhateverItsName) {
     // Names that once meant something to the engine ("Death", "Attack2") mean nothing now.
+    const TestMotions& m = UseTestMotions();
     AnimatorGraph g;
     g.name = "Names";
     g.states = {MakeState("Death", 1.0f, true), MakeState("Attack2", 1.0f, true),
@@ -253,13 +312,13 @@ TEST(PoseTableTest, AStatePlaysWhatTheTableSaysWhateverItsName) {
     Scene scene;
     auto* animator = scene.CreateNode("Crawler")->AddComponent<Animator>(MakeAnimatorGraph(g));
     const PoseTableRef table =
-        MakePoseTable(Rig::Crawler, {{"Death", Motion::Crawl}, {"Attack2", Motion::Curl}});
+        MakePoseTable(Rig::Crawler, {{"Death", m.rear}, {"Attack2", &Stand()}});
     struct Case {
         const char* state;
-        Motion motion;
+        const Motion* motion;
     };
-    for (const Case& c : {Case{"Death", Motion::Crawl}, Case{"Attack2", Motion::Curl},
-                          Case{"Idle", Motion::Stand}}) {
+    for (const Case& c :
+         {Case{"Death", m.rear}, Case{"Attack2", &Stand()}, Case{"Idle", nullptr}}) {
         ASSERT_TRUE(animator->Play(c.state));
         EXPECT_EQ(PoseInputFrom(*animator, *table, 0.0f).motion, c.motion) << c.state;
     }

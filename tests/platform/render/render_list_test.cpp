@@ -17,6 +17,7 @@
 #include "platform/ui/camera_shake.h"
 #include "platform/ui/input.h"
 #include "test_models.h"
+#include "test_motions.h"
 
 namespace hk {
 namespace {
@@ -184,18 +185,17 @@ TEST_F(RenderListTest, TheTablesMotionPosesTheModelAndProblemsAreReportedOnce) {
     struct Case {
         const char* state;
         PoseTableRef table;
-        const char* error;  // "" for none
-        Motion motion;      // what the model plays
+        const char* error;     // "" for none
+        const Motion* motion;  // what the model plays
     };
-    const PoseTableRef crawl = MakePoseTable(Rig::Crawler, {{"Walk", Motion::Crawl}});
+    const TestMotions& motions = UseTestMotions();
+    const PoseTableRef crawl = MakePoseTable(Rig::Crawler, {{"Walk", motions.rear}});
     const Case cases[] = {
-        {"Walk", crawl, "", Motion::Crawl},
-        {"Lunge", crawl, "no motion in its pose table for the animator state \"Lunge\"",
-         Motion::Stand},
-        {"Walk", nullptr, "has no pose table for the Crawler rig", Motion::Stand},
-        {"Walk", MakePoseTable(Rig::Humanoid, {{"Walk", Motion::Stroll}}),
-         "has a pose table for the Humanoid rig, but its model is on the Crawler rig",
-         Motion::Stand},
+        {"Walk", crawl, "", motions.rear},
+        {"Lunge", crawl, "no motion in its pose table for the animator state \"Lunge\"", &Stand()},
+        {"Walk", nullptr, "has no pose table for the Crawler rig", &Stand()},
+        {"Walk", MakePoseTable(Rig::Humanoid, {{"Walk", motions.reach}}),
+         "has a pose table for the Humanoid rig, but its model is on the Crawler rig", &Stand()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.state + std::string(" ") + c.error);

@@ -400,6 +400,7 @@ TEST_F(HouseAdsTest, AdvertsShowTheScenesCreativeFromTheNextOneOn) {
     mine.tagline = "Dig deeper";
     mine.background = glm::vec4(0.2f, 0.0f, 0.0f, 1.0f);
     mine.taglineColor = glm::vec4(0.0f, 1.0f, 0.0f, 1.0f);
+    mine.closeIcon = "mole_cross";
     SetHouseCreative(scene, mine);
     EXPECT_EQ(kit().creative().headline, "Moles");
     plain.reset();
@@ -414,6 +415,8 @@ TEST_F(HouseAdsTest, AdvertsShowTheScenesCreativeFromTheNextOneOn) {
     ad->Show();
     EXPECT_EQ(textOf("AdInterstitial", "Tagline"), "Dig deeper");
     EXPECT_EQ(scene.Find("AdInterstitial")->GetComponent<UiImage>()->color, mine.background);
+    EXPECT_EQ(part("AdInterstitial", "AdCloseButton")->GetComponent<UiImage>()->sprite,
+              "mole_cross");
 }
 
 TEST_F(HouseAdsTest, AnInterstitialShowsOncePerLoadUntilClosed) {

@@ -16,6 +16,7 @@
 #include "platform/ui/animator.h"
 #include "siege/defenders/arrow.h"
 #include "siege/defenders/defenders_match.h"
+#include "siege/match/tower_side.h"
 #include "test_steps.h"
 
 namespace hk::siege {

@@ -23,6 +23,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/defender_templates.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"

@@ -16,6 +16,7 @@
 #include "siege/defenders/bowman.h"
 #include "siege/defenders/defenders_match.h"
 #include "siege/defenders/spearman.h"
+#include "siege/match/tower_side.h"
 #include "test_steps.h"
 
 namespace hk::siege {

@@ -10,6 +10,7 @@
 
 #include "platform/core/math.h"
 #include "siege/hud/edge_arrows.h"
+#include "siege/match/tower_side.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/math.h"
+#include "siege/match/tower_side.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {

@@ -69,6 +69,8 @@ TEST(MatchFlow, TheControllerListsExactlyTheGamesFields) {
                                             "boilingOilTemplate",
                                             "towerScript",
                                             "uiController",
+                                            "spawning",  // the scene's tuning of the spawner
+                                            "prices",    // and of the purchases
                                             "timeSinceLastSpider",
                                             "timeSinceBoilingOil",
                                             "dragging",

@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
 #include "siege/match/princess_movement.h"
+#include "siege/match/tower_side.h"
 #include "test_steps.h"
 
 namespace hk::siege {

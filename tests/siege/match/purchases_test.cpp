@@ -16,6 +16,7 @@
 #include "platform/physics/particle_emitter.h"
 #include "siege/defenders/crossbow.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/siege_scene_fixture.h"
 
@@ -106,6 +107,20 @@ TEST_F(PurchasesTest, EachPurchaseCostsItsPriceAndIsRefusedBelowIt) {
         EXPECT_EQ(s.hud->goldText->text, "0");
         EXPECT_EQ(c.effect(), c.after);
     }
+}
+
+TEST_F(PurchasesTest, OtherPricesAreWhatThePurchasesCost) {
+    s.controller->prices = PurchasePrices{.bowman = 7, .fireRateUpgrade = 3, .damageUpgrade = 4};
+    SetGold(13);
+    s.controller->AddBowman();
+    EXPECT_EQ(Gold(), 6);
+    s.controller->UpgradeBowmenDamage();
+    EXPECT_EQ(Gold(), 2);
+    s.controller->UpgradeBowmenFireRate();
+    EXPECT_EQ(Gold(), 2) << "refused below its price";
+    EXPECT_EQ(Bowmen(), All(2));
+    EXPECT_EQ(Damage(), All(1));
+    EXPECT_EQ(FireRate(), All(0));
 }
 
 TEST_F(PurchasesTest, TwentyFiveGoldBuyABowmanAndLeaveTooLittleForAnUpgrade) {

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/fields.h"
 #include "platform/core/math.h"
+#include "siege/match/tower_side.h"
+#include "siege/scene/tuning.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -241,6 +244,44 @@ TEST_F(SpawnerTest, EachSpiderStartsOnItsSideWithItsPathAndKindValues) {
             EXPECT_LT(glm::distance(spider->waypoints[w], path[w]), 1e-3f) << w;
         }
     }
+}
+
+TEST_F(SpawnerTest, TheScenesTuningIsTheSpawnersAndAnotherReshapesIt) {
+    SiegeScene s;
+    EXPECT_EQ(s.Fields()["spawning"], Fields::ToJson(tuning::kSpawning));
+    EXPECT_EQ(s.Fields()["prices"], Fields::ToJson(tuning::kPrices));
+
+    // Bursts of five every ten spiders, each spider a boss, faster fast ones, a slower start.
+    s.controller->spawning = SpiderSpawning{.firstInterval = 4.0f,
+                                            .minInterval = 3.0f,
+                                            .intervalDecay = 0.5f,
+                                            .burstEvery = 10,
+                                            .burstSize = 5,
+                                            .bossEvery = 1,
+                                            .bigEvery = 1,
+                                            .normalSpread = 0.0f,
+                                            .bigSpread = 0.0f,
+                                            .fastSpread = 0.5f,
+                                            .normalWalkingSpeed = 1.0f,
+                                            .bigWalkingSpeed = 1.0f,
+                                            .bossWalkingSpeed = 0.25f,
+                                            .fastWalkingSpeed = 3.0f};
+    NewMatch(s);
+    EXPECT_FLOAT_EQ(s.Float("timeBetweenSpiders"), 4.0f);
+    s.Frames(1);
+    ASSERT_EQ(s.spawned.size(), 6u);
+    for (size_t i = 0; i < 6; ++i) {
+        Node& node = *s.spawned[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(node.name, i < 5 ? "FastSpider" : "BossSpider");
+        EXPECT_FLOAT_EQ(node.GetComponent<Animator>()->GetFloat("walkingSpeed"),
+                        i < 5 ? 3.0f : 0.25f);
+        const float r = glm::dot(node.position(), SideLateral(node.GetComponent<Spider>()->side));
+        EXPECT_LE(std::abs(r), i < 5 ? 0.5f + 1e-4f : 1e-4f);
+    }
+    // The interval falls half a second per second of game, to its floor of 3.
+    s.Run(4.0f, 0.25f);
+    EXPECT_FLOAT_EQ(s.Float("timeBetweenSpiders"), 3.0f);
 }
 
 TEST_F(SpawnerTest, RemovingAMarkTakesTheFirstOccurrenceOnly) {

@@ -22,6 +22,7 @@
 #include "siege/defenders/crossbow_bolt.h"
 #include "siege/defenders/spearman.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/tuning.h"
 
 namespace hk::siege {

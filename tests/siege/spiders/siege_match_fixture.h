@@ -18,6 +18,7 @@
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"

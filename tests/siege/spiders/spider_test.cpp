@@ -14,6 +14,7 @@
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/animator.h"
+#include "siege/match/tower_side.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/scene/tuning.h"
 #include "siege/spiders/siege_match_fixture.h"

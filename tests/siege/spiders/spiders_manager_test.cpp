@@ -12,6 +12,7 @@
 #include "fields_of.h"
 #include "platform/core/math.h"
 #include "platform/core/routine_scheduler.h"
+#include "siege/match/tower_side.h"
 #include "siege/spiders/siege_match_fixture.h"
 #include "test_steps.h"
 

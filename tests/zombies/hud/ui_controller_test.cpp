@@ -132,6 +132,25 @@ TEST_F(UIControllerTest, UpgradePanelShowsCostAndRefund) {
     }
 }
 
+TEST_F(UIControllerTest, OtherPricesArePricedTheSameWay) {
+    ui->turretPrices = TurretPrices{.machineGunCost = 60,
+                                    .cannonCost = 80,
+                                    .railgunCost = 90,
+                                    .machineGunUpgradeUnit = 4,
+                                    .cannonUpgradeUnit = 15,
+                                    .railgunUpgradeUnit = 20};
+    ui->DisplayTurretBuildPanel(glm::vec2(0.5f), 59);
+    EXPECT_EQ(Label(ui->turretBuildPanel, "BuildMachineGunButton", 1).color, kRed);
+    ui->DisplayTurretBuildPanel(glm::vec2(0.5f), 85);
+    EXPECT_EQ(Label(ui->turretBuildPanel, "BuildMachineGunButton", 1).color, kGrey);
+    EXPECT_EQ(Label(ui->turretBuildPanel, "BuildCannonButton", 1).color, kGrey);
+    EXPECT_EQ(Label(ui->turretBuildPanel, "BuildRailgunButton", 1).color, kRed);
+    ui->DisplayTurretUpgradePanel(glm::vec2(0.5f), 11, MakeTurret("MachineGun", 2));
+    EXPECT_EQ(Cost().text, "12");
+    EXPECT_EQ(Cost().color, kRed);
+    EXPECT_EQ(RefundLabel().text, "36");  // (60 + 4 + 8) / 2
+}
+
 TEST_F(UIControllerTest, TopLevelShowsNoCostAndCannotBePressed) {
     const struct {
         const char* name;

@@ -264,6 +264,44 @@ TEST_F(WavesTest, TheDelayFallsByAFifthOfATenthPerWaveDownToAQuarter) {
     EXPECT_EQ(m.state()["credits"], 18 * 20);
 }
 
+TEST_F(WavesTest, AnotherTuningShapesTheWavesTheSameWay) {
+    Build();
+    m.match->waves = WaveTuning{.extraBursts = 1,
+                                .firstSpawnDelay = 0.5f,
+                                .spawnDelayDrop = 0.25f,
+                                .minSpawnDelay = 0.25f,
+                                .wavePause = 1.0f,
+                                .wavePay = 3,
+                                .baseHealth = 10.0f,
+                                .healthPerWave = 2.0f,
+                                .baseSpeed = 1.0f,
+                                .wavesPerSpeedUnit = 4.0f,
+                                .maxSpeed = 1.5f};
+    m.Frame(kQuarter);
+    EXPECT_EQ(m.state()["zombiesLeftInWave"], 2) << "wave 1 has 1 + 1 bursts";
+    m.Frame(kQuarter);  // 0.5 s: the first burst
+    EXPECT_EQ(ZombieCount(m), 2);
+    m.Frames(2, kQuarter);  // 1 s: the second, and the wave is out
+    const nlohmann::json s = m.state();
+    EXPECT_EQ(ZombieCount(m), 4);
+    EXPECT_EQ(s["credits"], 3);
+    EXPECT_EQ(s["waveNumber"], 2);
+    EXPECT_EQ(s["zombiesLeftInWave"], 3);
+    EXPECT_FLOAT_EQ(s["zombieSpawnDelay"].get<float>(), 0.25f);
+    EXPECT_EQ(s["timeBeforeNextWave"], 1.0f);
+    for (const NodeHandle& z : m.walkers->GetZombies()) {
+        EXPECT_FLOAT_EQ(z->GetComponent<Zombie>()->health, 12.0f);
+        EXPECT_FLOAT_EQ(z->GetComponent<Zombie>()->speed, 1.25f);
+    }
+    m.Frames(4, kQuarter);  // 2 s: the pause is over, the new delay not yet
+    EXPECT_EQ(ZombieCount(m), 4);
+    m.Frame(kQuarter);  // 2.25 s: wave 2's first burst, capped in speed
+    ASSERT_EQ(ZombieCount(m), 6);
+    const Zombie& late = *m.walkers->GetZombies().back()->GetComponent<Zombie>();
+    EXPECT_FLOAT_EQ(late.health, 14.0f);
+    EXPECT_FLOAT_EQ(late.speed, 1.5f);
+}
+
 TEST_F(WavesTest, SwitchedOffNothingSpawnsAndNoWaveEnds) {
     Build();
     m.match->spawnZombies = false;

@@ -33,6 +33,32 @@ TEST(ZombieSceneTest, IsListedWithItsAutoplayMode) {
     EXPECT_FALSE(entry.isDefault);
 }
 
+TEST(ZombieSceneTest, TheTuningGoesToTheMatchThePanelsAndTheTurrets) {
+    Scene scene;
+    BuildZombiesScene(scene);
+    GameController& match = MatchOf(scene);
+    const UIController& ui = *scene.Find("Overlay")->GetComponent<UIController>();
+    const TurretsController& turrets =
+        *scene.Find("ZombieDefence")->GetComponent<TurretsController>();
+    EXPECT_EQ(Fields::ToJson(match.waves), Fields::ToJson(tuning::kWaves));
+    EXPECT_EQ(Fields::ToJson(match.turretPrices), Fields::ToJson(tuning::kTurretPrices));
+    EXPECT_EQ(Fields::ToJson(ui.turretPrices), Fields::ToJson(tuning::kTurretPrices));
+    EXPECT_EQ(turrets.creditsPerKill, tuning::kCreditsPerKill);
+    // The build panel's price tags say what a build costs.
+    const Node& panel = ui.turretBuildPanel->node();
+    struct Case {
+        const char* button;
+        int price;
+    };
+    for (const Case& c : {Case{"BuildMachineGunButton", tuning::kTurretPrices.machineGunCost},
+                          Case{"BuildCannonButton", tuning::kTurretPrices.cannonCost},
+                          Case{"BuildRailgunButton", tuning::kTurretPrices.railgunCost}}) {
+        EXPECT_EQ(panel.FindChild(c.button)->child(1)->GetComponent<UiText>()->text,
+                  std::to_string(c.price))
+            << c.button;
+    }
+}
+
 TEST(ZombieSceneTest, TheTowerHoldsThePlacementsTheDoorsAndTheDoorTrigger) {
     Scene scene;
     BuildZombiesScene(scene);

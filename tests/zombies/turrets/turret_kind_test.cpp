@@ -33,14 +33,15 @@ TEST(TurretKindTest, KindComesFromTheNameInATestOrder) {
 }
 
 TEST(TurretKindTest, BuildCostsAndUpgradeUnits) {
-    EXPECT_EQ(BuildCost(TurretKind::MachineGun), 50);
-    EXPECT_EQ(BuildCost(TurretKind::Cannon), 75);
-    EXPECT_EQ(BuildCost(TurretKind::Railgun), 100);
-    EXPECT_EQ(BuildCost(TurretKind::None), 0);
-    EXPECT_EQ(UpgradeUnit(TurretKind::MachineGun), 10);
-    EXPECT_EQ(UpgradeUnit(TurretKind::Cannon), 15);
-    EXPECT_EQ(UpgradeUnit(TurretKind::Railgun), 20);
-    EXPECT_EQ(UpgradeUnit(TurretKind::None), 0);
+    const TurretPrices prices;  // the game's own
+    EXPECT_EQ(prices.BuildCost(TurretKind::MachineGun), 50);
+    EXPECT_EQ(prices.BuildCost(TurretKind::Cannon), 75);
+    EXPECT_EQ(prices.BuildCost(TurretKind::Railgun), 100);
+    EXPECT_EQ(prices.BuildCost(TurretKind::None), 0);
+    EXPECT_EQ(prices.UpgradeUnit(TurretKind::MachineGun), 10);
+    EXPECT_EQ(prices.UpgradeUnit(TurretKind::Cannon), 15);
+    EXPECT_EQ(prices.UpgradeUnit(TurretKind::Railgun), 20);
+    EXPECT_EQ(prices.UpgradeUnit(TurretKind::None), 0);
 }
 
 TEST(TurretKindTest, UpgradeCostsAndRefundsByLevel) {
@@ -54,15 +55,42 @@ TEST(TurretKindTest, UpgradeCostsAndRefundsByLevel) {
         {TurretKind::Cannon, {15, 30, 45, 60, 75, 90}, {37, 45, 60, 82, 112, 150, 195}},
         {TurretKind::Railgun, {20, 40, 60, 80, 100, 120}, {50, 60, 80, 110, 150, 200, 260}},
     };
+    const TurretPrices prices;
     for (const Row& row : rows) {
         for (int level = 0; level <= kMaxUpgradeLevel; ++level) {
             SCOPED_TRACE(std::to_string(static_cast<int>(row.kind)) + " level " +
                          std::to_string(level));
             if (level < kMaxUpgradeLevel) {
-                EXPECT_EQ(UpgradeCost(row.kind, level), row.nextUpgrade[level]);
+                EXPECT_EQ(prices.UpgradeCost(row.kind, level), row.nextUpgrade[level]);
             }
-            EXPECT_EQ(Refund(row.kind, level), row.refund[level]);
+            EXPECT_EQ(prices.Refund(row.kind, level), row.refund[level]);
         }
+    }
+}
+
+TEST(TurretKindTest, OtherPricesMoveBuildsUpgradesAndRefundsAlike) {
+    // A designer's prices: each kind's own, none borrowed from another kind.
+    const TurretPrices prices{.machineGunCost = 41,
+                              .cannonCost = 60,
+                              .railgunCost = 120,
+                              .machineGunUpgradeUnit = 7,
+                              .cannonUpgradeUnit = 12,
+                              .railgunUpgradeUnit = 30};
+    struct Case {
+        TurretKind kind;
+        int build, upgradeFromTwo, refundAtThree;
+    };
+    const Case cases[] = {
+        {TurretKind::MachineGun, 41, 21, (41 + 7 * 6) / 2},
+        {TurretKind::Cannon, 60, 36, (60 + 12 * 6) / 2},
+        {TurretKind::Railgun, 120, 90, (120 + 30 * 6) / 2},
+        {TurretKind::None, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        EXPECT_EQ(prices.BuildCost(c.kind), c.build);
+        EXPECT_EQ(prices.UpgradeCost(c.kind, 2), c.upgradeFromTwo);
+        EXPECT_EQ(prices.Refund(c.kind, 3), c.refundAtThree);
     }
 }
 

@@ -239,6 +239,13 @@ TEST_F(TurretsTest, AKillPaysFiveAndHandsTheZombieToTheZombiesController) {
     EXPECT_TRUE(m.walkers->GetZombies().empty());
     EXPECT_EQ(m.match->currentCredits(), credits + 5);
     EXPECT_EQ(counts().bursts, 1);
+
+    // A kill pays what the turrets' controller is set to.
+    m.turrets->creditsPerKill = 9;
+    NodeHandle next = AddZombie({0.95f, 3, 0}, 1.0f);
+    ASSERT_TRUE(FireOnce(t));
+    EXPECT_FALSE(next);
+    EXPECT_EQ(m.match->currentCredits(), credits + 5 + 9);
 }
 
 TEST_F(TurretsTest, AWallInTheWayTakesTheShot) {
