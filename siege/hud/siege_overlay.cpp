@@ -315,8 +315,8 @@ UpgradeCard BuildQuickBuy(Scene& scene, UiRect* group, const Offer& offer, int i
               offer.shortCaption, st::kQuickBuyFontSize, st::kTextColor, TextAlignment::MiddleLeft);
     quick.price = Label(Element(scene, rect->nodeHandle(), "Price", {1, 1}, {-edge, -10},
                                 {st::kQuickBuyPriceWidth, 50}, {1, 1}),
-                        std::to_string(controller.prices.*offer.price) + " gold", st::kQuickBuyFontSize,
-                        st::kGoldColor, TextAlignment::MiddleRight);
+                        std::to_string(controller.prices.*offer.price) + " gold",
+                        st::kQuickBuyFontSize, st::kGoldColor, TextAlignment::MiddleRight);
     quick.detail = Label(AcrossWidth(Element(scene, rect->nodeHandle(), "Detail", {0.5f, 0},
                                              {0, 10}, {0, 40}, {0.5f, 0}),
                                      edge),
@@ -429,9 +429,9 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
         Label(line("Name", 1.0f, 1.0f, -22, 60, nameAcross), offer.name, st::kCardNameFontSize);
     card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, detailLeft), "", st::kCardDetailFontSize,
                         st::kDimTextColor);
-    card.price =
-        Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(controller.prices.*offer.price) + " gold",
-              st::kCardPriceFontSize, st::kGoldColor);
+    card.price = Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight),
+                       std::to_string(controller.prices.*offer.price) + " gold",
+                       st::kCardPriceFontSize, st::kGoldColor);
     return card;
 }
 
@@ -695,7 +695,8 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     UpgradeCards* cards = root->AddComponent<UpgradeCards>();
     cards->controller = &controller;
     cards->tower = controller.towerScript;
-    for (size_t i = 0; i < cards->prices.size(); ++i) cards->prices[i] = controller.prices.*kOffers[i].price;
+    for (size_t i = 0; i < cards->prices.size(); ++i)
+        cards->prices[i] = controller.prices.*kOffers[i].price;
     UiRect* playControls = nullptr;
     BuildPlayButtons(scene, root, controller, *hud, *cards, *narrow, playControls);
     BuildPanels(scene, root, controller, *hud, *cards, *narrow, *cover, playControls);
