@@ -1,9 +1,11 @@
 #include "siege/hud/siege_overlay.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/hud/first_hints.h"
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
@@ -13,8 +15,10 @@
 #include "siege/hud/narrow_layout.h"
 #include "siege/hud/panel_cover.h"
 #include "siege/hud/princess_ui_controller.h"
+#include "siege/hud/siege_hints.h"
 #include "siege/hud/upgrade_cards.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_movement.h"
 #include "siege/scene/tuning.h"
 
 namespace hk::siege {
@@ -496,6 +500,45 @@ void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, Pane
     border->node().SetActive(false);
 }
 
+/// The first-time hints' card, at the top of the play area under the counters.
+void BuildHints(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                PrincessUIController& hud, PanelCover& cover) {
+    UiRect* area = Stretched(scene, SafeGroup(scene, root, "Hints")->nodeHandle(), "HintArea");
+    area->anchoredPosition.y = -0.5f * st::kTopBand;
+    area->sizeDelta.y = -st::kTopBand;
+    common::HintCardLook look;
+    look.cardColor = st::kHintCardColor;
+    look.textColor = st::kTextColor;
+    look.closeColor = st::kButtonColor;
+    look.fontSize = st::kHintFontSize;
+    look.height = st::kHintCardHeight;
+    look.closeSize = st::kHintCloseSize;
+    look.maxWidth = st::kHintCardWidth;
+    look.margin = st::kHintMargin;
+    common::FirstHints* first = common::BuildFirstHints(
+        scene, *area, look,
+        {
+            {"Hint.Siege.Turn", "Drag to turn round the tower. Pinch to zoom."},
+            {"Hint.Siege.Mark", "Tap a spider to mark it for your bowmen."},
+            {"Hint.Siege.Gold", "Kills pay gold: tap Upgrades for bowmen and better bows."},
+            {"Hint.Siege.Oil", "Tap Oil to pour boiling oil down the face in view."},
+            {"Hint.Siege.Fear", "A defender fell, so the princess's fear rises."},
+        });
+    first->showSeconds = st::kHintSeconds;
+    first->gapSeconds = st::kHintGapSeconds;
+    SiegeHints* watch = root->AddComponent<SiegeHints>();
+    watch->hints = first;
+    watch->controller = &controller;
+    watch->hud = &hud;
+    watch->warningNotice = cover.warningNotice;
+    scene.ForEachNode([watch](Node& n) {
+        if (n.name == "Princess" && !watch->princess)
+            watch->princess = n.GetComponent<PrincessMovement>();
+    });
+    watch->halfwayUp = st::kHintHalfwayUp;
+    watch->cheapestUpgrade = std::min({kBowmanPrice, kFireRateUpgradePrice, kDamageUpgradePrice});
+}
+
 void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
                    PrincessUIController& hud) {
     UiRect* menu = Stretched(scene, root, "GameMenu");
@@ -544,6 +587,7 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     BuildWarning(scene, root, *hud, *cover);
     UiRect* playControls = nullptr;
     BuildPlayButtons(scene, root, controller, *hud, playControls);
+    BuildHints(scene, root, controller, *hud, *cover);
     BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
     arrows->givesWayTo = playControls->givesWayTo;
     // Over the panels: the game-over panel shows the time.

@@ -230,6 +230,18 @@ inline constexpr float kCardGap = 30.0f;
 inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
 inline constexpr float kWarningNoticeSeconds = 6.0f;
 inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
+// The first-time hints' card, under the counters: two lines of text beside its close control.
+inline constexpr glm::vec4 kHintCardColor{0.06f, 0.05f, 0.08f, 0.86f};
+inline constexpr int kHintFontSize = 34;
+inline constexpr float kHintCardHeight = 120.0f;
+inline constexpr float kHintCloseSize = 110.0f;
+inline constexpr float kHintCardWidth = 1000.0f;
+inline constexpr float kHintMargin = 20.0f;
+// A hint stays up this many game seconds of play, with a second between two; the oil's comes
+// once a spider is this high up the face in view.
+inline constexpr float kHintSeconds = 12.0f;
+inline constexpr float kHintGapSeconds = 1.0f;
+inline constexpr float kHintHalfwayUp = -15.0f;
 // The menu's gates slide apart in real time, so they move behind a stopped clock.
 inline constexpr float kGatesOpenSeconds = 1.1f;
 inline constexpr float kGatesCloseSeconds = 0.8f;

@@ -20,8 +20,10 @@ struct Outcome {
 };
 
 // Runs the binary; its stderr is caught, and its stdout too unless `stdoutTo` names a file.
-Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "") {
-    const std::string command = std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
+// `env` goes before the command ("NAME=value ").
+Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "",
+                   const std::string& env = "") {
+    const std::string command = env + std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
                                 (stdoutTo.empty() ? "" : " >" + stdoutTo);
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
@@ -132,18 +134,24 @@ TEST(HexkeepBinary, ARecordedWindowRunReplaysHeadlessToTheSameHash) {
         const std::string rec = (dir / (std::string(c.scene) + ".rec.json")).string();
         const std::string common =
             std::string("--scene ") + c.scene + " " + c.extra + " --seed 4 --frames 240 --hash ";
-        // A window run, offscreen: the picture makes it one without a display. Neither run is
-        // long enough to store anything, so both start from the same preferences.
+        // A window run, offscreen: the picture makes it one without a display. Each run starts
+        // from an empty store of its own (a run this long already remembers the hints it showed).
+        const auto store = [&](const char* run) {
+            const auto folder = dir / (std::string(c.scene) + "-" + run);
+            std::filesystem::create_directories(folder);
+            return "HEXKEEP_DATA_DIR=" + folder.string() + " ";
+        };
         const Outcome window = RunHexkeep(common + "--width 800 --height 600 --screenshot " +
-                                          (dir / "shot.png").string() + " --script " +
-                                          (dir / "in.json").string() + " --record " + rec);
+                                              (dir / "shot.png").string() + " --script " +
+                                              (dir / "in.json").string() + " --record " + rec,
+                                          "", store("window"));
         ASSERT_EQ(window.exitCode, 0) << window.output;
         EXPECT_NE(window.output.find("it replays with: hexkeep --headless --scene " +
                                      std::string(c.scene) + " --seed 4 --frames 240"),
                   std::string::npos)
             << window.output;
-        const Outcome replay =
-            RunHexkeep("--headless " + common + "--screen 800x600 --script " + rec);
+        const Outcome replay = RunHexkeep(
+            "--headless " + common + "--screen 800x600 --script " + rec, "", store("replay"));
         ASSERT_EQ(replay.exitCode, 0) << replay.output;
         EXPECT_FALSE(HashOf(window).empty());
         EXPECT_EQ(HashOf(replay), HashOf(window));
