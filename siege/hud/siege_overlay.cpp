@@ -501,8 +501,8 @@ void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, Pane
 }
 
 /// The first-time hints' card, at the top of the play area under the counters.
-void BuildHints(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                PrincessUIController& hud, PanelCover& cover) {
+common::FirstHints* BuildHints(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                               PrincessUIController& hud, PanelCover& cover) {
     UiRect* area = Stretched(scene, SafeGroup(scene, root, "Hints")->nodeHandle(), "HintArea");
     area->anchoredPosition.y = -0.5f * st::kTopBand;
     area->sizeDelta.y = -st::kTopBand;
@@ -537,6 +537,7 @@ void BuildHints(Scene& scene, NodeHandle root, PrincessGameController& controlle
     });
     watch->halfwayUp = st::kHintHalfwayUp;
     watch->cheapestUpgrade = std::min({kBowmanPrice, kFireRateUpgradePrice, kDamageUpgradePrice});
+    return first;
 }
 
 void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
@@ -587,8 +588,11 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     BuildWarning(scene, root, *hud, *cover);
     UiRect* playControls = nullptr;
     BuildPlayButtons(scene, root, controller, *hud, playControls);
-    BuildHints(scene, root, controller, *hud, *cover);
+    common::FirstHints* hints = BuildHints(scene, root, controller, *hud, *cover);
     BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
+    // The hints' card steps aside for the warning's notice and for every panel.
+    hints->card->givesWayTo = playControls->givesWayTo;
+    hints->card->givesWayTo.push_back(cover->warningNotice->nodeHandle());
     arrows->givesWayTo = playControls->givesWayTo;
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);

@@ -178,22 +178,29 @@ TEST(HexkeepBinary, TheBannerOpensTheZombieDefenceAndItsSiegeButtonComesBack) {
         {"frame": 5, "press": "StartButton"},
         {"frame": 60, "press": "InstructionsPanel"},
         {"frame": 90, "press": "AdBanner"},
-        {"frame": 150, "press": "SiegeButton"}])";
+        {"frame": 150, "press": "SiegeButton"},
+        {"frame": 160, "press": "LeaveButton"}])";
     const std::string run = "--headless --script " + (dir / "modes.json").string() + " --frames ";
     const Outcome there = RunHexkeep(run + "140");
     ASSERT_EQ(there.exitCode, 0) << there.output;
     EXPECT_EQ(there.output.rfind("zombies: wave 1, ", 0), 0u) << there.output;
-    const Outcome back = RunHexkeep(run + "200");
+    const Outcome back = RunHexkeep(run + "210");
     ASSERT_EQ(back.exitCode, 0) << back.output;
     EXPECT_EQ(back.output.rfind("siege: ", 0), 0u) << back.output;
     EXPECT_NE(back.output.find("state Playing"), std::string::npos) << back.output;
 }
 
-TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
+TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiegeThroughTheLeavePanel) {
     const auto dir = hk::ScratchDir();
-    std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"}])";
-    const Outcome o = RunHexkeep("--headless --scene zombies --frames 60 --script " +
-                                 (dir / "back.json").string());
+    // The Siege button shows the tally; "Keep defending" stays, "To the siege" goes.
+    std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"},
+        {"frame": 40, "press": "StayButton"}, {"frame": 50, "press": "SiegeButton"},
+        {"frame": 60, "press": "LeaveButton"}])";
+    const std::string run = "--headless --scene zombies --script " + (dir / "back.json").string();
+    const Outcome stayed = RunHexkeep(run + " --frames 55");
+    ASSERT_EQ(stayed.exitCode, 0) << stayed.output;
+    EXPECT_EQ(stayed.output.rfind("zombies: ", 0), 0u) << stayed.output;
+    const Outcome o = RunHexkeep(run + " --frames 90");
     ASSERT_EQ(o.exitCode, 0) << o.output;
     EXPECT_EQ(o.output.rfind("siege: ", 0), 0u) << o.output;
 }

@@ -424,8 +424,12 @@ for (const name of ['phone', 'tablet']) {
       assert.ok(built, 'a placement opened the build panel and the turret was bought');
       assert.ok(turrets() > before, 'a turret stands on it');
 
-      // Back to the siege: its sound runs in a context of its own, and the zombies' is closed.
+      // Back to the siege, through the leave panel's tally: the siege's sound runs in a context
+      // of its own, and the zombies' is closed.
       await game.tapButton('SiegeButton');
+      snap = await game.until('the leave panel', (s) => active(s, 'LeavePanel'));
+      assert.equal(component(snap, 'LeaveTurrets', 'UiText').text, '1', 'the turret built is counted');
+      await game.tapButton('LeaveButton');
       await game.until('the siege', (s) => s.scene === 'siege');
       await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the siege\'s sound to run');
       await game.waitFor(() => hkAudioContexts.length >= 2 &&

@@ -3,10 +3,13 @@
 #include <string>
 #include <utility>
 
+#include "common/hud/first_hints.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
 #include "platform/ui/overlay.h"
 #include "zombies/hud/ui_controller.h"
+#include "zombies/hud/zombie_hints.h"
+#include "zombies/hud/zombie_records.h"
 #include "zombies/scene/tuning.h"
 
 namespace hk::zombies {
@@ -115,6 +118,117 @@ UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::v
     return button;
 }
 
+/// A line of smaller text right under a counter in a top corner.
+Ref<UiText> RecordLine(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                       TextAlignment alignment) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, zt::kRecordLineSize);
+    rect.anchoredPosition.y -= zt::kCounterSize.y;
+    return Ref<UiText>(&Text(rect, "", zt::kRecordFontSize, alignment, zt::kRecordColor));
+}
+
+/// An element of `size` at `y` below the top of its parent (pivot at its top middle).
+UiRect& FromTop(Scene& scene, std::string name, NodeHandle parent, float y, glm::vec2 size) {
+    UiRect& rect = Element(scene, std::move(name), parent);
+    rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
+    rect.anchoredPosition = glm::vec2(0.0f, -y);
+    rect.sizeDelta = size;
+    return rect;
+}
+
+/// The panel the Siege button opens: this visit's tally, the best wave and every visit's totals,
+/// with a button back to the defence and one on to the siege.
+void BuildLeavePanel(Scene& scene, NodeHandle overlay, ZombieRecords& records) {
+    UiRect& panel = Element(scene, "LeavePanel", overlay);
+    panel.Stretch();
+    UiImage* dim = panel.node().AddComponent<UiImage>();
+    dim->color = zt::kLeaveBackdropColor;  // and it takes every touch off the game
+    records.leavePanel = Ref<UiRect>(&panel);
+
+    UiRect& area = Element(scene, "LeaveArea", panel.nodeHandle());
+    area.fillSafeArea = true;
+    UiRect& board = Element(scene, "LeaveBoard", area.nodeHandle());
+    board.sizeDelta = zt::kLeaveBoardSize;
+    UiImage* wood = board.node().AddComponent<UiImage>();
+    wood->color = zt::kBoardColor;
+    wood->sprite = "panel";
+    const NodeHandle b = board.nodeHandle();
+    const float inner = zt::kLeaveBoardSize.x - 2.0f * zt::kPanelGap;
+
+    float y = zt::kPanelGap;
+    records.leaveTitle =
+        Ref<UiText>(&Text(FromTop(scene, "LeaveTitle", b, y, {inner, 56.0f}), "Leaving the defence",
+                          zt::kCounterFontSize, TextAlignment::MiddleCenter));
+    y += 56.0f + zt::kLeaveRowGap;
+    struct Row {
+        const char* caption;
+        const char* value;  // the value's node
+    };
+    const Row rows[] = {{"Wave reached", "LeaveWave"},
+                        {"Zombies killed", "LeaveKills"},
+                        {"Credits earned", "LeaveCredits"},
+                        {"Turrets built", "LeaveTurrets"}};
+    for (size_t i = 0; i < records.leaveValues.size(); ++i) {
+        UiRect& row = FromTop(scene, std::string("LeaveRow") + std::to_string(i), b, y,
+                              {inner, zt::kLeaveRowHeight});
+        UiRect& label = Element(scene, "Label", row.nodeHandle());
+        label.Stretch();
+        Text(label, rows[i].caption, zt::kCaptionFontSize, TextAlignment::MiddleLeft);
+        UiRect& value = Element(scene, rows[i].value, row.nodeHandle());
+        value.Stretch();
+        records.leaveValues[i] = Ref<UiText>(
+            &Text(value, "0", zt::kCaptionFontSize, TextAlignment::MiddleRight, zt::kRecordColor));
+        y += zt::kLeaveRowHeight;
+    }
+    y += zt::kLeaveRowGap;
+    records.leaveBest =
+        Ref<UiText>(&Text(FromTop(scene, "LeaveBest", b, y, {inner, 44.0f}), "",
+                          zt::kLeaveBestFontSize, TextAlignment::MiddleCenter, zt::kBestColor));
+    y += 44.0f + zt::kLeaveRowGap;
+    records.leaveTotals =
+        Ref<UiText>(&Text(FromTop(scene, "LeaveTotals", b, y, {inner, 64.0f}), "",
+                          zt::kRecordFontSize, TextAlignment::MiddleCenter, zt::kRecordColor));
+
+    // Side by side along the bottom.
+    const float half = 0.5f * (inner - zt::kPanelGap);
+    for (int i = 0; i < 2; ++i) {
+        UiRect& rect = Element(scene, i == 0 ? "StayButton" : "LeaveButton", b);
+        rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(i == 0 ? 0.0f : 1.0f, 0.0f);
+        rect.anchoredPosition = glm::vec2(i == 0 ? zt::kPanelGap : -zt::kPanelGap, zt::kPanelGap);
+        rect.sizeDelta = glm::vec2(half, zt::kCornerButtonSize.y);
+        WoodenButton(rect).AddOnClick(records.handle(),
+                                      i == 0 ? "HideLeavePanel" : "LeaveForTheSiege");
+        UiRect& caption = Element(scene, "Caption", rect.nodeHandle());
+        caption.Stretch();
+        Text(caption, i == 0 ? "Keep defending" : "To the siege", zt::kCaptionFontSize,
+             TextAlignment::MiddleCenter);
+    }
+    panel.node().SetActive(false);
+}
+
+/// The first-time hints' card at the top of the room between the counters and the buttons.
+common::FirstHints* BuildHints(Scene& scene, UiRect& room) {
+    common::HintCardLook look;
+    look.cardColor = zt::kBoardColor;
+    look.textColor = zt::kTextColor;
+    look.closeColor = zt::kButtonColor;
+    look.fontSize = zt::kCaptionFontSize;
+    look.height = zt::kHintCardHeight;
+    look.closeSize = zt::kCornerButtonSize.y;
+    look.maxWidth = zt::kHintCardWidth;
+    look.margin = zt::kHintMargin;
+    look.padding = zt::kHintPadding;
+    common::FirstHints* first = common::BuildFirstHints(
+        scene, room, look,
+        {
+            {"Hint.Zombies.Build", "Tap a ring on the wall to build a turret."},
+            {"Hint.Zombies.Turret", "Tap a turret to upgrade it or sell it."},
+            {"Hint.Zombies.Ramp", "Drag up or down to move along the ramp."},
+        });
+    first->showSeconds = zt::kHintSeconds;
+    first->gapSeconds = zt::kHintGapSeconds;
+    return first;
+}
+
 }  // namespace
 
 UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
@@ -135,9 +249,16 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                            TextAlignment::MiddleLeft);
     ui->creditsText = Counter(scene, "CreditsText", hud, glm::vec2(1.0f, 1.0f), "Credits : 0",
                               TextAlignment::MiddleRight);
-    CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege").AddOnClick([&scene] {
-        scene.Get<SceneSwitch>().Open("siege");
-    });
+    auto* records = overlay->AddComponent<ZombieRecords>();
+    records->bestWaveText =
+        RecordLine(scene, "BestWaveText", hud, glm::vec2(0.0f, 1.0f), TextAlignment::MiddleLeft);
+    records->tallyText =
+        RecordLine(scene, "TallyText", hud, glm::vec2(1.0f, 1.0f), TextAlignment::MiddleRight);
+    records->leave = [&scene] { scene.Get<SceneSwitch>().Open("siege"); };
+    records->bestColor = zt::kBestColor;
+    records->tallyColor = zt::kRecordColor;
+    CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege")
+        .AddOnClick(records->handle(), "ShowLeavePanel");
     CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit")
         .AddOnClick(gameController, "Quit");
     // Between the counters and the buttons: where the panels may float.
@@ -162,6 +283,15 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                 "UpgradeTurret");
     PanelButton(scene, "RemoveTurretButton", upgrade, 1, "Sell turret", "", gameController,
                 "RemoveTurret");
+
+    common::FirstHints* first = BuildHints(scene, room);
+    BuildLeavePanel(scene, overlay, *records);
+    auto* watch = overlay->AddComponent<ZombieHints>();
+    watch->hints = first;
+    watch->panels = {ui->turretBuildPanel, ui->turretUpgradePanel, records->leavePanel};
+    for (const Ref<UiRect>& panel : watch->panels) {
+        first->card->givesWayTo.push_back(panel->nodeHandle());
+    }
     return ui;
 }
 

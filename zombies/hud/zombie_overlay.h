@@ -1,7 +1,9 @@
 #pragma once
-// The zombie-defence overlay: the wave and credit labels, a quit button, the build panel with its
-// three buttons and the upgrade panel with its upgrade and sell buttons, each wired by name to
-// the match controller's operations. Both panels start hidden.
+// The zombie-defence overlay: the wave and credit labels with the records under them
+// (ZombieRecords), the Siege button (which opens the leave panel) and the quit button, the build
+// panel with its three buttons and the upgrade panel with its upgrade and sell buttons, each wired
+// by name to the match controller's operations, and the first-time hints' card (ZombieHints).
+// The panels start hidden. The scene gives the records and the hints their match.
 
 #include "platform/core/handle.h"
 

@@ -163,6 +163,7 @@ void GameController::SpawnWaves(float dt) {
     if (zombiesLeftInWave == 0) {
         // The wave is over as soon as its last burst is out, whatever its zombies are doing.
         credits += kWavePay;
+        creditsEarned += kWavePay;
         ++waveNumber;
         zombiesLeftInWave = waveNumber + kBurstsBeyondWaveNumber;
         zombieSpawnDelay =
@@ -253,6 +254,7 @@ void GameController::RemoveTurret() {
 
 void GameController::AddCredits(int creditsToAdd) {
     credits += creditsToAdd;
+    if (creditsToAdd > 0) creditsEarned += creditsToAdd;
 }
 
 void GameController::Quit() {
@@ -426,6 +428,7 @@ void GameController::Describe(Fields& f) {
     f("credits", credits);
     f("camDistance", camDistance);
     f("zoom", zoom);
+    f("creditsEarned", creditsEarned);
 }
 
 }  // namespace hk::zombies

@@ -192,8 +192,31 @@ inline constexpr glm::vec2 kCounterSize{440.0f, 56.0f};
 inline constexpr glm::vec2 kCornerInset{30.0f, 24.0f};
 inline constexpr glm::vec2 kCornerButtonSize{200.0f, 84.0f};
 inline constexpr int kCornerButtonFontSize = 32;
-inline constexpr float kTopRow = 24.0f + 56.0f + 12.0f;     // the counters and a gap
-inline constexpr float kBottomRow = 24.0f + 84.0f + 12.0f;  // the buttons and a gap
+// Under each counter a line of the records: the best wave, this visit's tally.
+inline constexpr int kRecordFontSize = 22;
+inline constexpr glm::vec2 kRecordLineSize{700.0f, 34.0f};
+inline constexpr glm::vec4 kRecordColor{0.86f, 0.82f, 0.74f, 1.0f};
+inline constexpr glm::vec4 kBestColor{1.0f, 0.82f, 0.3f, 1.0f};
+inline constexpr float kTopRow = 24.0f + 56.0f + 34.0f + 12.0f;  // counters, records and a gap
+inline constexpr float kBottomRow = 24.0f + 84.0f + 12.0f;       // the buttons and a gap
+
+// The leave panel: over a dimmed picture, a board with this visit's tally, the best wave, every
+// visit's totals and two buttons, inside the safe area of the smallest phone held on its side.
+inline constexpr glm::vec4 kLeaveBackdropColor{0.04f, 0.03f, 0.05f, 0.7f};
+inline constexpr glm::vec2 kLeaveBoardSize{540.0f, 484.0f};
+inline constexpr float kLeaveRowHeight = 40.0f;
+inline constexpr float kLeaveRowGap = 8.0f;
+inline constexpr int kLeaveBestFontSize = 28;
+
+// The first-time hints' card at the top of the room between the rows: two lines beside its close
+// control, which is as tall as the corner buttons. A hint stays up this many game seconds, with a
+// second between two.
+inline constexpr float kHintCardHeight = 100.0f;
+inline constexpr float kHintCardWidth = 900.0f;
+inline constexpr float kHintMargin = 16.0f;
+inline constexpr float kHintPadding = 8.0f;
+inline constexpr float kHintSeconds = 12.0f;
+inline constexpr float kHintGapSeconds = 1.0f;
 
 // ---- Autoplay ----
 
