@@ -1,8 +1,10 @@
 # Checks that every engine file includes only its own subsystem and the ones below it, that the
-# engine never includes the game's rules or content, and that no engine file names the game's
-# creatures, people or machines (whatever the case). Then the game's folders: no mode includes
-# the other (its tests neither), common/ and ads/ include no mode, and a mode's rules (match/,
-# spiders/, turrets/, ...) never include its presentation (hud/, scene/, bots/, art/, sound/).
+# engine never includes the game's rules or content, that each subsystem opens with
+# platform/<subsystem>/<subsystem>.h (the one header whose comment starts "// Subsystem
+# <subsystem>"), and that no engine file names the game's creatures, people or machines
+# (whatever the case). Then the game's folders: no mode includes the other (its tests neither),
+# common/ and ads/ include no mode, and a mode's rules (match/, spiders/, turrets/, ...) never
+# include its presentation (hud/, scene/, bots/, art/, sound/).
 # Run by CTest:
 #   cmake -DSOURCE_DIR=<repo> -P cmake/check_layers.cmake
 # A failure names the file, the include and the subsystems the file may use; move the code down
@@ -52,6 +54,26 @@ foreach(sub ${subsystems})
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+# Each subsystem is described once, at the top of its opening header.
+foreach(sub ${subsystems})
+  if(IS_DIRECTORY ${SOURCE_DIR}/platform/${sub} AND NOT EXISTS ${SOURCE_DIR}/platform/${sub}/${sub}.h)
+    list(APPEND failures "platform/${sub}/: no opening header platform/${sub}/${sub}.h (the subsystem's description, then its main includes)")
+  endif()
+endforeach()
+file(GLOB_RECURSE engine_headers ${SOURCE_DIR}/platform/*.h)
+foreach(file ${engine_headers})
+  file(RELATIVE_PATH rel ${SOURCE_DIR} ${file})
+  file(STRINGS ${file} described REGEX "^// Subsystem ")
+  if(rel MATCHES "^platform/([a-z_]+)/([a-z_]+)\\.h$" AND CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2)
+    set(sub ${CMAKE_MATCH_1})
+    if(NOT described MATCHES "^// Subsystem ${sub}[ ,:]")
+      list(APPEND failures "${rel}: an opening header starts with \"// Subsystem ${sub}\" and what it holds")
+    endif()
+  elseif(described)
+    list(APPEND failures "${rel}: describes a subsystem, which only platform/<subsystem>/<subsystem>.h does")
+  endif()
 endforeach()
 
 # Words of the game the engine never names, in any case.
@@ -129,5 +151,6 @@ if(failures)
   list(JOIN failures "\n" text)
   message(FATAL_ERROR "${text}")
 endif()
-message(STATUS "layers: every engine include goes down, the engine names nothing of the game, the "
-               "modes keep apart and their rules below their presentation")
+message(STATUS "layers: every engine include goes down, each subsystem opens with its own header, "
+               "the engine names nothing of the game, the modes keep apart and their rules below "
+               "their presentation")

@@ -7,8 +7,10 @@ cd "$(dirname "$0")/.."
 packages=(
   build-essential cmake ninja-build pkg-config xxd clang-format
   libsdl2-dev libgles-dev libegl-dev libgl1-mesa-dri
-  libbullet-dev libopenal-dev libglm-dev libstb-dev nlohmann-json3-dev
+  libbullet-dev libopenal-dev libglm-dev libstb-dev nlohmann-json3-dev libfast-float-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The loudness meter of the tests and the sound meter (never linked into the game).
+  libebur128-dev
   fonts-dejavu-core xvfb xauth
   # The fuzz targets: clang with its libFuzzer runtime, and llvm-symbolizer for readable reports.
   clang libclang-rt-dev llvm

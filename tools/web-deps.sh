@@ -10,7 +10,8 @@
 # proxy and other settings still apply). The archive is the one the machine installs
 # libbullet-dev from, so the browser gets the same Bullet as the desktop. A finished build is
 # kept and reused; delete the folder to start again. Header-only libraries (GLM, nlohmann-json,
-# stb) are used straight from their Debian packages through links in <folder>/include.
+# stb, fast_float) are used straight from their Debian packages through links in
+# <folder>/include.
 set -euo pipefail
 
 deps=${1:?usage: web-deps.sh FOLDER}
@@ -27,7 +28,7 @@ command -v dpkg-source >/dev/null || die "dpkg-source not found; install dpkg-de
 
 # ---- Header-only libraries ----
 mkdir -p "$deps/include"
-for lib in glm nlohmann stb; do
+for lib in glm nlohmann stb fast_float; do
   [ -d "/usr/include/$lib" ] || die "/usr/include/$lib is missing; run bash tools/install-deps.sh"
   ln -sfn "/usr/include/$lib" "$deps/include/$lib"
 done

@@ -14,6 +14,7 @@ Limiter::Limiter(int sampleRate, int channels, LimiterSettings settings)
     const float frames = std::max(1.0f, settings.releaseSeconds * static_cast<float>(sampleRate));
     releaseStep_ = 1.0f - std::exp(std::log(0.05f) / frames);
     delay_.assign(static_cast<size_t>(window_ * channels_), 0.0f);
+    needed_.assign(static_cast<size_t>(window_) + 1, Need{0, 1.0f});
     recent_.assign(static_cast<size_t>(window_), 1.0f);
     recentSum_ = static_cast<double>(window_);
 }
@@ -28,11 +29,21 @@ void Limiter::Process(float* interleaved, int frames) {
         }
         const float need = peak > ceiling_ ? ceiling_ / peak : 1.0f;
 
-        // The lowest need from this frame back to the one leaving the delay line now.
-        while (!needed_.empty() && needed_.back().second >= need) needed_.pop_back();
-        needed_.emplace_back(frame_, need);
-        while (needed_.front().first < frame_ - window_) needed_.pop_front();
-        const float lowest = needed_.front().second;
+        // The lowest need from this frame back to the one leaving the delay line now. The frames
+        // that left the window go first, so the ring has room for this one.
+        const int ring = window_ + 1;
+        while (neededCount_ > 0 &&
+               needed_[static_cast<size_t>(neededFront_)].frame < frame_ - window_) {
+            neededFront_ = neededFront_ + 1 == ring ? 0 : neededFront_ + 1;
+            --neededCount_;
+        }
+        const auto at = [&](int i) -> Need& {
+            const int slot = neededFront_ + i;
+            return needed_[static_cast<size_t>(slot >= ring ? slot - ring : slot)];
+        };
+        while (neededCount_ > 0 && at(neededCount_ - 1).gain >= need) --neededCount_;
+        at(neededCount_++) = Need{frame_, need};
+        const float lowest = at(0).gain;
 
         // Down at once to what is needed, back up slowly.
         released_ = std::min(lowest, released_ + (1.0f - released_) * releaseStep_);

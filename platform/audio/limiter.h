@@ -7,7 +7,6 @@
 // Interleaved samples of any channel count; one gain for all channels, so the stereo image holds.
 
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace hk {
@@ -42,8 +41,17 @@ private:
     // The input delayed by window_ frames, a ring of window_ frames.
     std::vector<float> delay_;
     int delayAt_ = 0;
-    // The sliding minimum of the needed gain over the window: (frame number, gain), rising.
-    std::deque<std::pair<int64_t, float>> needed_;
+    // The sliding minimum of the needed gain over the window: (frame number, gain), the gains
+    // rising from the front. It holds frames frame_ - window_ to frame_ at most, so a ring of
+    // window_ + 1 made here is all it ever needs: Process runs in the audio callback and never
+    // allocates.
+    struct Need {
+        int64_t frame;
+        float gain;
+    };
+    std::vector<Need> needed_;
+    int neededFront_ = 0;
+    int neededCount_ = 0;
     // The released gains of the last window_ frames, and their sum for the moving average.
     std::vector<float> recent_;
     double recentSum_ = 0.0;

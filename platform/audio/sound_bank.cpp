@@ -228,7 +228,7 @@ std::shared_ptr<SoundBank::Entry> SoundBank::NextWaiting() const {
     return nullptr;
 }
 
-void SoundBank::StepBackground() {
+bool SoundBank::StepBackground() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     std::shared_ptr<Entry> next;
     {
@@ -236,6 +236,9 @@ void SoundBank::StepBackground() {
         if (background_) next = NextWaiting();
     }
     if (next) Make(*next);
+    return next != nullptr;
+#else
+    return false;
 #endif
 }
 

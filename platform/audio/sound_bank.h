@@ -71,7 +71,8 @@ public:
     /// Where the platform has no threads (a browser build without them), makes the next late
     /// recipe here once MakeInBackground was called: call it between frames, so the sounds are
     /// made while the menu shows rather than when they are first played. Elsewhere, nothing.
-    void StepBackground();
+    /// True when it made one (more may wait).
+    bool StepBackground();
 
     /// The process's bank.
     static SoundBank& Shared();

@@ -12,6 +12,10 @@ struct Clock {
     /// Longest real frame time a frame may account for, so a stall never becomes a huge step.
     static constexpr float kMaxFrameTime = 1.0f / 3.0f;
 
+    /// At or below this time scale the clock counts as stopped: what moves on game time moves
+    /// less than a thousandth of its speed, nothing a player sees from one frame to the next.
+    static constexpr float kStoppedTimeScale = 0.001f;
+
     float timeScale = 1.0f;          // the game uses 1 and 0.0001, never 0
     float deltaTime = 0.0f;          // scaled seconds since the last frame
     float unscaledDeltaTime = 0.0f;  // real seconds since the last frame, capped
@@ -23,6 +27,10 @@ struct Clock {
 
     /// Advances to the next frame after `realSeconds` of real time.
     void Advance(float realSeconds);
+    /// The time scale is at or below kStoppedTimeScale.
+    bool stopped() const { return timeScale <= kStoppedTimeScale; }
+    /// This frame was advanced by a stopped clock (the frame that stops it moved at full speed).
+    bool frameStopped() const { return deltaTime <= unscaledDeltaTime * kStoppedTimeScale; }
 
 private:
     // Sums kept in double so hours of 1/60 s frames do not drift; read through the floats above.

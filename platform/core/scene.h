@@ -1,7 +1,4 @@
 #pragma once
-// Subsystem core, the engine's floor: scene graph, components, templates, routines, clock,
-// random draws, maths, fields, layers, text formatting and the log. It uses nothing else here.
-//
 // The scene: owns every node and component, the clock, the random generator and the scene
 // systems (physics, animation, input, overlay, audio, ...), and runs the frame:
 //   0. clock advance, systems' BeginFrame (input for this frame)

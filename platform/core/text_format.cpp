@@ -1,6 +1,8 @@
 #include "platform/core/text_format.h"
 
+#include <fast_float/fast_float.h>
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -74,13 +76,27 @@ std::string FixedText(double value, int decimals) {
 }
 
 bool ParseDecimal(std::string_view text, double* out) {
-#ifdef HK_FLOAT_CHARCONV
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, *out, std::chars_format::general);
-    return ec == std::errc() && ptr == end && !text.empty();
-#else
-    return printf_fallback::ParseDecimal(text, out);
-#endif
+    // fast_float reads what from_chars reads (no spaces, no plus sign, no hexadecimal; inf,
+    // infinity and nan in any case) and rounds as it does, on every standard library. Where
+    // from_chars refuses a number beyond the double range or too small for it, fast_float gives
+    // infinity or zero: those are refused here.
+    const char* const end = text.data() + text.size();
+    double value = 0.0;
+    const auto [ptr, ec] =
+        fast_float::from_chars(text.data(), end, value, fast_float::chars_format::general);
+    if (ec != std::errc() || ptr != end || text.empty()) return false;
+    const std::string_view magnitude = text.substr(text[0] == '-' ? 1 : 0);
+    const bool number =
+        !magnitude.empty() &&
+        (magnitude[0] == '.' || std::isdigit(static_cast<unsigned char>(magnitude[0])));
+    if (number) {
+        const std::string_view digits = magnitude.substr(0, magnitude.find_first_of("eE"));
+        if (std::isinf(value)) return false;
+        if (value == 0.0 && digits.find_first_of("123456789") != std::string_view::npos)
+            return false;
+    }
+    *out = value;
+    return true;
 }
 
 std::string FormatInt(int value) {
@@ -117,7 +133,9 @@ std::string ShortestFloat(float value) {
     std::string scientific;
     for (int digits = 1; digits <= 9; ++digits) {
         scientific = Printed("%.*e", digits - 1, static_cast<double>(value));
-        if (std::strtof(scientific.c_str(), nullptr) == value) break;
+        float back = 0.0f;
+        fast_float::from_chars(scientific.data(), scientific.data() + scientific.size(), back);
+        if (back == value) break;
     }
     // Split "-d.ddde+XX" into sign, digits and exponent.
     const bool negative = scientific[0] == '-';
@@ -164,49 +182,6 @@ std::string FixedText(double value, int decimals) {
     if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
     if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
     return Printed("%.*f", decimals, value);
-}
-
-bool ParseDecimal(std::string_view text, double* out) {
-    // Only what from_chars takes: no spaces, no plus sign, no hexadecimal.
-    size_t i = 0;
-    if (i < text.size() && text[i] == '-') ++i;
-    const std::string_view rest = text.substr(i);
-    bool underflow = false;  // becomes "the digits are not all zero" for numbers
-    const bool word = rest == "inf" || rest == "infinity" || rest == "nan" || rest == "INF" ||
-                      rest == "INFINITY" || rest == "NAN";
-    if (!word) {
-        size_t digits = 0;
-        bool nonZero = false;
-        auto digitRun = [&] {
-            for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++digits)
-                nonZero = nonZero || text[i] != '0';
-        };
-        digitRun();
-        if (i < text.size() && text[i] == '.') {
-            ++i;
-            digitRun();
-        }
-        if (digits == 0) return false;
-        underflow = nonZero;
-        if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-            size_t j = i + 1;
-            if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
-            const size_t start = j;
-            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
-            if (j > start) i = j;  // a bare "e" is not part of the number
-        }
-        if (i != text.size()) return false;
-    }
-    // strtod wants the locale's point; the C locale's is '.'.
-    const std::string copy(text);
-    char* end = nullptr;
-    const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return false;
-    // from_chars reports a value beyond the double range, or one too small for it, as out of
-    // range and sets nothing.
-    if (!word && (std::isinf(value) || (value == 0.0 && underflow))) return false;
-    *out = value;
-    return true;
 }
 
 }  // namespace printf_fallback

@@ -41,19 +41,19 @@ std::string Counted(size_t n, std::string_view one, std::string_view many);
 /// Fixed notation with `decimals` digits after the point (none: no point), correctly rounded.
 std::string FixedText(double value, int decimals);
 
-/// Reads a decimal number written as std::from_chars reads one (general format: an optional
-/// minus, digits with an optional point and exponent, or inf and nan); false unless all of
-/// `text` is that.
+/// Reads a decimal number as std::from_chars reads one (general format: an optional minus,
+/// digits with an optional point and exponent, or inf and nan), correctly rounded; false unless
+/// all of `text` is that and it is within the double range. The same on every standard library
+/// (it reads with fast_float, whose answers the desktop tests hold to <charconv>'s).
 bool ParseDecimal(std::string_view text, double* out);
 
-// ---- Without floating-point <charconv> ----
-// Some standard libraries (the browser build's libc++ 13) lack to_chars and from_chars for
-// floats; these give the same results through the C library, and the functions above use them
-// there. They are always built, so the desktop tests can hold them to <charconv>'s answers.
+// ---- Without floating-point to_chars ----
+// Some standard libraries (the browser build's libc++ 13) lack to_chars for floats; these give
+// the same results through the C library, and the functions above use them there. They are
+// always built, so the desktop tests can hold them to <charconv>'s answers.
 namespace printf_fallback {
 std::string ShortestFloat(float value);
 std::string FixedText(double value, int decimals);
-bool ParseDecimal(std::string_view text, double* out);
 }  // namespace printf_fallback
 
 }  // namespace hk

@@ -1,5 +1,6 @@
 #include "platform/host/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -56,220 +57,304 @@ bool ParseScreen(std::string_view text, int& w, int& h) {
     return true;
 }
 
+// ---- The flags ----
+
+/// What reading the flags gathers besides the options themselves.
+struct Reading {
+    CommandLine& cl;
+    bool sceneGiven = false;
+    std::string_view secondsText = {};  // as given, for messages
+    std::string_view dtText = {};
+    HostOptions& options() { return cl.options; }
+};
+
+/// Takes a flag's value (a switch's is empty); the error line, or "" when it is taken.
+using Take = std::string (*)(std::string_view flag, std::string_view value, Reading& r);
+
+struct Flag {
+    std::string_view name;
+    std::string_view value;  // what the value is called in the help; "" for a switch
+    std::string_view help;   // "{scenes}" and "{modes}" stand for the catalog's lists
+    Take take;
+    std::string_view alias = {};  // another spelling, said alone
+};
+
+std::string Refused(std::string_view flag, std::string_view value, std::string_view what) {
+    return std::string(flag) + ": " + Quoted(value) + " is not " + std::string(what);
+}
+
+template <bool HostOptions::*Switch>
+std::string SetSwitch(std::string_view, std::string_view, Reading& r) {
+    r.options().*Switch = true;
+    return {};
+}
+
+template <std::string HostOptions::*Path>
+std::string TakeFile(std::string_view flag, std::string_view value, Reading& r) {
+    if (value.empty()) return std::string(flag) + " needs a file name";
+    r.options().*Path = value;
+    return {};
+}
+
+template <int HostOptions::*Side>
+std::string TakeSide(std::string_view flag, std::string_view value, Reading& r) {
+    uint64_t pixels = 0;
+    if (!ParseWhole(value, pixels) || pixels == 0 || pixels > 16384) {
+        return Refused(flag, value, "a size in pixels, 1 to 16384");
+    }
+    r.options().*Side = static_cast<int>(pixels);
+    r.options().screenGiven = true;
+    return {};
+}
+
+std::string TakeScene(std::string_view, std::string_view value, Reading& r) {
+    r.options().scene = value;
+    r.sceneGiven = true;
+    return {};
+}
+
+std::string TakeSeed(std::string_view flag, std::string_view value, Reading& r) {
+    if (!ParseWhole(value, r.options().seed))
+        return Refused(flag, value, "a whole number 0 or more");
+    return {};
+}
+
+std::string TakeSeconds(std::string_view flag, std::string_view value, Reading& r) {
+    double s = 0;
+    if (!ParseReal(value, s)) return Refused(flag, value, "a number");
+    r.secondsText = value;
+    if (s < 0) return std::string(flag) + ": must not be negative (got " + EscapedText(value) + ")";
+    r.options().seconds = s;
+    return {};
+}
+
+std::string TakeFrames(std::string_view flag, std::string_view value, Reading& r) {
+    uint64_t f = 0;
+    if (!ParseWhole(value, f)) return Refused(flag, value, "a whole number 0 or more");
+    r.options().frames = f;
+    return {};
+}
+
+std::string TakeDt(std::string_view flag, std::string_view value, Reading& r) {
+    double dt = 0;
+    r.dtText = value;
+    if (!ParseReal(value, dt)) return Refused(flag, value, "a number");
+    if (dt <= 0 || dt > static_cast<double>(Clock::kMaxFrameTime)) {
+        return std::string(flag) +
+               ": must be above 0 and at most 1/3 s, the longest frame the clock accounts for "
+               "(got " +
+               EscapedText(value) + ")";
+    }
+    if (dt < kMinFrameTime) {
+        return std::string(flag) + ": must be at least 0.000001 s (got " + EscapedText(value) + ")";
+    }
+    r.options().dt = dt;
+    r.options().dtGiven = true;
+    return {};
+}
+
+std::string TakeAutoplay(std::string_view flag, std::string_view value, Reading& r) {
+    if (value.empty()) return std::string(flag) + " needs a mode";
+    r.options().autoplay = value;
+    return {};
+}
+
+std::string TakeScreen(std::string_view flag, std::string_view value, Reading& r) {
+    if (!ParseScreen(value, r.options().screenWidth, r.options().screenHeight)) {
+        return Refused(flag, value, "WIDTHxHEIGHT in pixels (for example 1920x1080)");
+    }
+    r.options().screenGiven = true;
+    return {};
+}
+
+std::string TakeDpi(std::string_view flag, std::string_view value, Reading& r) {
+    double dpi = 0;
+    if (!ParseReal(value, dpi) || dpi < 50 || dpi > 1200) {
+        return Refused(flag, value, "a density in pixels per inch, 50 to 1200");
+    }
+    r.options().screenDpi = static_cast<float>(dpi);
+    return {};
+}
+
+std::string AskForHelp(std::string_view, std::string_view, Reading& r) {
+    r.cl.help = true;
+    return {};
+}
+
+// Every flag, in the order the help lists them.
+const std::array kFlags = {
+    Flag{"--headless", "", "run without a window (the default when there is no display)",
+         SetSwitch<&HostOptions::headless>},
+    Flag{"--scene", "NAME", "the scene to open ({scenes})", TakeScene},
+    Flag{"--seed", "N", "seed of the scene's random draws (default 1)", TakeSeed},
+    Flag{"--seconds", "S",
+         "run S seconds of real time (default 10 headless; a window runs until closed)",
+         TakeSeconds},
+    Flag{"--frames", "F", "or run F frames", TakeFrames},
+    Flag{"--dt", "S", "real seconds per frame (default 1/60, at most 1/3)", TakeDt},
+    Flag{"--script", "FILE", "play the scripted input in FILE (see the README)",
+         TakeFile<&HostOptions::scriptPath>},
+    Flag{"--dump", "FILE", "write the scene's JSON snapshot at the end (- for stdout)",
+         TakeFile<&HostOptions::dumpPath>},
+    Flag{"--hash", "", "print the snapshot's hash at the end", SetSwitch<&HostOptions::hash>},
+    Flag{"--autoplay", "MODE", "let the scene's bots play ({modes})", TakeAutoplay},
+    Flag{"--screen", "WxH", "screen size in pixels (default 1920x1080; a window's own size)",
+         TakeScreen},
+    Flag{"--width", "W", "the screen's width alone", TakeSide<&HostOptions::screenWidth>},
+    Flag{"--height", "H", "the screen's height alone", TakeSide<&HostOptions::screenHeight>},
+    Flag{"--dpi", "D",
+         "the screen's pixels per inch, as a phone's (default: the display's own, else 96)",
+         TakeDpi},
+    Flag{"--screenshot", "FILE",
+         "draw the run (offscreen without a display) and write its last frame as a PNG "
+         "(default 60 frames)",
+         TakeFile<&HostOptions::screenshotPath>},
+    Flag{"--record", "FILE",
+         "write the run's touches, clicks and keys as a script that --script replays (the "
+         "window then steps --dt)",
+         TakeFile<&HostOptions::recordPath>},
+    Flag{"--record-sound", "FILE",
+         "write what the run's sound mixed (limited, as a speaker gets it) to a wave file",
+         TakeFile<&HostOptions::recordSoundPath>},
+    Flag{"--frame-stats", "",
+         "print what the last frame drew (draw calls, instances, triangles) at the end",
+         SetSwitch<&HostOptions::frameStats>},
+    Flag{"--help", "", "this text", AskForHelp, "-h"},
+};
+
+const Flag* FindFlag(std::string_view name) {
+    for (const Flag& f : kFlags) {
+        if (f.name == name || (!f.alias.empty() && f.alias == name)) return &f;
+    }
+    return nullptr;
+}
+
+// ---- After the flags: what they mean together ----
+
+/// --seconds or --frames, countable; kDefaultRunSeconds when neither.
+std::string SettleLength(HostOptions& o, const Reading& r) {
+    if (o.seconds && o.frames) return "give --seconds or --frames, not both";
+    if (o.seconds && std::ceil(*o.seconds / o.dt) >= kMaxFrames) {
+        return "--seconds: " + EscapedText(r.secondsText) + " s at --dt " +
+               (r.dtText.empty() ? std::string("1/60") : EscapedText(r.dtText)) +
+               " s is more frames than a run can count";
+    }
+    o.lengthGiven = o.seconds || o.frames;
+    if (!o.lengthGiven) o.seconds = kDefaultRunSeconds;
+    return {};
+}
+
+/// What draws the run cannot be headless.
+std::string SettleDrawing(const HostOptions& o) {
+    if (!o.screenshotPath.empty() && o.headless) {
+        return "--screenshot draws the run, so it cannot be --headless";
+    }
+    if (o.frameStats && o.headless) {
+        return "--frame-stats counts what is drawn, so it cannot be --headless";
+    }
+    return {};
+}
+
+/// The scene (the catalog's default when none is given) and its autoplay mode.
+std::string SettleScene(HostOptions& o, const Reading& r, const SceneCatalog& scenes) {
+    if (scenes.empty()) return "this build has no scenes";
+    if (!r.sceneGiven) o.scene = DefaultScene(scenes)->name;
+    const SceneEntry* entry = FindScene(scenes, o.scene);
+    if (!entry) {
+        return "--scene: no scene named " + Quoted(o.scene) +
+               " (scenes: " + JoinNames(NamesOf(scenes)) + ")";
+    }
+    if (o.autoplay.empty()) return {};
+    const auto& modes = entry->autoplayModes;
+    if (modes.empty()) return "--autoplay: the scene " + Quoted(o.scene) + " has no autoplay modes";
+    for (const std::string& m : modes) {
+        if (m == o.autoplay) return {};
+    }
+    return "--autoplay: the scene " + Quoted(o.scene) + " has no mode " + Quoted(o.autoplay) +
+           " (modes: " + JoinNames(modes) + ")";
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& args,
                              const SceneCatalog& scenes) {
     CommandLine cl;
-    HostOptions& o = cl.options;
-    std::set<std::string, std::less<>> seen;
-    bool sceneGiven = false;
-    std::string_view secondsText, dtText;  // as given, for messages
-
+    Reading r{cl};
+    std::set<std::string_view> seen;
     auto fail = [&](std::string message) {
         cl.error = std::move(message);
         return cl;
     };
 
     for (size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::string_view flag = arg;
+        const std::string_view arg = args[i];
+        std::string_view name = arg;
         std::optional<std::string_view> inlineValue;
         if (arg.rfind("--", 0) == 0) {
             if (const size_t eq = arg.find('='); eq != std::string_view::npos) {
-                flag = arg.substr(0, eq);
+                name = arg.substr(0, eq);
                 inlineValue = arg.substr(eq + 1);
             }
-        } else if (arg != "-h") {
+        } else if (!FindFlag(arg)) {
             return fail("unexpected argument " + Quoted(arg) +
                         " (flags start with --; see --help)");
         }
-
-        const bool takesValue = flag == "--scene" || flag == "--seed" || flag == "--seconds" ||
-                                flag == "--frames" || flag == "--dt" || flag == "--script" ||
-                                flag == "--dump" || flag == "--autoplay" || flag == "--screen" ||
-                                flag == "--screenshot" || flag == "--width" || flag == "--height" ||
-                                flag == "--dpi" || flag == "--record" || flag == "--record-sound";
-        const bool isSwitch = flag == "--headless" || flag == "--hash" || flag == "--help" ||
-                              flag == "-h" || flag == "--frame-stats";
-        if (!takesValue && !isSwitch) return fail("unknown flag " + Quoted(flag) + " (see --help)");
-        // A switch said twice is still one switch; a value given twice is a contradiction.
-        if (takesValue && !seen.insert(std::string(flag)).second) {
-            return fail(EscapedText(flag) + " is given more than once");
-        }
-
-        if (isSwitch) {
-            if (inlineValue) return fail(std::string(flag) + " takes no value");
-            if (flag == "--headless") o.headless = true;
-            if (flag == "--hash") o.hash = true;
-            if (flag == "--frame-stats") o.frameStats = true;
-            if (flag == "--help" || flag == "-h") cl.help = true;
-            continue;
-        }
-
+        const Flag* flag = FindFlag(name);
+        if (!flag) return fail("unknown flag " + Quoted(name) + " (see --help)");
+        const bool isSwitch = flag->value.empty();
         std::string_view value;
-        if (inlineValue) {
-            value = *inlineValue;
+        if (isSwitch) {
+            // A switch said twice is still one switch.
+            if (inlineValue) return fail(std::string(name) + " takes no value");
         } else {
-            if (i + 1 >= args.size()) return fail(std::string(flag) + " needs a value");
-            value = args[++i];
+            // A value given twice is a contradiction.
+            if (!seen.insert(flag->name).second)
+                return fail(std::string(name) + " is given more than once");
+            if (inlineValue) {
+                value = *inlineValue;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                return fail(std::string(name) + " needs a value");
+            }
         }
-        const std::string name(flag);
-
-        if (flag == "--scene") {
-            o.scene = value;
-            sceneGiven = true;
-        } else if (flag == "--seed") {
-            if (!ParseWhole(value, o.seed)) {
-                return fail(name + ": " + Quoted(value) + " is not a whole number 0 or more");
-            }
-        } else if (flag == "--seconds") {
-            double s = 0;
-            if (!ParseReal(value, s)) return fail(name + ": " + Quoted(value) + " is not a number");
-            secondsText = value;
-            if (s < 0)
-                return fail(name + ": must not be negative (got " + EscapedText(value) + ")");
-            o.seconds = s;
-        } else if (flag == "--frames") {
-            uint64_t f = 0;
-            if (!ParseWhole(value, f)) {
-                return fail(name + ": " + Quoted(value) + " is not a whole number 0 or more");
-            }
-            o.frames = f;
-        } else if (flag == "--dt") {
-            double dt = 0;
-            dtText = value;
-            if (!ParseReal(value, dt))
-                return fail(name + ": " + Quoted(value) + " is not a number");
-            if (dt <= 0 || dt > static_cast<double>(Clock::kMaxFrameTime)) {
-                return fail(name +
-                            ": must be above 0 and at most 1/3 s, the longest frame the "
-                            "clock accounts for (got " +
-                            EscapedText(value) + ")");
-            }
-            if (dt < kMinFrameTime) {
-                return fail(name + ": must be at least 0.000001 s (got " + EscapedText(value) +
-                            ")");
-            }
-            o.dt = dt;
-            o.dtGiven = true;
-        } else if (flag == "--script" || flag == "--dump") {
-            if (value.empty()) return fail(name + " needs a file name");
-            (flag == "--script" ? o.scriptPath : o.dumpPath) = value;
-        } else if (flag == "--autoplay") {
-            if (value.empty()) return fail(name + " needs a mode");
-            o.autoplay = value;
-        } else if (flag == "--screen") {
-            if (!ParseScreen(value, o.screenWidth, o.screenHeight)) {
-                return fail(name + ": " + Quoted(value) +
-                            " is not WIDTHxHEIGHT in pixels (for example 1920x1080)");
-            }
-            o.screenGiven = true;
-        } else if (flag == "--width" || flag == "--height") {
-            uint64_t pixels = 0;
-            if (!ParseWhole(value, pixels) || pixels == 0 || pixels > 16384) {
-                return fail(name + ": " + Quoted(value) + " is not a size in pixels, 1 to 16384");
-            }
-            (flag == "--width" ? o.screenWidth : o.screenHeight) = static_cast<int>(pixels);
-            o.screenGiven = true;
-        } else if (flag == "--dpi") {
-            double dpi = 0;
-            if (!ParseReal(value, dpi) || dpi < 50 || dpi > 1200) {
-                return fail(name + ": " + Quoted(value) +
-                            " is not a density in pixels per inch, 50 to 1200");
-            }
-            o.screenDpi = static_cast<float>(dpi);
-        } else if (flag == "--record") {
-            if (value.empty()) return fail(name + " needs a file name");
-            o.recordPath = value;
-        } else if (flag == "--screenshot") {
-            if (value.empty()) return fail(name + " needs a file name");
-            o.screenshotPath = value;
-        } else if (flag == "--record-sound") {
-            if (value.empty()) return fail(name + " needs a file name");
-            o.recordSoundPath = value;
-        }
+        if (std::string error = flag->take(name, value, r); !error.empty()) return fail(error);
     }
     if (cl.help) return cl;
 
-    if (o.seconds && o.frames) return fail("give --seconds or --frames, not both");
-    if (o.seconds && std::ceil(*o.seconds / o.dt) >= kMaxFrames) {
-        return fail("--seconds: " + EscapedText(secondsText) + " s at --dt " +
-                    (dtText.empty() ? std::string("1/60") : EscapedText(dtText)) +
-                    " s is more frames than a run can count");
-    }
-    o.lengthGiven = o.seconds || o.frames;
-    if (!o.screenshotPath.empty() && o.headless) {
-        return fail("--screenshot draws the run, so it cannot be --headless");
-    }
-    if (o.frameStats && o.headless) {
-        return fail("--frame-stats counts what is drawn, so it cannot be --headless");
-    }
-    if (!o.seconds && !o.frames) o.seconds = kDefaultRunSeconds;
-
-    if (scenes.empty()) return fail("this build has no scenes");
-    if (!sceneGiven) o.scene = DefaultScene(scenes)->name;
-    const SceneEntry* entry = FindScene(scenes, o.scene);
-    if (!entry) {
-        return fail("--scene: no scene named " + Quoted(o.scene) +
-                    " (scenes: " + JoinNames(NamesOf(scenes)) + ")");
-    }
-    if (!o.autoplay.empty()) {
-        const auto& modes = entry->autoplayModes;
-        if (modes.empty()) {
-            return fail("--autoplay: the scene " + Quoted(o.scene) + " has no autoplay modes");
-        }
-        bool known = false;
-        for (const std::string& m : modes) known = known || m == o.autoplay;
-        if (!known) {
-            return fail("--autoplay: the scene " + Quoted(o.scene) + " has no mode " +
-                        Quoted(o.autoplay) + " (modes: " + JoinNames(modes) + ")");
-        }
-    }
-    return cl;
+    HostOptions& o = cl.options;
+    std::string error = SettleLength(o, r);
+    if (error.empty()) error = SettleDrawing(o);
+    if (error.empty()) error = SettleScene(o, r, scenes);
+    return fail(std::move(error));
 }
 
 std::string HelpText(const SceneCatalog& scenes) {
     std::string sceneList = JoinNames(NamesOf(scenes));
+    if (const SceneEntry* d = DefaultScene(scenes)) sceneList += "; default " + d->name;
     std::string modes;
     for (const SceneEntry& e : scenes) {
         if (e.autoplayModes.empty()) continue;
         if (!modes.empty()) modes += "; ";
         modes += e.name + ": " + JoinNames(e.autoplayModes);
     }
-    return "usage: hexkeep [flags]\n"
-           "\n"
-           "  --headless         run without a window (the default when there is no display)\n"
-           "  --scene NAME       the scene to open (" +
-           sceneList +
-           (DefaultScene(scenes) ? "; default " + DefaultScene(scenes)->name : std::string()) +
-           ")\n"
-           "  --seed N           seed of the scene's random draws (default 1)\n"
-           "  --seconds S        run S seconds of real time (default 10 headless; a window runs "
-           "until closed)\n"
-           "  --frames F         or run F frames\n"
-           "  --dt S             real seconds per frame (default 1/60, at most 1/3)\n"
-           "  --script FILE      play the scripted input in FILE (see the README)\n"
-           "  --dump FILE        write the scene's JSON snapshot at the end (- for stdout)\n"
-           "  --hash             print the snapshot's hash at the end\n"
-           "  --autoplay MODE    let the scene's bots play (" +
-           (modes.empty() ? std::string("no scene has modes yet") : modes) +
-           ")\n"
-           "  --screen WxH       screen size in pixels (default 1920x1080; a window's own size)\n"
-           "  --width W          the screen's width alone; --height H its height\n"
-           "  --dpi D            the screen's pixels per inch, as a phone's (default: the "
-           "display's own, else 96)\n"
-           "  --screenshot FILE  draw the run (offscreen without a display) and write its last "
-           "frame as a PNG (default 60 frames)\n"
-           "  --record FILE      write the run's touches, clicks and keys as a script that "
-           "--script replays (the window then steps --dt)\n"
-           "  --record-sound FILE  write what the run's sound mixed (limited, as a speaker gets "
-           "it) to a wave file\n"
-           "  --frame-stats      print what the last frame drew (draw calls, instances, "
-           "triangles) at the end\n"
-           "  --help             this text\n"
-           "\n"
-           "Bad flags or values, or a bad script, print one line naming the problem and exit "
+    if (modes.empty()) modes = "no scene has modes yet";
+
+    std::string text = "usage: hexkeep [flags]\n\n";
+    for (const Flag& f : kFlags) {
+        std::string left = std::string(f.name);
+        if (!f.value.empty()) left += " " + std::string(f.value);
+        left.resize(std::max<size_t>(left.size(), 17), ' ');
+        std::string help(f.help);
+        for (const auto& [key, list] : {std::pair{"{scenes}", &sceneList}, {"{modes}", &modes}}) {
+            if (const size_t at = help.find(key); at != std::string::npos) {
+                help.replace(at, std::string_view(key).size(), *list);
+            }
+        }
+        text += "  " + left + "  " + help + "\n";
+    }
+    return text +
+           "\nBad flags or values, or a bad script, print one line naming the problem and exit "
            "with code 2.\n";
 }
 

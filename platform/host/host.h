@@ -94,6 +94,8 @@ public:
     uint64_t framesRun() const { return framesRun_; }
     /// Where the run's input is recorded (--record), or nullptr.
     InputRecorder* recorder() { return recorder_.get(); }
+    /// A script still has events to play (its frames keep their pace in a window).
+    bool scriptPlaying() const { return !timeline_.finished(); }
     /// The number of frames this run is limited to, if any.
     std::optional<uint64_t> frameBudget() const { return frameBudget_; }
 

@@ -5,6 +5,8 @@
 #include <link.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -107,6 +109,27 @@ void KeepLoadedModulesForLeakChecks() {
         nullptr);
 }
 
+// The events PumpEvents hands on.
+bool Reads(Uint32 type) {
+    switch (type) {
+        case SDL_QUIT:
+        case SDL_APP_WILLENTERBACKGROUND:
+        case SDL_WINDOWEVENT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 struct Window::Impl {
@@ -114,7 +137,23 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     bool ownsVideo = false;
     bool backgrounded = false;
+    bool vsync = true;
+    bool contextLost = false, contextRestored = false;  // only ever simulated here
+    bool hidden = false, exposed = false;
     FingerNumbers fingers;
+
+    // A context on the window, made current; false with `*error` set when there is none to have.
+    bool MakeContext(std::string* error) {
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            if (error)
+                *error = std::string("cannot create an OpenGL ES 3.0 context: ") + SDL_GetError();
+            return false;
+        }
+        SDL_GL_MakeCurrent(window, context);
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        return true;
+    }
 };
 
 std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* error) {
@@ -144,11 +183,9 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
         SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                          options.width, options.height, flags);
     if (!w->impl_->window) return fail("cannot open a window");
-    w->impl_->context = SDL_GL_CreateContext(w->impl_->window);
-    if (!w->impl_->context) return fail("cannot create an OpenGL ES 3.0 context");
-    SDL_GL_MakeCurrent(w->impl_->window, w->impl_->context);
+    w->impl_->vsync = options.vsync;
+    if (!w->impl_->MakeContext(error)) return nullptr;
     KeepLoadedModulesForLeakChecks();
-    SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
         if (error)
@@ -242,6 +279,26 @@ bool Window::PumpEvents(Input& realInput, InputRecorder* recorder, uint64_t fram
                 break;
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) open = false;
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN:
+                        // Out of sight, as a phone's app in the background: the game pauses.
+                        impl_->hidden = true;
+                        impl_->backgrounded = true;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        if (impl_->hidden) impl_->exposed = true;  // not the first showing
+                        impl_->hidden = false;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        impl_->exposed = true;
+                        break;
+                    default:
+                        break;
+                }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                     // Fingers and a held button lifted elsewhere would never end: end them now.
                     for (const auto& [sdl, n] : impl_->fingers.down())
@@ -309,16 +366,71 @@ void Window::Present() {
     SDL_GL_SwapWindow(impl_->window);
 }
 
+bool Window::WaitForEvents(double seconds) {
+    using Steady = std::chrono::steady_clock;
+    const auto end =
+        Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                            std::chrono::duration<double>(std::clamp(seconds, 0.0, 10.0)));
+    for (;;) {
+        // Only what PumpEvents reads wakes the game; the rest (a sound device plugged in, a
+        // keyboard's map changed) would only be dropped there.
+        SDL_PumpEvents();
+        SDL_Event queued[32];
+        const int n = SDL_PeepEvents(queued, 32, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (n >= 32) return true;  // more than it looked at: let PumpEvents sort them
+        for (int i = 0; i < n; ++i) {
+            if (Reads(queued[i].type)) return true;
+        }
+        if (n > 0) SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        const double left = std::chrono::duration<double>(end - Steady::now()).count();
+        if (left <= 0.0) return false;
+        if (SDL_WaitEventTimeout(nullptr, static_cast<int>(std::ceil(left * 1000.0))) != 1)
+            return false;
+    }
+}
+
+bool Window::PacedByDisplay() {
+    return false;
+}
+
 bool Window::TakeBackgrounded() {
     return std::exchange(impl_->backgrounded, false);
 }
 
+bool Window::visible() const {
+    return !impl_->hidden;
+}
+
+bool Window::TakeExposed() {
+    return std::exchange(impl_->exposed, false);
+}
+
 bool Window::contextLost() const {
-    return false;  // SDL's desktop contexts are not taken away
+    return impl_->contextLost;  // SDL's desktop contexts are not taken away but by a test
 }
 
 bool Window::TakeContextRestored() {
-    return false;
+    return std::exchange(impl_->contextRestored, false);
+}
+
+bool Window::SimulateContextLoss() {
+    if (!impl_->context) return false;
+    SDL_GL_MakeCurrent(impl_->window, nullptr);
+    SDL_GL_DeleteContext(impl_->context);
+    impl_->context = nullptr;
+    impl_->contextLost = true;
+    return true;
+}
+
+bool Window::SimulateContextRestore(std::string* error) {
+    if (impl_->context) {
+        if (error) *error = "the window's context is not lost";
+        return false;
+    }
+    if (!impl_->MakeContext(error)) return false;
+    impl_->contextLost = false;
+    impl_->contextRestored = true;
+    return true;
 }
 
 bool Window::HeadlessFallback() {

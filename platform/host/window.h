@@ -50,14 +50,32 @@ public:
     /// Shows the frame drawn into the default framebuffer.
     void Present();
 
+    /// Waits up to `seconds` for the next event, or returns at once where a loop cannot wait (a
+    /// browser's, which the page's animation frames drive); true when an event is waiting.
+    bool WaitForEvents(double seconds);
+    /// True where the loop keeps the display's pace whether or not a frame is presented (a
+    /// browser's animation frames); a desktop loop keeps it only by presenting (vsync).
+    static bool PacedByDisplay();
+
     /// True once after the game went to the background (the page hidden, the phone locked, the
-    /// app switched away from) since the last call.
+    /// app switched away from, the window minimised) since the last call.
     bool TakeBackgrounded();
+    /// The window or page can be seen: not minimised or hidden, the page not in the background.
+    bool visible() const;
+    /// True once after what the window shows was lost or uncovered and must be drawn again (a
+    /// window exposed or restored, a page shown again, a canvas resized).
+    bool TakeExposed();
     /// The GL context is gone for now (a browser takes it back under memory pressure): draw
     /// nothing until TakeContextRestored says it is back.
     bool contextLost() const;
     /// True once after a lost context came back, empty: everything on the GPU must be rebuilt.
     bool TakeContextRestored();
+    /// What a browser does to a page under memory pressure, for tests: the context goes (lost
+    /// from now on) and, with SimulateContextRestore, a new empty one comes back (current on
+    /// return, TakeContextRestored true once). False where the window cannot (a browser's, whose
+    /// page loses it through WEBGL_lose_context) or when there is no context to lose or get.
+    bool SimulateContextLoss();
+    bool SimulateContextRestore(std::string* error);
 
     /// True when a display can be opened (an X11 or Wayland display, or a non-dummy driver).
     static bool DisplayAvailable();

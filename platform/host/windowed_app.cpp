@@ -1,5 +1,6 @@
 #include "platform/host/windowed_app.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -23,6 +24,20 @@ namespace {
 // Frames of a screenshot run when neither --frames nor --seconds is given: enough for the
 // scene to settle after its set-up.
 constexpr uint64_t kScreenshotFrames = 60;
+
+// While the picture holds still the loop runs a frame every quarter of a second instead of every
+// sixtieth, and draws none until something changes. A frame's time is the real time since the
+// last one (up to the clock's cap, a third of a second), so a stopped clock still moves on by
+// exactly a ten-thousandth of real time, in fewer and longer steps: what waits on game time
+// behind the pause wakes when it would have, to within a rest, and what moves on game time is
+// drawn again once it has moved a normal frame's worth (kStillGameTime: every 2.8 minutes at a
+// ten-thousandth). Only a run of fixed steps (--dt, --record) steps less game time per real
+// second while it rests. Input wakes the loop at once.
+constexpr double kRestSeconds = 0.25;
+static_assert(kRestSeconds < Clock::kMaxFrameTime, "a rest must not be cut short by the cap");
+constexpr float kStillGameTime = 1.0f / 60.0f;
+// The pace of frames that are not presented (no vsync to wait on): the desktop's, nominally.
+constexpr double kFrameSeconds = 1.0 / 60.0;
 
 }  // namespace
 
@@ -51,7 +66,8 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
     }
 
     WindowOptions wo;
-    wo.offscreen = screenshot && !Window::DisplayAvailable();
+    // Without a display: offscreen (a picture, or a test; the binary runs headless instead).
+    wo.offscreen = !Window::DisplayAvailable();
     wo.vsync = !screenshot;
     if (screenshot || o.screenGiven) {
         wo.width = o.screenWidth;
@@ -116,6 +132,10 @@ WindowedApp::~WindowedApp() {
 
 bool WindowedApp::Frame() {
     if (closed_ || host_->done()) return false;
+    if (!FrameDue()) {
+        soundsMaking_ = SoundBank::Shared().StepBackground();  // still made meanwhile
+        return true;
+    }
     Scene& scene = host_->scene();
     Input& input = scene.Get<Input>();
     const bool screenshot = !options_.screenshotPath.empty();
@@ -127,17 +147,16 @@ bool WindowedApp::Frame() {
     if (window_->TakeBackgrounded()) {
         if (const auto& pause = scene.Get<SceneRun>().onBackground) pause();
     }
+    bool redraw = window_->TakeExposed();
     if (window_->TakeContextRestored()) {
-        // Everything the renderer had on the GPU went with the old context: build it again.
-        renderer_.reset();
-        renderer_ = std::make_unique<Renderer>();
-        renderer_->checkErrors = !Window::ErrorChecksStall();
+        // Everything the renderer had on the GPU went with the old context: it builds it all
+        // again from what it keeps. The game itself never noticed. Should the new context fail
+        // too, the game goes on undrawn until the next one.
+        renderer_->ForgetGpu();
         std::string why;
-        if (!renderer_->Initialize(&why)) {
-            LogError(why);
-            closed_ = true;
-            return false;
-        }
+        drawable_ = renderer_->Initialize(&why);
+        if (!drawable_) LogError(why + "; nothing is drawn until the context is back again");
+        redraw = true;
     }
     Screen screen;
     if (screenshot) {
@@ -166,19 +185,80 @@ bool WindowedApp::Frame() {
     const bool more = host_->Frame(dt);
     // A switch between frames leaves another scene to draw, which remembers nothing of the last.
     Scene& shown = host_->scene();
-    if (host_->sceneSwitches() != switchesBefore) renderer_->ForgetScene();
+    if (host_->sceneSwitches() != switchesBefore) {
+        renderer_->ForgetScene();
+        redraw = true;
+    }
     // Also after the last frame: quitting hands the screen back to the system.
     screenSleep_->Follow(shown.clock().screenSleep);
-    if (window_->contextLost()) return more;  // the game goes on; drawing waits for the context
-    renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
-    renderer_->RenderFrame(shown, {screen.width, screen.height});
-    window_->Present();
-    SoundBank::Shared().StepBackground();  // without threads: one recipe after each frame
+    DrawOrRest(shown, {screen.width, screen.height}, redraw, now);
+    // Without threads: one recipe after each frame.
+    soundsMaking_ = SoundBank::Shared().StepBackground();
     return more;
+}
+
+bool WindowedApp::FrameDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextFrame_) return true;
+    // Input, a resize or the page shown again wakes the loop at once.
+    if (window_->WaitForEvents(std::chrono::duration<double>(nextFrame_ - now).count()))
+        return true;
+    return std::chrono::steady_clock::now() >= nextFrame_;
+}
+
+void WindowedApp::DrawOrRest(Scene& scene, glm::ivec2 size, bool redraw,
+                             std::chrono::steady_clock::time_point frameStart) {
+    const bool screenshot = !options_.screenshotPath.empty();
+    const Clock& clock = scene.clock();
+    // Behind a stopped clock with no hand on the screen, a frame can only differ from the last
+    // one drawn through what moves on real time (the overlay's animations, a camera the game
+    // turns, an idle motion on unscaled time), which the renderer compares. What moves on game
+    // time moves at a ten-thousandth of its speed: it is drawn again once it has moved a normal
+    // frame's worth.
+    const bool stopped = clock.stopped() && clock.frameStopped() && scene.Get<Input>().quiet();
+    bool drawn = false, still = stopped;
+    // The game goes on without a context, or unseen; drawing waits.
+    if (drawable_ && !window_->contextLost() && (screenshot || window_->visible())) {
+        renderer_->Prepare(scene, size);
+        still = stopped && !screenshot && !redraw && clock.time - drawnGameTime_ < kStillGameTime &&
+                renderer_->LooksLikeLastDrawn();
+        if (!still) {
+            renderer_->presentToWindow = !screenshot || Window::DisplayAvailable();
+            renderer_->DrawPrepared();
+            window_->Present();
+            drawnGameTime_ = clock.time;
+            drawn = true;
+        }
+    }
+    // A run of counted frames keeps its pace (its length is real time), and so does a script
+    // while it plays (its events come at frames); a picture keeps its speed.
+    const bool mayRest = !screenshot && !options_.lengthGiven && !host_->scriptPlaying();
+    auto after = [&](double seconds) {
+        return frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(seconds));
+    };
+    if (drawn || screenshot) {
+        nextFrame_ = {};  // presenting keeps the display's pace
+    } else if (still && mayRest) {
+        nextFrame_ = after(kRestSeconds);
+    } else {
+        nextFrame_ = Window::PacedByDisplay() ? std::chrono::steady_clock::time_point{}
+                                              : after(kFrameSeconds);
+    }
 }
 
 const FrameStats& WindowedApp::frameStats() const {
     return renderer_->stats();
+}
+
+uint64_t WindowedApp::framesDrawn() const {
+    return renderer_->framesDrawn();
+}
+
+double WindowedApp::secondsToNextFrame() const {
+    if (soundsMaking_) return 0.0;  // the loop makes them between frames
+    const auto left = nextFrame_ - std::chrono::steady_clock::now();
+    return std::max(0.0, std::chrono::duration<double>(left).count());
 }
 
 int WindowedApp::Finish() {

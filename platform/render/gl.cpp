@@ -75,4 +75,30 @@ bool CheckErrors(std::string_view where) {
     return clean;
 }
 
+void DrainErrors() {
+    // Bounded: a lost context may answer with its loss for as long as it is lost.
+    for (int i = 0; i < 64 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+}
+
+GLuint MakeTexture(GLint internalFormat, int width, int height, GLenum format, GLenum type,
+                   const void* texels, GLint filter, GLint wrap) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, internalFormat, width, height, 0, format, type, texels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+    return id;
+}
+
+void FloatAttribute(GLuint index, GLint size, GLsizei stride, std::size_t offset, GLuint divisor) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offset));
+    if (divisor) glVertexAttribDivisor(index, divisor);
+}
+
 }  // namespace hk::gl

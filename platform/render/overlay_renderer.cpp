@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/core/log.h"
@@ -608,16 +609,14 @@ GLuint OverlayRenderer::ProgramFor(int kind) {
 }
 
 OverlayRenderer::~OverlayRenderer() {
-    for (const auto& [kind, program] : programs_) {
-        if (program) glDeleteProgram(program);
-    }
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
-    if (atlas_) glDeleteTextures(1, &atlas_);
+    ReleaseGpu();
 }
 
 bool OverlayRenderer::Initialize() {
-    if (!font_.Load()) {
+    if (made_) ReleaseGpu();
+    made_ = true;
+    // The atlas is baked once, on the CPU, and kept: a new context gets the same texels.
+    if (!font_.loaded() && !font_.Load()) {
         LogError("the embedded font cannot be read; the overlay draws no text");
     }
     if (!ProgramFor(kRounded)) return false;
@@ -626,43 +625,60 @@ bool OverlayRenderer::Initialize() {
     glGenBuffers(1, &vbo_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     const GLsizei stride = sizeof(UiVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(UiVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(UiVertex, local)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(UiVertex, color)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(UiVertex, shape)));
-    glEnableVertexAttribArray(4);
-    glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(UiVertex, extra)));
+    gl::FloatAttribute(0, 2, stride, offsetof(UiVertex, position));
+    gl::FloatAttribute(1, 2, stride, offsetof(UiVertex, local));
+    gl::FloatAttribute(2, 4, stride, offsetof(UiVertex, color));
+    gl::FloatAttribute(3, 4, stride, offsetof(UiVertex, shape));
+    gl::FloatAttribute(4, 4, stride, offsetof(UiVertex, extra));
     glBindVertexArray(0);
-    glGenTextures(1, &atlas_);
-    glBindTexture(GL_TEXTURE_2D, atlas_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (font_.loaded()) {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, font_.atlasWidth(), font_.atlasHeight(), 0, GL_RED,
-                     GL_UNSIGNED_BYTE, font_.atlas().data());
-    } else {
-        const unsigned char zero = 0;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 1, 1, 0, GL_RED, GL_UNSIGNED_BYTE, &zero);
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    const unsigned char none = 0;
+    atlas_ = font_.loaded() ? gl::MakeTexture(GL_R8, font_.atlasWidth(), font_.atlasHeight(),
+                                              GL_RED, GL_UNSIGNED_BYTE, font_.atlas().data(),
+                                              GL_LINEAR, GL_CLAMP_TO_EDGE)
+                            : gl::MakeTexture(GL_R8, 1, 1, GL_RED, GL_UNSIGNED_BYTE, &none,
+                                              GL_LINEAR, GL_CLAMP_TO_EDGE);
     return gl::CheckErrors("OverlayRenderer::Initialize");
 }
 
-void OverlayRenderer::Draw(Scene& scene, glm::ivec2 size) {
-    drawCalls_ = 0;
+void OverlayRenderer::ReleaseGpu() {
+    if (!made_) return;
+    for (const auto& [kind, program] : programs_) {
+        if (program) glDeleteProgram(program);
+    }
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (atlas_) glDeleteTextures(1, &atlas_);
+    ForgetGpu();
+}
+
+void OverlayRenderer::ForgetGpu() {
+    programs_.clear();
+    vao_ = vbo_ = atlas_ = 0;
+    made_ = false;
+}
+
+void OverlayRenderer::Prepare(Scene& scene) {
     geometry_.Build(scene, vertices_);
-    if (vertices_.empty()) return;
+    time_ = scene.clock().unscaledTime;
+    // The warning frame's pulse and the touch ripple run on the overlay's clock in the shader.
+    animated_ = std::any_of(vertices_.begin(), vertices_.end(), [](const UiVertex& v) {
+        return v.shape.x == static_cast<float>(kFrame) || v.shape.x == static_cast<float>(kTouch);
+    });
+}
+
+bool OverlayRenderer::LooksLikeLastDrawn() const {
+    // Bit for bit: a shape a pixel away, or a colour a step apart, is a new picture.
+    return !animated_ && vertices_.size() == drawn_.size() &&
+           (vertices_.empty() ||
+            std::memcmp(vertices_.data(), drawn_.data(), vertices_.size() * sizeof(UiVertex)) == 0);
+}
+
+void OverlayRenderer::Draw(glm::ivec2 size) {
+    drawCalls_ = 0;
+    drawn_.swap(vertices_);  // the prepared shapes are drawn from here; the next Prepare refills
+    const std::vector<UiVertex>& vertices = drawn_;
+    if (vertices.empty()) return;
     glViewport(0, 0, size.x, size.y);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -673,20 +689,20 @@ void OverlayRenderer::Draw(Scene& scene, glm::ivec2 size) {
     glBindTexture(GL_TEXTURE_2D, atlas_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices_.size() * sizeof(UiVertex)),
-                 vertices_.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)),
+                 vertices.data(), GL_STREAM_DRAW);
     // One call per run of the same kind, in drawing order.
     std::size_t first = 0;
-    while (first < vertices_.size()) {
-        const float kind = vertices_[first].shape.x;
+    while (first < vertices.size()) {
+        const float kind = vertices[first].shape.x;
         std::size_t end = first;
-        while (end < vertices_.size() && vertices_[end].shape.x == kind) end += 6;
+        while (end < vertices.size() && vertices[end].shape.x == kind) end += 6;
         const GLuint program = ProgramFor(static_cast<int>(kind));
         if (program) {
             glUseProgram(program);
             glUniform2f(gl::Uniform(program, "uScreen"), static_cast<float>(size.x),
                         static_cast<float>(size.y));
-            glUniform1f(gl::Uniform(program, "uTime"), scene.clock().unscaledTime);
+            glUniform1f(gl::Uniform(program, "uTime"), time_);
             glUniform1i(gl::Uniform(program, "uAtlas"), 0);
             glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first),
                          static_cast<GLsizei>(end - first));

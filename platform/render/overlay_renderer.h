@@ -70,9 +70,19 @@ public:
     OverlayRenderer(const OverlayRenderer&) = delete;
     OverlayRenderer& operator=(const OverlayRenderer&) = delete;
 
+    /// Builds its first program, buffer and the font's atlas texture; false (with one error line)
+    /// on failure. Called again, it first lets go of what it made (see SceneRenderer).
     bool Initialize();
-    /// Draws the scene's overlay into the bound framebuffer of `size` pixels.
-    void Draw(Scene& scene, glm::ivec2 size);
+    /// Deletes what it made on the GPU (its context alive); the font stays baked.
+    void ReleaseGpu();
+    /// Forgets what it made on the GPU without a GL call, for a context that is gone.
+    void ForgetGpu();
+    /// Builds the scene's overlay shapes for the next Draw.
+    void Prepare(Scene& scene);
+    /// The prepared shapes are those drawn last, and none of them animates by itself.
+    bool LooksLikeLastDrawn() const;
+    /// Draws the prepared overlay into the bound framebuffer of `size` pixels.
+    void Draw(glm::ivec2 size);
     int drawCalls() const { return drawCalls_; }
     const Font& font() const { return font_; }
 
@@ -81,9 +91,13 @@ private:
 
     Font font_;
     OverlayGeometry geometry_{font_};
-    std::vector<UiVertex> vertices_;
+    std::vector<UiVertex> vertices_;  // prepared
+    std::vector<UiVertex> drawn_;     // drawn last
+    float time_ = 0.0f;               // the overlay's clock (unscaled) for shapes that animate
+    bool animated_ = false;           // a prepared shape animates by itself
     std::vector<std::pair<int, GLuint>> programs_;  // by sprite kind, built on first use
     GLuint vao_ = 0, vbo_ = 0, atlas_ = 0;
+    bool made_ = false;
     int drawCalls_ = 0;
 };
 

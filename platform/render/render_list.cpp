@@ -126,6 +126,7 @@ void RenderListBuilder::Build(Scene& scene, RenderList& out) {
     out.moved.indices.clear();
     batchIndex_.clear();
     out.time = scene.clock().time;
+    out.realTime = false;
 
     Camera* camera = Camera::main(scene);
     out.hasCamera = camera != nullptr;
@@ -298,6 +299,7 @@ void RenderListBuilder::AddRenderable(Scene& scene, Node& node, const Renderable
     if (model->rig != Rig::Static) {
         const Animator* animator = PosingAnimator(node);
         if (animator) {
+            out.realTime = out.realTime || animator->unscaledTime;
             input = PoseInputFrom(
                 *animator, PoseTableOf(node, r, *model, *animator),
                 animator->unscaledTime ? scene.clock().unscaledTime : scene.clock().time);

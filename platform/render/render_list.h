@@ -66,6 +66,9 @@ struct RenderList {
     float tanHalfFov = 0.577f;  // of the vertical field of view, for levels of detail
     glm::vec4 background{0.5f, 0.7f, 0.9f, 1.0f};
     float time = 0.0f;
+    /// Something in it moves on real time whatever the game clock does: a model posed by an
+    /// animator on unscaled time (its idle motion goes on behind a stopped clock).
+    bool realTime = false;
 
     std::vector<MeshBatch> batches;  // only those with instances
     MovedMeshes moved;

@@ -20,20 +20,46 @@ Renderer::Renderer()
     : scene_(std::make_unique<SceneRenderer>()), overlay_(std::make_unique<OverlayRenderer>()) {}
 
 Renderer::~Renderer() {
+    ReleaseTarget();
+}
+
+bool Renderer::Initialize(std::string* error) {
+    ReleaseTarget();
+    // What is pending is not this set-up's: a lost context's last words, say.
+    gl::DrainErrors();
+    if (!scene_->Initialize() || !overlay_->Initialize()) {
+        if (error) *error = "the renderer could not build its shaders (see the lines above)";
+        return false;
+    }
+    return true;
+}
+
+void Renderer::ReleaseGpu() {
+    ReleaseTarget();
+    scene_->ReleaseGpu();
+    overlay_->ReleaseGpu();
+}
+
+void Renderer::ForgetGpu() {
+    ForgetTarget();
+    scene_->ForgetGpu();
+    overlay_->ForgetGpu();
+}
+
+void Renderer::ReleaseTarget() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
     const GLuint rbs[] = {color_, depth_, resolveColor_};
     for (GLuint rb : rbs) {
         if (rb) glDeleteRenderbuffers(1, &rb);
     }
+    ForgetTarget();
 }
 
-bool Renderer::Initialize(std::string* error) {
-    if (!scene_->Initialize() || !overlay_->Initialize()) {
-        if (error) *error = "the renderer could not build its shaders (see the lines above)";
-        return false;
-    }
-    return true;
+void Renderer::ForgetTarget() {
+    fbo_ = color_ = depth_ = resolveFbo_ = resolveColor_ = 0;
+    size_ = {0, 0};
+    targetSamples_ = 0;
 }
 
 bool Renderer::PrepareTarget(glm::ivec2 size, std::string* error) {
@@ -103,7 +129,43 @@ void Renderer::ForgetScene() {
 }
 
 void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
-    size = glm::max(size, glm::ivec2(1));
+    Prepare(scene, size);
+    DrawPrepared();
+}
+
+void Renderer::Prepare(Scene& scene, glm::ivec2 size) {
+    using Steady = std::chrono::steady_clock;
+    const auto t0 = Steady::now();
+    preparedSize_ = glm::max(size, glm::ivec2(1));
+    builder_.Build(scene, list_);
+    overlay_->Prepare(scene);
+    stats_.gatherMs = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
+}
+
+Renderer::ListShape Renderer::ShapeOf(const RenderList& list, glm::ivec2 size) {
+    ListShape shape;
+    shape.size = size;
+    shape.hasCamera = list.hasCamera;
+    shape.view = list.view;
+    shape.projection = list.projection;
+    shape.background = list.background;
+    shape.realTime = list.realTime;
+    // Trails, particles and far creatures change with game time alone; which things are shown
+    // the game may change at any time.
+    for (const MeshBatch& b : list.batches) shape.counts.push_back(b.instances.size());
+    return shape;
+}
+
+bool Renderer::LooksLikeLastDrawn() const {
+    if (!framesDrawn_ || list_.realTime || !overlay_->LooksLikeLastDrawn()) return false;
+    const ListShape now = ShapeOf(list_, preparedSize_);
+    return now.size == drawnShape_.size && now.hasCamera == drawnShape_.hasCamera &&
+           now.view == drawnShape_.view && now.projection == drawnShape_.projection &&
+           now.background == drawnShape_.background && now.counts == drawnShape_.counts;
+}
+
+void Renderer::DrawPrepared() {
+    const glm::ivec2 size = preparedSize_;
     if (!EnsureTarget(size)) {
         LogError("the renderer cannot make a drawing target of " + std::to_string(size.x) + "x" +
                  std::to_string(size.y) + " pixels; the frame is not drawn");
@@ -111,22 +173,14 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
         return;
     }
     using Steady = std::chrono::steady_clock;
-    const auto t0 = Steady::now();
-    builder_.Build(scene, list_);
-    const auto t1 = Steady::now();
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     scene_->profile = profile;
     scene_->checkErrors = checkErrors;
     scene_->Draw(list_, size);
     const auto t2 = Steady::now();
-    overlay_->Draw(scene, size);
+    overlay_->Draw(size);
     if (profile) glFinish();
-    const auto t3 = Steady::now();
-    auto ms = [](Steady::time_point a, Steady::time_point b) {
-        return std::chrono::duration<double, std::milli>(b - a).count();
-    };
-    stats_.gatherMs = ms(t0, t1);
-    stats_.overlayMs = ms(t2, t3);
+    stats_.overlayMs = std::chrono::duration<double, std::milli>(Steady::now() - t2).count();
     stats_.shadowMs = scene_->stats().shadowMs;
     stats_.meshesMs = scene_->stats().meshesMs;
     stats_.skyMs = scene_->stats().skyMs;
@@ -153,6 +207,8 @@ void Renderer::RenderFrame(Scene& scene, glm::ivec2 size) {
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     if (checkErrors) gl::CheckErrors("Renderer::RenderFrame");
+    drawnShape_ = ShapeOf(list_, size);
+    ++framesDrawn_;
 }
 
 std::string FrameStatsLine(const FrameStats& stats) {

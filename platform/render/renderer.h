@@ -1,7 +1,4 @@
 #pragma once
-// Subsystem render: GL, meshes, the model registry and posing, render lists, the scene and
-// overlay renderers and fonts. It may use core, ui and physics (to draw particles).
-//
 // The whole picture of a frame: the 3D scene through its main camera, then the 2D overlay on top,
 // drawn into an offscreen target of the screen's size (so screenshots read exactly what was
 // drawn, whatever the window), then copied to the window. Needs a current ES 3.0 context.
@@ -10,7 +7,9 @@
 //     if (!renderer.Initialize(&error)) ...
 //     each frame: renderer.RenderFrame(scene, window.drawableSize()); window.Present();
 //     renderer.SavePng("shot.png", &error);
+//     a lost context back (a browser's, empty): renderer.ForgetGpu(); renderer.Initialize(&error);
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <memory>
 #include <string>
@@ -53,12 +52,32 @@ public:
     bool checkErrors = true;
 
     /// Builds shaders and uploads the mesh library and font; false with `*error` set on failure.
+    /// Called again after ReleaseGpu or ForgetGpu, it builds everything again from what it keeps
+    /// on the CPU (the library's meshes, the textures' texels, the baked font), so a new context
+    /// draws the same pixels.
     bool Initialize(std::string* error);
+    /// Deletes everything it made on the GPU; the context must be current and alive.
+    void ReleaseGpu();
+    /// Forgets everything it made on the GPU without a GL call: for a context that is gone (a
+    /// browser takes it back under memory pressure), whose names went with it.
+    void ForgetGpu();
     /// Makes the drawing target for frames of `size` pixels now; false with `*error` set to one
     /// line when this GL cannot draw that big (beyond its limits, or out of memory).
     bool PrepareTarget(glm::ivec2 size, std::string* error);
-    /// Draws the scene and its overlay at `size` pixels.
+    /// Draws the scene and its overlay at `size` pixels: Prepare, then DrawPrepared.
     void RenderFrame(Scene& scene, glm::ivec2 size);
+    /// Gathers what a frame of `size` pixels shows (the scene's render list, the overlay's
+    /// shapes) without drawing it, so a host can first ask whether it shows anything new.
+    void Prepare(Scene& scene, glm::ivec2 size);
+    /// The prepared frame would look like the last one drawn: the same size, camera, overlay and
+    /// things in view, nothing in it moving on real time (a model posed on unscaled time, an
+    /// overlay shape that animates itself). Motion on the game clock is not compared: the host
+    /// knows how far that clock has gone since.
+    bool LooksLikeLastDrawn() const;
+    /// Draws the prepared frame.
+    void DrawPrepared();
+    /// Frames drawn so far.
+    uint64_t framesDrawn() const { return framesDrawn_; }
     /// Drops what it remembers of the scene it drew (where things were, what hid what), for a
     /// different scene from the next frame on.
     void ForgetScene();
@@ -73,13 +92,27 @@ public:
     SceneRenderer& sceneRenderer() { return *scene_; }
 
 private:
+    // What of a frame's list tells it apart from the next while the game clock stands.
+    struct ListShape {
+        glm::ivec2 size{0, 0};
+        bool hasCamera = false, realTime = false;
+        glm::mat4 view{1.0f}, projection{1.0f};
+        glm::vec4 background{0.0f};
+        std::vector<std::size_t> counts;  // instances per batch
+    };
+    static ListShape ShapeOf(const RenderList& list, glm::ivec2 size);
     bool EnsureTarget(glm::ivec2 size);
+    void ReleaseTarget();
+    void ForgetTarget();
 
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<OverlayRenderer> overlay_;
     RenderListBuilder builder_;
     RenderList list_;
     FrameStats stats_;
+    glm::ivec2 preparedSize_{1, 1};
+    ListShape drawnShape_;
+    uint64_t framesDrawn_ = 0;
     glm::ivec2 size_{0, 0};
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;    // where the frame is drawn
     unsigned resolveFbo_ = 0, resolveColor_ = 0;  // single-sampled copy when multisampling

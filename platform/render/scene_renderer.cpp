@@ -236,6 +236,47 @@ void main() {
 constexpr int kInstanceFloats = 24;  // mat4, colour, emission
 constexpr int kVertexFloats = 10;    // position, colour with occlusion, uv, pattern
 
+// The surface patterns' noise, n x n RGBA texels: r smooth tiling value noise, g white noise.
+std::vector<unsigned char> NoiseTexels(int n) {
+    std::vector<unsigned char> texels(static_cast<std::size_t>(n * n * 4));
+    auto white = [](uint32_t x) {
+        x ^= x >> 16;
+        x *= 0x7feb352dU;
+        x ^= x >> 15;
+        x *= 0x846ca68bU;
+        x ^= x >> 16;
+        return static_cast<float>(x & 0xffffU) / 65535.0f;
+    };
+    auto lattice = [&](int x, int y, int period) {
+        return white(static_cast<uint32_t>(((x % period + period) % period) * 7919 +
+                                           ((y % period + period) % period) * 104729 + period));
+    };
+    auto smooth = [&](float x, float y, int period) {
+        const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+        float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
+        fx = fx * fx * (3.0f - 2.0f * fx);
+        fy = fy * fy * (3.0f - 2.0f * fy);
+        const float a = lattice(ix, iy, period), b = lattice(ix + 1, iy, period);
+        const float c = lattice(ix, iy + 1, period), d = lattice(ix + 1, iy + 1, period);
+        return (a + (b - a) * fx) * (1.0f - fy) + (c + (d - c) * fx) * fy;
+    };
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const float u = static_cast<float>(x) / static_cast<float>(n),
+                        v = static_cast<float>(y) / static_cast<float>(n);
+            const float value =
+                0.6f * smooth(u * 8.0f, v * 8.0f, 8) + 0.4f * smooth(u * 32.0f, v * 32.0f, 32);
+            const std::size_t i = static_cast<std::size_t>((y * n + x) * 4);
+            texels[i + 0] = static_cast<unsigned char>(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+            texels[i + 1] =
+                static_cast<unsigned char>(white(static_cast<uint32_t>(y * n + x + 1)) * 255.0f);
+            texels[i + 2] = 0;
+            texels[i + 3] = 255;
+        }
+    }
+    return texels;
+}
+
 }  // namespace
 
 // ---- Set-up ----
@@ -243,101 +284,140 @@ constexpr int kVertexFloats = 10;    // position, colour with occlusion, uv, pat
 SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
-    if (!ready_) return;
-    const GLuint buffers[] = {meshVbo_,           meshIbo_,     instanceVbo_,
-                              shadowInstanceVbo_, sphereVbo_,   sphereIbo_,
-                              ribbonVbo_,         particleVbo_, quadVbo_};
+    ReleaseGpu();
+}
+
+bool SceneRenderer::Initialize() {
+    if (made_) ReleaseGpu();
+    made_ = true;
+    if (!BuildPrograms()) return false;
+    MakeMeshBuffers();
+    MakeShadowProxyBuffers();
+    MakeRibbonBuffers();
+    MakeParticleBuffers();
+    MakeMovedMeshBuffers();
+    glGenVertexArrays(1, &skyVao_);  // the sky makes its corners from the vertex number
+    glBindVertexArray(0);
+    MakeTextures();
+    ready_ = gl::CheckErrors("SceneRenderer::Initialize");
+    return ready_;
+}
+
+void SceneRenderer::ReleaseGpu() {
+    if (!made_) return;
+    // Names never made are 0, which GL passes over.
+    const GLuint buffers[] = {meshVbo_,   meshIbo_,   instanceVbo_, shadowInstanceVbo_,
+                              sphereVbo_, sphereIbo_, ribbonVbo_,   particleVbo_,
+                              quadVbo_,   movedVbo_,  movedIbo_};
     glDeleteBuffers(static_cast<GLsizei>(std::size(buffers)), buffers);
     const GLuint vaos[] = {meshVao_, shadowVao_, ribbonVao_, particleVao_, skyVao_, movedVao_};
     glDeleteVertexArrays(static_cast<GLsizei>(std::size(vaos)), vaos);
     for (GLuint p : litPrograms_) {
         if (p) glDeleteProgram(p);
     }
-    for (GLuint p : {depthProgram_, skyProgram_, ribbonProgram_, particleProgram_})
-        glDeleteProgram(p);
+    for (GLuint p : {depthProgram_, skyProgram_, ribbonProgram_, particleProgram_}) {
+        if (p) glDeleteProgram(p);
+    }
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
-    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
-    glDeleteTextures(1, &blackTexture_);
-    glDeleteTextures(1, &noiseTexture_);
-    for (auto& [key, entry] : textures_) glDeleteTextures(1, &entry.second);
+    std::vector<GLuint> textures = {shadowTexture_, blackTexture_, noiseTexture_};
+    for (const auto& [key, entry] : textures_) textures.push_back(entry.second);
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    ForgetGpu();
 }
 
-bool SceneRenderer::Initialize() {
+void SceneRenderer::ForgetGpu() {
+    meshVao_ = meshVbo_ = meshIbo_ = instanceVbo_ = 0;
+    shadowVao_ = shadowInstanceVbo_ = sphereVbo_ = sphereIbo_ = 0;
+    sphereIndexCount_ = 0;
+    ribbonVao_ = ribbonVbo_ = particleVao_ = particleVbo_ = quadVbo_ = skyVao_ = 0;
+    movedVao_ = movedVbo_ = movedIbo_ = 0;
+    litPrograms_.fill(0);
+    litUniformsSet_.fill(false);
+    depthProgram_ = skyProgram_ = ribbonProgram_ = particleProgram_ = 0;
+    shadowFbo_ = shadowTexture_ = 0;
+    shadowSize_ = 0;
+    blackTexture_ = noiseTexture_ = 0;
+    textures_.clear();
+    // Initialize uploads the meshes again from the library.
+    ranges_.clear();
+    meshTriangles_.clear();
+    meshVertices_.clear();
+    ready_ = made_ = false;
+}
+
+bool SceneRenderer::BuildPrograms() {
     depthProgram_ = gl::BuildProgram("depth", kDepthVertex, kDepthFragment);
     skyProgram_ = gl::BuildProgram("sky", kSkyVertex, kSkyFragment);
     ribbonProgram_ = gl::BuildProgram("ribbon", kRibbonVertex, kRibbonFragment);
     particleProgram_ = gl::BuildProgram("particle", kParticleVertex, kParticleFragment);
-    if (!LitProgram(0, false, false) || !depthProgram_ || !skyProgram_ || !ribbonProgram_ ||
-        !particleProgram_)
-        return false;
+    // The other lit variants are built when a batch first needs them.
+    return LitProgram(0, false, false) && depthProgram_ && skyProgram_ && ribbonProgram_ &&
+           particleProgram_;
+}
 
+void SceneRenderer::MakeMeshBuffers() {
+    // The library's meshes: position, colour with occlusion, uv and pattern per vertex.
     glGenVertexArrays(1, &meshVao_);
     glBindVertexArray(meshVao_);
     glGenBuffers(1, &meshVbo_);
-    glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
     glGenBuffers(1, &meshIbo_);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo_);
-    UploadMeshes();
+    UploadMeshes();  // binds both to the array
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo_);
     const GLsizei stride = kVertexFloats * sizeof(float);
-    auto at = [](std::size_t floats) {
-        return reinterpret_cast<const void*>(floats * sizeof(float));
-    };
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(0));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(3));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(7));
+    gl::FloatAttribute(0, 3, stride, 0);
+    gl::FloatAttribute(2, 4, stride, 3 * sizeof(float));
+    gl::FloatAttribute(3, 3, stride, 7 * sizeof(float));
+    // Per instance: the model matrix (4 to 7), colour (8) and emission (9), pointed at each batch's
+    // run of the instance buffer as it is drawn.
     glGenBuffers(1, &instanceVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     for (GLuint a = 4; a <= 9; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
+}
 
-    // Shadow proxies: a unit ball.
-    {
-        MeshData ball;
-        MeshBuilder b(ball);
-        b.Sphere(glm::vec3(0.0f), glm::vec3(1.0f), 0);
-        std::vector<float> v;
-        for (const Vertex& x : ball.vertices)
-            v.insert(v.end(), {x.position.x, x.position.y, x.position.z});
-        glGenVertexArrays(1, &shadowVao_);
-        glBindVertexArray(shadowVao_);
-        glGenBuffers(1, &sphereVbo_);
-        glBindBuffer(GL_ARRAY_BUFFER, sphereVbo_);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
-                     GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
-        glGenBuffers(1, &sphereIbo_);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sphereIbo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(ball.indices.size() * sizeof(uint32_t)),
-                     ball.indices.data(), GL_STATIC_DRAW);
-        sphereIndexCount_ = static_cast<GLsizei>(ball.indices.size());
-        glGenBuffers(1, &shadowInstanceVbo_);
-        glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo_);
-        for (GLuint a = 4; a <= 7; ++a) {
-            glEnableVertexAttribArray(a);
-            glVertexAttribDivisor(a, 1);
-        }
+void SceneRenderer::MakeShadowProxyBuffers() {
+    // A unit ball, stretched by each proxy's matrix.
+    MeshData ball;
+    MeshBuilder b(ball);
+    b.Sphere(glm::vec3(0.0f), glm::vec3(1.0f), 0);
+    std::vector<float> v;
+    for (const Vertex& x : ball.vertices)
+        v.insert(v.end(), {x.position.x, x.position.y, x.position.z});
+    glGenVertexArrays(1, &shadowVao_);
+    glBindVertexArray(shadowVao_);
+    glGenBuffers(1, &sphereVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, sphereVbo_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v.size() * sizeof(float)), v.data(),
+                 GL_STATIC_DRAW);
+    gl::FloatAttribute(0, 3, 3 * sizeof(float), 0);
+    glGenBuffers(1, &sphereIbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, sphereIbo_);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(ball.indices.size() * sizeof(uint32_t)),
+                 ball.indices.data(), GL_STATIC_DRAW);
+    sphereIndexCount_ = static_cast<GLsizei>(ball.indices.size());
+    glGenBuffers(1, &shadowInstanceVbo_);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowInstanceVbo_);
+    for (GLuint a = 4; a <= 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
     }
+}
 
-    // Ribbons: position and colour per vertex.
+void SceneRenderer::MakeRibbonBuffers() {
+    // Position and colour per vertex.
     glGenVertexArrays(1, &ribbonVao_);
     glBindVertexArray(ribbonVao_);
     glGenBuffers(1, &ribbonVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, ribbonVbo_);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(RibbonVertex),
-                          reinterpret_cast<const void*>(offsetof(RibbonVertex, color)));
+    gl::FloatAttribute(0, 3, sizeof(RibbonVertex), 0);
+    gl::FloatAttribute(1, 4, sizeof(RibbonVertex), offsetof(RibbonVertex, color));
+}
 
-    // Particles: one quad, instanced.
+void SceneRenderer::MakeParticleBuffers() {
+    // One quad, instanced: each particle's position and size, and colour.
     glGenVertexArrays(1, &particleVao_);
     glBindVertexArray(particleVao_);
     const float quad[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
@@ -345,18 +425,14 @@ bool SceneRenderer::Initialize() {
     glGenBuffers(1, &quadVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    gl::FloatAttribute(0, 2, 2 * sizeof(float), 0);
     glGenBuffers(1, &particleVbo_);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo_);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleSprite), nullptr);
-    glVertexAttribDivisor(1, 1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleSprite),
-                          reinterpret_cast<const void*>(offsetof(ParticleSprite, color)));
-    glVertexAttribDivisor(2, 1);
+    gl::FloatAttribute(1, 4, sizeof(ParticleSprite), 0, 1);
+    gl::FloatAttribute(2, 4, sizeof(ParticleSprite), offsetof(ParticleSprite, color), 1);
+}
 
+void SceneRenderer::MakeMovedMeshBuffers() {
     // Meshes moved on the CPU: per-vertex position, colour, uv and pattern, emission.
     glGenVertexArrays(1, &movedVao_);
     glBindVertexArray(movedVao_);
@@ -364,79 +440,22 @@ bool SceneRenderer::Initialize() {
     glGenBuffers(1, &movedIbo_);
     glBindBuffer(GL_ARRAY_BUFFER, movedVbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, movedIbo_);
-    {
-        const GLsizei movedStride = MovedMeshes::kFloats * sizeof(float);
-        auto off = [](std::size_t floats) {
-            return reinterpret_cast<const void*>(floats * sizeof(float));
-        };
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, movedStride, off(0));
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, movedStride, off(3));
-        glEnableVertexAttribArray(3);
-        glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, movedStride, off(7));
-        glEnableVertexAttribArray(9);
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, movedStride, off(10));
-    }
+    const GLsizei stride = MovedMeshes::kFloats * sizeof(float);
+    gl::FloatAttribute(0, 3, stride, 0);
+    gl::FloatAttribute(2, 4, stride, 3 * sizeof(float));
+    gl::FloatAttribute(3, 3, stride, 7 * sizeof(float));
+    gl::FloatAttribute(9, 4, stride, 10 * sizeof(float));
+}
 
-    glGenVertexArrays(1, &skyVao_);
-    glBindVertexArray(0);
-
+void SceneRenderer::MakeTextures() {
+    // Black stands in for a missing emission map.
     const unsigned char black[4] = {0, 0, 0, 255};
-    glGenTextures(1, &blackTexture_);
-    glBindTexture(GL_TEXTURE_2D, blackTexture_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    // Noise for the surface patterns: smooth tiling value noise, and white noise.
-    {
-        const int n = 256;
-        std::vector<unsigned char> texels(static_cast<std::size_t>(n * n * 4));
-        auto white = [](uint32_t x) {
-            x ^= x >> 16;
-            x *= 0x7feb352dU;
-            x ^= x >> 15;
-            x *= 0x846ca68bU;
-            x ^= x >> 16;
-            return static_cast<float>(x & 0xffffU) / 65535.0f;
-        };
-        auto lattice = [&](int x, int y, int period) {
-            return white(static_cast<uint32_t>(((x % period + period) % period) * 7919 +
-                                               ((y % period + period) % period) * 104729 + period));
-        };
-        auto smooth = [&](float x, float y, int period) {
-            const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
-            float fx = x - static_cast<float>(ix), fy = y - static_cast<float>(iy);
-            fx = fx * fx * (3.0f - 2.0f * fx);
-            fy = fy * fy * (3.0f - 2.0f * fy);
-            const float a = lattice(ix, iy, period), b = lattice(ix + 1, iy, period);
-            const float c = lattice(ix, iy + 1, period), d = lattice(ix + 1, iy + 1, period);
-            return (a + (b - a) * fx) * (1.0f - fy) + (c + (d - c) * fx) * fy;
-        };
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x) {
-                const float u = static_cast<float>(x) / static_cast<float>(n),
-                            v = static_cast<float>(y) / static_cast<float>(n);
-                const float value =
-                    0.6f * smooth(u * 8.0f, v * 8.0f, 8) + 0.4f * smooth(u * 32.0f, v * 32.0f, 32);
-                const std::size_t i = static_cast<std::size_t>((y * n + x) * 4);
-                texels[i + 0] = static_cast<unsigned char>(std::clamp(value, 0.0f, 1.0f) * 255.0f);
-                texels[i + 1] = static_cast<unsigned char>(
-                    white(static_cast<uint32_t>(y * n + x + 1)) * 255.0f);
-                texels[i + 2] = 0;
-                texels[i + 3] = 255;
-            }
-        }
-        glGenTextures(1, &noiseTexture_);
-        glBindTexture(GL_TEXTURE_2D, noiseTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
-    ready_ = gl::CheckErrors("SceneRenderer::Initialize");
-    return ready_;
+    blackTexture_ =
+        gl::MakeTexture(GL_RGBA, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, black, GL_NEAREST, GL_REPEAT);
+    constexpr int kNoiseSize = 256;
+    const std::vector<unsigned char> noise = NoiseTexels(kNoiseSize);
+    noiseTexture_ = gl::MakeTexture(GL_RGBA, kNoiseSize, kNoiseSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    noise.data(), GL_LINEAR, GL_REPEAT);
 }
 
 GLuint SceneRenderer::TextureFor(const TextureRef& texture) {
@@ -446,15 +465,10 @@ GLuint SceneRenderer::TextureFor(const TextureRef& texture) {
     }
     auto it = textures_.find(texture.get());
     if (it != textures_.end()) return it->second.second;
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, texture->width, texture->height, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, texture->rgba.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    // Uploaded from the texels the texture keeps, so a new context gets it again the same way.
+    const GLuint id =
+        gl::MakeTexture(GL_RGBA, texture->width, texture->height, GL_RGBA, GL_UNSIGNED_BYTE,
+                        texture->rgba.data(), GL_LINEAR, GL_CLAMP_TO_EDGE);
     textures_[texture.get()] = {texture, id};  // holding the texture keeps its address unique
     return id;
 }
@@ -571,15 +585,11 @@ void SceneRenderer::DrawShadowMap(const RenderList& list, glm::mat4& shadowMatri
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     if (shadowSize_ != lighting.shadowMapSize) {
-        if (!shadowTexture_) glGenTextures(1, &shadowTexture_);
+        if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
         shadowSize_ = lighting.shadowMapSize;
-        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, 0,
-                     GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        shadowTexture_ =
+            gl::MakeTexture(GL_DEPTH_COMPONENT24, shadowSize_, shadowSize_, GL_DEPTH_COMPONENT,
+                            GL_UNSIGNED_INT, nullptr, GL_LINEAR, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
         if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);

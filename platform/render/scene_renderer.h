@@ -48,8 +48,15 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    /// Uploads the mesh library and builds the shaders; false (with one error line) on failure.
+    /// Builds the shaders and uploads the mesh library; false (with one error line) on failure.
+    /// Called again, it first lets go of what it made, so it also rebuilds a new context's share.
     bool Initialize();
+    /// Deletes everything it made on the GPU (its context current and alive), keeping what it
+    /// draws from: Initialize makes it all again.
+    void ReleaseGpu();
+    /// Forgets everything it made on the GPU without a GL call, for a context that is gone (a
+    /// browser's lost one): its names died with it.
+    void ForgetGpu();
     /// Draws the list into the bound framebuffer, `size` pixels, clearing it first.
     void Draw(const RenderList& list, glm::ivec2 size);
 
@@ -65,6 +72,15 @@ private:
         GLsizei firstIndex = 0;
         GLsizei indexCount = 0;
     };
+    // The steps of Initialize.
+    bool BuildPrograms();
+    void MakeMeshBuffers();
+    void MakeShadowProxyBuffers();
+    void MakeRibbonBuffers();
+    void MakeParticleBuffers();
+    void MakeMovedMeshBuffers();
+    void MakeTextures();
+
     GLuint TextureFor(const TextureRef& texture);
     void UploadMeshes();
     void UploadInstances(const RenderList& list);
@@ -83,6 +99,7 @@ private:
     void DrawParticles(const RenderList& list);
 
     bool ready_ = false;
+    bool made_ = false;  // Initialize has made GL names since the last release
     GLuint meshVao_ = 0, meshVbo_ = 0, meshIbo_ = 0, instanceVbo_ = 0;
     GLuint shadowVao_ = 0, shadowInstanceVbo_ = 0;
     GLuint sphereVbo_ = 0, sphereIbo_ = 0;

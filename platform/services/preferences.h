@@ -1,7 +1,4 @@
 #pragma once
-// Subsystem services: the device's preferences store and the ad services with the house kit.
-// It may use core and ui (the house kit draws in the overlay).
-//
 // The device's preferences store: named floats kept in one small JSON file in the user's data
 // folder (in a browser, one text in its local storage: platform/web/preferences_web.cpp).
 // Reading never fails (a bad file reads as empty and is reported once on stderr), and every write

@@ -353,7 +353,11 @@ void Input::Refresh() {
             }
         }
     }
+    const bool read = later.size() != queue_.size();
     queue_ = std::move(later);
+    quiet_ = !read && queue_.empty() && fingers_.empty() && !buttonHeld_ && !mouseHeld_ &&
+             std::none_of(std::begin(keys_), std::end(keys_),
+                          [](const KeyState& k) { return k.held || k.up; });
 
     touches_.clear();
     for (Finger& f : fingers_) {

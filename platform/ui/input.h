@@ -122,6 +122,9 @@ public:
     const Screen& screen() const { return screen_; }
     /// Number of events still waiting for a frame.
     int pendingEventCount() const { return static_cast<int>(queue_.size()); }
+    /// Nothing came in this frame and nothing is held: no event read or waiting, no finger on
+    /// the screen, no button or key down. (A host may then let the picture stand.)
+    bool quiet() const { return quiet_; }
 
     // ---- Game side: this frame's state ----
     /// Button 0 (primary) went down in this frame. Other buttons are never down.
@@ -198,6 +201,7 @@ private:
     std::vector<int> releasing_;  // given back this frame, free from the next
     KeyState keys_[static_cast<int>(Key::Count)];
     bool keyReleased_[static_cast<int>(Key::Count)] = {};
+    bool quiet_ = true;
 };
 
 /// The scene's screen (through its input system).

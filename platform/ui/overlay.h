@@ -1,7 +1,4 @@
 #pragma once
-// Subsystem ui: what the player touches and sees laid out: input state, the 2D overlay model,
-// the camera's screen/world mapping and the animator. It may use core only.
-//
 // The 2D overlay model (drawn later by the renderer). Overlay elements are nodes with a UiRect
 // below a node with a UiCanvas; the canvas covers the whole screen, so an element's world
 // position is its pivot's screen point (pixels from the bottom-left).

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/services/ad_account.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 

@@ -7,6 +7,7 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -19,7 +20,7 @@
 #include "platform/render/renderer.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/overlay.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 
@@ -30,15 +31,22 @@ WindowedApp* gApp = nullptr;
 bool gFirstFrameShown = false;
 double gFrameMs = 0.0;  // the main thread's time in a frame, smoothed
 
+// A rest shorter than this is left to the animation frames.
+constexpr double kShortestRestSeconds = 0.05;
+
 void Tick() {
     const double start = emscripten_get_now();
+    const uint64_t framesBefore = gApp->host().framesRun();
     const bool more = gApp->Frame();
-    gFrameMs += (emscripten_get_now() - start - gFrameMs) * 0.1;
+    if (gApp->host().framesRun() != framesBefore)
+        gFrameMs += (emscripten_get_now() - start - gFrameMs) * 0.1;
     if (more) {
         if (!gFirstFrameShown) {
             gFirstFrameShown = true;
             hk_page_first_frame();
         }
+        const double rest = gApp->secondsToNextFrame();
+        if (rest >= kShortestRestSeconds) hk_page_rest(rest * 1000.0);
         return;
     }
     emscripten_cancel_main_loop();
@@ -89,6 +97,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_frame_stats() {
     const hk::FrameStats& s = hk::gApp->frameStats();
     const nlohmann::json stats = {
         {"frames", hk::gApp->host().framesRun()},
+        {"drawn", hk::gApp->framesDrawn()},
         {"sceneDrawCalls", s.sceneDrawCalls},
         {"overlayDrawCalls", s.overlayDrawCalls},
         {"instances", s.instances},

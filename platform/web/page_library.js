@@ -340,6 +340,36 @@ mergeInto(LibraryManager.library, {
     return element ? HkText(element.textContent) : 0;
   },
 
+  // ---- Resting between frames ----
+
+  // While the picture holds still the game needs a frame only now and then: rather than run an
+  // animation frame sixty times a second to find nothing due, the main loop stops until the next
+  // is due, or until the player touches, types, turns the device or comes back to the page.
+  $HkRest: {timer: 0, resting: false, listening: false},
+  hk_page_rest__deps: ['$HkRest', '$Browser'],
+  hk_page_rest: function(ms) {
+    var rest = HkRest;
+    var wake = function() {
+      if (!rest.resting) return;
+      rest.resting = false;
+      clearTimeout(rest.timer);
+      Browser.mainLoop.resume();
+    };
+    if (!rest.listening) {
+      rest.listening = true;
+      ['touchstart', 'touchmove', 'touchend', 'touchcancel', 'mousedown', 'mouseup', 'mousemove',
+       'wheel', 'keydown', 'keyup', 'blur', 'resize', 'orientationchange'].forEach(function(type) {
+        window.addEventListener(type, wake, {capture: true, passive: true});
+      });
+      document.addEventListener('visibilitychange', wake, true);
+      Module['canvas'].addEventListener('webglcontextrestored', wake, true);
+      Module['canvas'].addEventListener('webglcontextlost', wake, true);
+    }
+    Browser.mainLoop.pause();
+    rest.resting = true;
+    rest.timer = setTimeout(wake, ms);
+  },
+
   // ---- The page ----
 
   hk_page_first_frame: function() {

@@ -12,7 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/text_format.h"
 #include "platform/services/preferences.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 

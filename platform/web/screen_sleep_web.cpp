@@ -4,7 +4,7 @@
 // still wants it. Where the browser has no wake lock the screen simply follows the system.
 
 #include "platform/host/screen_sleep.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 

@@ -4,7 +4,7 @@
 
 #include "platform/audio/audio_openal.h"
 #include "platform/host/speaker.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 

@@ -19,7 +19,7 @@
 #include "platform/host/window.h"
 #include "platform/render/gl.h"
 #include "platform/ui/input.h"
-#include "platform/web/page.h"
+#include "platform/web/web.h"
 
 namespace hk {
 
@@ -99,6 +99,8 @@ struct Window::Impl {
     FingerNumbers fingers;
     bool mouseHeld = false;
     bool backgrounded = false;
+    bool hidden = false;
+    bool exposed = false;
     bool contextLost = false;
     bool contextRestored = false;
     double cssWidth = 0.0, cssHeight = 0.0;
@@ -117,7 +119,8 @@ struct Window::Impl {
         const int pw = std::max(1, static_cast<int>(std::lround(w * dpr)));
         const int ph = std::max(1, static_cast<int>(std::lround(h * dpr)));
         if (pw == width && ph == height && w == cssWidth && h == cssHeight) return false;
-        emscripten_set_canvas_element_size(kCanvas, pw, ph);
+        emscripten_set_canvas_element_size(kCanvas, pw, ph);  // which clears it
+        exposed = true;
         cssWidth = w;
         cssHeight = h;
         width = pw;
@@ -218,7 +221,18 @@ struct Window::Impl {
     }
 
     static EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-        if (e->hidden) static_cast<Impl*>(self)->backgrounded = true;
+        Impl& w = *static_cast<Impl*>(self);
+        w.hidden = e->hidden;
+        if (e->hidden) {
+            w.backgrounded = true;
+        } else {
+            w.exposed = true;
+        }
+        return EM_FALSE;
+    }
+
+    static EM_BOOL OnResize(int, const EmscriptenUiEvent*, void* self) {
+        static_cast<Impl*>(self)->exposed = true;  // the canvas follows at the next frame
         return EM_FALSE;
     }
 
@@ -276,6 +290,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string* 
     emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Impl::OnKey);
     emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Impl::OnBlur);
     emscripten_set_visibilitychange_callback(self, EM_TRUE, Impl::OnVisibility);
+    emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_FALSE, Impl::OnResize);
     emscripten_set_webglcontextlost_callback(kCanvas, self, EM_TRUE, Impl::OnContextLost);
     emscripten_set_webglcontextrestored_callback(kCanvas, self, EM_TRUE, Impl::OnContextRestored);
     return w;
@@ -359,8 +374,26 @@ bool Window::PumpEvents(Input& input, InputRecorder*, uint64_t) {  // no --recor
     return true;  // a page is closed by leaving it; the game is simply not called again
 }
 
+bool Window::WaitForEvents(double) {
+    // The page's animation frames drive the loop: it cannot wait, only look.
+    const Impl& w = *impl_;
+    return !w.events.empty() || w.backgrounded || w.exposed || w.contextRestored;
+}
+
+bool Window::PacedByDisplay() {
+    return true;
+}
+
 bool Window::TakeBackgrounded() {
     return std::exchange(impl_->backgrounded, false);
+}
+
+bool Window::visible() const {
+    return !impl_->hidden;
+}
+
+bool Window::TakeExposed() {
+    return std::exchange(impl_->exposed, false);
 }
 
 bool Window::contextLost() const {
@@ -369,6 +402,15 @@ bool Window::contextLost() const {
 
 bool Window::TakeContextRestored() {
     return std::exchange(impl_->contextRestored, false);
+}
+
+bool Window::SimulateContextLoss() {
+    return false;  // a page loses it through WEBGL_lose_context
+}
+
+bool Window::SimulateContextRestore(std::string* error) {
+    if (error) *error = "a page's context comes back through WEBGL_lose_context";
+    return false;
 }
 
 void Window::ForgetFingers() {

@@ -151,6 +151,18 @@ TEST_F(SiegeRenderTest, DrawCallsOfTheSceneDoNotGrowWithSpiders) {
     EXPECT_GT(renderer->stats().triangles, 0);
 }
 
+TEST_F(SiegeRenderTest, ANewContextGetsTheSamePicture) {
+    // What a browser does when it gives a lost context back: everything on the GPU is gone.
+    Draw();
+    const std::vector<unsigned char> before = Draw();
+    ASSERT_TRUE(window->SimulateContextLoss());
+    std::string error;
+    ASSERT_TRUE(window->SimulateContextRestore(&error)) << error;
+    renderer->ForgetGpu();
+    ASSERT_TRUE(renderer->Initialize(&error)) << error;
+    EXPECT_TRUE(Draw() == before) << "the match, its HUD and its text drawn as before";
+}
+
 TEST_F(SiegeRenderTest, SavesTheFrameAsAPng) {
     Draw();
     const auto path = ScratchDir() / "siege.png";

@@ -9,7 +9,7 @@
 // go through Chromium's input pipeline, as a phone's would.
 import assert from 'node:assert/strict';
 import {execFileSync} from 'node:child_process';
-import {cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
@@ -763,6 +763,169 @@ for (const name of ['phone', 'tablet']) {
     }
   });
 }
+
+// ---- A lost WebGL context ----
+
+/// Takes the game's WebGL context away and gives it back, as a phone does when the game goes to
+/// the background or the GPU is wanted elsewhere. While it is gone the game runs on and draws
+/// nothing; once it is back the frames are drawn again (on a page in view). Returns the
+/// snapshot taken before.
+async function loseAndRestoreContext(game, {inView = true} = {}) {
+  const before = await game.snapshot();
+  const losses = await game.eval(() => {
+    const canvas = document.getElementById('canvas');
+    if (!window.hkContext) {
+      window.hkContext = {ext: canvas.getContext('webgl2').getExtension('WEBGL_lose_context'), lost: 0, restored: 0};
+      canvas.addEventListener('webglcontextlost', () => ++hkContext.lost);
+      canvas.addEventListener('webglcontextrestored', () => ++hkContext.restored);
+    }
+    hkContext.ext.loseContext();
+    return hkContext.lost;
+  });
+  await game.waitFor((n) => hkContext.lost > n, losses, 10000, 'the context to be lost');
+  const lost = await game.frameStats();
+  await game.frames(5);
+  const undrawn = await game.frameStats();
+  assert.equal(undrawn.drawn, lost.drawn, 'nothing is drawn without a context');
+  // The page kept the game from giving up on the context, so the browser may give it back.
+  await game.eval(() => hkContext.ext.restoreContext());
+  await game.waitFor((n) => hkContext.restored > n, losses, 10000, 'the context to come back');
+  if (inView) await framesDrawnAgain(game, undrawn.drawn);
+  return before;
+}
+
+/// Waits for `count` frames drawn after the `drawn`th, drawing both the scene and the overlay.
+async function framesDrawnAgain(game, drawn, count = 3) {
+  await game.waitFor((n) => Module.frameStats().drawn >= n, drawn + count, 30000, 'frames drawn again');
+  const stats = await game.frameStats();
+  assert.ok(stats.sceneDrawCalls > 0 && stats.overlayDrawCalls > 0, `the frame is drawn: ${JSON.stringify(stats)}`);
+}
+
+describe('a lost WebGL context (phone)', () => {
+  const device = devices.phone;
+
+  test('the siege match goes on through three losses, paused if the page was hidden', async () => {
+    const game = await Game.open(env, device, '?autoplay=play');
+    let snap = await game.until('the match to run', (s) => s.clock.timeScale === 1);
+    for (let round = 1; round <= 3; ++round) {
+      const before = await loseAndRestoreContext(game);
+      snap = await game.until('game time to go on', (s) => s.clock.time > before.clock.time);
+      assert.equal(snap.clock.timeScale, 1, `loss ${round}: the match runs on`);
+      assert.ok(controller(snap).time > controller(before).time, `loss ${round}: the same match, its clock going on`);
+    }
+    const variety = pictureVariety(decodePng(await game.page.screenshot()));
+    assert.ok(variety.colours > 50 && variety.spread > 10, `a drawn picture: ${JSON.stringify(variety)}`);
+
+    // Lost while the page was hidden: back on the page, the match waits behind its pause panel.
+    await game.setHidden(true);
+    snap = await game.until('the pause', (s) => s.clock.timeScale < 0.1);
+    await loseAndRestoreContext(game, {inView: false});
+    const drawn = (await game.frameStats()).drawn;
+    await game.setHidden(false);
+    await framesDrawnAgain(game, drawn, 1);  // the paused picture, once
+    snap = await game.snapshot();
+    assert.ok(active(snap, 'PausePanel'), `the pause panel shows: ${sceneLine(snap)}`);
+    assert.equal(snap.clock.timeScale, 0.0001);
+    await game.close();  // and not one console error on the way
+  });
+
+  test('the zombie defence goes on through a loss', async () => {
+    const game = await Game.open(env, device, '?scene=zombies&autoplay=play');
+    const before = await loseAndRestoreContext(game);
+    const snap = await game.until('game time to go on', (s) => s.clock.time > before.clock.time + 0.1);
+    assert.equal(snap.scene, 'zombies');
+    await game.close();
+  });
+});
+
+// ---- Frames only when they show something ----
+
+/// CPU seconds a second over `seconds` of the page: of every process of the browser (this test's
+/// children: the page, the GPU's, the browser's own) and of the page's main thread alone
+/// (Chromium's count). Also the frames run and drawn meanwhile.
+async function cpuOver(game, seconds) {
+  const children = () => {
+    const byParent = new Map();
+    for (const entry of readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry)) continue;
+      let stat;
+      try {
+        stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      } catch {
+        continue;  // gone meanwhile
+      }
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const parent = Number(fields[1]);
+      if (!byParent.has(parent)) byParent.set(parent, []);
+      byParent.get(parent).push({pid: Number(entry), ticks: Number(fields[11]) + Number(fields[12])});
+    }
+    let ticks = 0;
+    const walk = (pid) => {
+      for (const child of byParent.get(pid) || []) {
+        ticks += child.ticks;
+        walk(child.pid);
+      }
+    };
+    walk(process.pid);
+    return ticks / 100;  // USER_HZ
+  };
+  const session = await game.cdp();
+  await session.send('Performance.enable');
+  const pageTask = async () => (await session.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  const a = {all: children(), page: await pageTask(), stats: await game.frameStats(), at: Date.now()};
+  await game.page.waitForTimeout(seconds * 1000);
+  const b = {all: children(), page: await pageTask(), stats: await game.frameStats(), at: Date.now()};
+  const span = (b.at - a.at) / 1000;
+  return {
+    all: (b.all - a.all) / span, page: (b.page - a.page) / span,
+    frames: b.stats.frames - a.stats.frames, drawn: b.stats.drawn - a.stats.drawn,
+  };
+}
+
+describe('frames only when they show something (phone)', () => {
+  test('the still menu, the pause panel and a hidden page draw nothing; one tap on Resume plays on', async () => {
+    const game = await Game.open(env, devices.phone, '');
+    // The menu waits behind its shut gates: after the first frames nothing moves.
+    await game.page.waitForTimeout(500);
+    const menu = await cpuOver(game, 1);
+    assert.equal(menu.drawn, 0, `the still menu draws no frame: ${JSON.stringify(menu)}`);
+
+    await startMatch(game);
+    const playing = await cpuOver(game, 3);
+    assert.ok(playing.drawn > 0 && playing.drawn === playing.frames, `every frame of a match is drawn: ${JSON.stringify(playing)}`);
+
+    await game.tapButton('PauseButton');
+    let snap = await game.until('the pause panel', (s) => active(s, 'PausePanel'));
+    await game.page.waitForTimeout(300);  // the button's press eases out
+    const before = await game.snapshot();
+    const paused = await cpuOver(game, 3);
+    const after = await game.snapshot();
+    assert.equal(paused.drawn, 0, `behind the pause panel no frame is drawn: ${JSON.stringify(paused)}`);
+    assert.ok(paused.frames >= 3, `the stopped clock still runs its frames, a few a second: ${JSON.stringify(paused)}`);
+    assert.ok(after.clock.time > before.clock.time && after.clock.time - before.clock.time < 0.001,
+              `game time crawls on at a ten-thousandth: ${before.clock.time} to ${after.clock.time}`);
+    console.log(`figures: phone, software WebGL: CPU a second, every browser process: playing ${playing.all.toFixed(3)} s, ` +
+                `paused ${paused.all.toFixed(3)} s (${(paused.all / playing.all).toFixed(3)} of playing); the page's main ` +
+                `thread: playing ${playing.page.toFixed(3)} s, paused ${paused.page.toFixed(3)} s ` +
+                `(${(paused.page / playing.page).toFixed(3)}); frames drawn a second ${(playing.drawn / 3).toFixed(1)} and ${paused.drawn}`);
+
+    // Resting, the game still takes the first touch: one tap on Resume and the match runs.
+    await game.tap(await game.buttonPoint('ResumeButton'));
+    snap = await game.until('the clock to run after one tap', (s) => s.clock.timeScale === 1, {timeout: 5000});
+    assert.equal(active(snap, 'PausePanel'), false);
+
+    // A hidden page pauses and draws nothing; shown again, its picture is drawn at once.
+    await game.setHidden(true);
+    await game.until('the pause', (s) => s.clock.timeScale < 0.1);
+    await game.frames(2);
+    const hidden = await cpuOver(game, 1);
+    assert.equal(hidden.drawn, 0, `a hidden page draws nothing: ${JSON.stringify(hidden)}`);
+    const shown = (await game.frameStats()).drawn;
+    await game.setHidden(false);
+    await game.waitFor((n) => Module.frameStats().drawn > n, shown, 5000, 'the picture drawn again');
+    await game.close();
+  });
+});
 
 // ---- Figures ----
 

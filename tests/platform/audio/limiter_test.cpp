@@ -1,5 +1,6 @@
 // The mix limiter: quiet sound passes untouched (one look-ahead late), loud sound never passes
-// the ceiling, the gain goes down ahead of a peak without a jump and comes back up afterwards.
+// the ceiling, the gain goes down ahead of a peak without a jump and comes back up afterwards,
+// and it never allocates while it limits (it runs in the sound card's callback).
 
 #include "platform/audio/limiter.h"
 
@@ -7,10 +8,74 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <vector>
+
+// Every allocation of the test program but the aligned ones goes through here (all the forms
+// that meet the same deletes, so a sanitizer sees them paired); those of a thread that is
+// counting are counted.
+namespace {
+thread_local bool countingAllocations = false;
+thread_local long allocations = 0;
+
+void* Allocate(std::size_t size) noexcept {
+    if (countingAllocations) ++allocations;
+    return std::malloc(size == 0 ? 1 : size);
+}
+}  // namespace
+
+// GCC, inlining these into the tests, takes the free() for a mismatch with operator new: they are
+// one family.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    if (void* p = Allocate(size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return Allocate(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
 
 namespace hk {
 namespace {
+
+/// Allocations made by `run` on this thread.
+template <class F>
+long AllocationsIn(F&& run) {
+    allocations = 0;
+    countingAllocations = true;
+    run();
+    countingAllocations = false;
+    return allocations;
+}
 
 constexpr int kRate = 48000;
 
@@ -75,6 +140,44 @@ TEST(LimiterTest, NothingPassesTheCeilingHoweverLoudOrSudden) {
         }
         EXPECT_LE(Peak(out), limiter.ceiling());
         EXPECT_NEAR(limiter.ceiling(), 0.8913f, 1e-4f);  // -1 dBFS
+    }
+}
+
+TEST(LimiterTest, LimitsWithoutAllocatingWhateverComesIn) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> nanBursts = Sine(1.2f, 440.0f, 2.0f);
+    for (size_t at = 0; at + 2000 < nanBursts.size(); at += 9000) {
+        std::fill_n(nanBursts.begin() + static_cast<std::ptrdiff_t>(at), 2000, kNaN);
+    }
+    nanBursts[7] = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<float> in;
+        bool limits;  // whether the gain has to go down
+    };
+    const Case cases[] = {
+        {"silence", std::vector<float>(2 * 96000, 0.0f), false},
+        {"a 0.85 peak, under the ceiling", Sine(0.85f, 440.0f, 2.0f), false},
+        {"a 1.5 times overload", Sine(1.5f * 0.8913f, 440.0f, 2.0f), true},
+        {"bursts of NaN in a loud sine", nanBursts, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Limiter limiter(kRate, 2);
+        std::vector<float> out = c.in;
+        float lowestGain = 1.0f;
+        // In pieces of a sound card's size: every piece is one callback.
+        const long made = AllocationsIn([&] {
+            for (size_t at = 0; at < out.size(); at += 2 * 512) {
+                const size_t frames = std::min<size_t>(512, (out.size() - at) / 2);
+                limiter.Process(out.data() + at, static_cast<int>(frames));
+                lowestGain = std::min(lowestGain, limiter.gain());
+            }
+        });
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_LE(Peak(out), limiter.ceiling());
+        EXPECT_EQ(lowestGain < 1.0f, c.limits) << lowestGain;
     }
 }
 

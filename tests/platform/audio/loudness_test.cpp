@@ -1,6 +1,7 @@
-// Sound measures against known signals: the peak and RMS of sines and silence, and the loudness
-// of the reference tones BS.1770 gives (a 1 kHz sine at -20 dBFS in both channels reads -20 LUFS
-// give or take the K-weighting's gain there), with its gates.
+// Sound measures against known signals: the peak and RMS of sines and silence, the loudness of
+// the reference tones BS.1770 gives (a 1 kHz sine at -20 dBFS in both channels reads -20 LUFS
+// give or take the K-weighting's gain there), with its gates, and the true peak of sines whose
+// crests fall between the samples.
 
 #include "platform/audio/loudness.h"
 
@@ -55,6 +56,38 @@ TEST(LoudnessTest, TheRelativeGateLeavesQuietStretchesOut) {
     const float loudAlone =
         MeasureSound(StereoSine(0.2f, 1000.0f, 10.0f), 2, kMeterRate).loudnessLufs;
     EXPECT_NEAR(MeasureSound(both, 2, kMeterRate).loudnessLufs, loudAlone, 0.1f);
+}
+
+TEST(LoudnessTest, TheTruePeakFindsCrestsBetweenTheSamples) {
+    struct Case {
+        const char* name;
+        float hz;
+        float phase;       // radians at the first sample
+        float samplePeak;  // dBFS the samples reach
+        float truePeak;    // dBTP the wave itself reaches
+    };
+    // A quarter of the rate with a phase of 45 degrees puts every sample at 0.707 of the crest;
+    // a slow sine has samples on its crests.
+    const Case cases[] = {
+        {"12 kHz, samples off the crests", 12000.0f, 0.7853982f, -3.01f - 1.0f, -1.0f},
+        {"1 kHz, samples on the crests", 1000.0f, 0.0f, -1.0f, -1.0f},
+    };
+    const float amplitude = std::pow(10.0f, -1.0f / 20.0f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> left(2 * kMeterRate), silentRight = left;
+        for (int i = 0; i < kMeterRate; ++i) {
+            // In double: a float's phase would drift off the 45 degrees over a second.
+            left[2 * static_cast<size_t>(i)] =
+                amplitude * static_cast<float>(std::sin(
+                                2.0 * 3.141592653589793 * c.hz * i / kMeterRate + c.phase));
+        }
+        const SoundMeasure m = MeasureSound(left, 2, kMeterRate);
+        EXPECT_NEAR(m.peakDb, c.samplePeak, 0.05f);
+        EXPECT_NEAR(m.truePeakDb, c.truePeak, 0.3f) << "either channel's peak counts";
+        EXPECT_GE(m.truePeak, m.peak);
+        EXPECT_EQ(MeasureSound(silentRight, 2, kMeterRate).truePeak, 0.0f);
+    }
 }
 
 }  // namespace

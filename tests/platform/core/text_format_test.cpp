@@ -242,26 +242,110 @@ TEST(PrintfFallback, FixedTextMatchesCharconv) {
             << c.value << " to " << c.decimals;
 }
 
-TEST(PrintfFallback, ParseDecimalTakesWhatFromCharsTakes) {
-    const char* texts[] = {"0",    "-0",   "1",    "1.5",      "-2.25", ".5",      "5.",
-                           "1e3",  "1E3",  "1e+3", "1e-3",     "1e",    "1e+",     "2.5e-1x",
-                           "",     "-",    ".",    "+1",       " 1",    "1 ",      "0x10",
-                           "inf",  "-inf", "nan",  "infinity", "1e400", "-1e400",  "1e-400",
-                           "0.02", "1/60", "ten",  "1..2",     "00012", "4.9e-324"};
-    for (const char* text : texts) {
-        const std::string_view view(text);
+TEST(ParseDecimal, TakesWhatFromCharsTakesAndReadsItTheSame) {
+    // Every build reads through fast_float; here it is held to this library's from_chars.
+    const std::string manyDigits = "1." + std::string(800, '3') + "e-5";
+    const std::string tinyDigits = "0." + std::string(400, '0') + "17e10";
+    const std::string hugeDigits = std::string(310, '9');
+    const std::string_view texts[] = {"0",
+                                      "-0",
+                                      "1",
+                                      "1.5",
+                                      "-2.25",
+                                      ".5",
+                                      "5.",
+                                      "1e3",
+                                      "1E3",
+                                      "1e+3",
+                                      "1e-3",
+                                      "1e",
+                                      "1e+",
+                                      "2.5e-1x",
+                                      "",
+                                      "-",
+                                      ".",
+                                      "+1",
+                                      " 1",
+                                      "1 ",
+                                      "0x10",
+                                      "inf",
+                                      "-inf",
+                                      "nan",
+                                      "infinity",
+                                      "Inf",
+                                      "NaN",
+                                      "-INFINITY",
+                                      "iNfInItY",
+                                      "infinit",
+                                      "infx",
+                                      "nan(123)",
+                                      "nan(",
+                                      "nan()",
+                                      "-nan",
+                                      "nan(a-b)",
+                                      "1e400",
+                                      "-1e400",
+                                      "1e-400",
+                                      "2e-324",
+                                      "3e-324",
+                                      "4.9e-324",
+                                      "2.2250738585072011e-308",
+                                      "1.7976931348623157e308",
+                                      "1.7976931348623158e308",
+                                      "1.7976931348623159e308",
+                                      "0.02",
+                                      "1/60",
+                                      "ten",
+                                      "1..2",
+                                      "00012",
+                                      "0e999999",
+                                      "0.000e-99999",
+                                      "1e-99999",
+                                      "1e99999",
+                                      "-.5e-2",
+                                      "1_000",
+                                      manyDigits,
+                                      tinyDigits,
+                                      hugeDigits,
+                                      "0.1000000000000000055511151231257827021181583404541015625"};
+    for (const std::string_view text : texts) {
         double expected = -99.0;
-        const auto [ptr, ec] = std::from_chars(view.data(), view.data() + view.size(), expected,
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), expected,
                                                std::chars_format::general);
         const bool accepted =
-            ec == std::errc() && ptr == view.data() + view.size() && !view.empty();
+            ec == std::errc() && ptr == text.data() + text.size() && !text.empty();
         double got = -99.0;
-        const bool gotAccepted = printf_fallback::ParseDecimal(view, &got);
-        EXPECT_EQ(gotAccepted, accepted) << '"' << text << '"';
-        if (accepted && gotAccepted && !std::isnan(expected)) {
-            EXPECT_EQ(got, expected) << text;
+        const bool gotAccepted = ParseDecimal(text, &got);
+        EXPECT_EQ(gotAccepted, accepted) << '"' << text.substr(0, 40) << '"';
+        if (!accepted) {
+            EXPECT_EQ(got, -99.0) << "a refusal leaves the value alone: " << text.substr(0, 40);
+        } else if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(got)) << text;
+            EXPECT_EQ(std::signbit(got), std::signbit(expected)) << text;
+        } else {
+            EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+                << text.substr(0, 40) << ": " << got << " vs " << expected;
         }
     }
+    // And a walk over every binade: the shortest text of random doubles and of their halfway
+    // neighbours (the hardest roundings).
+    uint64_t bits = 7;
+    int mismatches = 0;
+    for (int i = 0; i < 100000; ++i) {
+        bits = bits * 6364136223846793005u + 1442695040888963407u;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        if (!std::isfinite(v)) continue;
+        char buffer[64];
+        const auto written = std::to_chars(buffer, buffer + sizeof buffer, v,
+                                           std::chars_format::scientific, 17 + i % 4);
+        const std::string_view text(buffer, static_cast<size_t>(written.ptr - buffer));
+        double expected = 0.0, got = 0.0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        if ((!ParseDecimal(text, &got) || got != expected) && ++mismatches <= 10)
+            ADD_FAILURE() << text << ": " << got << " vs " << expected;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ void hk_page_first_frame(void);
 void hk_page_failed(const char* message);
 /// The run ended (the game quit) with this exit code.
 void hk_page_ended(int code);
+/// Stops the main loop for `ms` milliseconds, or until the player's input, a resize, the page
+/// shown or hidden, or the context lost or back, whichever comes first.
+void hk_page_rest(double ms);
 
 /// The page's safe area in CSS pixels (left, bottom, right, top) into `out`, and whether the
 /// main pointer is a finger (a phone or tablet) as the result.

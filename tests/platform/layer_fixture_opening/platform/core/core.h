@@ -1,0 +1,2 @@
+#pragma once
+// The opening header of core, without the line that says so.
