@@ -362,6 +362,40 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
     return card;
 }
 
+/// The game-over panel's tally: a caption and a number a row, the kinds of the spiders killed
+/// under their count.
+void BuildTally(Scene& scene, UiRect* column, GameOverSummary& summary, NarrowLayout& narrow) {
+    const float height = st::kTallyRowHeight * (GameOverSummary::kRows + 1);
+    UiRect* box = Element(scene, column->nodeHandle(), "Tally", {0.75f, 0.5f}, {0, 5},
+                          {st::kTallyWidth, height});
+    Placement upright = PlacementOf(*box);
+    upright.anchorMin = upright.anchorMax = glm::vec2(0.5f);
+    upright.anchoredPosition.y = st::kNarrowTallyY;
+    narrow.Add(*box, upright);
+    const char* captions[GameOverSummary::kRows] = {"Spiders killed", "Gold earned",
+                                                    "Gold spent",     "Boiling oil poured",
+                                                    "Defenders lost", "She fell on side"};
+    float y = 0.0f;
+    auto line = [&](const char* name) {
+        UiRect* r = Element(scene, box->nodeHandle(), name, {0.5f, 1.0f}, {0, -y},
+                            {0, st::kTallyRowHeight}, {0.5f, 1.0f});
+        AcrossWidth(r, 0.0f);
+        y += st::kTallyRowHeight;
+        return r;
+    };
+    for (int i = 0; i < GameOverSummary::kRows; ++i) {
+        UiRect* r = line(captions[i]);
+        Label(r, captions[i], st::kTallyFontSize, st::kDimTextColor, TextAlignment::MiddleLeft);
+        UiRect* value = Stretched(scene, r->nodeHandle(), "Value");
+        summary.tallyValues[static_cast<size_t>(i)] =
+            Label(value, "0", st::kTallyFontSize, st::kGoldColor, TextAlignment::MiddleRight);
+        if (i == GameOverSummary::kKilled) {
+            summary.killedByKind = Label(line("KilledByKind"), "", st::kTallyKindsFontSize,
+                                         st::kDimTextColor, TextAlignment::MiddleRight);
+        }
+    }
+}
+
 void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
                  PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover,
                  UiRect* playControls) {
@@ -414,11 +448,14 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 
     UiRect* gameOver = Panel(scene, root, "GameOverPanel", &column);
     PanelTitle(scene, column, "The princess has fallen", narrow);
-    // The result between the title and the buttons.
+    // The result between the title and the buttons, and the match's tally beside it on a wide
+    // screen, under it upright.
     UiRect* result =
         AcrossWidth(Element(scene, column->nodeHandle(), "Result", middle, {0, 5}, {0, 230}), 0.0f);
     Placement uprightResult = PlacementOf(*result);
-    uprightResult.anchoredPosition.y = 30.0f;
+    uprightResult.anchoredPosition.y = st::kNarrowResultY;
+    result->anchorMax.x = 0.5f;
+    result->sizeDelta.x = -st::kCardGap;
     narrow.Add(*result, uprightResult);
     auto row = [&](const char* name, float anchorY, float height) {
         return AcrossWidth(Element(scene, result->nodeHandle(), name, {0.5f, anchorY}, {0, 0},
@@ -432,6 +469,7 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     summary->survivalText =
         Label(row("SurvivalTime", 0.5f, 100), "0:00", st::kTitleFontSize * 3 / 4);
     summary->bestText = Label(row("BestLine", 0.0f, 56), "", st::kCardPriceFontSize);
+    BuildTally(scene, column, *summary, narrow);
     // Side by side on a wide screen, one above the other upright.
     const float half = 0.5f * st::kButtonSize.x + 0.5f * st::kCardGap;
     const float low = 0.5f * st::kButtonSize.y;

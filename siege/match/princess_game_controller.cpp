@@ -104,6 +104,11 @@ Ref<AudioSource> MusicLayer(const Node& controllerNode, std::string_view childNa
     return child ? Ref<AudioSource>(child->GetComponent<AudioSource>()) : Ref<AudioSource>();
 }
 
+/// a + b, stopping at an int's ends instead of wrapping round.
+int SaturatingSum(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
 }  // namespace
 
 // ---- Match flow ----
@@ -228,6 +233,7 @@ void PrincessGameController::Restart() {
 
     selectedUpgradeZoneSide = -1;
     gold = 0;
+    tally = MatchTally{};
     fear = 0.0f;
     timeBetweenSpiders = kStartSpawnInterval;
     timeSinceLastSpider = kStartSpawnInterval;
@@ -282,9 +288,8 @@ void PrincessGameController::UnpauseGame() {
 
 void PrincessGameController::SpiderDied(int earnedGold) {
     // Unlimited as far as an int goes: the sum stops at its ends instead of wrapping round.
-    gold = static_cast<int>(std::clamp<int64_t>(int64_t{gold} + earnedGold,
-                                                std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    gold = SaturatingSum(gold, earnedGold);
+    tally.goldEarned = SaturatingSum(tally.goldEarned, earnedGold);
     uiController->UpdateGoldAmount(gold);
 }
 
@@ -324,6 +329,7 @@ void PrincessGameController::Purchase(int price, void (*upgrade)(UpgradeZone&)) 
     }
     // Paid once, however many sides took it.
     gold -= price;
+    tally.goldSpent = SaturatingSum(tally.goldSpent, price);
     uiController->UpdateGoldAmount(gold);
 }
 
@@ -361,6 +367,7 @@ void PrincessGameController::SpawnBoilingOil() {
                                 LookRotation(d, kWorldUp), nodeHandle());
     }
     timeSinceBoilingOil = 0.0f;
+    tally.oilPoured += 1;
     uiController->UpdateBoilingOilButton(0.0f);
 }
 
@@ -379,7 +386,8 @@ Routine PrincessGameController::DelayedGameOver(int side, float delay) {
     GameOver(side);
 }
 
-void PrincessGameController::GameOver(int /*side*/) {
+void PrincessGameController::GameOver(int side) {
+    tally.fellOnSide = side;  // the game-over panel says where she fell
     PlayLayer(gameOverAudioSource);
     towerScript->HidePrincess();
     uiController->ShowGameOver();
@@ -672,6 +680,7 @@ void PrincessGameController::Describe(Fields& f) {
     f("tenseToFrantic", tenseToFrantic);
     f("boilingOil", boilingOil);
     f("adController", adController);
+    // The tally is for displays, which show it; the listing keeps to the game's own fields.
 }
 
 }  // namespace hk::siege

@@ -19,6 +19,7 @@
 #include "platform/core/routine.h"
 #include "siege/match/game_state.h"
 #include "siege/match/match_hud.h"
+#include "siege/match/match_tally.h"
 
 namespace hk {
 class AudioSource;
@@ -97,6 +98,7 @@ private:
     float tenseToFrantic = 0.0f;  // cross-fade from tense (0) to frantic (1)
     NodeHandle boilingOil;
     Ref<ads::AdController> adController;
+    MatchTally tally;  // this match's, for the game-over panel
 
 public:
     // ---- Match flow ----
@@ -149,6 +151,8 @@ public:
     int goldAmount() const { return gold; }
     /// Game seconds survived in this match, for displays.
     float survivalTime() const { return time; }
+    /// What this match has done so far, for displays.
+    const MatchTally& matchTally() const { return tally; }
 
     /// Forgets a spider's mark (a spider that was never marked changes nothing).
     void RemoveSpiderFromTargets(NodeHandle spider, int side);

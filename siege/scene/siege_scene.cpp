@@ -21,6 +21,7 @@
 #include "platform/ui/overlay.h"
 #include "siege/art/siege_art.h"
 #include "siege/bots/siege_autoplay.h"
+#include "siege/hud/game_over_summary.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
 #include "siege/match/princess_game_controller.h"
@@ -228,6 +229,9 @@ void BuildSiegeScene(Scene& scene) {
 
     controller->uiController = BuildSiegeOverlay(scene, *controller);
     tally->WatchNewMatches();
+    scene.ForEachNode([tally](Node& n) {
+        if (GameOverSummary* summary = n.GetComponent<GameOverSummary>()) summary->tally = tally;
+    });
     // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
     // player comes back to the pause panel; behind the menus the clock is stopped already.
     scene.Get<SceneRun>().onBackground = [&scene] {

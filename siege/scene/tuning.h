@@ -230,6 +230,14 @@ inline constexpr float kCardGap = 30.0f;
 inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
 inline constexpr float kWarningNoticeSeconds = 6.0f;
 inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
+// The game-over panel's tally: a row a figure, beside the result on a wide screen and under it
+// upright (where the result moves up to make room).
+inline constexpr float kTallyWidth = 640.0f;
+inline constexpr float kTallyRowHeight = 40.0f;
+inline constexpr int kTallyFontSize = 32;
+inline constexpr int kTallyKindsFontSize = 26;
+inline constexpr float kNarrowResultY = 200.0f;
+inline constexpr float kNarrowTallyY = -170.0f;
 // The first-time hints' card, under the counters: two lines of text beside its close control.
 inline constexpr glm::vec4 kHintCardColor{0.06f, 0.05f, 0.08f, 0.86f};
 inline constexpr int kHintFontSize = 34;

@@ -105,6 +105,7 @@ public:
         match->zombieTemplate = setup.zombieTemplate;
         match->zombiesController = walkers;
         match->uiController = ui;
+        ConnectZombieOverlay(*ui, *match);
         match->turretsController = turrets;
         match->spawnZombies = setup.spawnZombies;
         match->zombies = zombiesNode;

@@ -10,6 +10,7 @@
 #include "zombies/hud/ui_controller.h"
 #include "zombies/hud/zombie_hints.h"
 #include "zombies/hud/zombie_records.h"
+#include "zombies/match/game_controller.h"
 #include "zombies/scene/tuning.h"
 
 namespace hk::zombies {
@@ -293,6 +294,11 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
         first->card->givesWayTo.push_back(panel->nodeHandle());
     }
     return ui;
+}
+
+void ConnectZombieOverlay(UIController& ui, GameController& match) {
+    if (auto* records = ui.node().GetComponent<ZombieRecords>()) records->match = &match;
+    if (auto* hints = ui.node().GetComponent<ZombieHints>()) hints->match = &match;
 }
 
 }  // namespace hk::zombies

@@ -3,7 +3,7 @@
 // (ZombieRecords), the Siege button (which opens the leave panel) and the quit button, the build
 // panel with its three buttons and the upgrade panel with its upgrade and sell buttons, each wired
 // by name to the match controller's operations, and the first-time hints' card (ZombieHints).
-// The panels start hidden. The scene gives the records and the hints their match.
+// The panels start hidden.
 
 #include "platform/core/handle.h"
 
@@ -13,9 +13,12 @@ class Scene;
 
 namespace hk::zombies {
 
+class GameController;
 class UIController;
 
 /// Builds the overlay; its buttons call the operations of `gameController` by name.
 UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController);
+/// Gives the overlay's records and hints the match they read.
+void ConnectZombieOverlay(UIController& ui, GameController& match);
 
 }  // namespace hk::zombies

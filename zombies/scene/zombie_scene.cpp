@@ -14,7 +14,6 @@
 #include "zombies/bots/zombie_bot.h"
 #include "zombies/horde/zombies_controller.h"
 #include "zombies/hud/ui_controller.h"
-#include "zombies/hud/zombie_hints.h"
 #include "zombies/hud/zombie_overlay.h"
 #include "zombies/hud/zombie_records.h"
 #include "zombies/match/game_controller.h"
@@ -108,9 +107,8 @@ void BuildZombiesScene(Scene& scene) {
     match->zombieTemplate = MakeZombieTemplate();
     match->zombiesController = walkers;
     match->uiController = ui;
+    ConnectZombieOverlay(*ui, *match);
     auto* records = ui->node().GetComponent<ZombieRecords>();
-    records->match = match;
-    ui->node().GetComponent<ZombieHints>()->match = match;
     // A page put away may never come back: what this visit earned is kept first.
     scene.Get<SceneRun>().onBackground = [records = Ref<ZombieRecords>(records)] {
         if (ZombieRecords* r = records.get()) r->Store();
