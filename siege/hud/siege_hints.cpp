@@ -19,7 +19,7 @@ namespace {
 
 bool Active(const Ref<UiRect>& element) {
     const UiRect* r = element.get();
-    return r && r->node().activeSelf();
+    return r && r->node().activeInHierarchy();
 }
 
 }  // namespace
