@@ -287,6 +287,7 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
 
     common::FirstHints* first = BuildHints(scene, room);
     BuildLeavePanel(scene, overlay, *records);
+    safe.givesWayTo.push_back(records->leavePanel->nodeHandle());  // it says the same, and more
     auto* watch = overlay->AddComponent<ZombieHints>();
     watch->hints = first;
     watch->panels = {ui->turretBuildPanel, ui->turretUpgradePanel, records->leavePanel};
