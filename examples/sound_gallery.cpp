@@ -10,7 +10,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,6 +17,7 @@
 
 #include "platform/audio/audio_openal.h"
 #include "platform/audio/sound_bank.h"
+#include "platform/audio/wav.h"
 #include "siege/sound/siege_sounds.h"
 
 namespace {
@@ -29,33 +29,6 @@ std::vector<hk::AudioClipRef> Everything(hk::SoundBank& bank) {
         clips.back()->Samples();  // made now, so the line below says how long they all took
     }
     return clips;
-}
-
-void Put(std::ofstream& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.put(static_cast<char>(value >> (8 * i) & 0xFF));
-}
-
-bool WriteWave(const std::filesystem::path& path, const hk::AudioClip& clip) {
-    std::ofstream out(path, std::ios::binary);
-    const std::vector<float>& samples = clip.Samples();
-    const auto data = static_cast<uint32_t>(samples.size() * 2);
-    const auto rate = static_cast<uint32_t>(clip.sampleRate);
-    const auto channels = static_cast<uint32_t>(clip.channels);
-    out << "RIFF";
-    Put(out, 36 + data, 4);
-    out << "WAVEfmt ";
-    Put(out, 16, 4);
-    Put(out, 1, 2);  // PCM
-    Put(out, channels, 2);
-    Put(out, rate, 4);
-    Put(out, rate * channels * 2, 4);
-    Put(out, channels * 2, 2);
-    Put(out, 16, 2);
-    out << "data";
-    Put(out, data, 4);
-    for (float s : samples)
-        Put(out, static_cast<uint16_t>(static_cast<int16_t>(std::lround(s * 32767.0f))), 2);
-    return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -73,8 +46,11 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(args[1]);
         for (const auto& clip : everything) {
             const auto path = std::filesystem::path(args[1]) / (clip->name + ".wav");
-            if (!WriteWave(path, *clip)) {
-                std::fprintf(stderr, "could not write %s\n", path.c_str());
+            std::string error;
+            // 16-bit samples, clamped to full scale (a few recipes peak above it on their own).
+            if (!hk::WriteWav(path.string(), clip->Samples(), clip->channels, clip->sampleRate,
+                              hk::WavSamples::Pcm16, &error)) {
+                std::fprintf(stderr, "%s\n", error.c_str());
                 return 1;
             }
             std::printf("wrote %s\n", path.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 // Subsystem core, the engine's floor: scene graph, components, templates, routines, clock,
-// random draws, maths, fields, layers, text formatting and the log. It uses nothing else here.
+// random draws, maths, fields, layers, text formatting, the log, and the files named from
+// outside (read or written without hanging on a FIFO). It uses nothing else here.
 //
 // A scene (scene.h) owns nodes (node.h) that carry components (component.h); components hold
 // each other through weak handles (handle.h), are copied from templates (prefab.h), name their

@@ -239,4 +239,34 @@ std::string QuotedText(std::string_view text, size_t limit) {
     return out;
 }
 
+std::string ShellWord(std::string_view text) {
+    const auto plain = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_@%+=:,./-").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    if (!text.empty() && std::all_of(text.begin(), text.end(),
+                                     [&](char c) { return plain(static_cast<unsigned char>(c)); }))
+        return std::string(text);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    bool quoted = false;  // inside '...'
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && c != '\'') {
+            if (!quoted) out += '\'';
+            quoted = true;
+            out += c;
+            continue;
+        }
+        if (quoted) out += '\'';
+        quoted = false;
+        out += "$'\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+        out += '\'';
+    }
+    if (quoted) out += '\'';
+    return out.empty() ? "''" : out;
+}
+
 }  // namespace hk

@@ -32,6 +32,12 @@ std::string EscapedText(std::string_view text, size_t limit = kQuotedTextLimit);
 /// EscapedText in double quotes, with the quotes inside escaped as well.
 std::string QuotedText(std::string_view text, size_t limit = kQuotedTextLimit);
 
+/// Outside text as one word of a shell command that gives every byte back, never cut: as it is
+/// when it holds only letters, digits and `_@%+=:,./-`; else in single quotes, with each quote
+/// and each byte that is not printable ASCII (a newline, an escape, UTF-8) as $'\xNN' between
+/// them (bash, zsh, ksh and BusyBox read that; the line stays one line and safe to print).
+std::string ShellWord(std::string_view text);
+
 /// Plain decimal integer: no grouping, a leading minus sign when negative.
 std::string FormatInt(int value);
 

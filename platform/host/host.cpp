@@ -53,6 +53,9 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     host->options_ = options;
     if (options.frames) host->frameBudget_ = *options.frames;
     if (options.seconds) host->frameBudget_ = FramesForSeconds(*options.seconds, options.dt);
+    // Before anything is played: an output that cannot be written stops the run now, not at
+    // its end (and a FIFO with no reader never holds it up).
+    if (!host->OpenOutputs(error)) return nullptr;
 
     host->scenes_ = scenes;
     host->preferences_ = std::make_unique<Preferences>(Preferences::DefaultFile());
@@ -62,9 +65,31 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     screen.dpi = options.screenDpi;
     host->scene_ = host->BuildScene(*entry, screen, options.autoplay);
 
+    if (host->recordMix_ && host->frameBudget_) {
+        // A wave file's sizes count 4 GiB at most: a longer run is refused rather than cut.
+        const double bytes = static_cast<double>(*host->frameBudget_) * options.dt *
+                             host->recordingRate_ * 2 * sizeof(float);
+        const uint64_t most = WavWriter::MaxDataBytes(2, WavSamples::Float32);
+        if (bytes > static_cast<double>(most)) {
+            *error = "--record-sound: the run's sound would not fit in a wave file (at most " +
+                     FixedText(static_cast<double>(most) / (host->recordingRate_ * 8.0), 0) +
+                     " s at " + std::to_string(host->recordingRate_) + " Hz in stereo)";
+            return nullptr;
+        }
+    }
     if (!options.recordPath.empty()) host->recorder_ = std::make_unique<InputRecorder>();
     if (script.ok()) host->timeline_ = ScriptTimeline(std::move(*script.script), screenSize);
     return host;
+}
+
+bool Host::OpenOutputs(std::string* error) {
+    if (!options_.dumpPath.empty() && !dumpFile_.Open(options_.dumpPath, "--dump", true, error))
+        return false;
+    if (!options_.recordPath.empty() &&
+        !recordFile_.Open(options_.recordPath, "--record", false, error))
+        return false;
+    return options_.recordSoundPath.empty() ||
+           soundFile_.Open(options_.recordSoundPath, "--record-sound", error);
 }
 
 namespace {
@@ -96,7 +121,11 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
     if (!options_.recordSoundPath.empty()) {
         recordMix_.reset();  // the last scene's mix goes with its scene
         recordMix_ = InstallMixedOpenAlAudio(*scene);
-        if (recordMix_) recordingRate_ = recordMix_->sampleRate();
+        // The first scene's mix sets the file's rate; every scene mixes at the device's one.
+        if (recordMix_ && recordingRate_ == 0) {
+            recordingRate_ = recordMix_->sampleRate();
+            soundFile_.Begin(2, recordingRate_, WavSamples::Float32);
+        }
     }
     entry.build(*scene);
     return scene;
@@ -109,9 +138,18 @@ void Host::Record(double realSeconds) {
     const auto frames = static_cast<int>(recordOwed_);
     if (frames <= 0) return;
     recordOwed_ -= frames;
-    const size_t at = recording_.size();
-    recording_.resize(at + static_cast<size_t>(frames) * 2);
-    recordMix_->Pull(recording_.data() + at, frames);
+    soundStretch_.resize(static_cast<size_t>(frames) * 2);
+    recordMix_->Pull(soundStretch_.data(), frames);
+    if (soundFull_) return;
+    if (onRecordedSound) onRecordedSound(soundStretch_.data(), soundStretch_.size());
+    // Written as it comes; a failed write is reported at the end, where the file is finished.
+    if (!soundFile_.Write(soundStretch_.data(), soundStretch_.size()) && soundFile_.full()) {
+        soundFull_ = true;
+        LogError(
+            "--record-sound: the wave file is full (" +
+            FixedText(static_cast<double>(soundFile_.dataBytes()) / (recordingRate_ * 8.0), 0) +
+            " s, 4 GiB); the rest of the run is not recorded");
+    }
 }
 
 Host::~Host() = default;
@@ -267,14 +305,15 @@ std::string Host::ReplayLine() const {
     const Screen& screen = scene_->Get<Input>().screen();
     std::string line = "recorded " + std::to_string(recorder_->count()) + " input events in " +
                        EscapedText(options_.recordPath, kQuotedPathLimit) +
-                       "; it replays with: hexkeep --headless --scene " + options_.scene +
-                       " --seed " + std::to_string(options_.seed) + " --frames " +
-                       std::to_string(framesRun_) + " --dt " + nlohmann::json(options_.dt).dump() +
-                       " --screen " + std::to_string(screen.width) + "x" +
-                       std::to_string(screen.height);
+                       "; it replays with: hexkeep --headless --scene " +
+                       ShellWord(options_.scene) + " --seed " + std::to_string(options_.seed) +
+                       " --frames " + std::to_string(framesRun_) + " --dt " +
+                       nlohmann::json(options_.dt).dump() + " --screen " +
+                       std::to_string(screen.width) + "x" + std::to_string(screen.height);
     if (options_.screenDpi > 0.0f) line += " --dpi " + ShortestFloat(options_.screenDpi);
-    if (!options_.autoplay.empty()) line += " --autoplay " + options_.autoplay;
-    return line + " --script " + EscapedText(options_.recordPath, kQuotedPathLimit);
+    if (!options_.autoplay.empty()) line += " --autoplay " + ShellWord(options_.autoplay);
+    // Quoted for a shell, so that a pasted line opens this very file, whatever its name holds.
+    return line + " --script " + ShellWord(options_.recordPath);
 }
 
 std::string PlainSummary(const Scene& scene) {
@@ -289,7 +328,7 @@ HostReport Host::Finish() {
     scene_->Quit();
     // The input is kept even when the run ended on a bad press: it shows how it got there.
     std::string recordError;
-    if (recorder_ && recorder_->Save(options_.recordPath, &recordError)) LogError(ReplayLine());
+    if (recorder_ && recorder_->Save(recordFile_, &recordError)) LogError(ReplayLine());
     if (!error_.empty()) {
         report.exitCode = 2;
         report.error = error_;
@@ -312,7 +351,7 @@ HostReport Host::Finish() {
                            "cannot mix into memory)";
             return report;
         }
-        if (!WriteWav(options_.recordSoundPath, recording_, 2, recordingRate_, &why)) {
+        if (!soundFile_.Finish(&why)) {
             report.exitCode = 1;
             report.error = why;
             return report;
@@ -323,25 +362,14 @@ HostReport Host::Finish() {
     const nlohmann::json snapshot = Snapshot(*scene_);
     if (options_.hash) report.hash = SnapshotHash(snapshot);
     if (!options_.dumpPath.empty()) {
-        const std::string text = snapshot.dump(2) + "\n";
-        if (options_.dumpPath == "-") {
-            // A full or closed standard output is a failed dump, not a silent success.
-            errno = 0;
-            if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-                std::fflush(stdout) != 0) {
-                report.exitCode = 1;
-                report.error = "standard output: the snapshot could not be written (" +
-                               std::string(std::strerror(errno)) + ")";
-            }
-        } else {
-            std::ofstream out(options_.dumpPath, std::ios::binary | std::ios::trunc);
-            out << text;
-            out.flush();
-            if (!out) {
-                report.exitCode = 1;
-                report.error = EscapedText(options_.dumpPath, kQuotedPathLimit) +
-                               ": the snapshot could not be written";
-            }
+        // A full or closed standard output is a failed dump, not a silent success.
+        std::fflush(stdout);
+        if (!dumpFile_.Replace(snapshot.dump(2) + "\n") || !dumpFile_.Close()) {
+            report.exitCode = 1;
+            report.error =
+                (dumpFile_.isStandardOutput() ? std::string("standard output")
+                                              : EscapedText(options_.dumpPath, kQuotedPathLimit)) +
+                ": the snapshot could not be written (" + dumpFile_.why() + ")";
         }
     }
     return report;

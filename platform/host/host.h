@@ -19,6 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/audio/wav.h"
+#include "platform/core/outside_files.h"
 #include "platform/host/input_recorder.h"
 #include "platform/host/scene_catalog.h"
 #include "platform/host/script.h"
@@ -56,7 +58,7 @@ struct HostOptions {
 
 /// What a finished run produced.
 struct HostReport {
-    int exitCode = 0;              // 0 done, 1 the dump could not be written, 2 bad input
+    int exitCode = 0;              // 0 done, 1 an output could not be written, 2 bad input
     std::string summary;           // the scene's one-line summary
     std::optional<uint64_t> hash;  // when asked for
     std::string error;             // one line when exitCode is not 0
@@ -64,8 +66,8 @@ struct HostReport {
 
 class Host {
 public:
-    /// Loads the script, opens the preferences store and builds the scene; nullptr and a one-line
-    /// `*error` when the script or the scene cannot be had.
+    /// Loads the script, opens the outputs, opens the preferences store and builds the scene;
+    /// nullptr and a one-line `*error` when the script, an output or the scene cannot be had.
     static std::unique_ptr<Host> Open(const HostOptions& options, const SceneCatalog& scenes,
                                       std::string* error);
     ~Host();
@@ -88,8 +90,9 @@ public:
     std::function<void(Scene&)> onSceneSwitched;
     /// Scenes opened so far by a switch.
     int sceneSwitches() const { return switches_; }
-    /// The sound recorded so far (interleaved stereo at recordingRate()), when recording.
-    const std::vector<float>& recording() const { return recording_; }
+    /// Called with each stretch of the recorded sound (interleaved stereo at recordingRate())
+    /// as it goes to the file, when recording; the host keeps none of it.
+    std::function<void(const float* samples, size_t count)> onRecordedSound;
     int recordingRate() const { return recordingRate_; }
     uint64_t framesRun() const { return framesRun_; }
     /// Where the run's input is recorded (--record), or nullptr.
@@ -111,9 +114,14 @@ private:
     HostOptions options_;
     SceneCatalog scenes_;  // a copy: scene switches look names up here
     int switches_ = 0;
+    bool OpenOutputs(std::string* error);
     std::shared_ptr<MixOutput> recordMix_;
-    std::vector<float> recording_;
+    std::vector<float> soundStretch_;  // one frame's sound, on its way to the file
     int recordingRate_ = 0;
+    OutputFile dumpFile_;
+    OutputFile recordFile_;
+    WavWriter soundFile_;
+    bool soundFull_ = false;
     double recordOwed_ = 0.0;  // frames of sound due but not pulled yet
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them

@@ -1,11 +1,9 @@
 #include "platform/host/input_recorder.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/text_format.h"
+#include "platform/host/script.h"
 
 namespace hk {
 
@@ -16,7 +14,10 @@ std::string Exact(float v) {
     return nlohmann::json(static_cast<double>(v)).dump();
 }
 
+// Within the script reader's bounds: a device's point is always within them, and a script's
+// has been brought within them before it reached the game.
 std::string Point(glm::vec2 px) {
+    px = WithinScriptBounds(px);
     return "\"x\": " + Exact(px.x) + ", \"y\": " + Exact(px.y);
 }
 
@@ -73,18 +74,13 @@ std::string InputRecorder::Text() const {
     return "{\"events\": [\n" + events_ + (count_ ? "\n" : "") + "]}\n";
 }
 
-bool InputRecorder::Save(const std::filesystem::path& file, std::string* error) const {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << Text();
-    out.flush();
-    if (!out) {
-        if (error) {
-            *error = EscapedText(file.string(), kQuotedPathLimit) +
-                     ": the recording could not be written (" + std::strerror(errno) + ")";
-        }
-        return false;
+bool InputRecorder::Save(OutputFile& file, std::string* error) const {
+    if (file.Replace(Text()) && file.Close()) return true;
+    if (error) {
+        *error = EscapedText(file.path(), kQuotedPathLimit) +
+                 ": the recording could not be written (" + file.why() + ")";
     }
-    return true;
+    return false;
 }
 
 }  // namespace hk

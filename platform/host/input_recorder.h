@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/outside_files.h"
 #include "platform/ui/input.h"
 
 namespace hk {
@@ -33,8 +34,8 @@ public:
     uint64_t count() const { return count_; }
     /// The script: {"events": [...]}, one event a line.
     std::string Text() const;
-    /// Writes the script to `file`; false with `*error` set to one line.
-    bool Save(const std::filesystem::path& file, std::string* error) const;
+    /// Writes the script to `file` (opened before the run); false with `*error` set to one line.
+    bool Save(OutputFile& file, std::string* error) const;
 
 private:
     void Add(uint64_t frame, const std::string& kindAndBody);

@@ -1,13 +1,7 @@
 #include "platform/host/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <new>
@@ -15,6 +9,7 @@
 #include <queue>
 #include <utility>
 
+#include "platform/core/outside_files.h"
 #include "platform/core/text_format.h"
 #include "platform/ui/input.h"
 
@@ -36,7 +31,7 @@ constexpr int kMaxDepth = 4;
 
 // A point or a pinch's spread beyond this many pixels (fractions beyond this many screens) lies
 // far off any screen, and squares of such numbers would overflow the game's float maths.
-constexpr double kMaxPixels = 1e6;
+constexpr double kMaxPixels = kMaxScriptPixels;
 constexpr double kMaxFractions = 1e3;
 // Recorded finger numbers: far more than fingers on any screen.
 constexpr uint64_t kMaxFinger = 1000;
@@ -383,6 +378,12 @@ ScriptParse ParseScript(std::string_view text, std::string_view source) {
         return true;
     };
 
+    // The JSON library takes a NUL byte for the end of the text and would read only what comes
+    // before it: a script with one is broken, not short.
+    if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        result.error = name + ": not valid JSON: a NUL byte at byte " + std::to_string(nul + 1);
+        return result;
+    }
     json doc;
     try {
         doc = json::parse(text.begin(), text.end(), callback);
@@ -418,48 +419,31 @@ ScriptParse ParseScript(std::string_view text, std::string_view source) {
 
 ScriptParse LoadScript(const std::filesystem::path& file) {
     ScriptParse result;
-    const std::string name = EscapedText(file.string(), kQuotedPathLimit);
-    auto fail = [&](const std::string& problem) {
-        result.error = name + ": " + problem;
-        return result;
-    };
-    // Not blocking: a FIFO with no writer must not hold the game up before it is refused.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return fail(errno == ENOENT ? "no such file"
-                                    : "cannot be read (" + std::string(std::strerror(errno)) + ")");
-    }
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return fail("cannot be read");
-    if (!S_ISREG(info.st_mode)) return fail("is not a regular file");
-    if (static_cast<uint64_t>(info.st_size) > kMaxScriptBytes) {
-        return fail("is larger than a script may be (" + std::to_string(info.st_size) +
-                    " bytes; at most " + std::to_string(kMaxScriptBytes) + ")");
-    }
     std::string text;
-    text.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    // The file may grow while it is read; one byte more than the cap is enough to tell.
-    while (true) {
-        if (done == text.size()) {
-            if (text.size() > kMaxScriptBytes) {
-                return fail("is larger than a script may be (at most " +
-                            std::to_string(kMaxScriptBytes) + " bytes)");
-            }
-            text.resize(std::min<size_t>(kMaxScriptBytes + 1, text.size() + 65536));
-        }
-        const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return fail("cannot be read (" + std::string(std::strerror(errno)) + ")");
-        if (n == 0) break;
-        done += static_cast<size_t>(n);
+    // Not blocking: a FIFO with no writer must not hold the game up before it is refused.
+    const FileRead read = ReadRegularFile(file, kMaxScriptBytes, text);
+    std::string problem;
+    switch (read.outcome) {
+        case FileRead::Outcome::Read:
+            return ParseScript(text, file.string());
+        case FileRead::Outcome::Missing:
+            problem = "no such file";
+            break;
+        case FileRead::Outcome::NotRegular:
+            problem = "is not a regular file";
+            break;
+        case FileRead::Outcome::TooLarge:
+            problem = "is larger than a script may be (" +
+                      (read.size > kMaxScriptBytes + 1 ? std::to_string(read.size) + " bytes; "
+                                                       : std::string()) +
+                      "at most " + std::to_string(kMaxScriptBytes) + " bytes)";
+            break;
+        case FileRead::Outcome::Failed:
+            problem = "cannot be read (" + read.why + ")";
+            break;
     }
-    text.resize(done);
-    return ParseScript(text, file.string());
+    result.error = EscapedText(file.string(), kQuotedPathLimit) + ": " + problem;
+    return result;
 }
 
 // ---- Playback ----
@@ -469,6 +453,11 @@ namespace {
 // when a sum of frame times comes out a hair short.
 constexpr double kSlack = 1e-6;
 }  // namespace
+
+glm::vec2 WithinScriptBounds(glm::vec2 px) {
+    constexpr auto kMost = static_cast<float>(kMaxScriptPixels);
+    return glm::clamp(px, glm::vec2(-kMost), glm::vec2(kMost));
+}
 
 ScriptTimeline::ScriptTimeline(Script script, glm::vec2 screenSize)
     : script_(std::move(script)), screen_(screenSize) {
@@ -497,7 +486,7 @@ RawInputEvent Finger(RawInputEvent::Kind kind, int finger, glm::vec2 position, i
     RawInputEvent e;
     e.kind = kind;
     e.finger = finger;
-    e.position = position;
+    e.position = WithinScriptBounds(position);
     e.scriptIndex = index;
     return e;
 }

@@ -56,6 +56,15 @@ struct Script {
     std::vector<ScriptEvent> events;
 };
 
+/// Points beyond this many pixels from the screen's corner (either way) lie far off any screen;
+/// a script's points, and recorded ones, keep within it.
+inline constexpr double kMaxScriptPixels = 1e6;
+
+/// A point pulled within kMaxScriptPixels on both axes: where a gesture of a script touches the
+/// game (a point in fractions of a screen may lie further off) and what a recording writes, so
+/// that a recording always replays.
+glm::vec2 WithinScriptBounds(glm::vec2 px);
+
 /// The largest script file read: far above any real one, small enough to hold in memory.
 inline constexpr uint64_t kMaxScriptBytes = uint64_t{64} << 20;
 

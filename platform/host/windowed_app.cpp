@@ -65,6 +65,13 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         o.frames.reset();
     }
 
+    // The picture's file first, so that a name it cannot be written to stops the run before a
+    // window opens.
+    if (screenshot && !app->screenshotFile_.Open(o.screenshotPath, "--screenshot", false, error)) {
+        if (badValue) *badValue = true;
+        return nullptr;
+    }
+
     WindowOptions wo;
     // Without a display: offscreen (a picture, or a test; the binary runs headless instead).
     wo.offscreen = !Window::DisplayAvailable();
@@ -265,7 +272,7 @@ int WindowedApp::Finish() {
     int code = 0;
     if (!options_.screenshotPath.empty()) {
         std::string error;
-        if (!renderer_->SavePng(options_.screenshotPath, &error)) {
+        if (!renderer_->SavePng(screenshotFile_, &error)) {
             LogError(error);
             code = 1;
         }

@@ -80,6 +80,7 @@ private:
                     std::chrono::steady_clock::time_point frameStart);
 
     HostOptions options_;
+    OutputFile screenshotFile_;  // opened before the window, written at the end
     std::unique_ptr<Window> window_;
     // After the window: it hands the screen back to the system before SDL's video stops.
     std::unique_ptr<ScreenSleepFollower> screenSleep_;

@@ -238,23 +238,38 @@ std::vector<unsigned char> Renderer::ReadPixels(glm::ivec2* size) const {
 }
 
 bool Renderer::SavePng(const std::string& path, std::string* error) const {
-    glm::ivec2 size;
-    const std::vector<unsigned char> rgba = ReadPixels(&size);
-    return WritePng(path, rgba, size, error);
+    OutputFile file;
+    return file.Open(path, "screenshot", false, error) && SavePng(file, error);
 }
 
-bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
+bool Renderer::SavePng(OutputFile& file, std::string* error) const {
+    glm::ivec2 size;
+    const std::vector<unsigned char> rgba = ReadPixels(&size);
+    return WritePng(file, rgba, size, error);
+}
+
+namespace {
+void AppendPngBytes(void* context, void* data, int size) {
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                               static_cast<size_t>(size));
+}
+}  // namespace
+
+bool WritePng(OutputFile& file, const std::vector<unsigned char>& rgba, glm::ivec2 size,
               std::string* error) {
+    const std::string name = EscapedText(file.path(), kQuotedPathLimit);
     if (size.x <= 0 || size.y <= 0 || rgba.size() < static_cast<std::size_t>(size.x) * size.y * 4) {
-        if (error)
-            *error = "no frame has been drawn to write to " + EscapedText(path, kQuotedPathLimit);
+        if (error) *error = "no frame has been drawn to write to " + name;
         return false;
     }
     // Opaque pictures: the overlay's blending leaves alpha below 1 in places.
     std::vector<unsigned char> opaque = rgba;
     for (std::size_t i = 3; i < opaque.size(); i += 4) opaque[i] = 255;
-    if (!stbi_write_png(path.c_str(), size.x, size.y, 4, opaque.data(), size.x * 4)) {
-        if (error) *error = "cannot write the screenshot " + EscapedText(path, kQuotedPathLimit);
+    std::string png;
+    if (!stbi_write_png_to_func(AppendPngBytes, &png, size.x, size.y, 4, opaque.data(),
+                                size.x * 4) ||
+        !file.Replace(png) || !file.Close()) {
+        if (error) *error = "cannot write the screenshot " + name + " (" + file.why() + ")";
         return false;
     }
     return true;

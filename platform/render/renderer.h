@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/outside_files.h"
 #include "platform/render/render_list.h"
 
 namespace hk {
@@ -86,6 +87,8 @@ public:
     std::vector<unsigned char> ReadPixels(glm::ivec2* size) const;
     /// Writes the last frame as a PNG; false with `*error` set to one line.
     bool SavePng(const std::string& path, std::string* error) const;
+    /// ... to an output opened before the run (see OutputFile).
+    bool SavePng(OutputFile& file, std::string* error) const;
 
     const FrameStats& stats() const { return stats_; }
     const RenderList& lastList() const { return list_; }
@@ -123,7 +126,7 @@ private:
 std::string FrameStatsLine(const FrameStats& stats);
 
 /// Writes RGBA pixels (rows from the top) as a PNG; false with `*error` set to one line.
-bool WritePng(const std::string& path, const std::vector<unsigned char>& rgba, glm::ivec2 size,
+bool WritePng(OutputFile& file, const std::vector<unsigned char>& rgba, glm::ivec2 size,
               std::string* error);
 
 }  // namespace hk

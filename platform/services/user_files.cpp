@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
@@ -33,23 +31,31 @@ fs::path XdgFolder(const char* variable, const fs::path& underHome) {
 }
 
 std::string ReadSmallFile(const fs::path& file, std::uintmax_t maxBytes, std::string_view what,
-                          std::string& text) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec) return "cannot be read (" + ec.message() + ")";
-    if (status.type() != fs::file_type::regular) return "is not a regular file";
-    if (const std::uintmax_t size = fs::file_size(file, ec); !ec && size > maxBytes) {
-        return "is too large to be " + std::string(what) + " (" + std::to_string(size) + " bytes)";
+                          std::string& text, FileRead* outcome) {
+    const FileRead read = ReadRegularFile(file, maxBytes, text);
+    if (outcome) *outcome = read;
+    switch (read.outcome) {
+        case FileRead::Outcome::Read:
+            return {};
+        case FileRead::Outcome::NotRegular:
+            return "is not a regular file";
+        case FileRead::Outcome::TooLarge:
+            return "is too large to be " + std::string(what) + " (" + std::to_string(read.size) +
+                   " bytes)";
+        case FileRead::Outcome::Missing:
+        case FileRead::Outcome::Failed:
+            break;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::string("cannot be read (") + std::strerror(errno) + ")";
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return {};
+    return "cannot be read (" + read.why + ")";
 }
 
 std::string ParseJsonObject(const std::string& text, nlohmann::json& doc) {
     using Json = nlohmann::json;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return "is empty";
+    // The JSON library takes a NUL byte for the end of the text, and would read what comes before
+    // it as the whole: a text with one is broken, not short.
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        return "is not valid JSON (a NUL byte at byte " + std::to_string(nul + 1) + ")";
     try {
         doc = Json::parse(text);
     } catch (const Json::parse_error& error) {
@@ -128,7 +134,8 @@ void RemoveDeadTemporaries(const fs::path& target) {
 
 }  // namespace
 
-std::string ReplaceFileAtomically(const fs::path& file, const std::string& bytes) {
+std::string ReplaceFileAtomically(const fs::path& file, const std::string& bytes,
+                                  const std::function<bool()>& unchanged, bool* changed) {
     const fs::path target = FollowLinks(file);
     const fs::path folder = target.parent_path();
     std::error_code ec;
@@ -156,6 +163,9 @@ std::string ReplaceFileAtomically(const fs::path& file, const std::string& bytes
     std::string problem;
     if (!written || !closed) {
         problem = ErrnoLine("cannot write", temp, written ? errno : writeError);
+    } else if (unchanged && !unchanged()) {
+        problem = "the file was replaced while it was being saved";
+        if (changed) *changed = true;
     } else if (::rename(temp.c_str(), target.c_str()) != 0) {
         problem = std::string("cannot replace the file (") + std::strerror(errno) + ")";
     }

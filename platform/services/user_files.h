@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "platform/core/outside_files.h"
 #include "platform/core/text_format.h"  // QuotedText for outside text in messages
 
 namespace hk {
@@ -20,11 +22,12 @@ std::filesystem::path HomeFolder();
 /// is to be ignored), else the home folder joined with `underHome` (".config", ".local/share").
 std::filesystem::path XdgFolder(const char* variable, const std::filesystem::path& underHome);
 
-/// Reads a whole file of at most `maxBytes` into `text`; returns "" when it did, else what went
-/// wrong, to follow the file's name in a message ("is not a regular file", "is too large to be
-/// <what> (N bytes)", "cannot be read (reason)").
+/// Reads a whole regular file of at most `maxBytes` into `text` (never hanging on a FIFO);
+/// returns "" when it did, else what went wrong, to follow the file's name in a message ("is not
+/// a regular file", "is too large to be <what> (N bytes)", "cannot be read (reason)"). How it went
+/// (a missing file, the file read) is in `*read` when given.
 std::string ReadSmallFile(const std::filesystem::path& file, std::uintmax_t maxBytes,
-                          std::string_view what, std::string& text);
+                          std::string_view what, std::string& text, FileRead* read = nullptr);
 
 /// Parses a JSON object into `doc`; returns "" when it did, else what was wrong with the text
 /// ("is empty", "is not valid JSON (...)", "holds a JSON array, not an object").
@@ -39,8 +42,12 @@ std::filesystem::path FollowLinks(const std::filesystem::path& file);
 /// name no other process or store uses, synced, then renamed over it, so readers only ever see
 /// the old bytes or the new ones, and two games saving at once never write into each other's
 /// temporary file. Temporary files of processes that died mid-save are removed. Returns "" when
-/// done, else what went wrong, to follow the file's name in a message.
-std::string ReplaceFileAtomically(const std::filesystem::path& file, const std::string& bytes);
+/// done, else what went wrong, to follow the file's name in a message. With `unchanged`, it is
+/// asked just before the rename whether the file is still the one the bytes were made from; when
+/// it is not, nothing is replaced and `*changed` is set (the caller reads again and retries).
+std::string ReplaceFileAtomically(const std::filesystem::path& file, const std::string& bytes,
+                                  const std::function<bool()>& unchanged = nullptr,
+                                  bool* changed = nullptr);
 
 /// A path in double quotes, as a message shows it: escaped, and cut only when very long.
 std::string QuotedPath(const std::filesystem::path& path);

@@ -309,27 +309,219 @@ mergeInto(LibraryManager.library, {
     return copy;
   },
 
-  // Reading may throw too: storage switched off for the site, a sandboxed frame.
-  hk_page_storage_get__deps: ['$HkText'],
-  hk_page_storage_get: function(key, state) {
+  // What went wrong, in a few words, whatever was thrown: storage throws DOMExceptions, but a
+  // page's own code (or a browser's extension) may throw anything, even an object whose `name`
+  // throws in turn, and nothing of it may escape into the game.
+  $HkWhy: function(e) {
     try {
-      var value = window.localStorage.getItem(UTF8ToString(key));
-      HEAP32[state >> 2] = value === null ? 1 : 0;
-      return value === null ? 0 : HkText(value);
-    } catch (e) {
-      HEAP32[state >> 2] = 2;
-      return HkText(String(e && e.name || e));
+      var name = e && e.name;
+      if (typeof name === 'string' && name) return name;
+    } catch (ignored) {
+      // a name that cannot be read: try the whole
     }
+    try {
+      var text = String(e);
+      if (text) return text.slice(0, 200);
+    } catch (ignored) {
+      // not even text
+    }
+    return 'an error that cannot be described';
   },
 
-  hk_page_storage_set__deps: ['$HkText'],
+  // Where a stored text holds a UTF-16 unit that no UTF-8 can carry (a lone surrogate), or -1.
+  // Emscripten's UTF-8 writer would pair it with whatever follows, so the game would read
+  // another text than the one stored; such a text is unreadable instead.
+  $HkLoneSurrogate: function(text) {
+    for (var i = 0; i < text.length; ++i) {
+      var unit = text.charCodeAt(i);
+      if (unit >= 0xD800 && unit <= 0xDBFF) {
+        var next = i + 1 < text.length ? text.charCodeAt(i + 1) : 0;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          ++i;
+          continue;
+        }
+        return i;
+      }
+      if (unit >= 0xDC00 && unit <= 0xDFFF) return i;
+    }
+    return -1;
+  },
+
+  // Reading may throw too: storage switched off for the site, a sandboxed frame.
+  hk_page_storage_get__deps: ['$HkText', '$HkWhy', '$HkLoneSurrogate', 'malloc'],
+  hk_page_storage_get: function(key, state, length) {
+    var value;
+    try {
+      value = window.localStorage.getItem(UTF8ToString(key));
+    } catch (e) {
+      HEAP32[state >> 2] = 2;
+      return HkText(HkWhy(e));
+    }
+    if (value === null) {
+      HEAP32[state >> 2] = 1;
+      return 0;
+    }
+    value = String(value);
+    var lone = HkLoneSurrogate(value);
+    if (lone >= 0) {
+      HEAP32[state >> 2] = 3;
+      return HkText('holds a lone surrogate (UTF-16 unit ' + (lone + 1) + ' of ' + value.length +
+                    '), which is no text');
+    }
+    // Every unit, NULs included: the game's reader decides what they are worth.
+    var size = lengthBytesUTF8(value);
+    var copy = _malloc(size + 1);
+    stringToUTF8(value, copy, size + 1);
+    HEAP32[state >> 2] = 0;
+    HEAP32[length >> 2] = size;
+    return copy;
+  },
+
+  hk_page_storage_set__deps: ['$HkText', '$HkWhy'],
   hk_page_storage_set: function(key, value) {
     try {
       window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
       return 0;
     } catch (e) {
-      return HkText(String(e && e.name || e));
+      return HkText(HkWhy(e));
     }
+  },
+
+  // The stored string itself goes across, UTF-16 unit for unit: never through the game's UTF-8.
+  hk_page_storage_copy__deps: ['$HkText', '$HkWhy'],
+  hk_page_storage_copy: function(from, to, taken) {
+    HEAP32[taken >> 2] = 0;
+    try {
+      var storage = window.localStorage;
+      var target = UTF8ToString(to);
+      if (storage.getItem(target) !== null) {
+        HEAP32[taken >> 2] = 1;
+        return HkText('taken');
+      }
+      var text = storage.getItem(UTF8ToString(from));
+      if (text === null) return 0;  // gone already: nothing to keep
+      storage.setItem(target, text);
+      return 0;
+    } catch (e) {
+      return HkText(HkWhy(e));
+    }
+  },
+
+  hk_page_storage_remove__deps: ['$HkText', '$HkWhy'],
+  hk_page_storage_remove: function(key) {
+    try {
+      window.localStorage.removeItem(UTF8ToString(key));
+      return 0;
+    } catch (e) {
+      return HkText(HkWhy(e));
+    }
+  },
+
+  hk_page_storage_aside_suffixes__deps: ['$HkText'],
+  hk_page_storage_aside_suffixes: function(key) {
+    try {
+      var storage = window.localStorage;
+      var prefix = UTF8ToString(key);
+      var found = [];
+      for (var i = 0; i < storage.length; ++i) {
+        var name = storage.key(i);
+        if (typeof name !== 'string' || name.lastIndexOf(prefix, 0) !== 0) continue;
+        var suffix = name.slice(prefix.length);
+        if (/^\.bad(\.[0-9]+)?$/.test(suffix)) found.push(suffix);
+      }
+      return HkText(found.join(' '));
+    } catch (e) {
+      return 0;
+    }
+  },
+
+  // The live stores, by address: a save or an event for one that is gone is dropped. Saves
+  // waiting for the lock are made at once when the page goes away, lest they be lost with it.
+  $HkStores: {live: {}, waiting: {}, watching: false},
+
+  $HkStoreCall__deps: ['$HkStores', '$HkWhy'],
+  $HkStoreCall: function(store, name) {
+    if (!HkStores.live[store]) return;
+    try {
+      Module['_hk_preferences_' + name](store);
+    } catch (e) {
+      console.warn('hexkeep: the preferences could not take ' + name + ' (' + HkWhy(e) + ')');
+    }
+  },
+
+  hk_page_storage_watch__deps: ['$HkStores', '$HkStoreCall', '$HkText', 'free'],
+  hk_page_storage_watch: function(store, key) {
+    var name = UTF8ToString(key);
+    var listener = function(event) {
+      try {
+        if (event.storageArea !== window.localStorage) return;
+        if (event.key !== null && event.key !== name) return;
+      } catch (e) {
+        return;  // storage that cannot be reached has nothing to tell
+      }
+      HkStoreCall(store, 'changed');
+    };
+    HkStores.live[store] = {listener: listener};
+    window.addEventListener('storage', listener);
+    if (!HkStores.watching) {
+      HkStores.watching = true;
+      window.addEventListener('pagehide', function() {
+        for (var waiting in HkStores.waiting) {
+          delete HkStores.waiting[waiting];
+          HkStoreCall(Number(waiting), 'locked');
+        }
+      });
+    }
+    // For tests: a value set as the game sets it, through the store's own save.
+    var set = function(larger) {
+      return function(k, value) {
+        var text = HkText(String(k));
+        try {
+          Module['_hk_preferences_set'](store, text, value, larger ? 1 : 0);
+        } finally {
+          _free(text);
+        }
+      };
+    };
+    Module['setPreference'] = set(false);
+    Module['storeLarger'] = set(true);
+  },
+
+  hk_page_storage_forget__deps: ['$HkStores'],
+  hk_page_storage_forget: function(store) {
+    var live = HkStores.live[store];
+    if (!live) return;
+    window.removeEventListener('storage', live.listener);
+    delete HkStores.live[store];
+    delete HkStores.waiting[store];
+  },
+
+  hk_page_storage_lock__deps: ['$HkStores', '$HkStoreCall'],
+  hk_page_storage_lock: function(store, key) {
+    var locks = null;
+    try {
+      locks = navigator.locks;
+    } catch (e) {
+      locks = null;
+    }
+    if (!locks || typeof locks.request !== 'function') return 0;
+    var run = function() {
+      if (!HkStores.waiting[store]) return;  // made already, as the page went
+      delete HkStores.waiting[store];
+      HkStoreCall(store, 'locked');
+    };
+    HkStores.waiting[store] = true;
+    try {
+      // The save runs inside the callback, so the lock is held for exactly its read and write.
+      // A request the browser turns down still saves, at once.
+      locks.request(UTF8ToString(key), function() {
+        run();
+      }).then(null, run);
+    } catch (e) {
+      delete HkStores.waiting[store];
+      return 0;
+    }
+    return 1;
   },
 
   // ---- Ad settings ----

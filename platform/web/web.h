@@ -25,11 +25,28 @@ void hk_page_rest(double ms);
 int hk_page_screen(float* out);
 /// Holds the screen wake lock (where the browser has one) or lets it go.
 void hk_page_keep_awake(int keepAwake);
-/// The text stored under `key` in the browser's local storage (malloc'ed, for free()); `*state`
-/// is 0 when found, 1 when nothing is stored (null), 2 when the browser refuses (the reason).
-char* hk_page_storage_get(const char* key, int* state);
+/// The text stored under `key` in the browser's local storage, as UTF-8 (malloc'ed, for free();
+/// `*length` bytes, NULs included); `*state` is 0 when found, 1 when nothing is stored (null), 2
+/// when the browser refuses (then the reason), 3 when the stored text holds what UTF-8 cannot
+/// carry, a lone surrogate (then where).
+char* hk_page_storage_get(const char* key, int* state, int* length);
 /// Stores `value` under `key`; null when done, else the reason (malloc'ed, for free()).
 char* hk_page_storage_set(const char* key, const char* value);
+/// Copies what is stored under `from` to `to` unit for unit, never over a text stored under `to`
+/// (then `*taken` is set); null when done, else the reason (malloc'ed, for free()).
+char* hk_page_storage_copy(const char* from, const char* to, int* taken);
+/// Removes what is stored under `key`; null when done, else the reason (malloc'ed, for free()).
+char* hk_page_storage_remove(const char* key);
+/// The suffixes after `key` of the stored keys that may be its kept-aside copies (".bad",
+/// ".bad.7"), space-separated (malloc'ed, for free()), or null when the storage cannot be listed.
+char* hk_page_storage_aside_suffixes(const char* key);
+/// Tells the store (hk_preferences_changed) whenever another tab stores under `key`, until
+/// forgotten; tests reach it through Module.setPreference and Module.storeLarger.
+void hk_page_storage_watch(void* store, const char* key);
+void hk_page_storage_forget(void* store);
+/// Asks for the browser's lock named `key` and runs the store's save in it (hk_preferences_locked);
+/// 1 when asked, 0 when the page has no such lock (the caller saves at once).
+int hk_page_storage_lock(void* store, const char* key);
 /// The text of the page's ad settings element (malloc'ed, for free()), or null without one.
 char* hk_page_ad_settings(void);
 }

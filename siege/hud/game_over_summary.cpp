@@ -1,11 +1,14 @@
 #include "siege/hud/game_over_summary.h"
 
+#include <algorithm>
+
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/text_format.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/overlay.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_tower.h"
 #include "siege/scene/siege_summary.h"
@@ -23,6 +26,14 @@ void GameOverSummary::Update() {
     const UiRect* panel = gameOverPanel.get();
     const bool shown = panel && panel->node().activeSelf();
     const Preferences* prefs = scene().preferences();
+    const PrincessGameController* match = controller.get();
+    // Another game on the device stored a best time of its own: the HUD shows what is stored.
+    if (prefs && prefs->changesFromElsewhere() != changesSeen_) {
+        changesSeen_ = prefs->changesFromElsewhere();
+        if (auto* hud =
+                dynamic_cast<PrincessUIController*>(match ? match->uiController.get() : nullptr))
+            hud->UpdateBestTimeAmount();
+    }
     if (!shown) {
         shown_ = false;
         hadBest_ = prefs && prefs->HasKey(kBestTimeKey) && prefs->GetFloat(kBestTimeKey) > 0.0f;
@@ -33,12 +44,13 @@ void GameOverSummary::Update() {
     ShowTally();
     if (shown_) return;
     shown_ = true;
-    const PrincessGameController* match = controller.get();
     const float time = match ? match->survivalTime() : 0.0f;
-    newBest_ = !hadBest_ || time > bestBefore_;
+    // The store's best after the match stored its time: higher when another game beat it.
+    const float stored = prefs ? prefs->GetFloat(kBestTimeKey) : 0.0f;
+    newBest_ = (!hadBest_ || time > bestBefore_) && !(stored > time);
     if (UiText* t = survivalText.get()) t->text = ClockText(time);
     if (UiText* t = bestText.get()) {
-        t->text = newBest_ ? "New best!" : "Best " + ClockText(bestBefore_);
+        t->text = newBest_ ? "New best!" : "Best " + ClockText(std::max(bestBefore_, stored));
         t->color = newBest_ ? st::kGoldColor : st::kDimTextColor;
     }
 }

@@ -4,8 +4,11 @@
 // before the match is remembered while the panel is down, since the match stores the new one as
 // the panel comes up. Beside it, the match's tally: the spiders killed (and of which kinds), the
 // gold earned and spent, the oil poured, the defenders lost and the side the princess fell on.
+// It also keeps the HUD's best time up to date when another game on the device (another window
+// or browser tab) stores a better one.
 
 #include <array>
+#include <cstdint>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -47,6 +50,7 @@ private:
     bool hadBest_ = false;
     float bestBefore_ = 0.0f;
     bool newBest_ = false;
+    uint64_t changesSeen_ = 0;  // the store's changes from other games, as last shown
 };
 
 }  // namespace hk::siege

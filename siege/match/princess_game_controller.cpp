@@ -395,12 +395,9 @@ void PrincessGameController::GameOver(int side) {
     StopLayer(franticAudioSource);
     PlayLayer(gameOverSound);
 
-    // The stored best is never lowered, and an equal time leaves it as it is.
-    if (Preferences* prefs = scene().preferences()) {
-        if (!prefs->HasKey(kBestTimeKey) || time > prefs->GetFloat(kBestTimeKey)) {
-            prefs->SetFloat(kBestTimeKey, time);
-        }
-    }
+    // The stored best is never lowered, and an equal time leaves it as it is; the store compares
+    // again with what another game on the same device may have stored meanwhile.
+    if (Preferences* prefs = scene().preferences()) prefs->StoreLarger(kBestTimeKey, time);
 
     currentGameState = GameState::Over;
 }

@@ -4,13 +4,18 @@
 
 #include "scratch_dir.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,8 +79,6 @@ TEST(HexkeepBinary, OutputThatCannotBeWrittenIsCode1) {
          "hexkeep: standard output: the snapshot could not be written (No space left on device)"},
         {"--headless --scene demo --frames 3 --hash",
          "hexkeep: standard output: the summary could not be written (No space left on device)"},
-        {"--headless --scene demo --frames 3 --dump /dev/full",
-         "hexkeep: /dev/full: the snapshot could not be written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -156,6 +159,138 @@ TEST(HexkeepBinary, ARecordedWindowRunReplaysHeadlessToTheSameHash) {
         EXPECT_FALSE(HashOf(window).empty());
         EXPECT_EQ(HashOf(replay), HashOf(window));
     }
+}
+
+// ---- Outputs ----
+
+// Runs the binary with these arguments (no shell between), with `reader` open on nothing; what
+// it wrote to stderr and stdout, and its exit code.
+Outcome RunArgs(const std::vector<std::string>& args, const char* program = HEXKEEP_BINARY) {
+    int out[2];
+    Outcome o;
+    if (::pipe(out) != 0) return o;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        return o;
+    }
+    std::array<char, 4096> buffer{};
+    ssize_t n = 0;
+    while ((n = ::read(out[0], buffer.data(), buffer.size())) > 0)
+        o.output.append(buffer.data(), static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+TEST(HexkeepBinary, AnOutputThatIsNoRegularFileIsRefusedBeforeTheFirstFrame) {
+    const auto dir = hk::ScratchDir();
+    const std::string lonely = (dir / "no-reader.fifo").string();
+    const std::string read = (dir / "read.fifo").string();
+    ASSERT_EQ(::mkfifo(lonely.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(read.c_str(), 0644), 0);
+    // Someone reads this FIFO all along, so it opens; it is still no file to keep a run in.
+    const int reader = ::open(read.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_directory(dir / "folder");
+    struct Target {
+        std::string path;
+        const char* problem;
+    };
+    const Target targets[] = {
+        {lonely, "is a FIFO, not a regular file"},
+        {read, "is a FIFO, not a regular file"},
+        {"/dev/null", "is a character device, not a regular file"},
+        {"/dev/full", "is a character device, not a regular file"},
+        {(dir / "folder").string(), "is a folder, not a regular file"},
+        {(dir / "no-such-folder" / "out").string(),
+         "cannot be written (No such file or directory)"},
+    };
+    int cases = 0;
+    for (const char* flag : {"--record", "--dump", "--record-sound", "--screenshot"}) {
+        for (const Target& t : targets) {
+            SCOPED_TRACE(std::string(flag) + " " + t.path);
+            ++cases;
+            // Days of frames: only a refusal before the first one ends it at once.
+            std::vector<std::string> args = {"--scene",   "demo", "--frames",
+                                             "100000000", flag,   t.path};
+            if (std::string(flag) != "--screenshot") args.insert(args.begin(), "--headless");
+            const Outcome o = RunArgs(args);
+            EXPECT_EQ(o.exitCode, 2) << o.output;
+            EXPECT_EQ(o.output,
+                      "hexkeep: " + std::string(flag) + " " + t.path + ": " + t.problem + "\n");
+        }
+    }
+    ::close(reader);
+    EXPECT_EQ(cases, 24);
+    EXPECT_FALSE(std::filesystem::exists(dir / "no-such-folder"));
+}
+
+// The replay command of a recording's line, with the binary in the place of "hexkeep".
+std::string ReplayCommand(const std::string& output) {
+    const std::string mark = "it replays with: hexkeep ";
+    const size_t at = output.find(mark);
+    if (at == std::string::npos) return {};
+    const size_t end = output.find('\n', at);
+    return std::string(HEXKEEP_BINARY) + " " +
+           output.substr(at + mark.size(), end - at - mark.size());
+}
+
+TEST(HexkeepBinary, TheReplayCommandNamesTheRecordingByteForByte) {
+    const auto dir = hk::ScratchDir();
+    std::ofstream(dir / "in.json") << R"([{"at": 0.2, "tap": {"nx": 0.5, "ny": 0.5}}])";
+    const std::string names[] = {
+        "take\n\x1b[31mred.json",  // a newline and an escape byte
+        "it's a \"take\" $HOME `id`.json", "tab\there \\ back.json",
+        "\xff\xfe not UTF-8.json",         "plain-take_1.json",
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string rec = (dir / name).string();
+        const Outcome run =
+            RunArgs({"--headless", "--scene", "demo", "--seed", "3", "--frames", "60", "--script",
+                     (dir / "in.json").string(), "--record", rec, "--hash"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const std::string line = run.output.substr(0, run.output.find('\n'));
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << "no raw escape byte on the terminal";
+        const std::string command = ReplayCommand(run.output);
+        ASSERT_FALSE(command.empty()) << run.output;
+        const Outcome replay = RunArgs({"-c", command + " --hash"}, "/bin/bash");
+        ASSERT_EQ(replay.exitCode, 0) << command << "\n" << replay.output;
+        EXPECT_EQ(HashOf(replay), HashOf(run));
+    }
+}
+
+TEST(HexkeepBinary, TapsFarOffTheScreenAreRecordedAsTheReplayTakesThem) {
+    const auto dir = hk::ScratchDir();
+    // Points the reader allows, whose pixels lie beyond what a recording may hold.
+    std::ofstream(dir / "far.json") << R"([
+        {"at": 0.1, "tap": {"nx": 1000, "ny": 1000}},
+        {"at": 0.3, "drag": {"from": {"nx": 0, "ny": 0}, "to": {"nx": 1000, "ny": 2}, "duration": 0.2}},
+        {"at": 0.6, "pinch": {"centre": {"x": 1000000, "y": 5}, "startDistance": 1000000,
+                               "endDistance": 10, "duration": 0.1}},
+        {"at": 0.8, "tap": {"x": 1000000, "y": 1000000}}])";
+    const std::string rec = (dir / "far.rec.json").string();
+    const Outcome run = RunArgs({"--headless", "--scene", "demo", "--frames", "90", "--script",
+                                 (dir / "far.json").string(), "--record", rec, "--hash"});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const Outcome replay = RunArgs({"-c", ReplayCommand(run.output) + " --hash"}, "/bin/bash");
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_EQ(HashOf(replay), HashOf(run));
 }
 
 TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {

@@ -6,6 +6,7 @@
 
 #include "scratch_dir.h"
 
+#include <filesystem>
 #include <string>
 
 #include "platform/audio/loudness.h"
@@ -34,9 +35,11 @@ Recorded RecordRun(const std::string& scene, const std::string& autoplay, double
     EXPECT_TRUE(host) << error;
     Recorded r;
     if (!host) return r;
+    host->onRecordedSound = [&](const float* samples, size_t count) {
+        r.sound.insert(r.sound.end(), samples, samples + count);
+    };
     while (host->Frame(o.dt)) {
     }
-    r.sound = host->recording();
     r.rate = host->recordingRate();
     r.report = host->Finish();
     // What was written is what was heard.
@@ -58,6 +61,21 @@ TEST(SoundMixTest, ABotsMatchNeverReachesFullScaleInEitherMode) {
         EXPECT_LE(m.peakDb, -1.0f + 1e-3f);
         EXPECT_GT(m.rmsDb, -30.0f) << "not a silent recording";
     }
+}
+
+TEST(SoundMixTest, ARunLongerThanAWaveFileHoldsIsRefusedBeforeItStarts) {
+    HostOptions o;
+    o.scene = "siege";
+    o.seconds = 11300.0;  // past the 4 GiB a wave file's sizes can count at 48 kHz
+    o.recordSoundPath = (ScratchDir() / "long.wav").string();
+    std::string error;
+    auto host = Host::Open(o, Scenes(), &error);
+    if (host && host->recordingRate() == 0) GTEST_SKIP() << "this OpenAL cannot mix into memory";
+    EXPECT_FALSE(host);
+    EXPECT_NE(error.find("--record-sound: the run's sound would not fit in a wave file"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(std::filesystem::exists(o.recordSoundPath)) << "no file left behind";
 }
 
 TEST(SoundMixTest, TheMenusMusicSitsAboutTwentyDecibelsUnderFullScale) {

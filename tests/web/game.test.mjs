@@ -571,6 +571,201 @@ describe('ad settings in the page', () => {
   });
 });
 
+// ---- Preferences: tabs that share them, and the stored text kept word for word ----
+
+describe('preferences shared by tabs, and the stored text kept word for word', () => {
+  const kKey = 'hexkeep.preferences';
+
+  /// Two pages of one context (two tabs of the site), each with the game open behind its menu.
+  /// Without `locks` the pages have no Web Locks (a page served over plain http on a phone).
+  async function twoTabs(locks, query = '') {
+    const context = await env.browser.newContext(devices.desktop);
+    if (!locks) {
+      await context.addInitScript(() => {
+        Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined, configurable: true});
+      });
+    }
+    const a = await Game.open(env, devices.desktop, '', context);
+    const b = new Game(env, context, await context.newPage());
+    await b.goto(query);
+    return {context, a, b};
+  }
+
+  const stored = (game) => game.eval((key) => JSON.parse(localStorage.getItem(key)), kKey);
+
+  /// Waits until the page's store holds `value` under `key` (a storage event, or a save, may take a
+  /// task or two to land).
+  async function until(game, key, value, what) {
+    await game.waitFor(([k, v]) => Module.snapshot().preferences[k] === v, [key, value], 10000, what);
+  }
+
+  for (const locks of [true, false]) {
+    test(`two tabs saving in either order keep the better time and every key (${locks ? 'Web Locks' : 'no Web Locks'})`, async () => {
+      const {context, a, b} = await twoTabs(locks);
+      assert.equal(await a.eval(() => !!navigator.locks), locks);
+      // Both opened the store before either saved: each holds nothing.
+      await a.eval(() => Module.storeLarger('BestTime', 291.333));
+      await until(b, 'BestTime', 291.333, 'the other tab\'s best to reach this one');
+      await b.eval(() => Module.storeLarger('BestTime', 187.01));
+      assert.equal((await stored(a)).BestTime, 291.333, 'the better time stays');
+      // Plain keys follow the last tab to save each; neither drops the other's.
+      await a.eval(() => Module.setPreference('Volume', 0.5));
+      await b.eval(() => Module.setPreference('Music', 0.25));
+      await until(a, 'Music', 0.25, 'the other tab\'s key');
+      assert.deepEqual(await stored(b), {BestTime: 291.333, Music: 0.25, Volume: 0.5});
+      // The better time last: it replaces the worse one, and the other tab shows it.
+      await b.eval(() => Module.storeLarger('BestTime', 400.5));
+      await until(a, 'BestTime', 400.5, 'the new best to reach the first tab');
+      assert.equal((await stored(a)).BestTime, 400.5);
+      // A tab that saves an old, worse value under the key (an older build) does not lower what
+      // the others show: they put the better one back.
+      await a.eval(() => localStorage.setItem('hexkeep.preferences', '{"BestTime": 100.0}'));
+      await until(a, 'BestTime', 400.5, 'the first tab to keep its best');
+      await b.waitFor(() => JSON.parse(localStorage.getItem('hexkeep.preferences')).BestTime === 400.5,
+                      null, 10000, 'the better time to be stored again');
+      a.checkClean();
+      b.checkClean();
+      await context.close();
+    });
+  }
+
+  test('a match ended in one tab keeps the better time another tab stored meanwhile, and shows it', async () => {
+    const small = smallWindow(devices.phone);
+    const {context, a, b} = await twoTabs(true);
+    await b.page.setViewportSize(small);
+    // The bots start the match and leave it alone; seed 3 holds out about three minutes.
+    await b.goto(`?autoplay=idle&seed=3&dt=${kStep}`);
+    await b.until('the match to run', (s) => s.clock.timeScale === 1, {timeout: 60000});
+    await a.eval(() => Module.storeLarger('BestTime', 291.333));
+    let snap = await b.until('the other tab\'s best shown in the HUD', (s) => active(s, 'BestTimeText'));
+    assert.equal(component(snap, 'BestTimeText', 'UiText').text, '4:51');
+    snap = await b.until('the game over', (s) => active(s, 'GameOverPanel'), {timeout: 300000, every: 2000});
+    assert.ok(controller(snap).time < 291, `a shorter match: ${controller(snap).time}`);
+    assert.equal(snap.preferences.BestTime, 291.333);
+    assert.equal(component(snap, 'BestLine', 'UiText').text, 'Best 4:51', 'no "New best!"');
+    assert.equal((await stored(a)).BestTime, 291.333);
+    a.checkClean();
+    b.checkClean();
+    await context.close();
+  });
+
+  // Stored texts the game did not write. Each is made in the page (a text with lone surrogates
+  // would not survive the trip through the test's own JSON) and compared there, unit for unit.
+  const kTexts = [
+    {name: '64 NULs', make: () => '\u0000'.repeat(64)},
+    {name: 'a lone low surrogate', make: () => '{"Best\uDC00": 1}'},
+    {name: 'a lone high surrogate at the end', make: () => '{"BestTime": 12.5}\uD800'},
+    {name: 'every UTF-16 unit', make: () => {
+      let text = '';
+      for (let unit = 0; unit < 65536; ++unit) text += String.fromCharCode(unit);
+      return text;
+    }},
+    {name: 'an object, a NUL and garbage', make: () => '{"BestTime": 12.5}\u0000garbage'},
+    {name: 'an object and trailing garbage', make: () => '{"BestTime": 12.5} }'},
+  ];
+
+  test('an unreadable stored text is kept aside exactly as it was stored, with one line', async () => {
+    const context = await env.browser.newContext(devices.desktop);
+    const game = await Game.open(env, devices.desktop, '', context);
+    for (const c of kTexts) {
+      await game.eval((source) => {
+        localStorage.clear();
+        localStorage.setItem('hexkeep.preferences', eval(`(${source})`)());
+      }, c.make.toString());
+      const before = game.gameLines().length;
+      await game.goto('');
+      const lines = game.gameLines().slice(before);
+      assert.equal(lines.length, 1, `${c.name}: one line: ${JSON.stringify(lines)}`);
+      assert.match(lines[0], /stored preferences "hexkeep.preferences" .*kept as "hexkeep.preferences.bad"/, c.name);
+      assert.deepEqual((await game.snapshot()).preferences, {}, `${c.name}: nothing half-read`);
+      await game.eval(() => Module.setPreference('Volume', 0.5));
+      // The save runs under the browser's lock, a task later.
+      await game.waitFor(() => localStorage.getItem('hexkeep.preferences.bad') !== null, null, 10000,
+                         `${c.name}: the copy kept aside`);
+      const kept = await game.eval((source) => {
+        const original = eval(`(${source})`)();
+        const aside = localStorage.getItem('hexkeep.preferences.bad');
+        return {same: aside === original, length: aside === null ? -1 : aside.length, wanted: original.length,
+                store: localStorage.getItem('hexkeep.preferences')};
+      }, c.make.toString());
+      assert.ok(kept.same, `${c.name}: kept aside unit for unit (${kept.length} of ${kept.wanted} units)`);
+      assert.deepEqual(JSON.parse(kept.store), {Volume: 0.5}, `${c.name}: the store is readable again`);
+    }
+    // A good text with characters beyond ASCII reads as it is.
+    await game.eval(() => {
+      localStorage.clear();
+      localStorage.setItem('hexkeep.preferences', '{"Ключ": 1.5, "\uD83D\uDE00": 2}');
+    });
+    const before = game.gameLines().length;
+    await game.goto('');
+    assert.deepEqual(game.gameLines().slice(before), []);
+    assert.deepEqual((await game.snapshot()).preferences, {'Ключ': 1.5, '\uD83D\uDE00': 2});
+    await game.close();
+  });
+
+  test('with every kept-aside name taken, the oldest copy goes with one line and no other is overwritten', async () => {
+    const context = await env.browser.newContext(devices.desktop);
+    const game = await Game.open(env, devices.desktop, '', context);
+    await game.eval(() => {
+      localStorage.clear();
+      localStorage.setItem('hexkeep.preferences.bad', 'oldest');
+      for (let n = 2; n <= 999; ++n) localStorage.setItem(`hexkeep.preferences.bad.${n}`, String(n));
+      localStorage.setItem('hexkeep.preferences', 'newest garbage');
+    });
+    const before = game.gameLines().length;
+    await game.goto('');
+    await game.eval(() => Module.setPreference('Volume', 0.5));
+    await game.waitFor(() => localStorage.getItem('hexkeep.preferences.bad.1000') !== null, null, 10000,
+                       'the copy kept aside');
+    const lines = game.gameLines().slice(before);
+    assert.equal(lines.length, 2, JSON.stringify(lines));
+    assert.match(lines[0], /kept as "hexkeep.preferences.bad.1000"/);
+    assert.match(lines[1], /removed the oldest kept-aside copy "hexkeep.preferences.bad"/);
+    const kept = await game.eval(() => ({
+      newest: localStorage.getItem('hexkeep.preferences.bad.1000'),
+      last: localStorage.getItem('hexkeep.preferences.bad.999'),
+      oldest: localStorage.getItem('hexkeep.preferences.bad'),
+      count: localStorage.length,
+    }));
+    assert.deepEqual(kept, {newest: 'newest garbage', last: '999', oldest: null, count: 1000});
+    await game.close();
+  });
+
+  // What the storage may throw: the browser's own errors, and whatever a page's code throws.
+  const kThrown = [
+    {name: 'a DOMException', thrower: () => { throw new DOMException('full', 'QuotaExceededError'); }, says: 'QuotaExceededError'},
+    {name: 'an object whose name throws', thrower: () => { throw {get name() { throw new Error('no name'); }}; }, says: '[object Object]'},
+    {name: 'an object that cannot become text', thrower: () => {
+      throw {get name() { throw new Error('no name'); }, toString() { throw new Error('no text'); }};
+    }, says: 'an error that cannot be described'},
+    {name: 'null', thrower: () => { throw null; }, says: 'null'},
+    {name: 'a symbol', thrower: () => { throw Symbol('odd'); }, says: 'Symbol(odd)'},
+  ];
+
+  test('whatever storage throws is caught at the page\'s edge with one line, and the game goes on', async () => {
+    for (const c of kThrown) {
+      for (const method of ['getItem', 'setItem']) {
+        const context = await env.browser.newContext(devices.desktop);
+        await context.addInitScript(([name, source]) => {
+          Storage.prototype[name] = eval(`(${source})`);
+        }, [method, c.thrower.toString()]);
+        const game = await Game.open(env, devices.desktop, '', context);
+        await game.eval(() => Module.setPreference('Volume', 0.5));
+        await game.eval(() => Module.storeLarger('BestTime', 12.5));
+        await game.frames(5);
+        await game.page.waitForTimeout(200);  // a save waiting for the lock lands a task later
+        const lines = game.gameLines().filter((l) => /storage/.test(l));
+        assert.equal(lines.length, 1, `${c.name} from ${method}: ${JSON.stringify(game.gameLines())}`);
+        assert.ok(lines[0].includes(c.says), `${c.name} from ${method}: ${lines[0]}`);
+        assert.match(lines[0], /kept for this visit only/);
+        const snap = await game.snapshot();
+        assert.deepEqual(snap.preferences, {BestTime: 12.5, Volume: 0.5}, 'the values for the visit');
+        await game.close();  // no uncaught exception, no console error
+      }
+    }
+  });
+});
+
 // ---- Installed on the phone, and offline ----
 
 /// A copy of the site as the next build would make it: the same game, the page changed by a

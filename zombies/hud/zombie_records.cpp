@@ -62,7 +62,8 @@ void ZombieRecords::Start() {
 
 int ZombieRecords::bestWave() const {
     const GameController* m = match.get();
-    return std::max(bestBefore_, m ? m->waveNumber : 0);
+    // What is stored now too: another game on the device may have gone further meanwhile.
+    return std::max({bestBefore_, ReadBest(scene().preferences()), m ? m->waveNumber : 0});
 }
 
 ZombieTallyCounts ZombieRecords::visit() const {
@@ -81,9 +82,14 @@ void ZombieRecords::Store() {
     Preferences* prefs = scene().preferences();
     const GameController* m = match.get();
     if (!prefs || !m) return;
-    // Compared with what is stored now, so that a better wave stored meanwhile stays.
+    // Kept as the best time is: the larger of this visit's and what is stored, whichever game
+    // saves last. A stored value that is no wave is put right instead.
     const int wave = std::min(m->waveNumber, kMostCounted);
-    if (wave > ReadBest(prefs)) prefs->SetFloat(kBestWaveKey, static_cast<float>(wave));
+    if (prefs->HasKey(kBestWaveKey) && ReadBest(prefs) == 0) {
+        prefs->SetFloat(kBestWaveKey, static_cast<float>(wave));
+    } else {
+        prefs->StoreLarger(kBestWaveKey, static_cast<float>(wave));
+    }
     const ZombieTallyCounts all = totals();
     Keep(*prefs, kKillsKey, all.kills);
     Keep(*prefs, kCreditsEarnedKey, all.creditsEarned);
@@ -146,8 +152,9 @@ void ZombieRecords::Refresh() {
         if (UiText* t = leaveValues[i].get()) t->text = FormatInt(values[i]);
     }
     if (UiText* t = leaveBest.get()) {
-        const bool newBest = m->waveNumber > bestBefore_;
-        t->text = newBest ? "New best wave!" : "Best wave " + FormatInt(bestBefore_);
+        const int best = bestWave();
+        const bool newBest = m->waveNumber > bestBefore_ && m->waveNumber >= best;
+        t->text = newBest ? "New best wave!" : "Best wave " + FormatInt(best);
         t->color = newBest ? bestColor : tallyColor;
     }
     if (UiText* t = leaveTotals.get()) {

@@ -333,10 +333,13 @@ TEST_F(HostTest, SnapshotAndHashAtTheEnd) {
     EXPECT_EQ(s["scene"], "probe");
     EXPECT_EQ(s["clock"]["frameCount"], 3);
 
+    // A dump that cannot be written is refused before the run, not found out at its end.
     o.dumpPath = "/nonexistent/dir/dump.json";
-    const HostReport bad = Run(o);
-    EXPECT_EQ(bad.exitCode, 1);
-    EXPECT_NE(bad.error.find("could not be written"), std::string::npos);
+    o.scene = "probe";
+    std::string error;
+    EXPECT_FALSE(Host::Open(o, TestScenes(), &error));
+    EXPECT_EQ(error,
+              "--dump /nonexistent/dir/dump.json: cannot be written (No such file or directory)");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/host/script.h"
@@ -21,6 +22,19 @@ namespace {
 using Kind = RawInputEvent::Kind;
 
 // ---- Reading ----
+
+TEST(ScriptParse, TextAfterANulIsNotDroppedButRefused) {
+    // The JSON library would read up to the NUL and take the rest as the end of the text.
+    using namespace std::string_view_literals;
+    for (const std::string_view text :
+         {"[]\0[{\"at\": 1, \"swipe\": {}}]"sv, "[]\0"sv, "{\"events\": []}\0garbage"sv}) {
+        const ScriptParse parsed = ParseScript(text, "s.json");
+        EXPECT_FALSE(parsed.ok());
+        EXPECT_NE(parsed.error.find("s.json: not valid JSON: a NUL byte at byte "),
+                  std::string::npos)
+            << parsed.error;
+    }
+}
 
 TEST(ScriptParse, BadScriptsNameTheProblem) {
     struct Case {

@@ -164,10 +164,10 @@ TEST(WindowedStillFrames, TheLoopRestsWhileThePictureHoldsAndTheStoppedClockCraw
     std::string error;
     auto app = WindowedApp::Open(o, scenes, &error);
     ASSERT_NE(app, nullptr) << error;
-    struct Seen {
+    struct FrameSeen {
         float real, game;
     };
-    std::vector<Seen> frames;
+    std::vector<FrameSeen> frames;
     uint64_t ran = 0;
     bool more = true;
     while (more) {

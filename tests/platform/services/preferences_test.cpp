@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,10 +17,12 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/services/user_files.h"
@@ -47,6 +51,14 @@ std::vector<std::string> FileNames(const fs::path& folder) {
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Which file is under the name, and when it was last changed: the same after a save only when
+// the save wrote nothing.
+std::pair<ino_t, int64_t> WrittenAs(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return {info.st_ino, int64_t{info.st_ctim.tv_sec} * 1000000000 + info.st_ctim.tv_nsec};
 }
 
 size_t LineCount(const std::string& text) {
@@ -119,6 +131,10 @@ const BadFile kBadFiles[] = {
     {"truncated", "{\"BestTime\": 75.5, \"Vol", NAN, true},
     {"truncated number", "{\"BestTime\": 7", NAN, true},
     {"garbage bytes", std::string("\x00\xff\xfe\x01garbage\n\x7f", 13), NAN, true},
+    // The JSON library stops at a NUL as at the end: the object before it is not the whole text.
+    {"object, then a NUL and garbage", std::string("{\"Volume\": 0.5}\0garbage", 23), NAN, true},
+    {"object, then a NUL", std::string("{\"Volume\": 0.5}\0", 16), NAN, true},
+    {"object, then garbage", "{\"Volume\": 0.5} garbage", NAN, true},
     {"array", "[75.5, 0.5]", NAN, true},
     {"bare number", "75.5", NAN, true},
     {"null document", "null", NAN, true},
@@ -312,12 +328,12 @@ TEST_F(PreferencesTest, TwoGamesSavingAtOnceNeverMeetInATemporaryFile) {
     b.join();
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ(errors, "") << "no save failed";
-    // The last save wins whole: the file is one game's view, never a mix or half of one.
+    // Each save writes its own key over what the other stored: both last values are there.
     testing::internal::CaptureStderr();
     const Preferences after(file_);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(after.values().size(), 1u);
-    EXPECT_EQ(after.values().begin()->second, static_cast<float>(kSaves));
+    using Values = std::map<std::string, float, std::less<>>;
+    EXPECT_EQ(after.values(), (Values{{"A", float{kSaves}}, {"B", float{kSaves}}}));
     EXPECT_EQ(FileNames(folder_), std::vector<std::string>{Preferences::kFileName});
 }
 
@@ -528,6 +544,306 @@ TEST_F(PreferencesTest, BlockedSaveFailsOnceKeepsTheOldFileAndRecovers) {
             << "values kept in memory reach the next save";
         EXPECT_EQ(reopened.GetFloat("Volume"), 1.0f);
     }
+}
+
+// ---- Games sharing one store ----
+
+using Values = std::map<std::string, float, std::less<>>;
+
+TEST_F(PreferencesTest, StoreLargerKeepsTheLargerOfItsValueAndTheStoredOne) {
+    struct Case {
+        const char* name;
+        std::optional<float> stored;  // none: no key yet
+        float value;
+        float kept;
+    };
+    const Case cases[] = {
+        {"no key yet", std::nullopt, 61.5f, 61.5f},
+        {"beaten", 40.0f, 61.5f, 61.5f},
+        {"equal", 61.5f, 61.5f, 61.5f},
+        {"not beaten", 90.0f, 61.5f, 90.0f},
+        {"zero over nothing", std::nullopt, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = folder_ / (std::string(c.name) + ".json");
+        if (c.stored) Preferences(file).SetFloat("Best", *c.stored);
+        Preferences prefs(file);
+        prefs.StoreLarger("Best", c.value);
+        EXPECT_EQ(prefs.GetFloat("Best"), c.kept);
+        EXPECT_EQ(Preferences(file).GetFloat("Best"), c.kept);
+    }
+    // NaN and infinities are refused as SetFloat refuses them.
+    const fs::path file = folder_ / "refused.json";
+    Preferences prefs(file);
+    prefs.StoreLarger("Best", 10.0f);
+    testing::internal::CaptureStderr();
+    prefs.StoreLarger("Best", NAN);
+    prefs.StoreLarger("Best", std::numeric_limits<float>::infinity());
+    EXPECT_EQ(LineCount(testing::internal::GetCapturedStderr()), 1u);
+    EXPECT_EQ(Preferences(file).GetFloat("Best"), 10.0f);
+}
+
+TEST_F(PreferencesTest, ASaveWritesItsOwnChangesOverWhatAnotherGameStored) {
+    // Both games open the store before either saves.
+    Preferences a(file_), b(file_);
+    a.SetFloat("Volume", 0.5f);
+    b.SetFloat("Music", 0.25f);
+    EXPECT_EQ(Preferences(file_).values(), (Values{{"Music", 0.25f}, {"Volume", 0.5f}}))
+        << "neither drops the other's key";
+    EXPECT_EQ(b.GetFloat("Volume"), 0.5f) << "a save takes in what the other stored";
+    EXPECT_EQ(b.changesFromElsewhere(), 1u);
+    EXPECT_EQ(a.changesFromElsewhere(), 0u);
+
+    // The better time first, the worse one last: the better one stays, and both games show it.
+    a.StoreLarger("Best", 345.46f);
+    b.StoreLarger("Best", 192.76f);
+    EXPECT_EQ(Preferences(file_).GetFloat("Best"), 345.46f);
+    EXPECT_EQ(b.GetFloat("Best"), 345.46f);
+
+    // A plain key follows the last game to save it.
+    a.SetFloat("Music", 1.0f);
+    b.SetFloat("Volume", 0.75f);
+    EXPECT_EQ(Preferences(file_).values(),
+              (Values{{"Best", 345.46f}, {"Music", 1.0f}, {"Volume", 0.75f}}));
+
+    // A kept-larger value never goes down in the game that kept it, whatever another one saves.
+    Preferences c(file_);
+    c.SetFloat("Best", 5.0f);
+    EXPECT_EQ(c.GetFloat("Best"), 5.0f);
+    b.SetFloat("Volume", 0.5f);
+    EXPECT_EQ(b.GetFloat("Best"), 345.46f);
+    EXPECT_EQ(Preferences(file_).GetFloat("Best"), 345.46f) << "and its next save puts it back";
+}
+
+TEST_F(PreferencesTest, ASaveThatChangesNothingLeavesTheFileAlone) {
+    Preferences(file_).StoreLarger("Best", 90.0f);
+    const auto first = WrittenAs(file_);
+    Preferences(file_).StoreLarger("Best", 80.0f);  // no better than the stored one
+    EXPECT_EQ(WrittenAs(file_), first);
+
+    Preferences late(file_);                     // reads 90
+    Preferences(file_).SetFloat("Best", 95.0f);  // another game stores 95 after that
+    const auto stored = WrittenAs(file_);
+    late.StoreLarger("Best", 91.0f);  // beats what it read, but not what is stored now
+    EXPECT_EQ(late.GetFloat("Best"), 95.0f);
+    EXPECT_EQ(WrittenAs(file_), stored) << "nothing to write";
+}
+
+TEST_F(PreferencesTest, ASaveThatFindsTheFileReplacedMidSaveMergesAgain) {
+    // Another game writes without waiting for the lock (it gave up on a game held mid-save):
+    // this save, held where it has read but not written, finds that and reads again.
+    Preferences held(file_);
+    int replacements = 0;
+    held.whileSaving = [&] {
+        if (replacements++ > 0) return;
+        WriteBytes(folder_ / "other.json", "{\"Best\": 400.0, \"Other\": 1.0}");
+        fs::rename(folder_ / "other.json", file_);
+    };
+    held.StoreLarger("Best", 300.0f);
+    EXPECT_EQ(replacements, 2) << "read twice";
+    EXPECT_EQ(Preferences(file_).values(), (Values{{"Best", 400.0f}, {"Other", 1.0f}}));
+    EXPECT_EQ(held.GetFloat("Best"), 400.0f);
+}
+
+TEST_F(PreferencesTest, AStoreLockHeldTooLongIsReportedOnceAndTheSaveGoesOn) {
+    const auto wait = Preferences::lockWait;
+    Preferences::lockWait = std::chrono::milliseconds(50);
+    const std::string lock = file_.string() + ".lock";
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // a game stopped in the middle of its save
+    Preferences prefs(file_);
+    testing::internal::CaptureStderr();
+    prefs.StoreLarger("Best", 10.0f);
+    prefs.StoreLarger("Best", 20.0f);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LineCount(errors), 1u) << errors;
+    EXPECT_NE(errors.find("preferences.json.lock"), std::string::npos) << errors;
+    EXPECT_EQ(Preferences(file_).GetFloat("Best"), 20.0f);
+    ::close(fd);
+    Preferences::lockWait = wait;
+}
+
+// One game in a child process. It opens the store at once, so what it holds is what was stored
+// before any other game saved; it keeps its best when told to, held mid-save if asked, and its
+// exit code says whether the best it holds ever went down.
+struct RacingGame {
+    pid_t pid = -1;
+    int go = -1;  // a byte here starts its save
+};
+
+RacingGame StartRacingGame(const fs::path& file, float best, bool holdMidSave) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[1]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDERR_FILENO);  // the line about the lock is another test's
+        Preferences prefs(file);
+        const float before = prefs.GetFloat("Best");
+        char byte = 0;
+        if (::read(pipeEnds[0], &byte, 1) != 1) ::_exit(4);
+        if (holdMidSave) {
+            prefs.whileSaving = [held = false]() mutable {
+                if (!std::exchange(held, true)) ::raise(SIGSTOP);
+            };
+        }
+        prefs.StoreLarger("Best", best);
+        const float after = prefs.GetFloat("Best");
+        ::_exit(after >= before && after >= best ? 0 : 3);
+    }
+    ::close(pipeEnds[0]);
+    return {pid, pipeEnds[1]};
+}
+
+void Go(const RacingGame& game) {
+    ASSERT_EQ(::write(game.go, "g", 1), 1);
+    ::close(game.go);
+}
+
+// Waits for the game to end; its exit code.
+int Finished(const RacingGame& game) {
+    int status = 0;
+    if (::waitpid(game.pid, &status, 0) != game.pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits for the game to stop itself in the middle of its save.
+bool HeldMidSave(const RacingGame& game) {
+    int status = 0;
+    return ::waitpid(game.pid, &status, WUNTRACED) == game.pid && WIFSTOPPED(status);
+}
+
+TEST_F(PreferencesTest, GamesFinishingInEveryOrderLeaveTheBestOfAllStored) {
+    const auto wait = Preferences::lockWait;
+    Preferences::lockWait = std::chrono::milliseconds(50);
+    const std::vector<float> bests = {345.46f, 192.76f, 202.44f, 100.0f};
+    constexpr float kStoredBefore = 50.0f;
+    enum class Hold { None, UntilTheNextWaits, PastTheLocksWait };
+    std::vector<int> order = {0, 1, 2, 3};
+    int cases = 0;
+    do {
+        for (const Hold hold : {Hold::None, Hold::UntilTheNextWaits, Hold::PastTheLocksWait}) {
+            const std::string name = "order " + std::to_string(order[0]) +
+                                     std::to_string(order[1]) + std::to_string(order[2]) +
+                                     std::to_string(order[3]) + ", hold " +
+                                     std::to_string(static_cast<int>(hold));
+            SCOPED_TRACE(name);
+            ++cases;
+            const fs::path folder = folder_ / std::to_string(cases);
+            fs::create_directory(folder);
+            const fs::path file = folder / Preferences::kFileName;
+            Preferences(file).SetFloat("Best", kStoredBefore);
+            std::vector<RacingGame> games;
+            for (size_t i = 0; i < bests.size(); ++i) {
+                const bool held = hold != Hold::None && static_cast<int>(i) == order[0];
+                games.push_back(StartRacingGame(file, bests[i], held));
+                ASSERT_GT(games.back().pid, 0);
+            }
+            const RacingGame& first = games[static_cast<size_t>(order[0])];
+            Go(first);
+            if (hold == Hold::None) {
+                EXPECT_EQ(Finished(first), 0);
+            } else {
+                ASSERT_TRUE(HeldMidSave(first));
+            }
+            for (size_t k = 1; k < order.size(); ++k) {
+                const RacingGame& game = games[static_cast<size_t>(order[k])];
+                Go(game);
+                if (hold == Hold::UntilTheNextWaits && k == 1) {
+                    // The next one waits for the lock the held one has; then the held one goes
+                    // on, and both finish, in that order.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    ::kill(first.pid, SIGCONT);
+                    EXPECT_EQ(Finished(first), 0);
+                }
+                // Held past the lock's wait, the others give up on it, save and finish first.
+                EXPECT_EQ(Finished(game), 0);
+            }
+            if (hold == Hold::PastTheLocksWait) {
+                ::kill(first.pid, SIGCONT);
+                EXPECT_EQ(Finished(first), 0);
+            }
+            EXPECT_EQ(Preferences(file).GetFloat("Best"), 345.46f);
+            EXPECT_EQ(FileNames(folder), std::vector<std::string>{Preferences::kFileName})
+                << "no lock or temporary file left";
+        }
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(cases, 72);
+    Preferences::lockWait = wait;
+}
+
+// ---- Kept-aside copies' names ----
+
+TEST(PreferencesAside, CopiesAreNumberedAfterTheNewestAndTheOldestGoesPastTheLimit) {
+    struct Case {
+        const char* name;
+        std::vector<uint64_t> taken;
+        size_t limit;
+        uint64_t next;
+        std::optional<uint64_t> removed;
+    };
+    const Case cases[] = {
+        {"none yet", {}, 999, 1, std::nullopt},
+        {"the first", {1}, 999, 2, std::nullopt},
+        {"a gap is not filled", {1, 5}, 999, 6, std::nullopt},
+        {"full", {1, 2, 3}, 3, 4, 1},
+        {"full after removals", {7, 9, 8}, 3, 10, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AsidePlan plan = PlanAside(c.taken, c.limit);
+        EXPECT_EQ(plan.next, c.next);
+        EXPECT_EQ(plan.removeOldest, c.removed);
+    }
+    const std::pair<const char*, std::optional<uint64_t>> suffixes[] = {
+        {".bad", 1},       {".bad.2", 2},
+        {".bad.999", 999}, {".bad.1000", 1000},
+        {".bad.1", {}},    {".bad.0", {}},
+        {".bad.02", {}},   {".bad.", {}},
+        {".bad.2x", {}},   {".bad2", {}},
+        {".lock", {}},     {"", {}},
+        {".bad.-3", {}},   {".bad.99999999999999999999", {}},
+    };
+    for (const auto& [suffix, number] : suffixes) {
+        EXPECT_EQ(AsideNumber(suffix), number) << suffix;
+        if (number) {
+            EXPECT_EQ(AsideSuffix(*number), suffix);
+        }
+    }
+}
+
+TEST_F(PreferencesTest, WithEveryNameTakenTheOldestCopyGoesWithOneLine) {
+    WriteBytes(folder_ / "preferences.json.bad", "oldest");
+    for (int n = 2; n <= 999; ++n)
+        WriteBytes(folder_ / ("preferences.json.bad." + std::to_string(n)), std::to_string(n));
+    WriteBytes(file_, "newest garbage");
+    testing::internal::CaptureStderr();
+    Preferences prefs(file_);
+    prefs.SetFloat("Volume", 0.5f);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LineCount(errors), 2u) << "the unreadable file, then the removed copy: " << errors;
+    EXPECT_NE(errors.find("preferences.json.bad.1000"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("removed the oldest kept-aside copy"), std::string::npos) << errors;
+    EXPECT_EQ(ReadBytes(folder_ / "preferences.json.bad.1000"), "newest garbage");
+    EXPECT_EQ(ReadBytes(folder_ / "preferences.json.bad.999"), "999") << "never overwritten";
+    EXPECT_FALSE(fs::exists(folder_ / "preferences.json.bad"));
+    EXPECT_EQ(FileNames(folder_).size(), 1000u) << "the store and 999 copies";
+}
+
+TEST_F(PreferencesTest, AFileSpoiltSinceItWasLoadedIsKeptAsideAtTheSave) {
+    Preferences prefs(file_);
+    prefs.SetFloat("Volume", 0.5f);
+    WriteBytes(file_, "{\"Volume\": 0.5, spoilt");  // by hand, or by something else
+    testing::internal::CaptureStderr();
+    prefs.SetFloat("Music", 1.0f);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(LineCount(errors), 1u) << errors;
+    EXPECT_NE(errors.find("preferences.json.bad"), std::string::npos) << errors;
+    EXPECT_EQ(ReadBytes(folder_ / "preferences.json.bad"), "{\"Volume\": 0.5, spoilt");
+    EXPECT_EQ(Preferences(file_).values(), (Values{{"Music", 1.0f}, {"Volume", 0.5f}}));
 }
 
 // ---- Location ----

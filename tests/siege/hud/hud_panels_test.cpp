@@ -202,5 +202,21 @@ TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {
     }
 }
 
+TEST(GameOverResult, ABetterTimeAnotherGameStoredMeanwhileIsKeptAndShown) {
+    SiegeScene s(7, "two-games.json");
+    s.UseLightSpiders();
+    Preferences other(s.prefs.File());  // another window of the game on the same device
+    s.BeginMatch();
+    s.Run(20.0f);
+    other.StoreLarger("BestTime", 300.0f);  // it ends a long match while this one runs
+    s.controller->GameOver(0);
+    s.Frames(1);
+    EXPECT_EQ(Preferences(s.prefs.File()).GetFloat("BestTime"), 300.0f) << "not lowered";
+    EXPECT_EQ(s.prefs.GetFloat("BestTime"), 300.0f);
+    EXPECT_EQ(s.Get<UiText>("BestLine")->text, "Best 5:00") << "no new best";
+    EXPECT_TRUE(s.Find("BestTimeText")->activeSelf());
+    EXPECT_EQ(s.Get<UiText>("BestTimeText")->text, "5:00") << "the HUD shows what is stored";
+}
+
 }  // namespace
 }  // namespace hk::siege

@@ -75,11 +75,14 @@ TEST(ZombieRecords, TheBestWaveNeverGoesDown) {
         EXPECT_EQ(v.Stored(kBestWaveKey), c.kept);
         EXPECT_EQ(v.Text("BestWaveText"), "Best wave " + std::to_string(static_cast<int>(c.kept)));
     }
-    // Another game sharing the store reaches further meanwhile: this one's store keeps it.
+    // Another game on the same store (another window) reaches further meanwhile and saves: this
+    // one's later saves keep the better wave.
     Visit v("best-shared.json");
     v.ReachWave(4);
-    v.prefs.SetFloat(kBestWaveKey, 20.0f);
+    Preferences(ScratchDir() / "best-shared.json").StoreLarger(kBestWaveKey, 20.0f);
+    v.ReachWave(5);
     v.ReachWave(6);
+    EXPECT_EQ(v.Text("BestWaveText"), "Best wave 20") << "the label follows the store";
     v.scene.Quit();
     EXPECT_EQ(v.Stored(kBestWaveKey), 20.0f);
 }
