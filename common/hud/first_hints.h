@@ -20,11 +20,11 @@
 //
 // "Show hints again" (the settings) is ShowHintsAgain below.
 
-#include <glm/glm.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/hud/hint_card_look.h"
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
 
@@ -45,19 +45,6 @@ inline constexpr char kHintKeyPrefix[] = "Hint.";
 struct Hint {
     std::string key;
     std::string text;
-};
-
-/// How a mode's hint card looks, in its canvas's units.
-struct HintCardLook {
-    glm::vec4 cardColor{0.06f, 0.05f, 0.08f, 0.86f};
-    glm::vec4 textColor{0.98f, 0.95f, 0.86f, 1.0f};
-    glm::vec4 closeColor{0.55f, 0.33f, 0.16f, 1.0f};
-    int fontSize = 34;
-    float height = 120.0f;     // room for two lines of text
-    float closeSize = 110.0f;  // the close control, square: a fingertip on every screen
-    float maxWidth = 1000.0f;  // at most; less where the area is narrower
-    float margin = 30.0f;      // between the card and the area's top and sides
-    float padding = 16.0f;     // inside the card
 };
 
 /// Whether the hint under `key` has been seen, as the store says: a missing key is not; a stored

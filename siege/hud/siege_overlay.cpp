@@ -544,17 +544,8 @@ common::FirstHints* BuildHints(Scene& scene, NodeHandle root, PrincessGameContro
     UiRect* area = Stretched(scene, SafeGroup(scene, root, "Hints")->nodeHandle(), "HintArea");
     area->anchoredPosition.y = -0.5f * st::kTopBand;
     area->sizeDelta.y = -st::kTopBand;
-    common::HintCardLook look;
-    look.cardColor = st::kHintCardColor;
-    look.textColor = st::kTextColor;
-    look.closeColor = st::kButtonColor;
-    look.fontSize = st::kHintFontSize;
-    look.height = st::kHintCardHeight;
-    look.closeSize = st::kHintCloseSize;
-    look.maxWidth = st::kHintCardWidth;
-    look.margin = st::kHintMargin;
     common::FirstHints* first = common::BuildFirstHints(
-        scene, *area, look,
+        scene, *area, st::kHintCard,
         {
             {"Hint.Siege.Turn", "Drag to turn round the tower. Pinch to zoom."},
             {"Hint.Siege.Mark", "Tap a spider to mark it for your bowmen."},

@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "common/hud/hint_card_look.h"
 #include "common/palette.h"
 
 namespace hk::siege::tuning {
@@ -238,13 +239,17 @@ inline constexpr int kTallyFontSize = 32;
 inline constexpr int kTallyKindsFontSize = 26;
 inline constexpr float kNarrowResultY = 200.0f;
 inline constexpr float kNarrowTallyY = -170.0f;
-// The first-time hints' card, under the counters: two lines of text beside its close control.
-inline constexpr glm::vec4 kHintCardColor{0.06f, 0.05f, 0.08f, 0.86f};
-inline constexpr int kHintFontSize = 34;
-inline constexpr float kHintCardHeight = 120.0f;
-inline constexpr float kHintCloseSize = 110.0f;
-inline constexpr float kHintCardWidth = 1000.0f;
-inline constexpr float kHintMargin = 20.0f;
+// The first-time hints' card, under the counters: two lines of text beside its close control,
+// as tall as the buttons.
+inline constexpr common::HintCardLook kHintCard{.cardColor = {0.06f, 0.05f, 0.08f, 0.86f},
+                                                .textColor = kTextColor,
+                                                .closeColor = kButtonColor,
+                                                .fontSize = 34,
+                                                .height = 120.0f,
+                                                .closeSize = kButtonSize.y,
+                                                .maxWidth = 1000.0f,
+                                                .margin = 20.0f,
+                                                .padding = 16.0f};
 // A hint stays up this many game seconds of play, with a second between two; the oil's comes
 // once a spider is this high up the face in view.
 inline constexpr float kHintSeconds = 12.0f;

@@ -208,18 +208,8 @@ void BuildLeavePanel(Scene& scene, NodeHandle overlay, ZombieRecords& records) {
 
 /// The first-time hints' card at the top of the room between the counters and the buttons.
 common::FirstHints* BuildHints(Scene& scene, UiRect& room) {
-    common::HintCardLook look;
-    look.cardColor = zt::kBoardColor;
-    look.textColor = zt::kTextColor;
-    look.closeColor = zt::kButtonColor;
-    look.fontSize = zt::kCaptionFontSize;
-    look.height = zt::kHintCardHeight;
-    look.closeSize = zt::kCornerButtonSize.y;
-    look.maxWidth = zt::kHintCardWidth;
-    look.margin = zt::kHintMargin;
-    look.padding = zt::kHintPadding;
     common::FirstHints* first = common::BuildFirstHints(
-        scene, room, look,
+        scene, room, zt::kHintCard,
         {
             {"Hint.Zombies.Build", "Tap a ring on the wall to build a turret."},
             {"Hint.Zombies.Turret", "Tap a turret to upgrade it or sell it."},

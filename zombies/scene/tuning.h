@@ -8,6 +8,7 @@
 #include <array>
 #include <glm/glm.hpp>
 
+#include "common/hud/hint_card_look.h"
 #include "common/palette.h"
 
 namespace hk::zombies::tuning {
@@ -211,10 +212,15 @@ inline constexpr int kLeaveBestFontSize = 28;
 // The first-time hints' card at the top of the room between the rows: two lines beside its close
 // control, which is as tall as the corner buttons. A hint stays up this many game seconds, with a
 // second between two.
-inline constexpr float kHintCardHeight = 100.0f;
-inline constexpr float kHintCardWidth = 900.0f;
-inline constexpr float kHintMargin = 16.0f;
-inline constexpr float kHintPadding = 8.0f;
+inline constexpr common::HintCardLook kHintCard{.cardColor = kBoardColor,
+                                                .textColor = kTextColor,
+                                                .closeColor = kButtonColor,
+                                                .fontSize = kCaptionFontSize,
+                                                .height = 100.0f,
+                                                .closeSize = kCornerButtonSize.y,
+                                                .maxWidth = 900.0f,
+                                                .margin = 16.0f,
+                                                .padding = 8.0f};
 inline constexpr float kHintSeconds = 12.0f;
 inline constexpr float kHintGapSeconds = 1.0f;
 

@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "platform/physics/physics.h"
 #include "platform/services/preferences.h"
 #include "scratch_dir.h"
 #include "zombies/scene/tuning.h"
@@ -43,22 +42,8 @@ protected:
     }
     /// Where a tap reaches the lowest empty (or occupied) turret placement in view.
     glm::vec2 PlacementPoint(bool occupied) {
-        Camera& cam = *Camera::main(scene);
-        Node& placements = *match->tower->FindChild("Placements");
-        for (int i = 0; i < placements.childCount(); ++i) {
-            Node& p = *placements.child(i);
-            if (p.name != "TurretPlacement" || (p.childCount() == 2) != occupied) continue;
-            const glm::vec3 s = cam.WorldToScreenPoint(
-                p.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
-            const glm::vec2 at(s.x, s.y);
-            if (s.z <= 0.0f || !SafeAreaOf(scene).Contains(at)) continue;
-            if (scene.Get<Overlay>().IsPointOverOverlay(at)) continue;
-            const Ray ray = cam.ScreenPointToRay(at);
-            RaycastHit hit;
-            if (scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, 100.0f) &&
-                hit.node == p.handle()) {
-                return at;
-            }
+        for (const auto& [placement, at] : ReachablePlacements(scene, *match)) {
+            if ((placement->childCount() == 2) == occupied) return at;
         }
         ADD_FAILURE() << "no placement in reach";
         return glm::vec2(0.0f);

@@ -55,25 +55,7 @@ public:
 
     /// The turret placements a tap reaches now, with where it lands.
     std::vector<std::pair<NodeHandle, glm::vec2>> TappablePlacements() {
-        std::vector<std::pair<NodeHandle, glm::vec2>> out;
-        Camera& cam = *Camera::main(scene);
-        Node& placements = *match->tower->FindChild("Placements");
-        for (int i = 0; i < placements.childCount(); ++i) {
-            Node& p = *placements.child(i);
-            if (p.name != "TurretPlacement") continue;
-            const glm::vec3 s = cam.WorldToScreenPoint(
-                p.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
-            const glm::vec2 at(s.x, s.y);
-            if (s.z <= 0.0f || !SafeAreaOf(scene).Contains(at)) continue;
-            if (scene.Get<Overlay>().IsPointOverOverlay(at)) continue;
-            const Ray ray = cam.ScreenPointToRay(at);
-            RaycastHit hit;
-            if (scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, 100.0f) &&
-                hit.node == p.handle()) {
-                out.emplace_back(p.handle(), at);
-            }
-        }
-        return out;
+        return ReachablePlacements(scene, *match);
     }
 
     /// The tappable placements nearest each edge of the screen (each once).
