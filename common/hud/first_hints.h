@@ -89,6 +89,9 @@ public:
     /// Reads again from the store which hints have been seen (after ShowHintsAgain).
     void Reload();
 
+    /// True while hint `index` may still come: not seen, not waiting, not shown (a mode need not
+    /// look for its moment otherwise).
+    bool Awaited(int index) const { return state(index) == State::New; }
     /// The hint on the card now, or -1.
     int shownHint() const { return shown_; }
     State state(int index) const;

@@ -112,9 +112,10 @@ void SiegeHints::Watch() {
     const bool playing = Playing();
     if (playing) {
         h.Due(kTurnHint);
-        if (SpiderClimbsFaceInView(faceFoot)) h.Due(kMarkHint);
+        // The spiders are looked over only while a hint waits for them.
+        if (h.Awaited(kMarkHint) && SpiderClimbsFaceInView(faceFoot)) h.Due(kMarkHint);
         if (match.goldAmount() >= cheapestUpgrade) h.Due(kGoldHint);
-        if (oilReady && SpiderClimbsFaceInView(halfwayUp)) h.Due(kOilHint);
+        if (oilReady && h.Awaited(kOilHint) && SpiderClimbsFaceInView(halfwayUp)) h.Due(kOilHint);
         if (const UiSlider* fear = ui.fearSlider.get(); fear && fear->value > 0.0f)
             h.Due(kFearHint);
     }

@@ -57,9 +57,12 @@ void ZombieHints::Update() {
     }
     if (playing) {
         h->Due(kBuildHint);
-        const int standing = TurretsStanding();
-        if (standing >= 1) h->Due(kTurretHint);
-        if (standing >= 2) h->Due(kRampHint);
+        // The placements are counted only while a hint waits for turrets.
+        if (h->Awaited(kTurretHint) || h->Awaited(kRampHint)) {
+            const int standing = TurretsStanding();
+            if (standing >= 1) h->Due(kTurretHint);
+            if (standing >= 2) h->Due(kRampHint);
+        }
     }
     h->Step(DeltaTime(), playing);
 }

@@ -135,24 +135,31 @@ void ZombieRecords::Refresh() {
     const GameController* m = match.get();
     if (!m) return;
     const ZombieTallyCounts v = visit();
-    if (UiText* t = bestWaveText.get()) t->text = "Best wave " + FormatInt(bestWave());
+    const UiText* line = tallyText.get();
+    const UiCanvas* canvas = nullptr;
+    for (const Node* n = line ? &line->node() : nullptr; n && !canvas; n = n->parent().get())
+        canvas = n->GetComponent<UiCanvas>();
+    const bool wide = !canvas || canvas->canvasRect().size.x >= longTallyFromWidth;
+    const UiRect* panel = leavePanel.get();
+    const bool leaving = panel && panel->node().activeSelf();
+    // The texts are written again only when something they say has changed.
+    const Shown now{bestWave(), m->waveNumber, v, wide, leaving};
+    if (now == shown_) return;
+    shown_ = now;
+
+    if (UiText* t = bestWaveText.get()) t->text = "Best wave " + FormatInt(now.best);
     if (UiText* t = tallyText.get()) {
-        const UiCanvas* canvas = nullptr;
-        for (const Node* n = &t->node(); n && !canvas; n = n->parent().get())
-            canvas = n->GetComponent<UiCanvas>();
-        const bool wide = !canvas || canvas->canvasRect().size.x >= longTallyFromWidth;
         t->text = Count(v.kills, "kill", "kills") + " · " +
                   (wide ? Count(v.creditsEarned, "credit earned", "credits earned") + " · " : "") +
                   FormatInt(v.turretsBuilt) + " built";
     }
-    const UiRect* panel = leavePanel.get();
-    if (!panel || !panel->node().activeSelf()) return;
+    if (!leaving) return;
     const std::array<int, 4> values = {m->waveNumber, v.kills, v.creditsEarned, v.turretsBuilt};
     for (size_t i = 0; i < values.size(); ++i) {
         if (UiText* t = leaveValues[i].get()) t->text = FormatInt(values[i]);
     }
     if (UiText* t = leaveBest.get()) {
-        const int best = bestWave();
+        const int best = now.best;
         const bool newBest = m->waveNumber > bestBefore_ && m->waveNumber >= best;
         t->text = newBest ? "New best wave!" : "Best wave " + FormatInt(best);
         t->color = newBest ? bestColor : tallyColor;

@@ -92,6 +92,16 @@ public:
 private:
     void Refresh();
 
+    // What the texts say now.
+    struct Shown {
+        int best = -1;
+        int wave = -1;
+        ZombieTallyCounts visit;
+        bool wide = false;
+        bool leaving = false;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
     int bestBefore_ = 0;  // the stored best as this visit began
     ZombieTallyCounts totalsBefore_;
     int lastWave_ = 0;
