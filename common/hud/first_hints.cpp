@@ -73,6 +73,11 @@ FirstHints::State FirstHints::state(int index) const {
     return states_[static_cast<size_t>(index)];
 }
 
+bool FirstHints::allSeen() const {
+    return states_.size() == hints.size() &&
+           std::all_of(states_.begin(), states_.end(), [](State s) { return s == State::Seen; });
+}
+
 void FirstHints::Due(int index) {
     if (!Valid(index)) return;
     if (states_.size() != hints.size()) Reload();

@@ -92,6 +92,8 @@ public:
     /// True while hint `index` may still come: not seen, not waiting, not shown (a mode need not
     /// look for its moment otherwise).
     bool Awaited(int index) const { return state(index) == State::New; }
+    /// True once every hint has been seen: nothing is left to watch for.
+    bool allSeen() const;
     /// The hint on the card now, or -1.
     int shownHint() const { return shown_; }
     State state(int index) const;

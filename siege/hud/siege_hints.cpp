@@ -124,6 +124,19 @@ void SiegeHints::Watch() {
 
 void SiegeHints::Update() {
     if (!hints || !controller || !hud) return;
+    if (hints->allSeen()) {
+        watching_ = false;  // nothing to watch for, until Show hints again
+        return;
+    }
+    if (!watching_) {
+        // What the player did meanwhile is no lesson of the hints brought back.
+        watching_ = true;
+        cameraKnown_ = false;
+        marks_ = Marks();
+        upgradesOpen_ = Active(hud->upgradesPanel);
+        const UiButton* oil = hud->boilingOilButton.get();
+        oilReady_ = oil && oil->interactable;
+    }
     const float time = controller->survivalTime();
     if (time < lastTime_) NewMatch();
     lastTime_ = time;
@@ -153,6 +166,7 @@ void SiegeHints::Describe(Fields& f) {
     f("upgradesOpen", upgradesOpen_);
     f("oilReady", oilReady_);
     f("turnShown", turnShown_);
+    f("watching", watching_);
 }
 
 }  // namespace hk::siege

@@ -67,6 +67,7 @@ private:
     bool upgradesOpen_ = false;
     bool oilReady_ = true;
     bool turnShown_ = false;
+    bool watching_ = true;  // false while every hint has been seen
 };
 
 }  // namespace hk::siege

@@ -28,6 +28,17 @@ void ZombieHints::Update() {
     common::FirstHints* h = hints.get();
     const GameController* m = match.get();
     if (!h || !m) return;
+    if (h->allSeen()) {
+        watching_ = false;  // nothing to watch for, until Show hints again
+        return;
+    }
+    if (!watching_) {
+        // What the player did meanwhile is no lesson of the hints brought back.
+        watching_ = true;
+        cameraKnown_ = false;
+        buildOpen_ = static_cast<bool>(m->placementSelected());
+        upgradeOpen_ = static_cast<bool>(m->turretSelected());
+    }
 
     // What the player has just done.
     const bool buildOpen = static_cast<bool>(m->placementSelected());
@@ -77,6 +88,7 @@ void ZombieHints::Describe(Fields& f) {
     f("rampShown", rampShown_);
     f("cameraKnown", cameraKnown_);
     f("cameraFrom", cameraFrom_);
+    f("watching", watching_);
 }
 
 }  // namespace hk::zombies

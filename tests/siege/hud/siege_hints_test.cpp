@@ -142,6 +142,11 @@ TEST(SiegeHints, WhatIsSeenStaysSeenUntilShowHintsAgain) {
         ASSERT_TRUE(first.scene.Get<Overlay>().PressButtonByName("HintCloseButton"));
         first.Frames(3);
         EXPECT_EQ(first.prefs.GetFloat("Hint.Siege.Turn"), 1.0f);
+        // The others seen on other days.
+        for (const char* key :
+             {"Hint.Siege.Mark", "Hint.Siege.Gold", "Hint.Siege.Oil", "Hint.Siege.Fear"}) {
+            first.prefs.SetFloat(key, 1.0f);
+        }
     }
     SiegeScene next(7, "siege-hints-seen.json");
     next.BeginMatch();
@@ -152,6 +157,37 @@ TEST(SiegeHints, WhatIsSeenStaysSeenUntilShowHintsAgain) {
     next.Frames(2);
     EXPECT_TRUE(IsShown(*card));
     EXPECT_EQ(next.Get<UiText>("HintText")->text, "Drag to turn round the tower. Pinch to zoom.");
+}
+
+TEST(SiegeHints, WhatThePlayerDidWhileEveryHintWasSeenIsNoLessonOfHintsBroughtBack) {
+    {
+        Preferences store(ScratchDir() / "siege-hints-again.json");
+        for (const char* key :
+             {"Hint.Siege.Mark", "Hint.Siege.Gold", "Hint.Siege.Oil", "Hint.Siege.Fear"}) {
+            store.SetFloat(key, 1.0f);
+        }
+    }
+    SiegeScene s(7, "siege-hints-again.json");
+    s.BeginMatch();
+    s.Frames(2);
+    ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("HintCloseButton"));
+    s.Frames(3);  // every hint seen now
+    Input& input = s.scene.Get<Input>();
+    input.PushTouch(0, TouchPhase::Began, {960, 400});
+    s.Frames(1);
+    for (int i = 1; i <= 10; ++i) {
+        input.PushTouch(0, TouchPhase::Moved, {960.0f + 15.0f * static_cast<float>(i), 400.0f});
+        s.Frames(1);
+    }
+    input.PushTouch(0, TouchPhase::Ended, {1110, 400});
+    s.Frames(2);  // 75 degrees round
+
+    common::ShowHintsAgain(s.scene);
+    s.Run(1.5f);
+    Node* card = s.Find("HintCard");
+    EXPECT_TRUE(IsShown(*card));
+    EXPECT_EQ(s.Get<UiText>("HintText")->text, "Drag to turn round the tower. Pinch to zoom.");
+    EXPECT_EQ(s.prefs.GetFloat("Hint.Siege.Turn"), 0.0f);
 }
 
 }  // namespace
