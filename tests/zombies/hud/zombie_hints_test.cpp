@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/hud/first_hints.h"
 #include "platform/services/preferences.h"
 #include "scratch_dir.h"
 #include "zombies/scene/tuning.h"
@@ -104,6 +105,34 @@ TEST_F(ZombieHintsTest, EachComesAtItsMomentAndGoesOnceItsLessonIsLearnt) {
     Run(1.0f);
     EXPECT_EQ(Card(), "");
     EXPECT_EQ(Stored("Hint.Zombies.Ramp"), 1.0f);
+}
+
+TEST(ZombieHints, WhatThePlayerDidWhileEveryHintWasSeenIsNoLessonOfHintsBroughtBack) {
+    Preferences prefs(ScratchDir() / "zombie-hints-again.json");
+    for (const char* key : {"Hint.Zombies.Build", "Hint.Zombies.Turret", "Hint.Zombies.Ramp"}) {
+        prefs.SetFloat(key, 1.0f);
+    }
+    Scene scene;
+    scene.SetPreferences(&prefs);
+    BuildZombiesScene(scene);
+    GameController& match = *scene.Find("ZombieDefence")->GetComponent<GameController>();
+    match.spawnZombies = false;
+    for (int i = 0; i < 3; ++i) scene.Frame(kDt);
+    // The build panel opened while every hint is seen, and still open as they come back.
+    const auto placements = ReachablePlacements(scene, match);
+    ASSERT_FALSE(placements.empty());
+    Input& input = scene.Get<Input>();
+    input.PushTouch(0, TouchPhase::Began, placements.front().second);
+    input.PushTouch(0, TouchPhase::Ended, placements.front().second);
+    for (int i = 0; i < 3; ++i) scene.Frame(kDt);
+    ASSERT_TRUE(match.placementSelected());
+    common::ShowHintsAgain(scene);
+    for (int i = 0; i < 3; ++i) scene.Frame(kDt);
+    match.Select(NodeHandle());
+    for (int i = 0; i < 90; ++i) scene.Frame(kDt);
+    NodeHandle text = scene.Find("HintText");
+    ASSERT_TRUE(text) << "the hint is up";
+    EXPECT_EQ(text->GetComponent<UiText>()->text, "Tap a ring on the wall to build a turret.");
 }
 
 TEST_F(ZombieHintsTest, LeavingWithAHintUpForgetsIt) {
