@@ -258,6 +258,9 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     room.anchoredPosition = glm::vec2(0.0f, 0.5f * (zt::kBottomRow - zt::kTopRow));
     room.sizeDelta = glm::vec2(0.0f, -(zt::kTopRow + zt::kBottomRow));
 
+    // The kills' floating pay, pinned to the scene, under the panels.
+    Element(scene, "KillPays", overlay).Stretch();
+
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();
     PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun", "50", gameController,

@@ -166,7 +166,7 @@ void ZombieRecords::Refresh() {
     }
     if (UiText* t = leaveTotals.get()) {
         const ZombieTallyCounts all = totals();
-        t->text = "All defences: " + Count(all.kills, "kill", "kills") + " · " +
+        t->text = "All defences:\n" + Count(all.kills, "kill", "kills") + " · " +
                   Count(all.creditsEarned, "credit", "credits") + " · " +
                   Count(all.turretsBuilt, "turret", "turrets");
     }

@@ -110,7 +110,7 @@ TEST(ZombieRecords, TheTallyAddsUpOverVisits) {
     EXPECT_EQ(second.Text("LeaveKills"), "1");
     EXPECT_EQ(second.Text("LeaveCredits"), "5");
     EXPECT_EQ(second.Text("LeaveTurrets"), "1");
-    EXPECT_EQ(second.Text("LeaveTotals"), "All defences: 8 kills · 40 credits · 3 turrets");
+    EXPECT_EQ(second.Text("LeaveTotals"), "All defences:\n8 kills · 40 credits · 3 turrets");
 }
 
 TEST(ZombieRecords, AStoredValueThatIsNoWaveOrCountFallsBackWithOneLineAndIsPutRight) {
