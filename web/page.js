@@ -43,13 +43,13 @@
     return;
   }
 
-  // The flags an address may set (?scene=zombies; seed, autoplay, dt and frames for tests and
-  // demos);
+  // The flags an address may set (?scene=zombies; seed, autoplay, dt, frames and speed for tests
+  // and demos);
   // anything else in it is left alone.
   function gameArguments() {
     const query = new URLSearchParams(location.search);
     const args = [];
-    for (const flag of ['scene', 'seed', 'autoplay', 'dt', 'frames']) {
+    for (const flag of ['scene', 'seed', 'autoplay', 'dt', 'frames', 'speed']) {
       const value = query.get(flag);
       if (value !== null) args.push('--' + flag, value);
     }
@@ -136,6 +136,9 @@
       };
       Module.worldToScreen = (p) => JSON.parse(Module.ccall(
           'hk_web_world_to_screen', 'string', ['number', 'number', 'number'], p));
+      Module.elementRect = (name) => {
+        return JSON.parse(Module.ccall('hk_web_element_rect', 'string', ['string'], [name]));
+      };
       const code = Module.callMain(Module.arguments);
       // A bad flag in the address ends main at once with its one-line reason.
       if (!started && !failed && typeof code === 'number' && code !== 0) {

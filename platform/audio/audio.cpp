@@ -98,6 +98,11 @@ float SilentAudioBackend::PanOf(VoiceId voice) const {
     return v ? v->pan : 0.0f;
 }
 
+float SilentAudioBackend::VolumeOf(VoiceId voice) const {
+    const Voice* v = Find(voice);
+    return v ? v->volume : 0.0f;
+}
+
 bool SilentAudioBackend::IsPlaying(VoiceId voice) const {
     const Voice* v = Find(voice);
     return v && v->playing;
@@ -138,13 +143,14 @@ AudioBackend* AudioSource::Backend() const {
 
 AudioBackend::VoiceId AudioSource::EnsureVoice() {
     if (voice_ == 0) {
-        AudioBackend* b = Backend();
-        voice_ = b->CreateVoice();
-        b->SetVolume(voice_, volume_);
-        b->SetPitch(voice_, pitch_);
-        b->SetLoop(voice_, loop_);
-        b->SetPan(voice_, pan_);
-        scene().Get<AudioSystem>().Track(*this);
+        AudioSystem& system = scene().Get<AudioSystem>();
+        AudioBackend& b = system.backend();
+        voice_ = b.CreateVoice();
+        b.SetVolume(voice_, volume_ * system.BusGain(bus_));
+        b.SetPitch(voice_, pitch_);
+        b.SetLoop(voice_, loop_);
+        b.SetPan(voice_, pan_);
+        system.Track(*this);
     }
     return voice_;
 }
@@ -154,9 +160,20 @@ void AudioSource::SetClip(AudioClipRef clip) {
     clip_ = std::move(clip);
 }
 
+void AudioSource::ResendVolume() {
+    if (!voice_) return;
+    AudioSystem& system = scene().Get<AudioSystem>();
+    system.backend().SetVolume(voice_, volume_ * system.BusGain(bus_));
+}
+
+void AudioSource::SetBus(AudioBus bus) {
+    bus_ = bus;
+    ResendVolume();
+}
+
 void AudioSource::SetVolume(float volume) {
     volume_ = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
-    if (voice_) Backend()->SetVolume(voice_, volume_);
+    ResendVolume();
 }
 
 void AudioSource::SetPitch(float pitch) {
@@ -198,7 +215,7 @@ void AudioSource::PlayOneShot(AudioClipRef clip, float volumeScale) {
     if (!clip || !node().activeInHierarchy()) return;
     AudioSystem& system = scene().Get<AudioSystem>();
     const float pan = placedOnScreen ? system.PanAt(node().position()) : pan_;
-    system.PlayOneShot(clip, volume_ * std::clamp(volumeScale, 0.0f, 1.0f), pitch_, pan);
+    system.PlayOneShot(clip, volume_ * std::clamp(volumeScale, 0.0f, 1.0f), pitch_, pan, bus_);
 }
 
 void AudioSource::Start() {
@@ -236,14 +253,14 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
         LogError("audio: SetBackend(nullptr); the silent backend is used");
         backend = std::make_unique<SilentAudioBackend>();
     }
-    for (AudioBackend::VoiceId v : oneShots_) backend_->DestroyVoice(v);
+    for (const OneShot& shot : oneShots_) backend_->DestroyVoice(shot.voice);
     oneShots_.clear();
     std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
     for (const Ref<AudioSource>& ref : sources_) {
         AudioSource* s = ref.get();
         backend_->DestroyVoice(s->voice_);
         s->voice_ = backend->CreateVoice();
-        backend->SetVolume(s->voice_, s->volume_);
+        backend->SetVolume(s->voice_, s->volume_ * BusGain(s->bus_));
         backend->SetPitch(s->voice_, s->pitch_);
         backend->SetLoop(s->voice_, s->loop_);
         backend->SetPan(s->voice_, s->pan_);
@@ -251,15 +268,37 @@ void AudioSystem::SetBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = std::move(backend);
 }
 
-void AudioSystem::PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan) {
+void AudioSystem::PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan,
+                              AudioBus bus) {
     if (!clip) return;
     const AudioBackend::VoiceId v = backend_->CreateVoice();
-    backend_->SetVolume(v, std::clamp(volume, 0.0f, 1.0f));
+    volume = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    backend_->SetVolume(v, volume * BusGain(bus));
     backend_->SetPitch(v, std::clamp(pitch, 0.0f, 3.0f));
     backend_->SetLoop(v, false);
     backend_->SetPan(v, std::isnan(pan) ? 0.0f : std::clamp(pan, -1.0f, 1.0f));
     backend_->Play(v, clip, 0.0f);
-    oneShots_.push_back(v);
+    oneShots_.push_back({v, volume, bus});
+}
+
+void AudioSystem::SetBusVolume(AudioBus bus, float volume) {
+    busVolumes_[static_cast<int>(bus)] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+    ResendVolumes();
+}
+
+void AudioSystem::SetMuted(bool muted) {
+    muted_ = muted;
+    ResendVolumes();
+}
+
+void AudioSystem::ResendVolumes() {
+    for (const Ref<AudioSource>& ref : sources_) {
+        if (AudioSource* s = ref.get(); s && s->voice_)
+            backend_->SetVolume(s->voice_, s->volume_ * BusGain(s->bus_));
+    }
+    for (const OneShot& shot : oneShots_) {
+        backend_->SetVolume(shot.voice, shot.volume * BusGain(shot.bus));
+    }
 }
 
 float AudioSystem::PanAt(glm::vec3 world) const {
@@ -278,9 +317,9 @@ void AudioSystem::Untrack(AudioSource& source) {
 
 void AudioSystem::BeginFrame() {
     backend_->Advance(scene().clock().unscaledDeltaTime);
-    std::erase_if(oneShots_, [&](AudioBackend::VoiceId v) {
-        if (backend_->IsPlaying(v)) return false;
-        backend_->DestroyVoice(v);
+    std::erase_if(oneShots_, [&](const OneShot& shot) {
+        if (backend_->IsPlaying(shot.voice)) return false;
+        backend_->DestroyVoice(shot.voice);
         return true;
     });
 }

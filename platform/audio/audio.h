@@ -13,6 +13,12 @@
 // BeginFrame by the frame's real (unscaled) seconds, so a clip started in a frame first advances
 // in the next one. A source whose node becomes inactive or is destroyed stops.
 //
+// Groups: every sound belongs to a group of the mix, effects or music, and each group has a
+// volume, with one switch that mutes them all (the player's settings). A voice is heard at its
+// source's volume times its group's, or not at all while muted; the backend gets that product, so
+// every backend (a speaker's, a mix in memory, a browser's) plays the groups alike. The sources'
+// own volumes, which the game's rules set, stay as they are.
+//
 // Stereo: a voice has a pan from -1 (left) to 1 (right). A source placed on screen takes its pan
 // from where its node shows on the screen, as the scene's screenPan says (the host hands one in
 // that asks the main camera), when it starts and every frame while it plays; music and other
@@ -71,6 +77,10 @@ AudioClipRef MakeAudioClip(std::string name, int sampleRate, int channels,
 /// A clip of that length without samples (silent).
 AudioClipRef MakeSilentClip(std::string name, float lengthSeconds);
 
+/// A group of the mix with a volume of its own.
+enum class AudioBus : uint8_t { Effects, Music };
+inline constexpr int kAudioBusCount = 2;
+
 /// What turns voices into sound. Voice ids are the backend's; 0 is never a voice.
 class AudioBackend {
 public:
@@ -113,6 +123,8 @@ public:
     int voiceCount() const;
     /// The voice's pan (0 for an unknown voice).
     float PanOf(VoiceId voice) const;
+    /// The volume the voice plays at (0 for an unknown voice).
+    float VolumeOf(VoiceId voice) const;
 
 private:
     struct Voice {
@@ -141,6 +153,10 @@ public:
     bool playOnAwake = false;     // play at set-up
     bool placedOnScreen = false;  // panned by where its node shows on the screen
 
+    AudioBus bus() const { return bus_; }
+    /// Puts the source, and the one-shots it plays from now on, in a group of the mix.
+    void SetBus(AudioBus bus);
+
     const AudioClipRef& clip() const { return clip_; }
     /// Changes the clip; a playing source stops.
     void SetClip(AudioClipRef clip);
@@ -163,8 +179,8 @@ public:
     bool isPlaying() const;
     /// Seconds into the clip.
     float time() const;
-    /// Plays a clip once on a voice of its own, at volume × volumeScale, without disturbing the
-    /// source's own clip.
+    /// Plays a clip once on a voice of its own, at volume × volumeScale, in the source's group,
+    /// without disturbing the source's own clip.
     void PlayOneShot(AudioClipRef clip, float volumeScale = 1.0f);
 
     void Start() override;
@@ -175,8 +191,11 @@ private:
     friend class AudioSystem;
     AudioBackend* Backend() const;
     AudioBackend::VoiceId EnsureVoice();
+    /// Tells the backend the volume it plays the voice at, the volume times the group's.
+    void ResendVolume();
 
     AudioClipRef clip_;
+    AudioBus bus_ = AudioBus::Effects;
     float volume_ = 1.0f;
     float pitch_ = 1.0f;
     float pan_ = 0.0f;
@@ -193,7 +212,17 @@ public:
     void SetBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }
     /// Plays a one-shot voice that is released once it has finished.
-    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan = 0.0f);
+    void PlayOneShot(const AudioClipRef& clip, float volume, float pitch, float pan = 0.0f,
+                     AudioBus bus = AudioBus::Effects);
+
+    /// A group's volume, 0 to 1 (1 at first); every voice of the group follows at once.
+    void SetBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const { return busVolumes_[static_cast<int>(bus)]; }
+    /// Silences every group, or lets them play at their volumes again.
+    void SetMuted(bool muted);
+    bool muted() const { return muted_; }
+    /// What a voice of the group is multiplied by now: its volume, 0 while muted.
+    float BusGain(AudioBus bus) const { return muted_ ? 0.0f : busVolume(bus); }
     /// Where a world point shows, as a pan: the host's screenPan, centred without one.
     float PanAt(glm::vec3 world) const;
     /// Turns a world point into a pan by where it shows on screen; the host sets it.
@@ -207,10 +236,19 @@ private:
     friend class AudioSource;
     void Track(AudioSource& source);
     void Untrack(AudioSource& source);
+    /// Tells the backend every voice's volume again after a group's gain changed.
+    void ResendVolumes();
 
+    struct OneShot {
+        AudioBackend::VoiceId voice = 0;
+        float volume = 1.0f;  // before the group's gain
+        AudioBus bus = AudioBus::Effects;
+    };
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Ref<AudioSource>> sources_;
-    std::vector<AudioBackend::VoiceId> oneShots_;
+    std::vector<OneShot> oneShots_;
+    float busVolumes_[kAudioBusCount] = {1.0f, 1.0f};
+    bool muted_ = false;
 };
 
 }  // namespace hk

@@ -11,6 +11,8 @@ enum class ScreenSleep { FollowSystem, KeepAwake };
 struct Clock {
     /// Longest real frame time a frame may account for, so a stall never becomes a huge step.
     static constexpr float kMaxFrameTime = 1.0f / 3.0f;
+    /// Fastest game speed a host runs.
+    static constexpr int kMaxSpeed = 4;
 
     /// At or below this time scale the clock counts as stopped: what moves on game time moves
     /// less than a thousandth of its speed, nothing a player sees from one frame to the next.
@@ -24,6 +26,18 @@ struct Clock {
     uint64_t frameCount = 0;
     ScreenSleep screenSleep = ScreenSleep::FollowSystem;
     bool quitRequested = false;
+    // Game speed: frames the host runs for each real frame, every one with the real frame's time,
+    // so a faster game takes exactly the steps a slower one does, only more of them a second.
+    // Set by the game (a speed button). Snapshots leave it out: it is how fast the steps come,
+    // not what they do.
+    int speed = 1;
+
+    /// Frames to run for this real frame: the speed while the clock runs at full rate, one while
+    /// it is stopped or slowed (nothing behind a pause is worth hurrying).
+    int FramesPerRealFrame() const {
+        if (timeScale < 1.0f) return 1;
+        return speed < 1 ? 1 : (speed > kMaxSpeed ? kMaxSpeed : speed);
+    }
 
     /// Advances to the next frame after `realSeconds` of real time.
     void Advance(float realSeconds);

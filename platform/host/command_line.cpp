@@ -176,6 +176,15 @@ std::string TakeDpi(std::string_view flag, std::string_view value, Reading& r) {
     return {};
 }
 
+std::string TakeSpeed(std::string_view flag, std::string_view value, Reading& r) {
+    uint64_t speed = 0;
+    if (!ParseWhole(value, speed) || speed < 1 || speed > static_cast<uint64_t>(Clock::kMaxSpeed)) {
+        return Refused(flag, value, "a game speed, 1 to " + std::to_string(Clock::kMaxSpeed));
+    }
+    r.options().speed = static_cast<int>(speed);
+    return {};
+}
+
 std::string AskForHelp(std::string_view, std::string_view, Reading& r) {
     r.cl.help = true;
     return {};
@@ -188,9 +197,14 @@ const std::array kFlags = {
     Flag{"--scene", "NAME", "the scene to open ({scenes})", TakeScene},
     Flag{"--seed", "N", "seed of the scene's random draws (default 1)", TakeSeed},
     Flag{"--seconds", "S",
-         "run S seconds of real time (default 10 headless; a window runs until closed)",
+         "run S / dt frames: S seconds of real time at 1x (default 10 headless; a window runs "
+         "until closed)",
          TakeSeconds},
     Flag{"--frames", "F", "or run F frames", TakeFrames},
+    Flag{"--speed", "N",
+         "the game's speed at the start, 1 to 4 (default 1; at 2 each real frame runs two of the "
+         "game's)",
+         TakeSpeed},
     Flag{"--dt", "S", "real seconds per frame (default 1/60, at most 1/3)", TakeDt},
     Flag{"--script", "FILE", "play the scripted input in FILE (see the README)",
          TakeFile<&HostOptions::scriptPath>},

@@ -15,6 +15,7 @@
 #include "platform/core/text_format.h"
 #include "platform/host/scene_run.h"
 #include "platform/host/snapshot.h"
+#include "platform/services/haptics.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/input.h"
@@ -64,6 +65,7 @@ std::unique_ptr<Host> Host::Open(const HostOptions& options, const SceneCatalog&
     Screen screen(options.screenWidth, options.screenHeight);
     screen.dpi = options.screenDpi;
     host->scene_ = host->BuildScene(*entry, screen, options.autoplay);
+    host->scene_->clock().speed = options.speed;
 
     if (host->recordMix_ && host->frameBudget_) {
         // A wave file's sizes count 4 GiB at most: a longer run is refused rather than cut.
@@ -128,6 +130,8 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
         }
     }
     entry.build(*scene);
+    // After the scene's own systems, which its frames look up more often.
+    scene->Get<Haptics>().SetDevice(DeviceHaptics());
     return scene;
 }
 
@@ -257,20 +261,29 @@ bool Host::Frame(double realSeconds) {
         done_ = true;
         return false;
     }
-    realTime_ += realSeconds;
-    // Scripts count the run's frames, which go on across a scene switch.
-    const uint64_t frame = framesRun_ + 1;
-    if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
-        done_ = true;
-        return false;
-    }
-    scene_->Frame(static_cast<float>(realSeconds));
-    ++framesRun_;
+    // A faster game runs more frames now, each with the same time as at its own pace, so that it
+    // takes the very steps it takes at 1x. The speed is read again after every frame: a pause,
+    // a speed button or a scene switch in the first counts for the second.
+    int steps = 0;
+    do {
+        realTime_ += realSeconds;
+        // Scripts count the run's frames, which go on across a scene switch.
+        const uint64_t frame = framesRun_ + 1;
+        if (!Feed(timeline_.EventsForFrame(frame, realTime_))) {
+            done_ = true;
+            if (steps == 0) return false;
+            break;
+        }
+        scene_->Frame(static_cast<float>(realSeconds));
+        ++framesRun_;
+        if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
+            done_ = true;
+        }
+        if (!done_) SwitchIfAsked();
+    } while (!done_ && ++steps < scene_->clock().FramesPerRealFrame());
+    ++realFrames_;
+    // The sound of the real time that passed, however many frames it took.
     Record(realSeconds);
-    if (scene_->clock().quitRequested || (frameBudget_ && framesRun_ >= *frameBudget_)) {
-        done_ = true;
-    }
-    if (!done_) SwitchIfAsked();
     return !done_;
 }
 
@@ -311,6 +324,7 @@ std::string Host::ReplayLine() const {
                        nlohmann::json(options_.dt).dump() + " --screen " +
                        std::to_string(screen.width) + "x" + std::to_string(screen.height);
     if (options_.screenDpi > 0.0f) line += " --dpi " + ShortestFloat(options_.screenDpi);
+    if (options_.speed != 1) line += " --speed " + std::to_string(options_.speed);
     if (!options_.autoplay.empty()) line += " --autoplay " + ShellWord(options_.autoplay);
     // Quoted for a shell, so that a pasted line opens this very file, whatever its name holds.
     return line + " --script " + ShellWord(options_.recordPath);

@@ -36,9 +36,10 @@ struct Screen;
 struct HostOptions {
     std::string scene;               // a name in the scene catalog
     uint64_t seed = 1;               // seeds the scene's random draws
-    std::optional<double> seconds;   // real run time: ceil(seconds / dt) frames
+    std::optional<double> seconds;   // run time at 1x: ceil(seconds / dt) of the game's frames
     std::optional<uint64_t> frames;  // or this many frames; neither: until the scene quits
     double dt = 1.0 / 60.0;          // real seconds per frame, at most the clock's cap
+    int speed = 1;                   // the first scene's game speed (Clock::speed)
     std::string scriptPath;          // scripted input ("" for none)
     std::string dumpPath;            // snapshot file at the end ("" for none, "-" for stdout)
     bool hash = false;               // print the snapshot's hash at the end
@@ -74,8 +75,10 @@ public:
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
 
-    /// Runs one frame after `realSeconds` of real time, with the script's events due by its end.
-    /// False once the run is over: frames spent, the scene asked to quit, or a bad scripted press.
+    /// Runs one real frame after `realSeconds` of real time: as many of the game's frames as its
+    /// speed asks (Clock::FramesPerRealFrame), each of `realSeconds` and with the script's events
+    /// due by its end. False once the run is over: frames spent, the scene asked to quit, or a bad
+    /// scripted press.
     bool Frame(double realSeconds);
     /// The run has ended (Frame returns false from now on).
     bool done() const { return done_; }
@@ -94,7 +97,10 @@ public:
     /// as it goes to the file, when recording; the host keeps none of it.
     std::function<void(const float* samples, size_t count)> onRecordedSound;
     int recordingRate() const { return recordingRate_; }
+    /// The game's frames run so far (what --frames, --seconds and scripts count).
     uint64_t framesRun() const { return framesRun_; }
+    /// Real frames so far: calls of Frame that ran something (fewer than framesRun() at 2x).
+    uint64_t realFramesRun() const { return realFrames_; }
     /// Where the run's input is recorded (--record), or nullptr.
     InputRecorder* recorder() { return recorder_.get(); }
     /// A script still has events to play (its frames keep their pace in a window).
@@ -131,6 +137,7 @@ private:
     std::unique_ptr<InputRecorder> recorder_;
     std::optional<uint64_t> frameBudget_;
     uint64_t framesRun_ = 0;
+    uint64_t realFrames_ = 0;
     double realTime_ = 0.0;
     bool done_ = false;
     std::string error_;

@@ -428,6 +428,9 @@ float Luma(glm::vec4 c) {
     return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
 }
 
+// The fill of a slider the player sets.
+constexpr glm::vec4 kSettingFill(1.0f, 0.76f, 0.3f, 1.0f);
+
 glm::vec4 FearColor(float v) {
     const glm::vec4 green(0.32f, 0.84f, 0.30f, 1.0f), amber(1.0f, 0.76f, 0.12f, 1.0f),
         red(0.95f, 0.18f, 0.14f, 1.0f);
@@ -531,7 +534,10 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             // An image on the slider's node is its track; without one it draws its own.
             const auto* image = node.GetComponent<UiImage>();
             const bool ownTrack = !image || !image->enabled;
-            const float trackH = ownTrack ? std::max(half.y * 0.62f, 3.0f * scale) : half.y;
+            // A slider the player sets stands as tall as a fingertip: its own track is a thin
+            // groove along the middle, with a knob that fits the rectangle.
+            const float ownTrackShare = slider->interactable ? 0.28f : 0.62f;
+            const float trackH = ownTrack ? std::max(half.y * ownTrackShare, 3.0f * scale) : half.y;
             const glm::vec2 tlo(lo.x, center.y - trackH), thi(hi.x, center.y + trackH);
             if (ownTrack) {
                 const glm::vec2 tc = (tlo + thi) * 0.5f, th = (thi - tlo) * 0.5f;
@@ -542,15 +548,16 @@ void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {
             const glm::vec2 flo = tlo + inset,
                             fhi(tlo.x + inset + (thi.x - tlo.x - 2 * inset) * v, thi.y - inset);
             if (fhi.x > flo.x + 1.0f) {
-                // The fill keeps the full track's shape, cut at the value; its colour runs from
-                // calm green through amber to red, as fear does.
+                // The fill keeps the full track's shape, cut at the value.
                 const glm::vec2 fullHi = thi - inset, fc = (flo + fullHi) * 0.5f,
                                 fh = (fullHi - flo) * 0.5f;
-                Quad(out, flo, fhi, fc, FearColor(v), glm::vec4(kSliderFill, fh, -1.0f),
-                     glm::vec4(0.0f));
+                // A gauge's fill runs from calm green to red as its level does; a setting's is
+                // one warm colour however far it is set.
+                const glm::vec4 fill = slider->interactable ? kSettingFill : FearColor(v);
+                Quad(out, flo, fhi, fc, fill, glm::vec4(kSliderFill, fh, -1.0f), glm::vec4(0.0f));
             }
             if (slider->interactable) {
-                const float r = half.y * 1.05f;
+                const float r = ownTrack ? half.y * 0.62f : half.y * 1.05f;
                 const glm::vec2 knob(tlo.x + (thi.x - tlo.x) * v, center.y);
                 Quad(out, knob - r, knob + r, knob, glm::vec4(1.0f), glm::vec4(kKnob, r, r, -1.0f),
                      glm::vec4(0.0f));

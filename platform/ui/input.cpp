@@ -148,6 +148,11 @@ float PixelsPerMillimetre(const Screen& screen) {
     return perInch / 25.4f;
 }
 
+float DpPerPixel(const Screen& screen) {
+    if (screen.dpi > 0.0f) return kReferenceDpi / screen.dpi;
+    return screen.dpiScale > 0.0f ? 1.0f / screen.dpiScale : 1.0f;
+}
+
 Touch Input::GetTouch(int index) const {
     if (index < 0 || index >= touchCount()) {
         LogError("input: GetTouch(" + std::to_string(index) + ") with " +

@@ -60,6 +60,15 @@ inline constexpr float kPointsPerInch = 96.0f;
 /// inch.
 float PixelsPerMillimetre(const Screen& screen);
 
+/// The density that gestures are measured at: one density-independent pixel (dp, as Android has
+/// it; a phone browser's CSS pixel) is 1/160 inch, so a drag of so many dp is as long on every
+/// screen, and a figure for pixels written at this density holds everywhere.
+inline constexpr float kReferenceDpi = 160.0f;
+
+/// Density-independent pixels per screen pixel: 160 / dpi, or 1 / dpiScale on a screen whose
+/// density is not known (one layout point a dp). Exactly 1 at 160 dpi and on a plain screen.
+float DpPerPixel(const Screen& screen);
+
 enum class TouchPhase { Began, Moved, Stationary, Ended, Cancelled };
 
 /// One finger on the screen as seen in this frame.

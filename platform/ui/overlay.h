@@ -270,6 +270,9 @@ public:
     /// The button that a press at the point would reach, or nullptr (disabled and
     /// non-interactable buttons included; dispatch checks those).
     UiButton* ButtonAt(glm::vec2 screenPoint) const;
+    /// A slider follows the pointer now (the press began on it): the press is the slider's, and
+    /// nothing under it should take it for a drag of its own.
+    bool IsDraggingSlider() const { return draggedSlider_.get() != nullptr; }
 
     /// Presses the active button of that name as a player would: the pointer moves to its centre
     /// and goes down in the next frame and up in the one after, through Input. False (with one

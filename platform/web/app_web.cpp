@@ -115,6 +115,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_press_point(const char* name)
     return Keep(nlohmann::json::array({at->x, at->y}).dump());
 }
 
+/// The screen rectangle of the active overlay element of that name, "[x, y, width, height]" in
+/// pixels from the bottom-left, or "null" (a slider's track, for a test to drag along).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_element_rect(const char* name) {
+    if (!hk::gApp) return "null";
+    const hk::Node* node = hk::gApp->host().scene().Find(name).get();
+    const hk::UiRect* rect = node ? node->GetComponent<hk::UiRect>() : nullptr;
+    if (!rect) return "null";
+    const hk::Rect r = rect->rect();
+    return Keep(nlohmann::json::array({r.min.x, r.min.y, r.size.x, r.size.y}).dump());
+}
+
 /// Where the main camera shows a world point, "[x, y, depth]" (depth negative behind it), or
 /// "null" without a main camera.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_world_to_screen(float x, float y, float z) {

@@ -299,6 +299,25 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // ---- Vibration ----
+
+  // Asked for afresh at every call, so that a test may stand in its own navigator.vibrate.
+  hk_page_can_vibrate: function() {
+    return typeof navigator.vibrate === 'function' && matchMedia('(pointer: coarse)').matches ? 1 : 0;
+  },
+
+  // The browser refuses a vibration before the player's first touch, with an error on the console
+  // (a bot's purchase, say): none is asked for until then. It ignores one while the page is hidden.
+  hk_page_vibrate: function(milliseconds) {
+    var activation = navigator.userActivation;
+    if (activation && !activation.hasBeenActive) return;
+    try {
+      if (typeof navigator.vibrate === 'function') navigator.vibrate(milliseconds);
+    } catch (e) {
+      // A refused vibration is no reason to stop the game.
+    }
+  },
+
   // ---- Local storage ----
 
   $HkText__deps: ['malloc'],

@@ -25,6 +25,10 @@ void hk_page_rest(double ms);
 int hk_page_screen(float* out);
 /// Holds the screen wake lock (where the browser has one) or lets it go.
 void hk_page_keep_awake(int keepAwake);
+/// 1 when the browser can vibrate the device (the Vibration API on a finger's screen), else 0.
+int hk_page_can_vibrate(void);
+/// Vibrates the device for about `milliseconds`.
+void hk_page_vibrate(int milliseconds);
 /// The text stored under `key` in the browser's local storage, as UTF-8 (malloc'ed, for free();
 /// `*length` bytes, NULs included); `*state` is 0 when found, 1 when nothing is stored (null), 2
 /// when the browser refuses (then the reason), 3 when the stored text holds what UTF-8 cannot

@@ -26,8 +26,8 @@ namespace hk {
 namespace {
 
 constexpr const char* kCanvas = "#canvas";
-// What a CSS pixel measures on a phone's glass, near enough (an Android dp is 1/160 inch).
-constexpr float kPhoneCssPixelsPerInch = 160.0f;
+// What a CSS pixel measures on a phone's glass, near enough: a dp (an Android dp is 1/160 inch).
+constexpr float kPhoneCssPixelsPerInch = kReferenceDpi;
 
 // ---- Keys ----
 

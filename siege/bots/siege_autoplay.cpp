@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -286,7 +287,7 @@ bool SiegeAutoplay::TurnTowardsASpider() {
     const std::vector<Sighting> spiders = UnmarkedSpiders(*controller);
     if (spiders.empty()) return false;
     // Face the side of the most urgent spider: the camera's bearing round the axis turns by half
-    // a degree per pixel dragged to the right.
+    // a degree per dp dragged to the right.
     const glm::vec3 at = camera->node().position();
     const float bearing = glm::degrees(std::atan2(at.x, at.z));
     const glm::vec3 out = SideDirection(spiders.front().spider->side);
@@ -298,7 +299,10 @@ bool SiegeAutoplay::TurnTowardsASpider() {
     const Screen& screen = ScreenOf(s);
     finger_ = glm::vec2(0.5f * static_cast<float>(screen.width),
                         0.45f * static_cast<float>(screen.height));
-    dragLeft_ = glm::vec2(turn / kDegreesPerPixel, lower / kHeightPerPixel);
+    // The controller counts the drag in dp, times the player's turn speed: in pixels it is
+    // that much longer.
+    const float scale = DpPerPixel(screen) * s.Get<common::Settings>().values().cameraTurnSpeed;
+    dragLeft_ = glm::vec2(turn / kDegreesPerPixel, lower / kHeightPerPixel) / scale;
     Input& input = s.Get<Input>();
     fingerId_ = input.ClaimFinger();
     input.PushTouch(fingerId_, TouchPhase::Began, finger_);

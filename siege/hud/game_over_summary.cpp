@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/core/text_format.h"
@@ -44,6 +45,7 @@ void GameOverSummary::Update() {
     ShowTally();
     if (shown_) return;
     shown_ = true;
+    scene().Get<common::Settings>().Pulse(st::kGameOverPulse);
     const float time = match ? match->survivalTime() : 0.0f;
     // The store's best after the match stored its time: higher when another game beat it.
     const float stored = prefs ? prefs->GetFloat(kBestTimeKey) : 0.0f;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "common/hud/first_hints.h"
+#include "common/hud/speed_button.h"
+#include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
@@ -289,6 +291,15 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     const float in = st::kEdgeInset;
     Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
            st::kPauseButtonSize);
+    // The game's speed beside the oil.
+    UiButton* speed =
+        Button(scene, play, "SpeedButton", common::SpeedCaption(1), {1, 0},
+               {-in - st::kOilButtonSize - st::kCardGap - 0.5f * st::kPauseButtonSize.x,
+                in + 0.5f * st::kPauseButtonSize.y},
+               hud, nullptr, st::kPauseButtonSize);
+    auto* speedControl = speed->node().AddComponent<common::SpeedButton>();
+    speedControl->caption = speed->node().FindChild("Caption")->GetComponent<UiText>();
+    speed->AddOnClick(speedControl->handle(), "ToggleSpeed");
     Button(scene, play, "UpgradesButton", "Upgrades", {0, 0},
            {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
     BuildOilButton(scene, play, controller, hud);
@@ -426,10 +437,24 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 
     UiRect* pause = Panel(scene, root, "PausePanel", &column);
     PanelTitle(scene, column, "Paused", narrow);
-    Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle, {0, 70}, hud,
-           "HidePause");
-    Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle, {0, -70}, controller,
-           "BackToMenu");
+    // In a row on a wide screen, one above the other upright; the middle of the picture, where
+    // the spiders climb, stays clear of them.
+    const float across = st::kButtonSize.x + st::kCardGap;
+    const float step = st::kButtonSize.y + st::kCardGap;
+    const float buttonsY = -step;
+    UiButton* resume = Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle,
+                              {-across, buttonsY}, hud, "HidePause");
+    UiButton* settings = Button(scene, column->nodeHandle(), "PauseSettingsButton", "Settings",
+                                middle, {0, buttonsY}, hud, nullptr);
+    UiButton* leave = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
+                             {across, buttonsY}, controller, "BackToMenu");
+    for (auto [button, y] :
+         {std::pair{resume, 0.5f * step}, {settings, -0.5f * step}, {leave, -1.5f * step}}) {
+        UiRect& rect = *button->node().GetComponent<UiRect>();
+        Placement upright = PlacementOf(rect);
+        upright.anchoredPosition = glm::vec2(0.0f, y);
+        narrow.Add(rect, upright);
+    }
     hud.pausePanel = pause;
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
@@ -570,7 +595,7 @@ common::FirstHints* BuildHints(Scene& scene, NodeHandle root, PrincessGameContro
 }
 
 void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                   PrincessUIController& hud) {
+                   PrincessUIController& hud, NarrowLayout& narrow) {
     UiRect* menu = Stretched(scene, root, "GameMenu");
     Animator* gates = menu->node().AddComponent<Animator>(GateAnimations());
     gates->unscaledTime = true;  // the clock is stopped whenever the gates move
@@ -591,9 +616,42 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
           "Hold the tower. Save the princess.", st::kBodyFontSize);
     Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
            "StartGame");
-    Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f}, {0, -150}, controller,
-           "Quit");
+    // Settings and Quit side by side under Start on a wide screen, under each other upright.
+    const float half = 0.5f * (st::kButtonSize.x + st::kCardGap);
+    const float down = st::kButtonSize.y + st::kCardGap;
+    UiButton* settings = Button(scene, content->nodeHandle(), "SettingsButton", "Settings",
+                                {0.5f, 0.4f}, {-half, -down}, controller, nullptr);
+    UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f},
+                            {half, -down}, controller, "Quit");
+    for (auto [button, y] : {std::pair{settings, -down}, {quit, -2.0f * down}}) {
+        UiRect& rect = *button->node().GetComponent<UiRect>();
+        Placement upright = PlacementOf(rect);
+        upright.anchoredPosition = glm::vec2(0.0f, y);
+        narrow.Add(rect, upright);
+    }
     hud.gameMenuPanel = menu;
+}
+
+void BuildSettings(Scene& scene, NodeHandle root) {
+    common::SettingsPanelLook look;
+    look.backdropColor = st::kPanelColor;
+    look.buttonColor = st::kButtonColor;
+    look.textColor = st::kTextColor;
+    look.valueColor = st::kGoldColor;
+    look.titleFontSize = st::kPanelTitleFontSize;
+    look.labelFontSize = st::kBodyFontSize;
+    look.titleHeight = st::kPanelTitleHeight;
+    look.rowHeight = st::kButtonSize.y;
+    look.rowGap = st::kCardGap;
+    // It opens over the pause panel or the menu: the menu's gates stay, dimmed.
+    common::SettingsPanel* panel =
+        common::BuildSettingsPanel(scene, root, look, {{"GameMenu", "MenuContent"}});
+    // The menu's button and the pause panel's (closed now, so found among every node).
+    scene.ForEachNode([&](Node& n) {
+        if (n.name != "SettingsButton" && n.name != "PauseSettingsButton") return;
+        if (UiButton* button = n.GetComponent<UiButton>())
+            button->AddOnClick(panel->handle(), "ShowSettings");
+    });
 }
 
 }  // namespace
@@ -626,7 +684,9 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);
     root->GetComponent<UpgradeCards>()->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
-    BuildGameMenu(scene, root, controller, *hud);
+    BuildGameMenu(scene, root, controller, *hud, *narrow);
+    // Over everything, the menu's gates too: it opens from the menu and from the pause panel.
+    BuildSettings(scene, root);
 
     hud->crosshairTemplate = MakeTemplate("Crosshair", [](Node& marker) {
         UiRect* rect = marker.AddComponent<UiRect>();

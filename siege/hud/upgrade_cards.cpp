@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/ui/overlay.h"
@@ -78,6 +79,7 @@ void UpgradeCards::Refresh() {
         if (seen_[i] >= 0 && now[i] > seen_[i]) {
             if (UiPulse* pulse = card.pulse.get()) pulse->Pulse();
             if (UiPulse* pulse = goldPulse.get()) pulse->Pulse();
+            scene().Get<common::Settings>().Pulse(st::kPurchasePulse);
         }
         seen_[i] = now[i];
         const bool soldOut = i == kBowman && full;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ads/ad_controller.h"
+#include "common/settings/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/fields.h"
 #include "platform/core/layers.h"
@@ -74,8 +75,9 @@ constexpr float kMinHeight = 33.0f;
 constexpr float kMaxHeight = 47.0f;
 constexpr float kMaxHeightOffset = 7.0f;
 constexpr float kTopHeight = 45.0f;
-constexpr float kDragThreshold = 5.0f;    // pixels on either axis before a press is a drag
-constexpr float kDegreesPerPixel = 0.5f;  // 720 pixels turn the camera once round the tower
+// Gestures are measured in dp (DpPerPixel): a pixel at 160 dpi, the same length on every glass.
+constexpr float kDragThreshold = 5.0f;    // dp on either axis before a press is a drag
+constexpr float kDegreesPerPixel = 0.5f;  // 720 dp turn the camera once round the tower
 constexpr float kHeightPerPixel = 0.25f;
 constexpr float kPinchPixelsPerUnit = 50.0f;
 constexpr float kKeyZoomPerSecond = 5.0f;
@@ -477,17 +479,24 @@ void PrincessGameController::HandleInput(float dt) {
     Input& input = scene().Get<Input>();
     const int touchCount = input.touchCount();
 
+    // Positions stay in pixels; their differences count in dp, so a drag of one length turns
+    // the camera alike on every screen (times the player's turn speed).
+    const float dp = DpPerPixel(input.screen());
+    const Overlay& overlay = scene().Get<Overlay>();
     if (touchCount < 2) {
         if (input.GetMouseButtonDown(0)) {
             startDragPosition = input.mousePosition();
-            if (!scene().Get<Overlay>().IsPointerOverOverlay()) MarkSpiderAt(startDragPosition);
+            if (!overlay.IsPointerOverOverlay()) MarkSpiderAt(startDragPosition);
         } else if (input.GetMouseButton(0)) {
             endDragPosition = input.mousePosition();
-            if (dragging) {
-                TurnCamera(endDragPosition - startDragPosition);
+            if (overlay.IsDraggingSlider()) {
+                // A setting's slider follows the finger; the camera stays where it is.
+            } else if (dragging) {
+                const float turnSpeed = scene().Get<common::Settings>().values().cameraTurnSpeed;
+                TurnCamera((endDragPosition - startDragPosition) * (dp * turnSpeed));
                 startDragPosition = endDragPosition;
-            } else if (std::abs(endDragPosition.x - startDragPosition.x) >= kDragThreshold ||
-                       std::abs(endDragPosition.y - startDragPosition.y) >= kDragThreshold) {
+            } else if (std::abs(endDragPosition.x - startDragPosition.x) * dp >= kDragThreshold ||
+                       std::abs(endDragPosition.y - startDragPosition.y) * dp >= kDragThreshold) {
                 // The first step, next frame, is measured from where the press began.
                 dragging = true;
             }
@@ -507,7 +516,7 @@ void PrincessGameController::HandleInput(float dt) {
             const float distance = glm::distance(a.position, b.position);
             const float change = (startTouchesDistance - distance) - usedTouchesDistance;
             usedTouchesDistance = startTouchesDistance - distance;
-            zoom = Clamp(zoom + change / kPinchPixelsPerUnit, kMinZoom, 0.0f);
+            zoom = Clamp(zoom + change * dp / kPinchPixelsPerUnit, kMinZoom, 0.0f);
             PlaceCamera(zoom);
         }
     }
@@ -589,6 +598,7 @@ NodeHandle PrincessGameController::SpiderNearOnScreen(glm::vec2 screenPoint) con
 }
 
 void PrincessGameController::TurnCamera(glm::vec2 dragStep) {
+    // The step comes in dp, already times the player's turn speed.
     Node& camera = cam->node();
     // Positive angles turn from +z towards +x: clockwise seen from above.
     camera.RotateAround(glm::vec3(0.0f), kWorldUp, dragStep.x * kDegreesPerPixel);

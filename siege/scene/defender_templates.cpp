@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/settings/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -204,6 +205,8 @@ TemplateRef MakeBowmanBloodTemplate() {
         auto* cry = root.AddComponent<AudioSource>(MakeBowmanCryClip(), false, true);
         cry->SetVolume(st::kBowmanCryVolume);
         cry->placedOnScreen = true;
+        // Where a bowman falls: felt in the hand too.
+        root.AddComponent<common::PulseOnArrival>(st::kDefenderLostPulse);
     });
     return blood;
 }

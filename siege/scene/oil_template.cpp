@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "common/settings/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
@@ -99,6 +100,7 @@ TemplateRef MakeBoilingOilTemplate() {
         auto* shake = root.AddComponent<PourShake>();
         shake->strength = st::kPourShakeStrength;
         shake->seconds = st::kPourShakeSeconds;
+        root.AddComponent<common::PulseOnArrival>(st::kPourPulse);
     });
     return oil;
 }

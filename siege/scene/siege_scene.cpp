@@ -6,6 +6,7 @@
 #include "ads/ad_controller.h"
 #include "common/ad_account.h"
 #include "common/house_ad.h"
+#include "common/settings/settings.h"
 #include "common/sound/music_clips.h"
 #include "platform/audio/audio.h"
 #include "platform/core/layers.h"
@@ -165,9 +166,10 @@ void BuildCamera(Scene& scene) {
 }
 
 Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,
-                       bool loop, float volume) {
+                       bool loop, float volume, AudioBus bus = AudioBus::Music) {
     NodeHandle node = scene.CreateNode(name, parent);
     auto* source = node->AddComponent<AudioSource>(std::move(clip), loop);
+    source->SetBus(bus);
     source->SetVolume(volume);
     return source;
 }
@@ -213,7 +215,7 @@ void BuildSiegeScene(Scene& scene) {
     Sound(scene, controllerNode, "FranticMusic", common::MusicClip(common::MusicLayer::Frantic),
           true, 0.0f);
     controller->gameOverSound = Sound(scene, controllerNode, "GameOverToll", MakeGameOverTollClip(),
-                                      false, st::kGameOverVolume);
+                                      false, st::kGameOverVolume, AudioBus::Effects);
     controller->gameOverAudioSource = Sound(scene, controllerNode, "GameOverSting",
                                             MakeGameOverStingClip(), false, st::kGameOverVolume);
 
@@ -240,6 +242,8 @@ void BuildSiegeScene(Scene& scene) {
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;
     if (!mode.empty()) InstallSiegeAutoplay(scene, mode, *controller);
+    // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
+    scene.Get<common::Settings>();
 }
 
 SceneEntry SiegeSceneEntry() {

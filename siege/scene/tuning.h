@@ -163,6 +163,13 @@ inline constexpr float kOilSteamSeconds = 1.6f;
 inline constexpr float kPourShakeStrength = 0.35f;
 inline constexpr float kPourShakeSeconds = 0.45f;
 
+// What a player feels, where vibration is on: a tick for a purchase, a knock for a pour of oil
+// and for a fallen defender, a long buzz at the game over (seconds).
+inline constexpr float kPurchasePulse = 0.02f;
+inline constexpr float kPourPulse = 0.04f;
+inline constexpr float kDefenderLostPulse = 0.06f;
+inline constexpr float kGameOverPulse = 0.3f;
+
 // ---- Camera ----
 
 // The camera starts on its orbit 25 out at height 47, facing side 4, and keeps the pitch it gets
@@ -211,6 +218,7 @@ inline constexpr float kMatchWidthOrHeight = 0.5f;
 inline constexpr float kMinUnitMillimetres = 0.085f;
 inline constexpr glm::vec2 kButtonSize{380.0f, 110.0f};
 inline constexpr glm::vec2 kPauseButtonSize{120.0f, 110.0f};
+
 inline constexpr float kEdgeInset = 30.0f;    // between the safe area's edges and the controls
 inline constexpr float kTopBand = 170.0f;     // the counters' band along the top
 inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide texts

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "scoped_dev_log.h"
+#include "scoped_env.h"
 #include "scratch_dir.h"
 
 #include <cmath>
@@ -191,6 +192,9 @@ class PlayFuzz : public testing::TestWithParam<Run> {};
 
 TEST_P(PlayFuzz, RandomInputKeepsTheGameWithinItsRules) {
     const ScopedDevLog quiet(false);
+    // Random presses reach the settings panel: what they set stays in a store of the run's own.
+    ScopedEnv env;
+    env.Set("HEXKEEP_DATA_DIR", (ScratchDir() / "fuzz-data").string());
     const auto file = ScratchDir() / "fuzz.json";
     std::ofstream(file) << RandomScript(11);
     HostOptions o;

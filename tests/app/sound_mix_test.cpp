@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scoped_env.h"
 #include "scratch_dir.h"
 
 #include <filesystem>
@@ -24,6 +25,9 @@ struct Recorded {
 };
 
 Recorded RecordRun(const std::string& scene, const std::string& autoplay, double seconds) {
+    // The player's volumes at their defaults, whatever another test stored.
+    ScopedEnv env;
+    env.Set("HEXKEEP_DATA_DIR", (ScratchDir() / "sound-data").string());
     HostOptions o;
     o.scene = scene;
     o.autoplay = autoplay;

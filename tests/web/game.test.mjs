@@ -440,6 +440,149 @@ for (const name of ['phone', 'tablet']) {
   });
 }
 
+// ---- Settings, game speed and drags by distance ----
+
+/// Taps the placements in view until one opens the build panel, then buys a machine gun there.
+async function buildATurret(game) {
+  let snap = await game.snapshot();
+  const credits = component(snap, 'ZombieDefence', 'GameController').credits;
+  const c = await game.canvas();
+  // The empty ones: a tap on a turret would open its upgrade panel over the others. Nodes come
+  // depth first, so a turret follows the placement it stands on.
+  const empty = [];
+  for (const n of snap.nodes) {
+    if (n.name === 'TurretPlacement') empty.push(n);
+    else if (/^(MachineGun|Cannon|Railgun)/.test(n.name) && empty.length) empty.pop();
+  }
+  for (const placement of empty.filter((n) => n.activeInHierarchy)) {
+    const p = await game.worldPoint(placement.position);
+    if (!p.onScreen || p.y < c.cssHeight * 0.15 || p.y > c.cssHeight * 0.75) continue;
+    await game.tap(p);
+    if (!active(await game.snapshot(), 'TurretBuildPanel')) continue;
+    await game.tapButton('BuildMachineGunButton');
+    await game.until('the turret bought', (s) => component(s, 'ZombieDefence', 'GameController').credits < credits);
+    return;
+  }
+  assert.fail('no placement in view opened the build panel');
+}
+
+/// Game seconds per real second, over `ms` of real time.
+async function gamePace(game, ms = 2500) {
+  const at = () => game.eval(() => ({time: Module.snapshot().clock.time, now: performance.now()}));
+  const a = await at();
+  await game.page.waitForTimeout(ms);
+  const b = await at();
+  return (b.time - a.time) / ((b.now - a.now) / 1000);
+}
+
+/// The gains of the sources playing now: the looping ones (the music) or all.
+async function playingGains(game, loopsOnly = false) {
+  return (await game.audio()).sources.filter((s) => s.looping || !loopsOnly).map((s) => s.gain);
+}
+
+/// The text on the caption of the button of that name.
+function captionOf(snap, button) {
+  const caption = snap.nodes.find((n) => n.path.endsWith(`/${button}/Caption`));
+  assert.ok(caption, `no caption on ${button}`);
+  return caption.components.find((c) => c.type === 'UiText').fields.text;
+}
+
+for (const name of ['phone', 'tablet']) {
+  const device = devices[name];
+
+  describe(`${name}: settings and game speed`, () => {
+    test('the settings survive a reload, vibration follows its switch, 2x plays twice as fast', async () => {
+      // Each call of navigator.vibrate, counted in the page.
+      const context = await env.browser.newContext({...device, viewport: smallWindow(device)});
+      await context.addInitScript(() => {
+        window.hkVibrations = [];
+        navigator.vibrate = (pattern) => {
+          window.hkVibrations.push(pattern);
+          return true;
+        };
+      });
+      const game = await Game.open(env, device, '?scene=zombies', context);
+      const vibrations = () => game.eval(() => window.hkVibrations);
+
+      // Vibration is on at first: a purchase is felt.
+      await buildATurret(game);
+      assert.deepEqual(await vibrations(), [20], 'a purchase vibrates the phone');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+
+      // The settings, from the HUD: the defence waits behind them.
+      await game.tapButton('SettingsButton');
+      let snap = await game.until('the settings', (s) => active(s, 'SettingsPanel'));
+      assert.equal(snap.clock.timeScale, 0.0001);
+      assert.ok(active(snap, 'VibrationRow'), 'a device that can vibrate offers the switch');
+      const [musicBefore] = await playingGains(game, true);
+      assert.ok(musicBefore > 0, 'the music plays');
+      await game.drag(await game.alongElement('MusicSlider', 0.9), await game.alongElement('MusicSlider', 0.3));
+      snap = await game.until('the music volume stored', (s) => s.preferences.MusicVolume !== undefined);
+      const music = snap.preferences.MusicVolume;
+      assert.ok(Math.abs(music - 0.3) < 0.05, `the music at 30%: ${music}`);
+      const [musicAfter] = await playingGains(game, true);
+      assert.ok(Math.abs(musicAfter / musicBefore - music) < 0.02, `the music that much quieter: ${musicAfter}`);
+      await game.tapButton('MuteButton');
+      await game.tapButton('VibrationButton');
+      snap = await game.until('both switches stored', (s) => s.preferences.Muted === 1 && s.preferences.Vibration === 0);
+      const gains = await playingGains(game);
+      assert.ok(gains.length > 0 && gains.every((g) => g === 0), `muted, every sound at 0: ${gains}`);
+      assert.equal(captionOf(snap, 'MuteButton'), 'On');
+      assert.equal(captionOf(snap, 'VibrationButton'), 'Off');
+      await game.tapButton('SettingsBackButton');
+      await game.until('the defence running again', (s) => s.clock.timeScale === 1 && !active(s, 'SettingsPanel'));
+
+      // Vibration off: a purchase is not felt.
+      await buildATurret(game);
+      assert.deepEqual(await vibrations(), [20], 'no vibration once it is off');
+
+      // 2x: twice the game time for each real second.
+      const normal = await gamePace(game);
+      await game.tapButton('SpeedButton');
+      assert.equal(captionOf(await game.snapshot(), 'SpeedButton'), '2\u00d7');
+      const fast = await gamePace(game);
+      assert.ok(fast / normal > 1.7 && fast / normal < 2.3, `2x: ${normal.toFixed(2)} then ${fast.toFixed(2)} game s a second`);
+
+      // A new visit keeps every setting, in the store and in the panel.
+      await game.goto('?scene=zombies');
+      snap = await game.snapshot();
+      assert.equal(snap.preferences.MusicVolume, music);
+      assert.equal(snap.preferences.Muted, 1);
+      assert.equal(snap.preferences.Vibration, 0);
+      await game.tapButton('SettingsButton');
+      snap = await game.until('the settings', (s) => active(s, 'SettingsPanel'));
+      assert.ok(Math.abs(component(snap, 'MusicSlider', 'UiSlider').value - music) < 1e-6);
+      assert.equal(captionOf(snap, 'MuteButton'), 'On');
+      assert.equal(captionOf(snap, 'VibrationButton'), 'Off');
+      await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the sound to run');
+      assert.ok((await playingGains(game)).every((g) => g === 0), 'still muted');
+      await game.close();
+    });
+  });
+}
+
+describe('drags by distance', () => {
+  test('a 40 CSS px drag turns the siege camera alike at DPR 1, 2.6 and 3', async () => {
+    const viewport = {width: 320, height: 640};
+    const game = await Game.open(env, {viewport, deviceScaleFactor: 1, hasTouch: true, isMobile: true});
+    const session = await game.cdp();
+    const turns = [];
+    for (const ratio of [1, 2.6, 3]) {
+      // The same page at another density: the game follows the canvas's new buffer.
+      await session.send('Emulation.setDeviceMetricsOverride', {...viewport, deviceScaleFactor: ratio, mobile: true});
+      await game.waitFor((w) => document.getElementById('canvas').width === w, Math.round(viewport.width * ratio),
+                         10000, `the canvas at ${ratio}x`);
+      await game.frames(3);
+      const before = cameraPose(await game.snapshot()).bearing;
+      await game.drag({x: 120, y: 320}, {x: 160, y: 320}, 8);
+      turns.push(bearingChange(before, cameraPose(await game.snapshot()).bearing));
+    }
+    // 40 CSS px are 40 dp on a phone: half a degree each.
+    for (const turn of turns) assert.ok(Math.abs(turn - 20) < 0.5, `20 degrees at every density: ${turns}`);
+    await game.close();
+  });
+});
+
 // ---- A desktop browser: mouse and wheel ----
 
 describe('desktop browser (1280x720, mouse)', () => {

@@ -204,6 +204,14 @@ export class Game {
     return this.toCss(at);
   }
 
+  /// The point `fraction` of the way along the active element of that name (a slider's track,
+  /// at its middle height), in CSS pixels.
+  async alongElement(name, fraction) {
+    const r = await this.eval((n) => Module.elementRect(n), name);
+    assert.ok(r, `no element named ${name}`);
+    return this.toCss([r[0] + fraction * r[2], r[1] + r[3] / 2]);
+  }
+
   /// Where the main camera shows a world point, in CSS pixels, with its depth.
   async worldPoint(p) {
     const s = await this.eval((q) => Module.worldToScreen(q), p);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
 #include "platform/physics/physics.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr float kRisePerDegree = 7.2f / 360.0f;
 constexpr float kCameraBaseHeight = 8.0f;
 constexpr float kTurretBaseHeight = 10.3f;
-// The controller's drag rules: 8 pixels per degree sideways, 150 pixels per whole turn upright.
+// The controller's drag rules: 8 dp per degree sideways, 150 dp per whole turn upright.
 constexpr float kPixelsPerDegree = 8.0f;
 constexpr float kPixelsPerTurn = 150.0f;
 constexpr int kMostTurnsPerDrag = 6;
@@ -186,8 +187,12 @@ void ZombiesBot::StartDrag(float cameraAngle, float goalAngle) {
     const float upright = turns == 0 ? 0.0f
                                      : static_cast<float>(turns) * kPixelsPerTurn +
                                            (turns > 0 ? 0.5f : -0.5f) * kPixelsPerTurn;
-    const glm::vec2 span(sideways * kPixelsPerDegree, upright);  // start minus end
     const Screen& screen = ScreenOf(scene());
+    // The controller counts the drag in dp, times the player's turn speed: in pixels it is that
+    // much longer.
+    const float scale =
+        DpPerPixel(screen) * scene().Get<common::Settings>().values().cameraTurnSpeed;
+    const glm::vec2 span = glm::vec2(sideways * kPixelsPerDegree, upright) / scale;  // start - end
     const glm::vec2 centre(0.5f * static_cast<float>(screen.width),
                            0.5f * static_cast<float>(screen.height));
     dragFrom_ = centre + 0.5f * span;

@@ -2,14 +2,18 @@
 
 #include <string_view>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/node.h"
 #include "platform/core/text_format.h"
 #include "platform/ui/overlay.h"
+#include "zombies/scene/tuning.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/turrets/turret_kind.h"
 
 namespace hk::zombies {
+
+namespace zt = tuning;
 
 namespace {
 
@@ -100,6 +104,10 @@ void UIController::UpdateWaveNumber(int waveNumber) {
 
 void UIController::UpdateCreditsAmount(int creditsAmount) {
     if (UiText* label = creditsText.get()) label->text = "Credits : " + FormatInt(creditsAmount);
+    // Credits go down only when something is bought: a tick in the hand.
+    if (shownCredits_ && creditsAmount < *shownCredits_)
+        scene().Get<common::Settings>().Pulse(zt::kPurchasePulse);
+    shownCredits_ = creditsAmount;
 }
 
 void UIController::Describe(Fields& f) {

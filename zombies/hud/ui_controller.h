@@ -9,6 +9,7 @@
 // "RemoveTurretButton" (refund label child 1).
 
 #include <glm/glm.hpp>
+#include <optional>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -46,6 +47,9 @@ public:
     void UpdateCreditsAmount(int creditsAmount) override;
 
     void Describe(Fields& f) override;
+
+private:
+    std::optional<int> shownCredits_;  // as last shown: a drop is a purchase
 };
 
 }  // namespace hk::zombies

@@ -1,12 +1,16 @@
 #include "zombies/hud/zombie_overlay.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "common/hud/first_hints.h"
+#include "common/hud/speed_button.h"
+#include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_switch.h"
 #include "platform/ui/overlay.h"
+#include "zombies/hud/bottom_row.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/hud/zombie_hints.h"
 #include "zombies/hud/zombie_records.h"
@@ -110,8 +114,8 @@ Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2
 
 /// A wooden button in a bottom corner.
 UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
-                       std::string caption) {
-    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, zt::kCornerButtonSize);
+                       std::string caption, glm::vec2 size = zt::kCornerButtonSize) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, size);
     UiButton& button = WoodenButton(rect);
     UiRect& label = Element(scene, "Caption", rect.nodeHandle());
     label.Stretch();
@@ -252,11 +256,24 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
         .AddOnClick(records->handle(), "ShowLeavePanel");
     CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit")
         .AddOnClick(gameController, "Quit");
+    UiButton& settings = CornerButton(scene, "SettingsButton", hud, glm::vec2(0.0f, 0.0f),
+                                      "Settings", zt::kSettingsButtonSize);
+    UiButton& speed = CornerButton(scene, "SpeedButton", hud, glm::vec2(1.0f, 0.0f),
+                                   common::SpeedCaption(1), zt::kSpeedButtonSize);
+    auto* speedControl = speed.node().AddComponent<common::SpeedButton>();
+    speedControl->caption = speed.node().FindChild("Caption")->GetComponent<UiText>();
+    speed.AddOnClick(speedControl->handle(), "ToggleSpeed");
     // Between the counters and the buttons: where the panels may float.
     UiRect& room = Element(scene, "PanelRoom", hud);
     room.Stretch();
-    room.anchoredPosition = glm::vec2(0.0f, 0.5f * (zt::kBottomRow - zt::kTopRow));
-    room.sizeDelta = glm::vec2(0.0f, -(zt::kTopRow + zt::kBottomRow));
+    auto* row = overlay->AddComponent<BottomRow>();
+    row->area = &safe;
+    row->room = &room;
+    row->settings = settings.node().GetComponent<UiRect>();
+    row->speed = speed.node().GetComponent<UiRect>();
+    row->oneRowFrom = 2.0f * zt::kCornerInset.x + 2.0f * zt::kCornerButtonSize.x +
+                      zt::kSettingsButtonSize.x + zt::kSpeedButtonSize.x + 4.0f * zt::kRowGap;
+    row->Fit();
 
     // The kills' floating pay, pinned to the scene, under the panels.
     Element(scene, "KillPays", overlay).Stretch();
@@ -287,6 +304,31 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     for (const Ref<UiRect>& panel : watch->panels) {
         first->card->givesWayTo.push_back(panel->nodeHandle());
     }
+    // Settings over everything, the game's clock stopped while they are open.
+    common::SettingsPanelLook look;
+    look.backdropColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.55f);
+    look.boardColor = zt::kBoardColor;
+    look.buttonColor = zt::kButtonColor;
+    look.textColor = zt::kTextColor;
+    look.titleFontSize = zt::kCounterFontSize;
+    look.labelFontSize = zt::kCaptionFontSize;
+    look.titleHeight = zt::kCounterSize.y;
+    look.rowHeight = zt::kPanelButtonSize.y;
+    look.rowGap = zt::kPanelGap;
+    look.columnGap = 3.0f * zt::kPanelGap;
+    look.rowWidth = zt::kPanelButtonSize.x;
+    look.padding = 2.0f * zt::kPanelGap;
+    look.margin = zt::kCornerInset.x;
+    common::SettingsPanel* panel = common::BuildSettingsPanel(scene, overlay, look);
+    settings.AddOnClick(panel->handle(), "ShowSettings");
+    auto timeScaleBefore = std::make_shared<float>(1.0f);
+    Scene* sc = &scene;
+    panel->onOpened = [sc, timeScaleBefore] {
+        Clock& clock = sc->clock();
+        *timeScaleBefore = clock.timeScale;
+        clock.timeScale = zt::kStoppedTimeScale;
+    };
+    panel->onClosed = [sc, timeScaleBefore] { sc->clock().timeScale = *timeScaleBefore; };
     return ui;
 }
 

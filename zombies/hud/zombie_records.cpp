@@ -11,14 +11,14 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/overlay.h"
 #include "zombies/match/game_controller.h"
+#include "zombies/scene/tuning.h"
 #include "zombies/scene/zombie_tally.h"
 
 namespace hk::zombies {
 
-namespace {
+namespace zt = tuning;
 
-// The clock behind the leave panel, as the siege's panels stop it: never quite 0.
-constexpr float kStoppedTimeScale = 0.0001f;
+namespace {
 
 int ReadTotal(const Preferences* prefs, const char* key) {
     return common::ReadStoredCount(prefs, key, 0, kMostCounted, 0, "0");
@@ -114,7 +114,7 @@ void ZombieRecords::ShowLeavePanel() {
         panel->node().SetActive(true);
         Clock& clock = scene().clock();
         timeScaleBefore_ = clock.timeScale;
-        clock.timeScale = kStoppedTimeScale;
+        clock.timeScale = zt::kStoppedTimeScale;
     }
     Refresh();
 }

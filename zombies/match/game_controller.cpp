@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/log.h"
 #include "platform/core/math.h"
@@ -44,9 +45,10 @@ constexpr float kMaxSpawnDelay = 1.0f;
 
 // ---- Camera and touch ----
 constexpr float kCamDistance = 26.0f;
-constexpr float kDragThreshold = 10.0f;     // pixels along either axis before a press drags
-constexpr float kDegreesPerPixel = 0.125f;  // horizontal drag
-constexpr float kPixelsPerTurn = 150.0f;    // vertical drag: whole turns only
+// Gestures are measured in dp (DpPerPixel): a pixel at 160 dpi, the same length on every glass.
+constexpr float kDragThreshold = 10.0f;     // dp along either axis before a press drags
+constexpr float kDegreesPerPixel = 0.125f;  // horizontal drag, per dp
+constexpr float kPixelsPerTurn = 150.0f;    // vertical drag, in dp: whole turns only
 constexpr float kMaxCamAngle = 3600.0f;     // ten turns
 constexpr float kPinchPixelsPerZoom = 400.0f;
 constexpr float kMaxZoom = 2.0f;
@@ -273,8 +275,11 @@ void GameController::HandleInput() {
             endDrag = pointer;
         }
         if (input.GetMouseButton(0)) {
-            if (!dragging && (std::abs(startDrag.x - pointer.x) > kDragThreshold ||
-                              std::abs(startDrag.y - pointer.y) > kDragThreshold)) {
+            // A setting's slider follows the finger; the camera stays where it is.
+            const float dp = DpPerPixel(input.screen());
+            if (!dragging && !scene().Get<Overlay>().IsDraggingSlider() &&
+                (std::abs(startDrag.x - pointer.x) * dp > kDragThreshold ||
+                 std::abs(startDrag.y - pointer.y) * dp > kDragThreshold)) {
                 dragging = true;
             }
             endDrag = pointer;
@@ -325,9 +330,12 @@ void GameController::Select(NodeHandle placement) {
 }
 
 void GameController::Orbit() {
-    // Dragging left turns the angle up; every full 150 pixels downward climbs one turn.
-    const float h = (startDrag.x - endDrag.x) * kDegreesPerPixel;
-    const float dy = startDrag.y - endDrag.y;
+    // Dragging left turns the angle up; every full 150 dp downward climbs one turn. The drag
+    // counts in dp, times the player's turn speed.
+    const float scale = DpPerPixel(scene().Get<Input>().screen()) *
+                        scene().Get<common::Settings>().values().cameraTurnSpeed;
+    const float h = (startDrag.x - endDrag.x) * scale * kDegreesPerPixel;
+    const float dy = (startDrag.y - endDrag.y) * scale;
     const float v =
         std::floor(std::abs(dy) / kPixelsPerTurn) * 360.0f * (dy >= 0.0f ? 1.0f : -1.0f);
     camAngle += (h - currentDrag.x) + (v - currentDrag.y);
@@ -346,7 +354,7 @@ void GameController::Pinch() {
     if (a.phase == TouchPhase::Moved || b.phase == TouchPhase::Moved) {
         touchesDistance = glm::distance(a.position, b.position);
         const float d = startTouchesDistance - touchesDistance;
-        zoom += (d - usedTouchesDistance) / kPinchPixelsPerZoom;
+        zoom += (d - usedTouchesDistance) * DpPerPixel(input.screen()) / kPinchPixelsPerZoom;
         usedTouchesDistance = d;
         zoom = Clamp(zoom, -kMaxZoom, kMaxZoom);
     }

@@ -193,13 +193,22 @@ inline constexpr glm::vec2 kCounterSize{440.0f, 56.0f};
 inline constexpr glm::vec2 kCornerInset{30.0f, 24.0f};
 inline constexpr glm::vec2 kCornerButtonSize{200.0f, 84.0f};
 inline constexpr int kCornerButtonFontSize = 32;
+// A purchase (a turret built or upgraded) is felt as a tick, where vibration is on (seconds).
+inline constexpr float kPurchasePulse = 0.02f;
+// Behind the settings and the leave panel the clock crawls, as the siege's does behind its
+// panels: never 0.
+inline constexpr float kStoppedTimeScale = 0.0001f;
+inline constexpr float kRowGap = 12.0f;
 // Under each counter a line of the records: the best wave, this visit's tally.
 inline constexpr int kRecordFontSize = 22;
 inline constexpr glm::vec2 kRecordLineSize{700.0f, 34.0f};
 inline constexpr glm::vec4 kRecordColor{0.86f, 0.82f, 0.74f, 1.0f};
 inline constexpr glm::vec4 kBestColor{1.0f, 0.82f, 0.3f, 1.0f};
-inline constexpr float kTopRow = 24.0f + 56.0f + 34.0f + 12.0f;  // counters, records and a gap
-inline constexpr float kBottomRow = 24.0f + 84.0f + 12.0f;       // the buttons and a gap
+inline constexpr float kTopRow = 24.0f + 56.0f + 34.0f + kRowGap;  // counters, records and a gap
+inline constexpr float kBottomRow = 24.0f + 84.0f + kRowGap;       // the buttons and a gap
+// Settings and the game speed beside Siege and Quit (above them on a narrow screen).
+inline constexpr glm::vec2 kSettingsButtonSize{200.0f, 84.0f};
+inline constexpr glm::vec2 kSpeedButtonSize{110.0f, 84.0f};
 
 // The leave panel: over a dimmed picture, a board with this visit's tally, the best wave, every
 // visit's totals and two buttons, inside the safe area of the smallest phone held on its side.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/settings/settings.h"
 #include "platform/audio/audio.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
@@ -120,7 +121,9 @@ void BuildZombiesScene(Scene& scene) {
     match->startCredits = zt::kStartCredits;
 
     NodeHandle music = scene.CreateNode("Music");
-    music->AddComponent<AudioSource>(ZombieMusicClip(), true, true)->SetVolume(zt::kMusicVolume);
+    auto* tune = music->AddComponent<AudioSource>(ZombieMusicClip(), true, true);
+    tune->SetBus(AudioBus::Music);
+    tune->SetVolume(zt::kMusicVolume);
 
     NodeHandle marker = scene.CreateNode("SelectionMarker");
     auto* ring = marker->AddComponent<Renderable>("selection_ring");
@@ -145,6 +148,8 @@ void BuildZombiesScene(Scene& scene) {
     }
 
     scene.Get<SceneRun>().summary = [&scene] { return ZombiesSummary(scene); };
+    // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
+    scene.Get<common::Settings>();
 }
 
 std::string ZombiesSummary(Scene& scene) {

@@ -174,6 +174,58 @@ TEST_F(AudioTest, OneShotsPlayBesideTheClipAndAreReleased) {
     EXPECT_TRUE(a->isPlaying());
 }
 
+TEST_F(AudioTest, GroupsScaleTheirVoicesAndMuteSilencesAll) {
+    AudioSource* music = Source("Music", MakeSilentClip("tune", 30), true);
+    AudioSource* hit = Source("Hit", MakeSilentClip("hit", 5));
+    music->SetBus(AudioBus::Music);
+    Frames(1);
+    music->SetVolume(0.5f);
+    music->Play();
+    hit->Play();
+    hit->PlayOneShot(MakeSilentClip("twang", 5));  // a voice of its own, in the source's group
+    AudioSystem& system = scene.Get<AudioSystem>();
+    system.PlayOneShot(MakeSilentClip("tick", 5), 0.8f, 1.0f, 0.0f, AudioBus::Music);
+    // Voice ids come in order: the two sources', then the one-shots'.
+    const AudioBackend::VoiceId tune = 1, hitVoice = 2, twang = 3, tick = 4;
+    struct Case {
+        const char* name;
+        float musicVolume, effectsVolume;
+        bool muted;
+        float tune, hit, twang, tick;
+    };
+    const Case cases[] = {
+        {"full", 1.0f, 1.0f, false, 0.5f, 1.0f, 1.0f, 0.8f},
+        {"music down", 0.25f, 1.0f, false, 0.125f, 1.0f, 1.0f, 0.2f},
+        {"effects off", 0.25f, 0.0f, false, 0.125f, 0.0f, 0.0f, 0.2f},
+        {"muted", 1.0f, 1.0f, true, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"out of range and NaN", 7.0f, NAN, false, 0.5f, 0.0f, 0.0f, 0.8f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        system.SetBusVolume(AudioBus::Music, c.musicVolume);
+        system.SetBusVolume(AudioBus::Effects, c.effectsVolume);
+        system.SetMuted(c.muted);
+        EXPECT_FLOAT_EQ(silent().VolumeOf(tune), c.tune);
+        EXPECT_FLOAT_EQ(silent().VolumeOf(hitVoice), c.hit);
+        EXPECT_FLOAT_EQ(silent().VolumeOf(twang), c.twang);
+        EXPECT_FLOAT_EQ(silent().VolumeOf(tick), c.tick);
+    }
+    // The sources keep their own volumes (the rules' fades), and a change goes through the group.
+    EXPECT_FLOAT_EQ(music->volume(), 0.5f);
+    system.SetBusVolume(AudioBus::Music, 0.5f);
+    music->SetVolume(1.0f);
+    EXPECT_FLOAT_EQ(silent().VolumeOf(tune), 0.5f);
+    // A source moved to another group plays at that group's volume.
+    music->SetBus(AudioBus::Effects);
+    EXPECT_FLOAT_EQ(silent().VolumeOf(tune), 0.0f);
+    // A backend swapped in takes the voices at their heard volumes.
+    system.SetBusVolume(AudioBus::Effects, 0.5f);
+    auto fresh = std::make_unique<SilentAudioBackend>();
+    SilentAudioBackend& next = *fresh;
+    system.SetBackend(std::move(fresh));
+    EXPECT_FLOAT_EQ(next.VolumeOf(1), 0.5f);  // the tune, first again
+}
+
 // Records what reaches it, to check that sources speak only through the backend.
 /// Notes the pan each clip's voice has, by clip name.
 class PanBackend : public SilentAudioBackend {

@@ -84,6 +84,28 @@ TEST_F(OpenAlMixTest, LoudSoundsPiledUpNeverReachFullScale) {
     EXPECT_GT(m.peakDb, -2.0f) << "limited, not muted";
 }
 
+TEST_F(OpenAlMixTest, AGroupsVolumeAndTheMuteReachTheMix) {
+    AudioSource& music = Source(Tone(0.2f, 330.0f, 4.0f), 1.0f, 0.0f);
+    music.SetBus(AudioBus::Music);
+    music.Play();
+    AudioSystem& system = scene.Get<AudioSystem>();
+    Run(10);  // past the start
+    const float full = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    system.SetBusVolume(AudioBus::Music, 0.5f);
+    Run(3);  // OpenAL eases a gain change over a few milliseconds
+    const float half = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    system.SetBusVolume(AudioBus::Effects, 0.0f);  // another group changes nothing here
+    Run(3);
+    const float stillHalf = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    system.SetMuted(true);
+    Run(3);
+    const float muted = MeasureSound(Run(20), 2, mix->sampleRate()).peak;
+    EXPECT_GT(full, 0.05f);
+    EXPECT_NEAR(half / full, 0.5f, 0.02f);
+    EXPECT_NEAR(stillHalf / full, 0.5f, 0.02f);
+    EXPECT_EQ(muted, 0.0f);
+}
+
 TEST_F(OpenAlMixTest, SilenceWhenNothingPlaysAndAfterTheBackendHasGone) {
     EXPECT_EQ(MeasureSound(Run(10), 2, 48000).peak, 0.0f);
     scene.Get<AudioSystem>().SetBackend(std::make_unique<SilentAudioBackend>());

@@ -41,9 +41,10 @@ TEST(CommandLine, Defaults) {
 
 TEST(CommandLine, EveryFlag) {
     const CommandLine cl =
-        Parse({"--headless", "--scene", "siege", "--seed", "42", "--frames=300", "--dt", "0.02",
-               "--script", "in.json", "--dump=out.json", "--hash", "--autoplay", "play", "--screen",
-               "800x600", "--dpi", "403"});
+        Parse({"--headless",      "--scene", "siege",      "--seed",   "42",
+               "--frames=300",    "--dt",    "0.02",       "--script", "in.json",
+               "--dump=out.json", "--hash",  "--autoplay", "play",     "--screen",
+               "800x600",         "--dpi",   "403",        "--speed",  "2"});
     ASSERT_TRUE(cl.ok()) << cl.error;
     const HostOptions& o = cl.options;
     EXPECT_TRUE(o.headless);
@@ -63,6 +64,8 @@ TEST(CommandLine, EveryFlag) {
     EXPECT_EQ(o.screenHeight, 600);
     EXPECT_EQ(o.screenDpi, 403.0f);
     EXPECT_EQ(Parse({}).options.screenDpi, 0.0f) << "the device's own density by default";
+    EXPECT_EQ(o.speed, 2);
+    EXPECT_EQ(Parse({}).options.speed, 1);
 
     EXPECT_EQ(Parse({"--seconds", "2.5"}).options.seconds, 2.5);
     EXPECT_TRUE(Parse({"--help"}).help);
@@ -107,6 +110,10 @@ TEST(CommandLine, BadFlagsNameTheProblem) {
         {{"--dt", "1e-400"}, "--dt: \"1e-400\" is not a number"},
         {{"--dpi", "dense"}, "--dpi: \"dense\" is not a density in pixels per inch"},
         {{"--dpi", "3"}, "50 to 1200"},
+        {{"--speed", "0"}, "--speed: \"0\" is not a game speed, 1 to 4"},
+        {{"--speed", "5"}, "is not a game speed, 1 to 4"},
+        {{"--speed", "1.5"}, "--speed: \"1.5\" is not a game speed"},
+        {{"--speed"}, "--speed needs a value"},
     };
     for (const Case& c : cases) {
         std::string joined;
@@ -157,8 +164,9 @@ TEST(CommandLine, HelpListsScenesAndModes) {
     EXPECT_NE(help.find("demo, siege"), std::string::npos);
     EXPECT_NE(help.find("siege: idle, play"), std::string::npos);
     EXPECT_NE(help.find("; default siege)"), std::string::npos);
-    for (const char* flag : {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt",
-                             "--script", "--dump", "--hash", "--autoplay", "--dpi", "--help"}) {
+    for (const char* flag :
+         {"--headless", "--scene", "--seed", "--seconds", "--frames", "--dt", "--script", "--dump",
+          "--hash", "--autoplay", "--dpi", "--speed", "--help"}) {
         EXPECT_NE(help.find(flag), std::string::npos) << flag;
     }
 }

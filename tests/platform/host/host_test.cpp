@@ -204,6 +204,79 @@ TEST_F(HostTest, OpenRefusesBadScriptsAndScenes) {
     EXPECT_EQ(error, "no scene named \"castle\"");
 }
 
+// ---- Game speed ----
+
+// Turns the game to 2x in frame 3, stops its clock in frame 9 and starts it again in frame 12,
+// noting every frame's number, frame time and whether the tap was down.
+struct PaceLog {
+    std::vector<uint64_t> frames;
+    std::vector<float> deltas;
+    std::vector<uint64_t> downFrames;
+    int speedAtStart = 0;
+};
+PaceLog gPace;
+
+class Pacer : public Component {
+public:
+    HK_COMPONENT(Pacer)
+    void Start() override { gPace.speedAtStart = scene().clock().speed; }
+    void Update() override {
+        Clock& clock = scene().clock();
+        gPace.frames.push_back(clock.frameCount);
+        gPace.deltas.push_back(clock.deltaTime);
+        if (scene().Get<Input>().GetMouseButtonDown(0))
+            gPace.downFrames.push_back(clock.frameCount);
+        if (clock.frameCount == 3) clock.speed = 2;
+        if (clock.frameCount == 9) clock.timeScale = 0.0001f;
+        if (clock.frameCount == 12) clock.timeScale = 1.0f;
+    }
+};
+
+TEST_F(HostTest, AFasterGameRunsMoreOfTheSameFramesEachRealFrame) {
+    gPace = PaceLog{};
+    HostOptions o;
+    o.scene = "paced";
+    o.frames = 20;
+    o.dt = 0.25;
+    o.scriptPath = WriteScript(R"([{"frame": 6, "tap": {"x": 10, "y": 10}}])");
+    const SceneCatalog scenes = {
+        {"paced", [](Scene& s) { s.CreateNode("Pacer")->AddComponent<Pacer>(); }, {}}};
+    std::string error;
+    auto host = Host::Open(o, scenes, &error);
+    ASSERT_TRUE(host) << error;
+    std::vector<uint64_t> perRealFrame;
+    uint64_t before = 0;
+    while (host->Frame(o.dt)) {
+        perRealFrame.push_back(host->framesRun() - before);
+        before = host->framesRun();
+    }
+    perRealFrame.push_back(host->framesRun() - before);
+    // 1x, then two a real frame from frame 3 on, one while the clock is stopped (frames 10 to 12),
+    // two again once it runs; the budget counts the game's frames and ends on the 20th exactly.
+    EXPECT_EQ(perRealFrame, (std::vector<uint64_t>{1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 2, 1}));
+    EXPECT_EQ(host->framesRun(), 20u);
+    EXPECT_EQ(host->realFramesRun(), perRealFrame.size());
+    ASSERT_EQ(gPace.frames.size(), 20u);
+    for (size_t i = 0; i < gPace.frames.size(); ++i) {
+        EXPECT_EQ(gPace.frames[i], i + 1);
+        // Every frame takes the real frame's whole time: the steps are those of 1x.
+        EXPECT_FLOAT_EQ(gPace.deltas[i], i >= 9 && i <= 11 ? 0.25f * 0.0001f : 0.25f) << i;
+    }
+    EXPECT_EQ(gPace.downFrames, std::vector<uint64_t>{6}) << "scripts count the game's frames";
+    EXPECT_EQ(gPace.speedAtStart, 1);
+    host->Finish();
+
+    // --speed starts the first scene at that speed.
+    gPace = PaceLog{};
+    o.speed = 3;
+    o.scriptPath.clear();
+    host = Host::Open(o, scenes, &error);
+    ASSERT_TRUE(host) << error;
+    host->Frame(o.dt);
+    EXPECT_EQ(gPace.speedAtStart, 3);
+    EXPECT_EQ(host->framesRun(), 3u);
+}
+
 // ---- Scene switches ----
 
 // A scene that asks for `target` in frame `askAt`, and notes what it saw.

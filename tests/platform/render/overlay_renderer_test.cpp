@@ -204,6 +204,28 @@ TEST_F(OverlayGeometryTest, ASliderFillsToItsValue) {
     EXPECT_NE(half.back().color, full.back().color) << "the fill warms as it rises";
 }
 
+TEST_F(OverlayGeometryTest, ASliderThePlayerSetsHasAGrooveAndAKnobInsideItsRectangle) {
+    Node& s = Element("Volume", {400, 300}, {300, 100});
+    auto* slider = s.AddComponent<UiSlider>();
+    slider->value = 0.25f;
+    const auto low = Build();
+    slider->value = 0.75f;
+    const auto high = Build();
+    ASSERT_EQ(low.size(), 18u) << "track, fill and knob";
+    // Vertices 0-5 the track, 6-11 the fill, 12-17 the knob.
+    auto spanY = [](const std::vector<UiVertex>& v, std::size_t from) {
+        float lo = 1e9f, hi = -1e9f;
+        for (std::size_t i = from; i < from + 6; ++i) {
+            lo = std::min(lo, v[i].position.y);
+            hi = std::max(hi, v[i].position.y);
+        }
+        return hi - lo;
+    };
+    EXPECT_LT(spanY(low, 0), 0.4f * 100.0f) << "a groove, not a bar";
+    EXPECT_LE(spanY(low, 12), 100.0f) << "the knob fits the fingertip-high rectangle";
+    EXPECT_EQ(low[6].color, high[6].color) << "a setting's fill is one colour at any value";
+}
+
 TEST_F(OverlayGeometryTest, TheWarningFrameDrawsOnlyAlongTheEdges) {
     Node& f = *scene.CreateNode("WarningBorder", root);
     f.AddComponent<UiRect>()->Stretch();

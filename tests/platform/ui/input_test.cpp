@@ -310,6 +310,32 @@ TEST(ScreenDensity, MillimetresFromTheDpiOrFromLayoutPoints) {
     }
 }
 
+TEST(ScreenDensity, DragsAreMeasuredInDpOfTheReferenceDensity) {
+    struct Case {
+        const char* name;
+        float dpiScale, dpi;
+        float dpPerPixel;
+    };
+    const Case cases[] = {
+        {"at the reference density a pixel is a dp", 1.0f, 160.0f, 1.0f},
+        {"a plain screen of unknown density", 1.0f, 0.0f, 1.0f},
+        {"a phone browser at 2.6 device pixels a CSS pixel", 2.6f, 416.0f, 160.0f / 416.0f},
+        {"a phone that reports its glass", 1.0f, 403.0f, 160.0f / 403.0f},
+        {"a dense laptop without a dpi: a layout point a dp", 2.0f, 0.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(1000, 1000, c.dpiScale);
+        screen.dpi = c.dpi;
+        EXPECT_FLOAT_EQ(DpPerPixel(screen), c.dpPerPixel);
+    }
+    // Exactly 1 where the figures were written: a game multiplying by it changes no bit there.
+    Screen reference(1920, 1080);
+    reference.dpi = kReferenceDpi;
+    EXPECT_EQ(DpPerPixel(reference), 1.0f);
+    EXPECT_EQ(DpPerPixel(Screen(1920, 1080)), 1.0f);
+}
+
 TEST_F(InputTest, ClaimedFingersAreNeverShared) {
     const int a = input.ClaimFinger();
     const int b = input.ClaimFinger();

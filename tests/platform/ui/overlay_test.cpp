@@ -653,14 +653,23 @@ TEST_F(OverlayTest, SliderFollowsThePointerWhileHeld) {
     input.PushMouseButton(true);
     Frame();
     EXPECT_FLOAT_EQ(slider->value, 0.25f);
+    EXPECT_TRUE(overlay.IsDraggingSlider());
     input.PushPointerMoved({400, 10});  // beyond the end: clamped, even off the slider
     Frame();
     EXPECT_FLOAT_EQ(slider->value, 1.0f);
+    EXPECT_TRUE(overlay.IsDraggingSlider()) << "the press stays the slider's off its end";
     input.PushMouseButton(false);
     input.PushPointerMoved({100, 10});
     Frame();
+    EXPECT_FALSE(overlay.IsDraggingSlider());
     Frame();
     EXPECT_FLOAT_EQ(slider->value, 1.0f);
+    input.PushPointerMoved({100, 300});  // a press elsewhere is no slider's
+    input.PushMouseButton(true);
+    Frame();
+    EXPECT_FALSE(overlay.IsDraggingSlider());
+    input.PushMouseButton(false);
+    Frame();
     EXPECT_EQ(changes, (std::vector<float>{0.25f, 1.0f}));
 
     slider->interactable = false;

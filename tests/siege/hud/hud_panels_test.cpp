@@ -1,4 +1,5 @@
 // The siege HUD's looks around its panels: the play controls put away under every panel, the
+// speed button and the settings opened over the pause panel, the
 // warning's notice that fades and leaves the game-over screen, the upgrade cards with levels,
 // prices and what the gold cannot pay, and the game-over result with the best time.
 
@@ -59,7 +60,7 @@ TEST_F(HudPanelsTest, NoPlayControlShowsThroughAPanel) {
         ASSERT_TRUE(Shown("BoilingOilButton"));
         c.show(s);
         for (const char* control :
-             {"BoilingOilButton", "OilBack", "PauseButton", "UpgradesButton"}) {
+             {"BoilingOilButton", "OilBack", "PauseButton", "UpgradesButton", "SpeedButton"}) {
             EXPECT_FALSE(Shown(control)) << control;
         }
         EXPECT_TRUE(Shown("GoldText")) << "the counters stay over the panels";
@@ -67,6 +68,32 @@ TEST_F(HudPanelsTest, NoPlayControlShowsThroughAPanel) {
         EXPECT_TRUE(Shown("BoilingOilButton"));
         EXPECT_TRUE(Shown("UpgradesButton"));
     }
+}
+
+TEST_F(HudPanelsTest, TheSpeedButtonDoublesTheMatchAndAPanelHoldsItAtItsOwnPace) {
+    Clock& clock = s.scene.clock();
+    Overlay& overlay = s.scene.Get<Overlay>();
+    auto press = [&](const char* button) {
+        ASSERT_TRUE(overlay.PressButtonByName(button)) << button;
+        s.Frames(3);
+    };
+    press("SpeedButton");
+    EXPECT_EQ(clock.speed, 2);
+    EXPECT_EQ(clock.FramesPerRealFrame(), 2);
+    EXPECT_EQ(s.Find("SpeedButton")->FindChild("Caption")->GetComponent<UiText>()->text, "2\u00d7");
+    press("PauseButton");
+    EXPECT_EQ(clock.FramesPerRealFrame(), 1) << "the stopped clock is never hurried";
+    press("PauseSettingsButton");
+    EXPECT_TRUE(Shown("SettingsPanel"));
+    EXPECT_FALSE(Shown("ResumeButton")) << "the pause panel gives way to the settings";
+    press("SettingsBackButton");
+    EXPECT_TRUE(Shown("ResumeButton")) << "and is there again after them";
+    press("ResumeButton");
+    EXPECT_EQ(clock.FramesPerRealFrame(), 2) << "the match's speed again";
+    s.controller->Restart();
+    EXPECT_EQ(clock.speed, 2) << "a new match keeps the player's speed";
+    press("SpeedButton");
+    EXPECT_EQ(clock.speed, 1);
 }
 
 TEST_F(HudPanelsTest, TheWarningNoticeSaysWhatHappenedThenFadesAndLeavesTheGameOver) {

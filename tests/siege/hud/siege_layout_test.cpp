@@ -1,9 +1,10 @@
 // The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
 // instructions, play with and without the panic warning, each first-time hint on its card, the
-// pause and upgrades panels and the game over with its tally. Every control and text stays on
-// screen and clear of the advert banner's strip, no caption wraps or touches its button's edges,
-// nothing overlaps, and on a phone every button is at least 9 mm tall.
+// pause, upgrades and settings panels (with and without the vibration switch) and the game over
+// with its tally. Every control and text stays on screen and clear of the advert banner's strip,
+// no caption wraps or touches its button's edges, nothing overlaps, and on a phone every button
+// is at least 9 mm tall.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "common/hud/first_hints.h"
 #include "layout_check.h"
 #include "siege/hud/siege_hints.h"
+#include "platform/services/haptics.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -38,6 +40,14 @@ void ShowHint(SiegeScene& s, int index) {
     ASSERT_EQ(hints.shownHint(), index);
 }
 
+/// A device with a vibration motor: the settings panel offers its switch.
+void GiveAMotor(Scene& scene) {
+    struct Motor : HapticsDevice {
+        void Pulse(int) override {}
+    };
+    scene.Get<Haptics>().SetDevice(std::make_shared<Motor>());
+}
+
 const State kStates[] = {
     {"playing", [](SiegeScene&) {}},
     {"warning", [](SiegeScene& m) { m.controller->DisplayWarning(); }},
@@ -48,6 +58,17 @@ const State kStates[] = {
      [](SiegeScene& s) {
          s.controller->SpiderDied(123456);
          Open(s, "UpgradesButton");
+     }},
+    {"settings from the pause panel",
+     [](SiegeScene& s) {
+         Open(s, "PauseButton");
+         Open(s, "PauseSettingsButton");
+     }},
+    {"settings with the vibration switch",
+     [](SiegeScene& s) {
+         GiveAMotor(s.scene);
+         Open(s, "PauseButton");
+         Open(s, "PauseSettingsButton");
      }},
     {"game over after a warning",
      [](SiegeScene& s) {
@@ -116,12 +137,17 @@ TEST(SiegeLayout, APhonesNotchAndGestureStripAreKeptClearToo) {
 
 TEST_P(SiegeLayoutTest, TheMenuFitsTheScreen) {
     const layout_check::Device& device = GetParam();
-    SiegeScene s(7, "layout.json");
-    s.scene.Get<Input>().SetScreen(layout_check::ScreenOf(device));
-    s.Frames(3);
-    const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
-    EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
-    EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+    for (const bool settings : {false, true}) {
+        SCOPED_TRACE(settings ? "settings from the menu" : "the menu");
+        SiegeScene s(7, "layout.json");
+        s.scene.Get<Input>().SetScreen(layout_check::ScreenOf(device));
+        GiveAMotor(s.scene);
+        s.Frames(3);
+        if (settings) Open(s, "SettingsButton");
+        const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
+        EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
+        EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+    }
 }
 
 std::string DeviceName(const ::testing::TestParamInfo<layout_check::Device>& info) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <string>
 
+#include "common/settings/settings.h"
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/core/text_format.h"
@@ -169,6 +170,79 @@ TEST_F(CameraControlTest, AFingerTouchingDownWhileTheOtherMovesRestartsThePinchW
     Finger(TouchPhase::Moved, a + glm::vec2(200, 0), 1);
     s.Frames(1);
     EXPECT_NEAR(s.Float("zoom"), -2.0f, 1e-4f);  // measured from the 150 of the touch-down
+}
+
+TEST_F(CameraControlTest, GesturesOfOneLengthActAlikeAtEveryDensityTimesTheTurnSpeed) {
+    // The figures above are in dp: pixels at 160 dpi. A browser's CSS pixel on a phone is a dp,
+    // so 40 CSS pixels are 40 dp at any device pixel ratio.
+    struct Case {
+        const char* name;
+        float dpi;  // 0: not known, a pixel a dp
+        float turnSpeed;
+        float degrees;  // for 40 dp sideways
+    };
+    const Case cases[] = {
+        {"reference density", 160.0f, 1.0f, 20.0f}, {"unknown density", 0.0f, 1.0f, 20.0f},
+        {"phone at 2.6x", 416.0f, 1.0f, 20.0f},     {"phone at 3x", 480.0f, 1.0f, 20.0f},
+        {"twice the speed", 416.0f, 2.0f, 40.0f},   {"half the speed", 160.0f, 0.5f, 10.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(1920, 1080);
+        screen.dpi = c.dpi;
+        input.SetScreen(screen);
+        s.scene.Get<common::Settings>().SetCameraTurnSpeed(c.turnSpeed, false);
+        const float px = c.dpi > 0.0f ? c.dpi / 160.0f : 1.0f;  // pixels a dp
+
+        // 4.9 dp is still a tap; 5 dp drags.
+        Press(centre);
+        MoveTo(centre + glm::vec2(4.9f * px, 0));
+        EXPECT_FALSE(Dragging());
+        MoveTo(centre + glm::vec2(5.0f * px, 0));
+        EXPECT_TRUE(Dragging());
+        Release(centre + glm::vec2(5.0f * px, 0));
+
+        const float bearing = Bearing();
+        Press(centre);
+        MoveTo(centre + glm::vec2(10.0f * px, 0));
+        MoveTo(centre + glm::vec2(40.0f * px, 8.0f * px));
+        EXPECT_NEAR(DeltaAngle(bearing, Bearing()), c.degrees, 1e-2f);
+        EXPECT_NEAR(s.CameraPosition().y, 47.0f - 2.0f * c.turnSpeed, 1e-3f);  // 8 dp up
+        Release(centre + glm::vec2(40.0f * px, 8.0f * px));
+
+        // A pinch spread by 50 dp comes 1 unit nearer, whatever the turn speed.
+        const glm::vec2 a(700, 540);
+        Finger(TouchPhase::Began, a, 0);
+        Finger(TouchPhase::Began, a + glm::vec2(100, 0), 1);
+        s.Frames(1);
+        Finger(TouchPhase::Moved, a + glm::vec2(100 + 50.0f * px, 0), 1);
+        s.Frames(1);
+        EXPECT_NEAR(s.Float("zoom"), -1.0f, 1e-4f);
+        Finger(TouchPhase::Ended, a, 0);
+        Finger(TouchPhase::Ended, a + glm::vec2(100 + 50.0f * px, 0), 1);
+        s.Frames(2);
+        s.controller->Restart();
+    }
+}
+
+TEST_F(CameraControlTest, ADragOnASettingsSliderTurnsNothing) {
+    NodeHandle canvas = s.Find("Overlay")->handle();
+    NodeHandle n = s.scene.CreateNode("Volume", canvas);
+    auto* rect = n->AddComponent<UiRect>();
+    rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(0.0f);
+    rect->anchoredPosition = glm::vec2(600, 400);
+    rect->sizeDelta = glm::vec2(600, 100);
+    n->AddComponent<UiSlider>();
+    const glm::vec2 on = rect->rect().center();
+    const float bearing = Bearing();
+    Press(on);
+    MoveTo(on + glm::vec2(20, 0));
+    MoveTo(on + glm::vec2(200, 30));
+    EXPECT_FALSE(Dragging());
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 0.0f, 1e-4f);
+    EXPECT_NEAR(s.CameraPosition().y, 47.0f, 1e-4f);
+    EXPECT_GT(n->GetComponent<UiSlider>()->value, 0.5f) << "the slider took the drag";
+    Release(on + glm::vec2(200, 30));
 }
 
 TEST_F(CameraControlTest, BehindAStoppedClockDragsAndPinchesActInFullAndKeysAtItsPace) {

@@ -1,21 +1,26 @@
 // The siege's feedback leaves the rules alone: a hurt spider flashes while its fields stay the
 // rules' own; a kill leaves a puff of dust and its pay floating up, both gone soon, and the
 // match's own random draws as they would have been; a pour shakes the picture (not behind a
-// stopped clock) and splashes for looks only; a purchase makes its card and the gold pulse.
+// stopped clock) and splashes for looks only; a purchase makes its card and the gold pulse; and
+// where vibration is on a purchase, a pour, a fallen bowman and the game over are felt.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/settings/settings.h"
 #include "platform/core/math.h"
 #include "platform/core/random.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/render/hit_flash.h"
+#include "platform/services/haptics.h"
 #include "platform/ui/camera_shake.h"
 #include "platform/ui/floating_label.h"
 #include "platform/ui/ui_pulse.h"
+#include "siege/defenders/upgrade_zone.h"
 #include "siege/scene/siege_feedback.h"
 #include "siege/scene/spider_templates.h"
+#include "siege/scene/tuning.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -63,6 +68,50 @@ TEST_F(SiegeFeedbackTest, AKillLeavesAPuffAndItsPayFloatingUpThenBothGo) {
     s.Run(2.0f);
     EXPECT_EQ(Count("DeathPuff"), puffs);
     EXPECT_EQ(Count("FloatingLabel"), 0);
+}
+
+TEST(SiegeFeedback, TheMomentsToFeelPulseWhereVibrationIsOnAndNowhereElse) {
+    for (const bool vibration : {true, false}) {
+        SCOPED_TRACE(vibration ? "vibration on" : "vibration off");
+        SiegeScene s(11, vibration ? "feel-on.json" : "feel-off.json");
+        s.scene.Get<common::Settings>().SetVibration(vibration);
+        s.BeginMatch();
+        s.Frames(2);
+        const std::vector<float>& felt = s.scene.Get<Haptics>().requested();
+        auto feltSince = [&](size_t before) {
+            return std::vector<float>(felt.begin() + static_cast<std::ptrdiff_t>(before),
+                                      felt.end());
+        };
+        auto expect = [&](size_t before, float pulse, const char* what) {
+            EXPECT_EQ(feltSince(before),
+                      vibration ? std::vector<float>{pulse} : std::vector<float>{})
+                << what;
+        };
+        ASSERT_TRUE(felt.empty()) << "nothing before the first moment";
+
+        size_t before = felt.size();
+        s.controller->SpiderDied(100);
+        s.controller->AddBowman();
+        s.Frames(2);
+        expect(before, tuning::kPurchasePulse, "a purchase");
+
+        before = felt.size();
+        s.controller->SpawnBoilingOil();
+        s.Frames(2);
+        expect(before, tuning::kPourPulse, "a pour of oil");
+
+        before = felt.size();
+        s.tower->GetUpgradeZone(4)->GetComponent<UpgradeZone>()->KillBowman(0);
+        s.Frames(2);
+        expect(before, tuning::kDefenderLostPulse, "a fallen bowman");
+
+        before = felt.size();
+        s.controller->GameOver(0);
+        s.Frames(2);
+        expect(before, tuning::kGameOverPulse, "the game over");
+        s.Frames(30);
+        EXPECT_EQ(feltSince(before).size(), vibration ? 1u : 0u) << "once for a game over";
+    }
 }
 
 TEST(SiegeFeedback, AKillsPuffLeavesTheMatchsOwnDrawsAlone) {

@@ -1,7 +1,8 @@
 // The zombie defence's overlay on every screen the game is checked on: the wave and credit
-// counters with the records under them, Siege and Quit, each first-time hint on its card, the
-// leave panel, and the build and upgrade panels opened beside placements all over the picture, each
-// inside the safe area, clear of each other, with unwrapped captions and, on a phone,
+// counters with the records under them, Siege, Settings, the game speed and Quit, each first-time
+// hint on its card, the leave panel, the build and upgrade panels opened beside placements all
+// over the picture, and the settings panel with and without its vibration switch, each inside
+// the safe area, clear of each other, with unwrapped captions and, on a phone,
 // fingertip-high buttons.
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 
 #include "common/hud/first_hints.h"
 #include "platform/physics/physics.h"
+#include "platform/services/haptics.h"
 #include "zombies/scene/zombie_scene.h"
 #include "zombies/scene/zombie_tally.h"
 #include "zombies/turrets/turret.h"
@@ -181,6 +183,29 @@ TEST(ZombieLayoutTest, EveryControlFitsOnEveryScreen) {
         placements.back().first->child(1)->GetComponent<Turret>()->upgradeLevel = 6;
         z.Frames(2);
         EXPECT_EQ(z.Problems(), "") << "upgrade panel at the top level";
+    }
+}
+
+TEST(ZombieLayoutTest, TheSettingsFitOnEveryScreenAndStopTheClock) {
+    struct Motor : HapticsDevice {
+        void Pulse(int) override {}
+    };
+    for (const layout_check::Device& device : layout_check::kDevices) {
+        for (const bool motor : {false, true}) {
+            SCOPED_TRACE(testing::Message() << device.name << (motor ? ", with" : ", without")
+                                            << " a vibration motor");
+            ZombieLayout z(device);
+            if (motor) z.scene.Get<Haptics>().SetDevice(std::make_shared<Motor>());
+            z.Press("SettingsButton");
+            ASSERT_TRUE(z.Shown("SettingsPanel"));
+            EXPECT_EQ(z.Shown("VibrationRow"), motor);
+            EXPECT_EQ(z.Problems(), "");
+            EXPECT_LT(z.scene.clock().timeScale, 0.001f) << "the defence waits behind them";
+            z.Press("SettingsBackButton");
+            EXPECT_FALSE(z.Shown("SettingsPanel"));
+            EXPECT_EQ(z.scene.clock().timeScale, 1.0f);
+            EXPECT_EQ(z.Problems(), "") << "back to the play";
+        }
     }
 }
 

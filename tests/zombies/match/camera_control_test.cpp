@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "common/settings/settings.h"
 #include "zombies/zombie_fixtures.h"
 
 namespace hk::zombies {
@@ -128,6 +129,54 @@ TEST_F(CameraControlTest, ThreeFingersNeitherOrbitNorPinch) {
     EXPECT_FLOAT_EQ(camAngle(), 0.0f);
     EXPECT_FLOAT_EQ(zoom(), 0.0f);
     EXPECT_FALSE(dragging());
+}
+
+TEST_F(CameraControlTest, DragsOfOneLengthTurnAlikeAtEveryDensityTimesTheTurnSpeed) {
+    // The figures are in dp (pixels at 160 dpi); a phone browser's CSS pixel is one.
+    struct Case {
+        const char* name;
+        float dpi, turnSpeed;
+        float sideways;  // degrees for 80 dp to the left
+    };
+    const Case cases[] = {{"reference density", 160.0f, 1.0f, 10.0f},
+                          {"unknown density", 0.0f, 1.0f, 10.0f},
+                          {"phone at 2.6x", 416.0f, 1.0f, 10.0f},
+                          {"phone at 3x", 480.0f, 1.0f, 10.0f},
+                          {"twice the speed", 480.0f, 2.0f, 20.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen(1920, 1080);
+        screen.dpi = c.dpi;
+        m.input().SetScreen(screen);
+        m.scene.Get<common::Settings>().SetCameraTurnSpeed(c.turnSpeed, false);
+        const float px = c.dpi > 0.0f ? c.dpi / 160.0f : 1.0f;
+        const float before = camAngle();
+        Press(kCentre);
+        MoveTo(kCentre + glm::vec2(0, 10.0f * px));  // 10 dp is still a tap
+        EXPECT_FALSE(dragging());
+        MoveTo(kCentre - glm::vec2(80.0f * px, 0));
+        EXPECT_NEAR(camAngle() - before, c.sideways, 1e-3f);
+        // A whole turn of the spiral every 150 dp downward, or 75 at twice the speed.
+        MoveTo(kCentre - glm::vec2(80.0f * px, 150.0f * px / c.turnSpeed));
+        EXPECT_NEAR(camAngle() - before, c.sideways + 360.0f, 1e-3f);
+        Release();
+        Drag(kCentre, kCentre + glm::vec2(80.0f * px, 150.0f * px / c.turnSpeed));  // and back
+        EXPECT_NEAR(camAngle(), before, 1e-3f);
+
+        // A pinch 400 dp together zooms out a unit.
+        m.input().PushTouch(0, TouchPhase::Began, kCentre - glm::vec2(300.0f * px, 0));
+        m.input().PushTouch(1, TouchPhase::Began, kCentre + glm::vec2(300.0f * px, 0));
+        m.Frame();
+        m.input().PushTouch(0, TouchPhase::Moved, kCentre - glm::vec2(100.0f * px, 0));
+        m.input().PushTouch(1, TouchPhase::Moved, kCentre + glm::vec2(100.0f * px, 0));
+        m.Frame();
+        EXPECT_NEAR(zoom(), 1.0f, 1e-4f);
+        m.input().PushTouch(0, TouchPhase::Ended, kCentre - glm::vec2(100.0f * px, 0));
+        m.input().PushTouch(1, TouchPhase::Ended, kCentre + glm::vec2(100.0f * px, 0));
+        m.Frames(2);
+        m.input().PushWheel({0.0f, 2.0f});  // back to 0
+        m.Frame();
+    }
 }
 
 // ---- Pinch ----

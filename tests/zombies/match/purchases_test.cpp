@@ -1,13 +1,17 @@
 // Selecting placements and turrets by tapping them, and the purchases the panels make: builds,
-// upgrades and sales with their prices, refunds and refusals, and the panels following along.
+// upgrades and sales with their prices, refunds and refusals, the panels following along, and a
+// purchase felt where vibration is on.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/settings/settings.h"
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
+#include "platform/services/haptics.h"
 #include "platform/ui/overlay.h"
+#include "zombies/scene/tuning.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
@@ -281,6 +285,30 @@ TEST_F(PurchasesTest, SellingRefundsHalfOfAllSpent) {
         // Empty again: a tap selects it for building.
         m->TapOn(*first);
         EXPECT_EQ(selectedPlacement(), first);
+    }
+}
+
+TEST_F(PurchasesTest, ABuildOrAnUpgradeIsFeltWhereVibrationIsOnASaleOrAKillIsNot) {
+    for (const bool vibration : {true, false}) {
+        SCOPED_TRACE(vibration ? "vibration on" : "vibration off");
+        Start(200);
+        m->scene.Get<common::Settings>().SetVibration(vibration);
+        const std::vector<float>& felt = m->scene.Get<Haptics>().requested();
+        const std::vector<float> tick =
+            vibration ? std::vector<float>{tuning::kPurchasePulse} : std::vector<float>{};
+        BuildOn(first, &GameController::SpawnMachineGun);
+        EXPECT_EQ(felt, tick) << "a build";
+        m->TapOn(*first);
+        m->match->UpgradeTurret();
+        m->Frame();
+        EXPECT_EQ(felt.size(), 2 * tick.size()) << "an upgrade";
+        m->match->AddCredits(5);  // a kill's pay
+        m->Frame();
+        m->TapOn(*first);
+        m->match->RemoveTurret();  // a sale
+        m->Frame();
+        m->Frame();
+        EXPECT_EQ(felt.size(), 2 * tick.size()) << "credits coming in are not felt";
     }
 }
 
