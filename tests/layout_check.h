@@ -2,7 +2,7 @@
 // Layout check for an overlay: walks every active control and text under one overlay root and
 // reports what a player would trip over on that screen, one line per fault:
 //   - a control or text outside the screen (or the safe area, when one is given);
-//   - a control or text over a strip that must stay clear (the advert banner's);
+//   - a control or text over a strip that must stay clear (the advert banner's, and its band);
 //   - on a phone, a control less than `minControlMm` tall;
 //   - a text that overflows its own box, a button caption that the layout wraps (it breaks
 //     mid-phrase: captions break only where their author put a '\n') or that comes closer to its
@@ -109,6 +109,17 @@ inline std::string Text(const Rect& r) {
 }
 
 /// The full-width strip of the advert banner while it is drawn, or an empty rect.
+/// The band round the banner that takes presses and does nothing with them: nothing of the game
+/// may stand there either.
+inline Rect BannerGuard(Scene& scene) {
+    Rect guard;
+    scene.ForEachNode([&](Node& n) {
+        if (n.name != "AdGuard" || !n.activeInHierarchy()) return;
+        if (const auto* r = n.GetComponent<UiRect>()) guard = r->rect();
+    });
+    return guard;
+}
+
 inline Rect BannerStrip(Scene& scene) {
     Rect strip;
     scene.ForEachNode([&](Node& n) {
@@ -122,13 +133,15 @@ inline Rect BannerStrip(Scene& scene) {
     return strip;
 }
 
-/// The rules for the scene's screen on that device: its banner strip kept clear, and on a phone
-/// the controls' height in millimetres.
+/// The rules for the scene's screen on that device: its banner strip and band kept clear, and on a
+/// phone the controls' height in millimetres.
 inline Rules RulesFor(Scene& scene, const Device& device) {
     Rules rules;
     const Screen& s = hk::ScreenOf(scene);
     rules.screen = Rect{{0.0f, 0.0f}, {static_cast<float>(s.width), static_cast<float>(s.height)}};
     if (const Rect strip = BannerStrip(scene); strip.size.y > 0.0f) rules.keepClear = {strip};
+    if (const Rect guard = BannerGuard(scene); guard.size.y > 0.0f)
+        rules.keepClear.push_back(guard);
     if (device.phone) rules.pixelsPerMm = PixelsPerMillimetre(s);
     return rules;
 }

@@ -11,7 +11,8 @@
 // music. A voice playing a clip that does not loop stops once it has played length / pitch real
 // seconds; a looping one plays until stopped. The backend advances in the audio system's
 // BeginFrame by the frame's real (unscaled) seconds, so a clip started in a frame first advances
-// in the next one. A source whose node becomes inactive or is destroyed stops.
+// in the next one. A source whose node becomes inactive or is destroyed stops. A kept scene's
+// sounds hold where they are until it comes back.
 //
 // Groups: every sound belongs to a group of the mix, effects or music, and each group has a
 // volume, with one switch that mutes them all (the player's settings). A voice is heard at its
@@ -104,6 +105,10 @@ public:
     virtual float PlaybackTime(VoiceId voice) const = 0;
     /// Lets `realSeconds` of real time pass.
     virtual void Advance(float realSeconds) = 0;
+    /// Holds every sound where it is while the scene is kept (Scene::Suspend), and lets them go
+    /// on from there. A backend whose time only moves by Advance holds still by itself.
+    virtual void Suspend() {}
+    virtual void Resume() {}
 };
 
 /// Keeps every voice's state and plays nothing.
@@ -231,6 +236,8 @@ public:
 
     void BeginFrame() override;
     void EndOfFrame() override;
+    void OnSuspend() override { backend_->Suspend(); }
+    void OnResume() override { backend_->Resume(); }
 
 private:
     friend class AudioSource;

@@ -127,6 +127,7 @@ struct OpenAlBackend::Impl {
     std::unordered_map<const AudioClip*, Buffer> buffers;
     std::vector<VoiceId> queued;
     std::vector<VoiceId> waiting;  // voices that may be Waiting (checked at each flush)
+    std::vector<ALuint> held;      // sources paused while the scene is kept
     uint64_t serial = 0;
 
     void MakeCurrent() const {
@@ -620,6 +621,26 @@ void OpenAlBackend::Advance(float realSeconds) {
             v.clip.reset();
         }
     }
+}
+
+void OpenAlBackend::Suspend() {
+    Impl& m = *impl_;
+    if (!m.held.empty()) return;
+    m.MakeCurrent();
+    for (const auto& [id, v] : m.voices) {
+        if (v.state == Impl::State::OnSource && m.SourceState(v.source) == AL_PLAYING)
+            m.held.push_back(v.source);
+    }
+    if (!m.held.empty()) alSourcePausev(static_cast<ALsizei>(m.held.size()), m.held.data());
+}
+
+void OpenAlBackend::Resume() {
+    Impl& m = *impl_;
+    if (m.held.empty()) return;
+    m.MakeCurrent();
+    // Together, so layers paused together stay in step.
+    alSourcePlayv(static_cast<ALsizei>(m.held.size()), m.held.data());
+    m.held.clear();
 }
 
 void OpenAlBackend::FlushPlays() {

@@ -91,6 +91,10 @@ public:
     float PlaybackTime(VoiceId voice) const override;
     /// Starts queued plays, returns finished voices' sources to the pool and notices a lost device.
     void Advance(float realSeconds) override;
+    /// Pauses every sound playing on a source (a device of its own plays on in real time), and
+    /// plays those on again.
+    void Suspend() override;
+    void Resume() override;
 
     /// Starts every play queued since the last flush with a single call.
     void FlushPlays();

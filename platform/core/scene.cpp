@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/log.h"
 #include "platform/core/random.h"
 #include "platform/core/routine_scheduler.h"
 
@@ -188,6 +189,10 @@ SceneSystem* Scene::SystemOf(std::type_index type) const {
 // ---- Frame ----
 
 void Scene::Frame(float realSeconds) {
+    if (suspended_) {
+        LogError("scene \"" + name + "\" is kept: it runs no frame until it is resumed");
+        return;
+    }
     clock_.Advance(realSeconds);
     // Systems may be added during a phase (first use), so index rather than iterate.
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->BeginFrame();
@@ -296,6 +301,18 @@ void Scene::Quit() {
     for (Component* c : Components()) {
         if (c->node().activeInHierarchy()) c->OnQuit();
     }
+}
+
+void Scene::Suspend() {
+    if (suspended_) return;
+    suspended_ = true;
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnSuspend();
+}
+
+void Scene::Resume() {
+    if (!suspended_) return;
+    suspended_ = false;
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i].second->OnResume();
 }
 
 // ---- Destruction ----

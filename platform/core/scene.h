@@ -8,6 +8,11 @@
 //   4. animation: systems' AnimationPhase
 //   5. routines waiting on time resume; then routines waiting for the end of the frame
 //   6. destructions due this frame take effect; systems' EndOfFrame
+//
+// A scene may be kept while another one runs (the host suspends it): it then runs no frames and
+// makes no calls, so its clock, routines, physics and animations stand still; its systems hold
+// what runs outside the frame (its sound, its adverts) and let go of its input, and resume them
+// when it comes back.
 
 #include <cstdint>
 #include <functional>
@@ -42,6 +47,9 @@ public:
     virtual void PhysicsPhase(float /*scaledDt*/) {}
     virtual void AnimationPhase(float /*scaledDt*/, float /*unscaledDt*/) {}
     virtual void EndOfFrame() {}
+    /// The scene is being kept while another runs (Scene::Suspend), and when it comes back.
+    virtual void OnSuspend() {}
+    virtual void OnResume() {}
 
     Scene& scene() const { return *scene_; }
 
@@ -88,6 +96,13 @@ public:
     void Frame(float realSeconds);
     /// Delivers the quit call to every component on an active node (once).
     void Quit();
+    /// Keeps the scene as it is while another runs: its systems hold what they run outside the
+    /// frame, and Frame does nothing (with one error line) until Resume. Twice is harmless.
+    void Suspend();
+    /// Brings a kept scene back: its systems resume, and the next Frame goes on where it stood.
+    void Resume();
+    /// Between Suspend and Resume.
+    bool suspended() const { return suspended_; }
 
     // ---- Services ----
     Clock& clock() { return clock_; }
@@ -199,6 +214,7 @@ private:
     bool trackPoseChanges_ = false;
     bool updateOrderDirty_ = false;
     bool quitDelivered_ = false;
+    bool suspended_ = false;
 
     Clock clock_;
     std::unique_ptr<Random> random_;

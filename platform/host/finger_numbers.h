@@ -43,9 +43,6 @@ public:
         for (const auto& [device, n] : fingers_) input.ReleaseFinger(n);
         fingers_.clear();
     }
-    /// Forgets every finger without giving numbers back: the input they came from has gone (a
-    /// scene switch). Their later moves and lifts find no number and are dropped.
-    void Drop() { fingers_.clear(); }
 
 private:
     std::vector<std::pair<int64_t, int>> fingers_;

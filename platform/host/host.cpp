@@ -118,6 +118,7 @@ std::unique_ptr<Scene> Host::BuildScene(const SceneEntry& entry, const Screen& s
     scene->SetPreferences(preferences_.get());
     scene->Get<Input>().SetScreen(screen);
     scene->Get<SceneRun>().autoplay = std::move(autoplay);
+    scene->Get<SceneRun>().canQuit = options_.canQuit;
     Scene* s = scene.get();
     scene->Get<AudioSystem>().screenPan = [s](glm::vec3 world) { return ScreenPan(*s, world); };
     if (!options_.recordSoundPath.empty()) {
@@ -291,7 +292,17 @@ void Host::SwitchIfAsked() {
     SceneSwitch& ask = scene_->Get<SceneSwitch>();
     if (ask.requested().empty()) return;
     const std::string name = ask.requested();
+    const SceneSwitch::Kind kind = ask.kind();
     ask.Clear();
+    const Screen screen = scene_->Get<Input>().screen();
+    if (kind == SceneSwitch::Kind::Return) {
+        for (size_t i = kept_.size(); i-- > 0;) {
+            if (kept_[i].scene->name == name) {
+                ReturnTo(i, screen);
+                return;
+            }
+        }
+    }
     const SceneEntry* entry = FindScene(scenes_, name);
     if (!entry) {
         LogError("the scene asked to open \"" + name + "\", which is not one of the game's");
@@ -302,14 +313,47 @@ void Host::SwitchIfAsked() {
     const std::string mode = scene_->Get<SceneRun>().autoplay;
     const bool keepsMode = std::find(entry->autoplayModes.begin(), entry->autoplayModes.end(),
                                      mode) != entry->autoplayModes.end();
-    const Screen screen = scene_->Get<Input>().screen();
-    scene_->Quit();
-    scene_.reset();  // its sound and its adverts go before the next scene's come
+    LetGo();
+    if (kind == SceneSwitch::Kind::OpenKeeping) {
+        scene_->Suspend();
+        kept_.push_back({std::move(scene_), std::move(recordMix_)});
+    } else {
+        scene_->Quit();
+        scene_.reset();  // its sound and its adverts go before the next scene's come
+    }
     scene_ = BuildScene(*entry, screen, keepsMode ? mode : std::string());
-    // Scripted fingers still down belong to the old scene's input; the new one never sees them.
-    for (auto& [scripted, finger] : scriptFingers_) finger = -1;
     ++switches_;
-    if (onSceneSwitched) onSceneSwitched(*scene_);
+    if (onSceneSwitched) onSceneSwitched(*scene_, false);
+}
+
+void Host::LetGo() {
+    // Scripted fingers still down belong to this scene's input; the next one never sees them.
+    Input& input = scene_->Get<Input>();
+    for (auto& [scripted, finger] : scriptFingers_) {
+        if (finger >= 0) input.ReleaseFinger(finger);
+        finger = -1;
+    }
+    if (onSceneLeaving) onSceneLeaving(*scene_);
+}
+
+void Host::ReturnTo(size_t kept, const Screen& screen) {
+    LetGo();
+    scene_->Quit();
+    scene_.reset();
+    recordMix_.reset();
+    // Scenes kept since that one was left were opened on the way from it: they go too.
+    while (kept_.size() > kept + 1) {
+        kept_.back().scene->Quit();
+        kept_.pop_back();
+    }
+    scene_ = std::move(kept_.back().scene);
+    recordMix_ = std::move(kept_.back().recordMix);
+    kept_.pop_back();
+    scene_->Get<Input>().SetScreen(screen);  // it may have turned or changed size meanwhile
+    scene_->Resume();
+    if (const auto& hook = scene_->Get<SceneSwitch>().onReturnedTo) hook();
+    ++switches_;
+    if (onSceneSwitched) onSceneSwitched(*scene_, true);
 }
 
 // ---- Finishing ----
@@ -340,6 +384,8 @@ HostReport Host::Finish() {
     HostReport report;
     done_ = true;
     scene_->Quit();
+    // The kept ones end with the run too, the latest kept first.
+    for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) it->scene->Quit();
     // The input is kept even when the run ended on a bad press: it shows how it got there.
     std::string recordError;
     if (recorder_ && recorder_->Save(recordFile_, &recordError)) LogError(ReplayLine());

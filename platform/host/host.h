@@ -55,6 +55,7 @@ struct HostOptions {
     std::string recordSoundPath;  // write the run's mixed sound to a wave file
     std::string recordPath;       // write the run's input as a script at the end ("" for none)
     bool frameStats = false;      // print what the last frame drew at the end
+    bool canQuit = true;          // the platform lets the game end itself (a page cannot)
 };
 
 /// What a finished run produced.
@@ -89,10 +90,16 @@ public:
     /// The scene running now; after a scene switch (see platform/core/scene_switch.h) it is
     /// another object, so callers fetch it again after every Frame.
     Scene& scene() { return *scene_; }
-    /// Called with every scene the host opens after the first (a window hands it its sound).
-    std::function<void(Scene&)> onSceneSwitched;
-    /// Scenes opened so far by a switch.
+    /// Called with the scene that a switch takes away, about to go or to be kept (a window gives
+    /// back the fingers it holds there).
+    std::function<void(Scene& leaving)> onSceneLeaving;
+    /// Called with every scene the host shows after the first: a new one, or a kept one it has
+    /// returned to (a window hands it its sound).
+    std::function<void(Scene& shown, bool returned)> onSceneSwitched;
+    /// Switches so far (openings and returns).
     int sceneSwitches() const { return switches_; }
+    /// Scenes kept while another runs, waiting to be returned to.
+    int keptScenes() const { return static_cast<int>(kept_.size()); }
     /// Called with each stretch of the recorded sound (interleaved stereo at recordingRate())
     /// as it goes to the file, when recording; the host keeps none of it.
     std::function<void(const float* samples, size_t count)> onRecordedSound;
@@ -116,6 +123,9 @@ private:
                                       std::string autoplay);
     void Record(double realSeconds);
     void SwitchIfAsked();
+    /// The running scene is about to be taken away: what the host's input holds there goes back.
+    void LetGo();
+    void ReturnTo(size_t kept, const Screen& screen);
 
     HostOptions options_;
     SceneCatalog scenes_;  // a copy: scene switches look names up here
@@ -131,6 +141,12 @@ private:
     double recordOwed_ = 0.0;  // frames of sound due but not pulled yet
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<Scene> scene_;  // after preferences_: it holds a pointer to them
+    /// A scene suspended while another runs, with the mix it records into.
+    struct KeptScene {
+        std::unique_ptr<Scene> scene;
+        std::shared_ptr<MixOutput> recordMix;
+    };
+    std::vector<KeptScene> kept_;  // the oldest first
     ScriptTimeline timeline_;
     // The input system's number for each scripted finger down (-1: down in a scene since left).
     std::unordered_map<int, int> scriptFingers_;

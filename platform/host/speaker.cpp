@@ -64,6 +64,21 @@ void Speaker::Fill(void* self, uint8_t* stream, int bytes) {
     if (filled < bytes) std::memset(stream + filled, 0, static_cast<size_t>(bytes - filled));
 }
 
+namespace {
+
+/// A speaker for the scene's mix; without one, the scene's sound goes silent.
+std::unique_ptr<Speaker> SpeakerFor(Scene& scene, std::shared_ptr<MixOutput> mix) {
+    std::string why;
+    if (std::unique_ptr<Speaker> speaker = Speaker::Open(std::move(mix), &why)) return speaker;
+    LogError(why + "; the game plays on silently");
+    // A mix nobody pulls never moves on, and its sounds would never end: the silent backend
+    // times them instead.
+    scene.Get<AudioSystem>().SetBackend(std::make_unique<SilentAudioBackend>());
+    return nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<Speaker> InstallSceneSound(Scene& scene) {
     if (!OpenAlCanMixInMemory()) {
         InstallOpenAlAudio(scene);  // straight to the device, unlimited
@@ -71,13 +86,14 @@ std::unique_ptr<Speaker> InstallSceneSound(Scene& scene) {
     }
     std::shared_ptr<MixOutput> mix = InstallMixedOpenAlAudio(scene);
     if (!mix) return nullptr;  // said why
-    std::string why;
-    if (std::unique_ptr<Speaker> speaker = Speaker::Open(mix, &why)) return speaker;
-    LogError(why + "; the game plays on silently");
-    // A mix nobody pulls never moves on, and its sounds would never end: the silent backend
-    // times them instead.
-    scene.Get<AudioSystem>().SetBackend(std::make_unique<SilentAudioBackend>());
-    return nullptr;
+    return SpeakerFor(scene, std::move(mix));
+}
+
+std::unique_ptr<Speaker> ResumeSceneSound(Scene& scene) {
+    auto* openAl = dynamic_cast<OpenAlBackend*>(&scene.Get<AudioSystem>().backend());
+    std::shared_ptr<MixOutput> mix = openAl ? openAl->mix() : nullptr;
+    if (!mix) return nullptr;  // its own device, which its backend resumes, or silent
+    return SpeakerFor(scene, std::move(mix));
 }
 
 }  // namespace hk

@@ -32,5 +32,8 @@ private:
 /// to a speaker, else straight to OpenAL's device (a browser's OpenAL cannot mix into memory),
 /// else silent with one line. Returns the speaker when there is one.
 std::unique_ptr<Speaker> InstallSceneSound(Scene& scene);
+/// Gives a scene that comes back from being kept its sound again, as InstallSceneSound gave it:
+/// a speaker for its mix in memory (nullptr for sound that goes straight to a device, or none).
+std::unique_ptr<Speaker> ResumeSceneSound(Scene& scene);
 
 }  // namespace hk

@@ -137,6 +137,8 @@ struct Window::Impl {
     SDL_GLContext context = nullptr;
     bool ownsVideo = false;
     bool backgrounded = false;
+    int backSteps = 0;    // Back presses the game has a use for
+    int backPresses = 0;  // taken since the last TakeBackPresses
     bool vsync = true;
     bool contextLost = false, contextRestored = false;  // only ever simulated here
     bool hidden = false, exposed = false;
@@ -347,6 +349,12 @@ bool Window::PumpEvents(Input& realInput, InputRecorder* recorder, uint64_t fram
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 if (e.key.repeat) break;
+                // A device's Back (Android's, through SDL) is the game's while it has a use for it.
+                if (e.key.keysym.sym == SDLK_AC_BACK) {
+                    if (e.type == SDL_KEYDOWN && impl_->backPresses < impl_->backSteps)
+                        ++impl_->backPresses;
+                    break;
+                }
                 Key key;
                 if (KeyFromSdl(e.key.keysym.sym, &key)) input.PushKey(key, e.type == SDL_KEYDOWN);
                 break;
@@ -358,8 +366,8 @@ bool Window::PumpEvents(Input& realInput, InputRecorder* recorder, uint64_t fram
     return open;
 }
 
-void Window::ForgetFingers() {
-    impl_->fingers.Drop();
+void Window::ForgetFingers(Input& theirs) {
+    impl_->fingers.Clear(theirs);
 }
 
 void Window::Present() {
@@ -395,6 +403,14 @@ bool Window::PacedByDisplay() {
 
 bool Window::TakeBackgrounded() {
     return std::exchange(impl_->backgrounded, false);
+}
+
+void Window::OfferBack(int steps) {
+    impl_->backSteps = steps;
+}
+
+int Window::TakeBackPresses() {
+    return std::exchange(impl_->backPresses, 0);
 }
 
 bool Window::visible() const {

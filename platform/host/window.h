@@ -44,9 +44,9 @@ public:
     /// Hands every pending event to `input`, and to `recorder` as events of `frame` when given;
     /// false once the window has been closed.
     bool PumpEvents(Input& input, InputRecorder* recorder = nullptr, uint64_t frame = 0);
-    /// Forgets the fingers that are down (their scene's input has gone); their later moves and
-    /// lifts are dropped.
-    void ForgetFingers();
+    /// Forgets the fingers that are down, giving their numbers back to `theirs`, the input of the
+    /// scene that is going or being kept; their later moves and lifts are dropped.
+    void ForgetFingers(Input& theirs);
     /// Shows the frame drawn into the default framebuffer.
     void Present();
 
@@ -60,6 +60,12 @@ public:
     /// True once after the game went to the background (the page hidden, the phone locked, the
     /// app switched away from, the window minimised) since the last call.
     bool TakeBackgrounded();
+    /// How many presses of the platform's Back the game has a use for now (see SceneRun): a
+    /// browser keeps that many history entries of its own over the page's, so that its Back
+    /// comes to the game instead of leaving.
+    void OfferBack(int steps);
+    /// Presses of the platform's Back that reached the game since the last call.
+    int TakeBackPresses();
     /// The window or page can be seen: not minimised or hidden, the page not in the background.
     bool visible() const;
     /// True once after what the window shows was lost or uncovered and must be drawn again (a

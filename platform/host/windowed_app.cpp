@@ -124,10 +124,13 @@ std::unique_ptr<WindowedApp> WindowedApp::Open(const HostOptions& options,
         SoundBank::Shared().MakeInBackground();
     Window* window = app->window_.get();
     WindowedApp* self = app.get();
-    app->host_->onSceneSwitched = [window, self, hears](Scene& scene) {
+    app->host_->onSceneLeaving = [window](Scene& scene) {
         // Fingers down at the switch were the old scene's; their moves and lifts are dropped.
-        window->ForgetFingers();
-        if (hears) self->speaker_ = InstallSceneSound(scene);
+        window->ForgetFingers(scene.Get<Input>());
+    };
+    app->host_->onSceneSwitched = [self, hears](Scene& scene, bool returned) {
+        // The speaker plays the scene shown; a kept one's sound holds meanwhile.
+        if (hears) self->speaker_ = returned ? ResumeSceneSound(scene) : InstallSceneSound(scene);
     };
     return app;
 }
@@ -153,6 +156,9 @@ bool WindowedApp::Frame() {
     }
     if (window_->TakeBackgrounded()) {
         if (const auto& pause = scene.Get<SceneRun>().onBackground) pause();
+    }
+    for (int presses = window_->TakeBackPresses(); presses > 0; --presses) {
+        if (const auto& back = scene.Get<SceneRun>().onBack) back();
     }
     bool redraw = window_->TakeExposed();
     if (window_->TakeContextRestored()) {
@@ -198,6 +204,8 @@ bool WindowedApp::Frame() {
     }
     // Also after the last frame: quitting hands the screen back to the system.
     screenSleep_->Follow(shown.clock().screenSleep);
+    const auto& backSteps = shown.Get<SceneRun>().backSteps;
+    window_->OfferBack(more && backSteps ? backSteps() : 0);
     DrawOrRest(shown, {screen.width, screen.height}, redraw, now);
     // Without threads: one recipe after each frame.
     soundsMaking_ = SoundBank::Shared().StepBackground();

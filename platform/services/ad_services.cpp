@@ -15,6 +15,12 @@ public:
     void BeginFrame() override {
         if (services) services->DeliverEvents();
     }
+    void OnSuspend() override {
+        if (services) services->Suspend();
+    }
+    void OnResume() override {
+        if (services) services->Resume();
+    }
 };
 
 }  // namespace

@@ -125,6 +125,11 @@ public:
     virtual std::unique_ptr<InterstitialAd> CreateInterstitial(std::string_view adUnitId) = 0;
     /// Hands the answers that have come in to their handlers (the scene calls it every frame).
     virtual void DeliverEvents() = 0;
+    /// The scene is kept while another runs (Scene::Suspend), and comes back: a kit whose views
+    /// show outside the scene hides them meanwhile and shows them again. Answers wait anyway,
+    /// since a kept scene calls DeliverEvents no more.
+    virtual void Suspend() {}
+    virtual void Resume() {}
 };
 
 /// The scene's ad services: the house kit unless another one was installed.

@@ -55,9 +55,16 @@ public:
     HouseBanner(HouseAdServices& kit, std::string adUnitId, AdSize size, AdPosition position)
         : kit_(kit), adUnitId_(std::move(adUnitId)), size_(size), position_(position) {
         Scene& scene = kit_.scene();
+        const float edge = position_ == AdPosition::Bottom ? 0.0f : 1.0f;
+        // Under the banner, so that the banner takes the presses on itself.
+        guard_ = scene.CreateNode("AdGuard", kit_.Canvas());
+        UiRect* band = guard_->AddComponent<UiRect>();
+        band->anchorMin = band->anchorMax = band->pivot = glm::vec2(0.5f, edge);
+        UiImage* still = guard_->AddComponent<UiImage>();
+        still->color = glm::vec4(0.0f);  // unseen; a plain target swallows what lands on it
+        guard_->SetActive(false);
         node_ = scene.CreateNode("AdBanner", kit_.Canvas());
         UiRect* rect = node_->AddComponent<UiRect>();
-        const float edge = position_ == AdPosition::Bottom ? 0.0f : 1.0f;
         rect->anchorMin = rect->anchorMax = rect->pivot = glm::vec2(0.5f, edge);
         UiImage* image = node_->AddComponent<UiImage>();
         const HouseCreative& look = kit_.creative();
@@ -67,9 +74,12 @@ public:
         // A tap opens the advert's target; without one the button is off and presses go through.
         UiButton* button = node_->AddComponent<UiButton>();
         button->enabled = false;
+        button->tapSlopMillimetres = kBannerTapSlopMillimetres;
         button->AddOnClick([this, alive = alive_] {
-            if (*alive && !kit_.creative().target.empty())
-                kit_.scene().Get<SceneSwitch>().Open(kit_.creative().target);
+            if (!*alive) return;
+            const HouseCreative& creative = kit_.creative();
+            if (creative.takesTap && creative.takesTap()) return;
+            OpenHouseTarget(kit_.scene());
         });
         button_ = Ref<UiButton>(button);
         headline_ = Text(scene, node_, "Headline", look.headline, look.headlineColor, {0.0f, 0.45f},
@@ -108,6 +118,7 @@ public:
         kit_.Unregister(this);
         Claim(0.0f);
         kit_.scene().Destroy(node_);
+        kit_.scene().Destroy(guard_);
         onLoaded_.clear();
         onFailed_.clear();
     }
@@ -132,6 +143,7 @@ private:
     void Refresh() {
         const bool drawn = *alive_ && shown_ && hasAdvert_;
         if (Node* n = node_.get()) n->SetActive(drawn);
+        if (Node* n = guard_.get()) n->SetActive(drawn && guarded_);
         Claim(drawn ? drawnHeight_ : 0.0f);
     }
     /// Keeps the game's controls off the strip the banner is drawn on, the screen's full width.
@@ -153,10 +165,19 @@ private:
         const glm::vec2 size(static_cast<float>(size_.width) * dp,
                              static_cast<float>(size_.height) * dp);
         if (UiRect* rect = n->GetComponent<UiRect>()) rect->sizeDelta = size;
-        if (UiButton* button = button_.get()) button->enabled = !kit_.creative().target.empty();
-        if (size.y != drawnHeight_) {
-            drawnHeight_ = size.y;
-            if (*alive_ && shown_ && hasAdvert_) Claim(drawnHeight_);
+        // A banner that takes taps has its band, measured on the glass: the same few
+        // millimetres on any screen. One that lets presses through needs none.
+        const bool guarded = !kit_.creative().target.empty();
+        if (UiButton* button = button_.get()) button->enabled = guarded;
+        const float band = guarded ? kGuardMillimetres * PixelsPerMillimetre(screen) : 0.0f;
+        if (Node* g = guard_.get()) {
+            if (UiRect* rect = g->GetComponent<UiRect>())
+                rect->sizeDelta = size + glm::vec2(2.0f * band, band);
+        }
+        if (size.y + band != drawnHeight_ || guarded != guarded_) {
+            drawnHeight_ = size.y + band;
+            guarded_ = guarded;
+            Refresh();
         }
         const std::pair<UiText*, float> labels[] = {
             {headline_.get(), 0.38f}, {tagline_.get(), 0.24f}, {badge_.get(), 0.2f}};
@@ -170,6 +191,7 @@ private:
     AdSize size_;
     AdPosition position_;
     NodeHandle node_;
+    NodeHandle guard_;
     Ref<UiText> headline_, tagline_, badge_;
     Ref<UiButton> button_;
     std::vector<LoadedHandler> onLoaded_;
@@ -178,7 +200,8 @@ private:
     bool loadPending_ = false;
     bool hasAdvert_ = false;
     bool shown_ = false;
-    float drawnHeight_ = 0.0f;  // pixels
+    float drawnHeight_ = 0.0f;  // pixels of the strip claimed: the banner and its band
+    bool guarded_ = false;      // it takes taps, and has its band
     std::string owner_ = "AdBanner@" + std::to_string(reinterpret_cast<std::uintptr_t>(this));
 };
 
@@ -331,6 +354,13 @@ const HouseCreative& HouseAdServices::creative() const {
 
 void SetHouseCreative(Scene& scene, HouseCreative creative) {
     scene.Get<HouseCreativeSetting>().creative = std::move(creative);
+}
+
+bool OpenHouseTarget(Scene& scene) {
+    const auto* setting = scene.FindSystem<HouseCreativeSetting>();
+    if (!setting || setting->creative.target.empty()) return false;
+    scene.Get<SceneSwitch>().OpenKeeping(setting->creative.target);
+    return true;
 }
 
 void HouseAdServices::Register(View* view) {

@@ -4,17 +4,26 @@
 //   AdBanner        a strip centred on the top or bottom edge, of its size in density-independent
 //                   pixels (one is a 400th of the screen's height, as on a phone held sideways),
 //                   drawn while it is shown and has an advert. An advert with a target is a
-//                   button: a tap opens that scene of the game (through SceneSwitch, as a real
-//                   advert opens its page); one without lets presses go through to the game.
-//                   While drawn it claims its strip of the screen, the full width, through the
-//                   overlay (Overlay::ClaimEdge), so the game's controls that keep to the safe
-//                   area stay off it
+//                   button that takes taps only: a tap opens that scene of the game, keeping
+//                   this one until the game returns to it (SceneSwitch::OpenKeeping, as a real
+//                   advert opens its page over the app), unless the creative's takesTap keeps
+//                   the tap for the game; a press that began elsewhere, or strays as far as a
+//                   drag, is no tap. One without a target lets presses go through to the game.
+//   AdGuard         round a drawn banner that takes taps, a band a few millimetres wide
+//                   (kGuardMillimetres) on the side of the play area and at its ends, that takes
+//                   presses and does nothing with them: a tap that just misses the game's play
+//                   area for the advert, or the advert for the play area, lands on neither.
+//                   While drawn the banner claims its strip of the screen and its band above it,
+//                   the full width, through the overlay (Overlay::ClaimEdge), so the game's
+//                   controls that keep to the safe area stay off both
 //   AdInterstitial  covers the screen while shown, until its "AdCloseButton" is pressed
 // Loads answer at the start of the next frame: loaded, unless the ad-unit identifier is empty
 // (InvalidRequest) or `fill` is off (NoFill). The initialisation completes then too, with one
-// ready adapter, "house". Test devices change nothing: a house advert is nobody's income.
+// ready adapter, "house". Test devices change nothing: a house advert is nobody's income. Its
+// views are drawn in the scene, so a kept scene's adverts hide with it.
 
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <string>
 #include <vector>
@@ -34,11 +43,23 @@ struct HouseCreative {
     glm::vec4 taglineColor{0.9f, 0.9f, 0.9f, 1.0f};
     glm::vec4 badgeColor{0.8f, 0.8f, 0.8f, 1.0f};  // the "Ad" mark
     std::string target;  // the scene a tap on the advert opens; "" opens nothing
+    // Asked at a tap on the banner: true when the game takes the tap itself (a running match
+    // pauses and asks the player first, then opens the target with OpenHouseTarget). Unset, or
+    // false: the tap opens the target.
+    std::function<bool()> takesTap;
 };
+
+/// Width of the band round a drawn banner that takes taps and does nothing with them.
+inline constexpr float kGuardMillimetres = 3.0f;
+/// Tap slop of the banner: a press that strays farther is a drag.
+inline constexpr float kBannerTapSlopMillimetres = 2.5f;
 
 /// The creative the scene's house adverts show (set it as the scene is built): words and colours
 /// from the next advert made on, the target from the banner's next answer.
 void SetHouseCreative(Scene& scene, HouseCreative creative);
+/// Opens the creative's target as a tap on the banner does, keeping this scene; false (and
+/// nothing happens) when it has none.
+bool OpenHouseTarget(Scene& scene);
 
 class HouseAdServices final : public AdServices {
 public:

@@ -162,6 +162,18 @@ Touch Input::GetTouch(int index) const {
     return touches_[index];
 }
 
+void Input::OnSuspend() {
+    queue_.clear();
+    for (const Finger& f : fingers_) {
+        if (f.touch.phase != TouchPhase::Ended && f.touch.phase != TouchPhase::Cancelled)
+            PushTouch(f.touch.fingerId, TouchPhase::Cancelled, f.touch.position);
+    }
+    if (mouseHeld_) PushMouseButton(false);
+    for (int k = 0; k < static_cast<int>(Key::Count); ++k) {
+        if (keys_[k].held) PushKey(static_cast<Key>(k), false);
+    }
+}
+
 // ---- Frame ----
 
 bool Input::ButtonAccepts(const Event& e) const {

@@ -20,6 +20,12 @@
 // no other finger is down is the primary finger; its Began presses the button, its moves move the
 // pointer, its Ended or Cancelled releases the button. A finger that touches down while others
 // are down never drives the button.
+//
+// A scene kept while another runs (Scene::Suspend) lets go of its input: the events still
+// waiting are dropped, and whatever is held then (fingers, the button, keys) is let go in its first
+// frame back, a finger Cancelled where it last was, so nothing stays held that was lifted
+// meanwhile in the other scene. Finger numbers stay claimed by their sources until they give
+// them back.
 
 #include <cstdint>
 #include <deque>
@@ -162,6 +168,7 @@ public:
     /// the previous frame's state).
     void Refresh();
     void BeginFrame() override { Refresh(); }
+    void OnSuspend() override;
 
 private:
     enum class EventKind : uint8_t { Button, Pointer, Finger, KeyEvent, Wheel, Break };

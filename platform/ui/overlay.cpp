@@ -427,6 +427,8 @@ void UiButton::Describe(Fields& f) {
     f("interactable", interactable);
     f("enabled", enabled);
     f("pressed", pressed_);
+    // Listed only where set, so the snapshots of buttons that take any press read as before.
+    if (tapSlopMillimetres > 0.0f) f("tapSlopMillimetres", tapSlopMillimetres);
     std::vector<std::string> calls;
     for (const ClickCall& c : onClick_) {
         if (c.call) {
@@ -624,6 +626,8 @@ void Overlay::Dispatch() {
             if (auto* b = dynamic_cast<UiButton*>(control)) {
                 b->pressed_ = true;
                 pressedButton_ = b->handle();
+                pressedAt_ = pointer;
+                strayed_ = false;
             } else {
                 draggedSlider_ = control->handle();
             }
@@ -641,15 +645,30 @@ void Overlay::Dispatch() {
         }
     }
 
+    // A button that only takes taps lets a press go once it has strayed as far as a drag.
+    if (auto* b = dynamic_cast<UiButton*>(pressedButton_.get());
+        b && b->tapSlopMillimetres > 0.0f) {
+        const float slop = b->tapSlopMillimetres * PixelsPerMillimetre(input.screen());
+        strayed_ = strayed_ || glm::distance(pointer, pressedAt_) > slop;
+    }
+
     if (input.GetMouseButtonUp(0)) {
         draggedSlider_ = {};
         auto* b = dynamic_cast<UiButton*>(pressedButton_.get());
         pressedButton_ = {};
         if (b) {
             b->pressed_ = false;
-            if (usable(b) && ControlOf(TargetAt(pointer).get()) == b) b->Click();
+            const bool tap = b->tapSlopMillimetres <= 0.0f || !strayed_;
+            if (tap && usable(b) && ControlOf(TargetAt(pointer).get()) == b) b->Click();
         }
     }
+}
+
+void Overlay::OnSuspend() {
+    // The press under way belongs to the moment that is leaving: no click when the scene is back.
+    if (auto* b = dynamic_cast<UiButton*>(pressedButton_.get())) b->pressed_ = false;
+    pressedButton_ = {};
+    draggedSlider_ = {};
 }
 
 void Overlay::EndOfFrame() {

@@ -40,7 +40,9 @@
 // a target with none above it (a plain panel) swallows the press. A button clicks the way
 // touch-screen buttons do: pressed when the pointer goes down on it, clicked (onClick called)
 // when the pointer goes up while still over the same button, if it is still active, enabled and
-// interactable. A slider follows the pointer while held. Presses are delivered in the overlay's
+// interactable; a button given a tap slop also lets the press go once the pointer has strayed
+// farther than that from where it went down (a drag across it is no tap). A slider follows the
+// pointer while held. Presses are delivered in the overlay's
 // BeginFrame, right after the frame's input is read and before the set-up calls.
 //
 // The node pose of an element mirrors its layout: at the end of every frame the overlay moves
@@ -215,6 +217,9 @@ public:
     bool interactable = true;
     bool enabled = true;
     ButtonColors colors;
+    // Above 0: a press that strays farther than this on the glass from where it went down is a
+    // drag, never a click, even if it comes back (0: any press released over it clicks).
+    float tapSlopMillimetres = 0.0f;
 
     /// Adds a call made on every click.
     void AddOnClick(std::function<void()> call);
@@ -299,6 +304,7 @@ public:
     void OnAttach() override;
     void BeginFrame() override;
     void EndOfFrame() override;
+    void OnSuspend() override;
 
 private:
     void Dispatch();
@@ -314,6 +320,8 @@ private:
         float pixels = 0.0f;
     };
     ComponentHandle pressedButton_;
+    glm::vec2 pressedAt_{0.0f};  // where the pressed button's press went down
+    bool strayed_ = false;       // and it has since strayed beyond its tap slop
     ComponentHandle draggedSlider_;
     std::vector<Claim> claims_;
 };

@@ -58,7 +58,9 @@ void Tick() {
 
 int RunApp(const HostOptions& options, const SceneCatalog& scenes) {
     std::string error;
-    std::unique_ptr<WindowedApp> app = WindowedApp::Open(options, scenes, &error);
+    HostOptions inPage = options;
+    inPage.canQuit = false;  // a page cannot close its tab: the game offers no Quit
+    std::unique_ptr<WindowedApp> app = WindowedApp::Open(inPage, scenes, &error);
     if (!app) {
         LogError(error);
         hk_page_failed(error.c_str());

@@ -56,10 +56,19 @@ mergeInto(LibraryManager.library, {
           gain: src.gain ? src.gain.gain.value : 1,
         });
       }
+      // Sources playing in the other contexts: a kept scene's, which should all be paused.
+      var elsewhere = 0;
+      for (var other in AL.contexts) {
+        if (AL.contexts[other] === ctx) continue;
+        for (var s in AL.contexts[other].sources) {
+          if (AL.contexts[other].sources[s].state === 0x1012 /* AL_PLAYING */) ++elsewhere;
+        }
+      }
       return {
         state: ctx.audioCtx.state,
         time: ctx.audioCtx.currentTime,
         sources: sources,
+        playingElsewhere: elsewhere,
         limiter: HkLimiter.describe(ctx.hkLimiter),
       };
     };
@@ -174,28 +183,51 @@ mergeInto(LibraryManager.library, {
     if (ctx.audioCtx && ctx.audioCtx.close) ctx.audioCtx.close().catch(function() {});
   },
 
-  // Emscripten's own alSourcePlayv hands source numbers where it means sources and throws; this
-  // one also starts every source at one time on the audio clock, so layers started together stay
-  // sample-locked as alSourcePlayv promises. The clock moves while a task runs (a step of the
-  // audio thread at a time) and Emscripten's scheduler reads it afresh for each source, so it is
-  // held still for the call, a moment ahead, where every start is still to come.
-  alSourcePlayv__deps: ['$AL', '$HkSourceStart'],
-  alSourcePlayv: function(count, pSourceIds) {
-    var ctx = AL.currentCtx;
-    if (!ctx) return;
+  // The sources of the current context named by an array of ids, as alSource*v takes them; null,
+  // with the context's error set as OpenAL's, when the array or one of the ids is bad.
+  $HkSources__deps: ['$AL'],
+  $HkSources: function(ctx, count, pSourceIds) {
     if (!pSourceIds) {
       ctx.err = 0xA003 /* AL_INVALID_VALUE */;
-      return;
+      return null;
     }
     var sources = [];
     for (var i = 0; i < count; ++i) {
       var src = ctx.sources[HEAP32[(pSourceIds >> 2) + i]];
       if (!src) {
         ctx.err = 0xA001 /* AL_INVALID_NAME */;
-        return;
+        return null;
       }
       sources.push(src);
     }
+    return sources;
+  },
+
+  // Emscripten's own alSourcePausev hands source numbers where it means sources too, and so
+  // pauses nothing: a kept scene's music would play on under the other one's. This one pauses
+  // each source as alSourcePause does, all at one reading of the audio clock.
+  alSourcePausev__deps: ['$AL', '$HkSources'],
+  alSourcePausev: function(count, pSourceIds) {
+    var ctx = AL.currentCtx;
+    if (!ctx) return;
+    var sources = HkSources(ctx, count, pSourceIds);
+    if (!sources) return;
+    sources.forEach(function(src) {
+      AL.setSourceState(src, 0x1013 /* AL_PAUSED */);
+    });
+  },
+
+  // Emscripten's own alSourcePlayv hands source numbers where it means sources and throws; this
+  // one also starts every source at one time on the audio clock, so layers started together stay
+  // sample-locked as alSourcePlayv promises. The clock moves while a task runs (a step of the
+  // audio thread at a time) and Emscripten's scheduler reads it afresh for each source, so it is
+  // held still for the call, a moment ahead, where every start is still to come.
+  alSourcePlayv__deps: ['$AL', '$HkSourceStart', '$HkSources'],
+  alSourcePlayv: function(count, pSourceIds) {
+    var ctx = AL.currentCtx;
+    if (!ctx) return;
+    var sources = HkSources(ctx, count, pSourceIds);
+    if (!sources) return;
     var clock = ctx.audioCtx;
     var now = clock.currentTime + 0.05;
     Object.defineProperty(clock, 'currentTime', {value: now, configurable: true});
@@ -297,6 +329,56 @@ mergeInto(LibraryManager.library, {
       wake.sentinel = null;
       held.release().catch(function() {});
     }
+  },
+
+  // ---- The Back button ----
+
+  // The browser's Back (a phone's Back button or gesture) leaves the page unless the page has
+  // history entries of its own to go back through. The game says how many Backs it has a use
+  // for now (a running match: pause, then the menu), and the page keeps that many entries over
+  // its own, each marked with its depth; a Back through one of them is the game's. New entries
+  // are pushed in the frame the game asks, which follows the player's touch, so the browser
+  // counts them as the player's (an entry pushed without a gesture may be skipped by Back).
+  $HkBack: {depth: 0, presses: 0, travelling: 0, watching: false},
+
+  hk_page_offer_back__deps: ['$HkBack'],
+  hk_page_offer_back: function(steps) {
+    var back = HkBack;
+    if (!back.watching) {
+      back.watching = true;
+      // After a reload the page stands on whatever entry it stood on: that is its own now.
+      try {
+        history.replaceState({hexkeepBack: 0}, '');
+      } catch (e) {
+        return;  // a page that cannot keep entries leaves Back to the browser
+      }
+      window.addEventListener('popstate', function(e) {
+        var depth = e.state && typeof e.state.hexkeepBack === 'number' ? e.state.hexkeepBack : 0;
+        if (back.travelling > 0) {
+          back.travelling--;  // the page's own way back to fewer entries
+        } else if (depth < back.depth) {
+          back.presses += back.depth - depth;
+        }
+        back.depth = depth;  // Forward just climbs an entry the game asks for anyway
+      });
+    }
+    if (back.travelling > 0) return;  // on the way to fewer entries: the next frame looks again
+    if (back.depth > steps) {
+      back.travelling++;
+      history.go(steps - back.depth);
+      return;
+    }
+    while (back.depth < steps) {
+      back.depth++;
+      history.pushState({hexkeepBack: back.depth}, '');
+    }
+  },
+
+  hk_page_take_back_presses__deps: ['$HkBack'],
+  hk_page_take_back_presses: function() {
+    var presses = HkBack.presses;
+    HkBack.presses = 0;
+    return presses;
   },
 
   // ---- Vibration ----

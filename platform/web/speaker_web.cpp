@@ -19,4 +19,8 @@ std::unique_ptr<Speaker> InstallSceneSound(Scene& scene) {
     return nullptr;
 }
 
+std::unique_ptr<Speaker> ResumeSceneSound(Scene& /*scene*/) {
+    return nullptr;  // its OpenAL plays on once its backend resumes
+}
+
 }  // namespace hk

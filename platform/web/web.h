@@ -25,6 +25,11 @@ void hk_page_rest(double ms);
 int hk_page_screen(float* out);
 /// Holds the screen wake lock (where the browser has one) or lets it go.
 void hk_page_keep_awake(int keepAwake);
+/// The game has a use for this many presses of the browser's Back: the page keeps as many
+/// history entries of its own over the page's.
+void hk_page_offer_back(int steps);
+/// Presses of Back that went through those entries since the last call.
+int hk_page_take_back_presses(void);
 /// 1 when the browser can vibrate the device (the Vibration API on a finger's screen), else 0.
 int hk_page_can_vibrate(void);
 /// Vibrates the device for about `milliseconds`.

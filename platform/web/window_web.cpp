@@ -388,6 +388,14 @@ bool Window::TakeBackgrounded() {
     return std::exchange(impl_->backgrounded, false);
 }
 
+void Window::OfferBack(int steps) {
+    hk_page_offer_back(steps);
+}
+
+int Window::TakeBackPresses() {
+    return hk_page_take_back_presses();
+}
+
 bool Window::visible() const {
     return !impl_->hidden;
 }
@@ -413,8 +421,8 @@ bool Window::SimulateContextRestore(std::string* error) {
     return false;
 }
 
-void Window::ForgetFingers() {
-    impl_->fingers.Drop();
+void Window::ForgetFingers(Input& theirs) {
+    impl_->fingers.Clear(theirs);
 }
 
 void Window::Present() {

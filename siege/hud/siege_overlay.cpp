@@ -9,11 +9,14 @@
 #include "common/hud/speed_button.h"
 #include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
+#include "platform/host/scene_run.h"
+#include "platform/services/house_ads.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/overlay.h"
 #include "platform/ui/ui_pulse.h"
 #include "siege/hud/edge_arrows.h"
 #include "siege/hud/game_over_summary.h"
+#include "siege/hud/match_pause.h"
 #include "siege/hud/narrow_layout.h"
 #include "siege/hud/panel_cover.h"
 #include "siege/hud/princess_ui_controller.h"
@@ -290,7 +293,10 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
     NodeHandle play = controls->nodeHandle();
     const float in = st::kEdgeInset;
     Button(scene, play, "PauseButton", "II", {1, 1}, {-in - 60, -in - 55}, hud, "ShowPause",
-           st::kPauseButtonSize);
+           st::kPauseButtonSize)
+        ->AddOnClick([root] {
+            if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->ShowPlain();
+        });
     // The game's speed beside the oil.
     UiButton* speed =
         Button(scene, play, "SpeedButton", common::SpeedCaption(1), {1, 0},
@@ -417,10 +423,11 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     UiRect* instructions = Panel(scene, root, "InstructionsPanel", &column);
     instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
     PanelTitle(scene, column, "Defend the princess", narrow);
+    // 4 under the title and above the tap: on a phone held sideways, under its notch and over
+    // the advert and its band, the five lines need nearly all the height there is.
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
-    body->anchoredPosition = glm::vec2(0.0f, -15.0f);
-    body->sizeDelta =
-        glm::vec2(-2.0f * st::kPanelMargin, -186.0f);  // 8 under the title, above the tap
+    body->anchoredPosition = glm::vec2(0.0f, -22.0f);
+    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -164.0f);
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
@@ -430,31 +437,44 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
           "The first spider to reach the princess ends the siege.",
           st::kBodyFontSize);
     UiRect* tap =
-        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 70}, {0.5f, 0.0f});
+        Element(scene, column->nodeHandle(), "TapToBegin", bottom, {0, 0}, {0, 56}, {0.5f, 0.0f});
     AcrossWidth(tap, 0.0f);
     Label(tap, "Tap to begin", st::kButtonFontSize, st::kGoldColor);
     hud.instructionsPanel = instructions;
 
+    // Paused: Resume and Menu; asked about the advert: Resume, or open what it advertises.
     UiRect* pause = Panel(scene, root, "PausePanel", &column);
-    PanelTitle(scene, column, "Paused", narrow);
+    MatchPause* choice = root->AddComponent<MatchPause>();
+    choice->hud = &hud;
+    choice->controller = &controller;
+    choice->title = PanelTitle(scene, column, choice->pausedTitle, narrow);
     // In a row on a wide screen, one above the other upright; the middle of the picture, where
-    // the spiders climb, stays clear of them.
+    // the spiders climb, stays clear of them. Asked about the advert, Open takes Menu's place.
     const float across = st::kButtonSize.x + st::kCardGap;
     const float step = st::kButtonSize.y + st::kCardGap;
     const float buttonsY = -step;
     UiButton* resume = Button(scene, column->nodeHandle(), "ResumeButton", "Resume", middle,
                               {-across, buttonsY}, hud, "HidePause");
+    resume->AddOnClick(choice->handle(), "ShowPlain");
     UiButton* settings = Button(scene, column->nodeHandle(), "PauseSettingsButton", "Settings",
                                 middle, {0, buttonsY}, hud, nullptr);
     UiButton* leave = Button(scene, column->nodeHandle(), "PauseMenuButton", "Menu", middle,
                              {across, buttonsY}, controller, "BackToMenu");
-    for (auto [button, y] :
-         {std::pair{resume, 0.5f * step}, {settings, -0.5f * step}, {leave, -1.5f * step}}) {
+    UiButton* open = Button(scene, column->nodeHandle(), "OpenAdvertButton", "Open", middle,
+                            {across, buttonsY}, controller, nullptr);
+    open->AddOnClick([&scene] { OpenHouseTarget(scene); });
+    for (auto [button, y] : {std::pair{resume, 0.5f * step},
+                             {settings, -0.5f * step},
+                             {leave, -1.5f * step},
+                             {open, -1.5f * step}}) {
         UiRect& rect = *button->node().GetComponent<UiRect>();
         Placement upright = PlacementOf(rect);
         upright.anchoredPosition = glm::vec2(0.0f, y);
         narrow.Add(rect, upright);
     }
+    choice->menuButton = leave->node().handle();
+    choice->openButton = open->node().handle();
+    open->node().SetActive(false);
     hud.pausePanel = pause;
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
@@ -616,20 +636,27 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
           "Hold the tower. Save the princess.", st::kBodyFontSize);
     Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
            "StartGame");
-    // Settings and Quit side by side under Start on a wide screen, under each other upright.
-    const float half = 0.5f * (st::kButtonSize.x + st::kCardGap);
+    // Settings and Quit side by side under Start on a wide screen, under each other upright. A
+    // page cannot close itself: there the game offers no Quit, and Settings stands alone.
+    const bool canQuit = scene.Get<SceneRun>().canQuit;
+    const float half = canQuit ? 0.5f * (st::kButtonSize.x + st::kCardGap) : 0.0f;
     const float down = st::kButtonSize.y + st::kCardGap;
     UiButton* settings = Button(scene, content->nodeHandle(), "SettingsButton", "Settings",
                                 {0.5f, 0.4f}, {-half, -down}, controller, nullptr);
-    UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f},
-                            {half, -down}, controller, "Quit");
-    for (auto [button, y] : {std::pair{settings, -down}, {quit, -2.0f * down}}) {
+    std::vector<std::pair<UiButton*, float>> uprights = {{settings, -down}};
+    if (canQuit) {
+        UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f},
+                                {half, -down}, controller, "Quit");
+        uprights.emplace_back(quit, -2.0f * down);
+    }
+    for (auto [button, y] : uprights) {
         UiRect& rect = *button->node().GetComponent<UiRect>();
         Placement upright = PlacementOf(rect);
         upright.anchoredPosition = glm::vec2(0.0f, y);
         narrow.Add(rect, upright);
     }
     hud.gameMenuPanel = menu;
+    if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->gates = gates;
 }
 
 void BuildSettings(Scene& scene, NodeHandle root) {
@@ -646,6 +673,7 @@ void BuildSettings(Scene& scene, NodeHandle root) {
     // It opens over the pause panel or the menu: the menu's gates stay, dimmed.
     common::SettingsPanel* panel =
         common::BuildSettingsPanel(scene, root, look, {{"GameMenu", "MenuContent"}});
+    if (MatchPause* choice = root->GetComponent<MatchPause>()) choice->settings = panel;
     // The menu's button and the pause panel's (closed now, so found among every node).
     scene.ForEachNode([&](Node& n) {
         if (n.name != "SettingsButton" && n.name != "PauseSettingsButton") return;

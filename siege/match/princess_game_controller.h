@@ -153,6 +153,8 @@ public:
     float survivalTime() const { return time; }
     /// What this match has done so far, for displays.
     const MatchTally& matchTally() const { return tally; }
+    /// The clock is stopped (PauseGame): behind the menu or a panel.
+    bool clockStopped() const { return paused; }
 
     /// Forgets a spider's mark (a spider that was never marked changes nothing).
     void RemoveSpiderFromTargets(NodeHandle spider, int side);

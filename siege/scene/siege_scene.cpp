@@ -12,6 +12,7 @@
 #include "platform/core/layers.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
+#include "platform/core/scene_switch.h"
 #include "platform/host/scene_run.h"
 #include "platform/physics/physics.h"
 #include "platform/render/posing.h"
@@ -23,6 +24,7 @@
 #include "siege/art/siege_art.h"
 #include "siege/bots/siege_autoplay.h"
 #include "siege/hud/game_over_summary.h"
+#include "siege/hud/match_pause.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
 #include "siege/match/princess_game_controller.h"
@@ -181,7 +183,6 @@ Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioC
 void BuildSiegeScene(Scene& scene) {
     UseSiegeArt();
     UseSiegeSounds();
-    SetHouseCreative(scene, common::GameHouseCreative());
     LayerIndex("Tower");
     LayerIndex("Spiders");
 
@@ -229,15 +230,28 @@ void BuildSiegeScene(Scene& scene) {
     controller->towerScript = tower;
     tower->gameController = controller;
 
-    controller->uiController = BuildSiegeOverlay(scene, *controller);
+    PrincessUIController* hud = BuildSiegeOverlay(scene, *controller);
+    controller->uiController = hud;
     tally->WatchNewMatches();
     scene.ForEachNode([tally](Node& n) {
         if (GameOverSummary* summary = n.GetComponent<GameOverSummary>()) summary->tally = tally;
     });
+    SceneRun& run = scene.Get<SceneRun>();
     // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
     // player comes back to the pause panel; behind the menus the clock is stopped already.
-    scene.Get<SceneRun>().onBackground = [&scene] {
-        scene.Get<Overlay>().ClickIfReachable("PauseButton");
+    run.onBackground = [&scene] { scene.Get<Overlay>().ClickIfReachable("PauseButton"); };
+    // A stray tap on the advert never costs a match: a running one pauses and asks first, and
+    // the match waits, kept, while the player tries the other mode.
+    Ref<MatchPause> pause(hud->node().GetComponent<MatchPause>());
+    HouseCreative creative = common::GameHouseCreative();
+    creative.takesTap = [pause] { return pause && pause->TakeAdvertTap(); };
+    SetHouseCreative(scene, creative);
+    scene.Get<SceneSwitch>().onReturnedTo = [pause] {
+        if (pause) pause->ShowPlain();
+    };
+    run.backSteps = [pause] { return pause ? pause->BackSteps() : 0; };
+    run.onBack = [pause] {
+        if (pause) pause->Back();
     };
 
     const std::string& mode = scene.Get<SceneRun>().autoplay;

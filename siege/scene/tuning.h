@@ -242,9 +242,10 @@ inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
 // The game-over panel's tally: a row a figure, beside the result on a wide screen and under it
 // upright (where the result moves up to make room).
 inline constexpr float kTallyWidth = 640.0f;
-inline constexpr float kTallyRowHeight = 40.0f;
-inline constexpr int kTallyFontSize = 32;
-inline constexpr int kTallyKindsFontSize = 26;
+// Seven rows fit between the title and the buttons of a phone held on its side.
+inline constexpr float kTallyRowHeight = 34.0f;
+inline constexpr int kTallyFontSize = 28;
+inline constexpr int kTallyKindsFontSize = 24;
 inline constexpr float kNarrowResultY = 200.0f;
 inline constexpr float kNarrowTallyY = -170.0f;
 // The first-time hints' card, under the counters: two lines of text beside its close control,

@@ -307,22 +307,46 @@ TEST(HexkeepBinary, HeadlessDemoPrintsSummaryAndHash) {
     EXPECT_NE(help.output.find("--script FILE"), std::string::npos);
 }
 
-TEST(HexkeepBinary, TheBannerOpensTheZombieDefenceAndItsSiegeButtonComesBack) {
+TEST(HexkeepBinary, ABannerTapMidMatchAsksFirstAndTheSiegeButtonReturnsToTheSameMatch) {
+    // The clock runs from frame 61; the tap at 90 pauses it with the question, the answer at 100
+    // opens the zombie defence, and its Siege button at 150 comes back to the paused match.
     const auto dir = hk::ScratchDir();
     std::ofstream(dir / "modes.json") << R"([
         {"frame": 5, "press": "StartButton"},
         {"frame": 60, "press": "InstructionsPanel"},
         {"frame": 90, "press": "AdBanner"},
+        {"frame": 100, "press": "OpenAdvertButton"},
         {"frame": 150, "press": "SiegeButton"},
         {"frame": 160, "press": "LeaveButton"}])";
     const std::string run = "--headless --script " + (dir / "modes.json").string() + " --frames ";
+    const Outcome asked = RunHexkeep(run + "95 --dump -");
+    ASSERT_EQ(asked.exitCode, 0) << asked.output;
+    EXPECT_NE(asked.output.find("\"name\": \"OpenAdvertButton\""), std::string::npos);
+    EXPECT_NE(asked.output.find("\"text\": \"Open the zombie defence?\""), std::string::npos)
+        << "the pause panel asks";
     const Outcome there = RunHexkeep(run + "140");
     ASSERT_EQ(there.exitCode, 0) << there.output;
     EXPECT_EQ(there.output.rfind("zombies: wave 1, ", 0), 0u) << there.output;
-    const Outcome back = RunHexkeep(run + "210");
+    const std::string recording = (dir / "modes.rec.json").string();
+    // Each run from an empty store of its own: the first remembers the hint it showed and the
+    // zombie defence's records.
+    const auto store = [&](const char* name) {
+        const auto folder = dir / name;
+        std::filesystem::create_directories(folder);
+        return "HEXKEEP_DATA_DIR=" + folder.string() + " ";
+    };
+    const Outcome back = RunHexkeep(run + "210 --hash --record " + recording, "", store("back"));
     ASSERT_EQ(back.exitCode, 0) << back.output;
-    EXPECT_EQ(back.output.rfind("siege: ", 0), 0u) << back.output;
-    EXPECT_NE(back.output.find("state Playing"), std::string::npos) << back.output;
+    // Half a second held before the tap: the same match, not a new one at 0.
+    EXPECT_NE(back.output.find("\nsiege: survived 0.50 s (0:00), state Playing"), std::string::npos)
+        << back.output;
+    EXPECT_NE(back.output.find("matches 1"), std::string::npos) << back.output;
+    // Its recording, frames counted across the switch and the return, replays to the same end.
+    const Outcome replay =
+        RunHexkeep("--headless --frames 210 --hash --script " + recording, "", store("replay"));
+    ASSERT_EQ(replay.exitCode, 0) << replay.output;
+    EXPECT_FALSE(HashOf(back).empty());
+    EXPECT_EQ(HashOf(replay), HashOf(back));
 }
 
 TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiegeThroughTheLeavePanel) {

@@ -1,6 +1,6 @@
 // The browser version in Chromium, played by touch in a phone's and a tablet's context (the page,
-// the siege from its menu to a stored best time, the zombie defence's building), by mouse in a
-// desktop's; the page's messages, the publisher's ad account from the page, and the figures
+// the siege from its menu to a stored best time, the zombie defence's building, a match kept
+// through Back, a banner tap and the zombie defence), by mouse in a desktop's; the page's messages, the publisher's ad account from the page, and the figures
 // (sizes, first frame, frame rates, draw calls against the desktop build).
 //
 //     node --test tests/web/          (after cmake --build --preset web)
@@ -440,6 +440,23 @@ for (const name of ['phone', 'tablet']) {
   });
 }
 
+// ---- Touches that never cost a match ----
+
+/// The siege's survival clock.
+function survived(snap) {
+  return controller(snap).time;
+}
+
+/// The banner's top edge, in CSS pixels from the top-left, and its middle across.
+async function bannerTop(game) {
+  const snap = await game.snapshot();
+  const banner = node(snap, 'AdBanner');
+  const [width, height] = component(snap, 'AdBanner', 'UiRect').sizeDelta;
+  assert.ok(banner.activeInHierarchy && height > 0, 'the banner shows');
+  // Its pivot is the middle of its bottom edge; the advert's canvas counts in pixels.
+  return game.toCss([banner.position[0], banner.position[1] + height]);
+}
+
 // ---- Settings, game speed and drags by distance ----
 
 /// Taps the placements in view until one opens the build panel, then buys a machine gun there.
@@ -489,6 +506,70 @@ function captionOf(snap, button) {
 
 for (const name of ['phone', 'tablet']) {
   const device = devices[name];
+
+  describe(`a match is never lost to a stray touch: ${name}`, () => {
+    test('Back pauses, the banner asks, the zombie defence pauses when hidden and its Siege button returns to the match, a second Back goes to the menu, no Quit', async () => {
+      const game = await Game.open(env, device);
+      assert.equal(node(await game.snapshot(), 'QuitButton'), undefined, 'a page cannot quit: no Quit');
+      const page = game.page.url();
+      await startMatch(game);
+
+      // Back mid-match: the pause panel, still on the page; Resume continues, no Forward needed.
+      await game.page.goBack();
+      let snap = await game.until('Back to pause the match', (s) => active(s, 'PausePanel'));
+      assert.equal(snap.clock.timeScale, 0.0001);
+      assert.equal(game.page.url(), page, 'still the game\'s page');
+      await game.tapButton('ResumeButton');
+      snap = await game.until('the match to run again', (s) => s.clock.timeScale === 1 && !active(s, 'PausePanel'));
+
+      // A tap 2 px inside the banner's top, aimed at the play area just above it: the match
+      // pauses and asks, keeping its time.
+      const top = await bannerTop(game);
+      const before = survived(snap);
+      await game.tap({x: top.x, y: top.y + 2});
+      snap = await game.until('the pause panel asking', (s) => active(s, 'OpenAdvertButton'));
+      assert.equal(snap.scene, 'siege', 'still the siege');
+      assert.equal(snap.clock.timeScale, 0.0001);
+      assert.ok(active(snap, 'PausePanel') && active(snap, 'ResumeButton'));
+      const held = survived(snap);
+      assert.ok(held >= before && held < before + 2, `the match keeps its time: ${before} then ${held}`);
+
+      // Open it: the zombie defence, the siege's sound held meanwhile; hidden, it pauses.
+      const siegeSound = (await game.audio()).sources.filter((s) => s.looping).length;
+      await game.tapButton('OpenAdvertButton');
+      snap = await game.until('the zombie defence', (s) => s.scene === 'zombies');
+      assert.ok(siegeSound > 0, 'the siege\'s music was playing');
+      assert.equal((await game.audio()).playingElsewhere, 0, 'the kept siege plays nothing');
+      await game.setHidden(true);
+      await game.frames(3);
+      snap = await game.snapshot();
+      assert.ok(active(snap, 'PausePanel'), `hidden, the zombie defence pauses: ${sceneLine(snap)}`);
+      assert.equal(snap.clock.timeScale, 0.0001);
+      await game.setHidden(false);
+      await game.tapButton('ResumeButton');
+      await game.until('the zombies to run again', (s) => s.clock.timeScale === 1);
+
+      // Its Siege button, through the leave panel's tally: the same match, where it was, behind
+      // the plain pause panel.
+      await game.tapButton('SiegeButton');
+      await game.until('the leave panel', (s) => active(s, 'LeavePanel'));
+      await game.tapButton('LeaveButton');
+      snap = await game.until('the siege', (s) => s.scene === 'siege');
+      assert.ok(Math.abs(survived(snap) - held) < 0.01, `the same match: ${held} then ${survived(snap)}`);
+      await game.waitFor(() => Module.audioState().sources.filter((s) => s.looping).length > 0, null,
+                         10000, 'the siege\'s music playing on');
+      assert.ok(active(snap, 'PausePanel') && active(snap, 'PauseMenuButton') && !active(snap, 'OpenAdvertButton'),
+                `the plain pause panel: ${sceneLine(snap)}`);
+      assert.equal(snap.clock.timeScale, 0.0001);
+
+      // Back from the pause panel: the menu, still on the page.
+      await game.page.goBack();
+      await game.waitFor(() => Module.pressPoint('StartButton') !== null, null, 30000, 'the menu');
+      assert.equal(game.page.url(), page, 'still the game\'s page');
+      assert.equal(node(await game.snapshot(), 'QuitButton'), undefined);
+      await game.close();
+    });
+  });
 
   describe(`${name}: settings and game speed`, () => {
     test('the settings survive a reload, vibration follows its switch, 2x plays twice as fast', async () => {
@@ -654,7 +735,7 @@ describe('the page\'s messages', () => {
     return {text, canvasShown};
   }
 
-  test('without WebGL 2, with a bad flag in the address, and after Quit', async () => {
+  test('without WebGL 2, with a bad flag in the address, and after the run', async () => {
     const noWebGL2 = await messageOf('', () => {
       const original = HTMLCanvasElement.prototype.getContext;
       HTMLCanvasElement.prototype.getContext = function(type, ...rest) {
@@ -670,7 +751,8 @@ describe('the page\'s messages', () => {
     const unknownScene = await messageOf('?scene=castle');
     assert.match(unknownScene.text, /no scene named "castle"/);
 
-    // The run's end (here its frames spent, as Quit ends it) leaves a word, not a frozen canvas.
+    // The run's end (here its frames spent: a page has no Quit) leaves a word, not a frozen
+    // canvas.
     const ended = await messageOf('?frames=30');
     assert.match(ended.text, /Thanks for playing/);
   });
@@ -1337,7 +1419,10 @@ describe('figures (1280x720, software WebGL)', () => {
         (native ? `, desktop ${native.scene} scene + ${native.overlay} overlay` : ''));
     if (native) {
       assert.equal(web.sceneDrawCalls, native.scene, 'the scene draws as on the desktop');
-      assert.equal(web.overlayDrawCalls, native.overlay, 'the overlay draws as on the desktop');
+      // Less the menu's Quit button, its face and its caption (above the screen with the gates
+      // open, and drawn all the same): a page cannot quit.
+      assert.equal(web.overlayDrawCalls, native.overlay - 2,
+                   'the overlay draws as on the desktop, but for the Quit button');
     }
   });
 });

@@ -1,16 +1,19 @@
 #include "zombies/hud/zombie_overlay.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/hud/first_hints.h"
 #include "common/hud/speed_button.h"
 #include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
-#include "platform/core/scene_switch.h"
+#include "platform/host/scene_run.h"
 #include "platform/ui/overlay.h"
 #include "zombies/hud/bottom_row.h"
+#include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/hud/zombie_hints.h"
 #include "zombies/hud/zombie_records.h"
@@ -112,14 +115,13 @@ Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2
     return Ref<UiText>(&Text(rect, std::move(text), zt::kCounterFontSize, alignment));
 }
 
-/// A wooden button in a bottom corner.
-UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
-                       std::string caption, glm::vec2 size = zt::kCornerButtonSize) {
-    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, size);
+/// The element made a wooden button with its caption in the middle.
+UiButton& CaptionedButton(Scene& scene, UiRect& rect, std::string caption,
+                          int fontSize = zt::kCornerButtonFontSize) {
     UiButton& button = WoodenButton(rect);
     UiRect& label = Element(scene, "Caption", rect.nodeHandle());
     label.Stretch();
-    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    Text(label, std::move(caption), fontSize, TextAlignment::MiddleCenter);
     return button;
 }
 
@@ -200,12 +202,9 @@ void BuildLeavePanel(Scene& scene, NodeHandle overlay, ZombieRecords& records) {
         rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(i == 0 ? 0.0f : 1.0f, 0.0f);
         rect.anchoredPosition = glm::vec2(i == 0 ? zt::kPanelGap : -zt::kPanelGap, zt::kPanelGap);
         rect.sizeDelta = glm::vec2(half, zt::kCornerButtonSize.y);
-        WoodenButton(rect).AddOnClick(records.handle(),
-                                      i == 0 ? "HideLeavePanel" : "LeaveForTheSiege");
-        UiRect& caption = Element(scene, "Caption", rect.nodeHandle());
-        caption.Stretch();
-        Text(caption, i == 0 ? "Keep defending" : "To the siege", zt::kCaptionFontSize,
-             TextAlignment::MiddleCenter);
+        CaptionedButton(scene, rect, i == 0 ? "Keep defending" : "To the siege",
+                        zt::kCaptionFontSize)
+            .AddOnClick(records.handle(), i == 0 ? "HideLeavePanel" : "LeaveForTheSiege");
     }
     panel.node().SetActive(false);
 }
@@ -222,6 +221,56 @@ common::FirstHints* BuildHints(Scene& scene, UiRect& room) {
     first->showSeconds = zt::kHintSeconds;
     first->gapSeconds = zt::kHintGapSeconds;
     return first;
+}
+
+/// A wooden button of a panel's size, its caption in the middle, at `y` under the top of
+/// `board`.
+UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
+                      std::string caption, ComponentHandle target, std::string operation) {
+    UiRect& rect = Element(scene, std::move(name), board);
+    rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
+    rect.sizeDelta = zt::kPanelButtonSize;
+    rect.anchoredPosition = glm::vec2(0.0f, -y);
+    UiButton& button = CaptionedButton(scene, rect, std::move(caption));
+    if (!operation.empty()) button.AddOnClick(target, std::move(operation));
+    return button;
+}
+
+/// The pause panel: the screen dimmed (it takes every press), and a board in the middle with
+/// the title, Resume, Settings and Siege. Hidden until the pause button shows it.
+Ref<UiRect> PausePanel(Scene& scene, NodeHandle overlay, ComponentHandle pause) {
+    UiRect& panel = Element(scene, "PausePanel", overlay);
+    panel.Stretch();
+    UiImage* dim = panel.node().AddComponent<UiImage>();
+    dim->color = zt::kPauseDimColor;
+    UiRect& board = Element(scene, "PauseBoard", panel.nodeHandle());
+    board.sizeDelta = zt::kPauseBoardSize;
+    UiImage* wood = board.node().AddComponent<UiImage>();
+    wood->color = zt::kBoardColor;
+    wood->sprite = "panel";
+    UiRect& title = Element(scene, "Title", board.nodeHandle());
+    title.anchorMin = glm::vec2(0.0f, 1.0f);
+    title.anchorMax = glm::vec2(1.0f, 1.0f);
+    title.pivot = glm::vec2(0.5f, 1.0f);
+    title.anchoredPosition = glm::vec2(0.0f, -zt::kPanelGap);
+    title.sizeDelta = glm::vec2(0.0f, zt::kPauseTitleHeight);
+    Text(title, "Paused", zt::kCounterFontSize, TextAlignment::MiddleCenter);
+    // Settings opens the settings panel, which the overlay's builder hands it.
+    const float first = 2.0f * zt::kPanelGap + zt::kPauseTitleHeight;
+    const float step = zt::kPanelButtonSize.y + zt::kPanelGap;
+    BoardButton(scene, "ResumeButton", board.nodeHandle(), first, "Resume", pause, "HidePause");
+    BoardButton(scene, "PauseSettingsButton", board.nodeHandle(), first + step, "Settings", {}, "");
+    BoardButton(scene, "PauseSiegeButton", board.nodeHandle(), first + 2.0f * step, "Siege", pause,
+                "BackToSiege");
+    panel.node().SetActive(false);
+    return Ref<UiRect>(&panel);
+}
+
+/// A wooden button in a bottom corner.
+UiButton& CornerButton(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                       std::string caption, glm::vec2 size = zt::kCornerButtonSize) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, size);
+    return CaptionedButton(scene, rect, std::move(caption));
 }
 
 }  // namespace
@@ -244,18 +293,30 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                            TextAlignment::MiddleLeft);
     ui->creditsText = Counter(scene, "CreditsText", hud, glm::vec2(1.0f, 1.0f), "Credits : 0",
                               TextAlignment::MiddleRight);
+    MatchPause* pause = overlay->AddComponent<MatchPause>();
+    pause->gameController = gameController;
+    std::vector<UiRect*> controls;
     auto* records = overlay->AddComponent<ZombieRecords>();
     records->bestWaveText =
         RecordLine(scene, "BestWaveText", hud, glm::vec2(0.0f, 1.0f), TextAlignment::MiddleLeft);
     records->tallyText =
         RecordLine(scene, "TallyText", hud, glm::vec2(1.0f, 1.0f), TextAlignment::MiddleRight);
-    records->leave = [&scene] { scene.Get<SceneSwitch>().Open("siege"); };
     records->bestColor = zt::kBestColor;
     records->tallyColor = zt::kRecordColor;
-    CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege")
-        .AddOnClick(records->handle(), "ShowLeavePanel");
-    CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit")
-        .AddOnClick(gameController, "Quit");
+    // Back to the siege through the leave panel's tally: to the match kept there when the advert
+    // brought the player here.
+    records->leave = [pause = Ref<MatchPause>(pause)] {
+        if (MatchPause* p = pause.get()) p->BackToSiege();
+    };
+    UiButton& siege = CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege");
+    siege.AddOnClick(records->handle(), "ShowLeavePanel");
+    controls.push_back(siege.node().GetComponent<UiRect>());
+    // A page cannot close itself: there the game offers no Quit.
+    if (scene.Get<SceneRun>().canQuit) {
+        UiButton& quit = CornerButton(scene, "QuitButton", hud, glm::vec2(1.0f, 0.0f), "Quit");
+        quit.AddOnClick(gameController, "Quit");
+        controls.push_back(quit.node().GetComponent<UiRect>());
+    }
     UiButton& settings = CornerButton(scene, "SettingsButton", hud, glm::vec2(0.0f, 0.0f),
                                       "Settings", zt::kSettingsButtonSize);
     UiButton& speed = CornerButton(scene, "SpeedButton", hud, glm::vec2(1.0f, 0.0f),
@@ -263,6 +324,14 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     auto* speedControl = speed.node().AddComponent<common::SpeedButton>();
     speedControl->caption = speed.node().FindChild("Caption")->GetComponent<UiText>();
     speed.AddOnClick(speedControl->handle(), "ToggleSpeed");
+    // In the middle of the bottom row.
+    UiButton& pauseButton =
+        CornerButton(scene, "PauseButton", hud, glm::vec2(0.5f, 0.0f), "II", zt::kPauseButtonSize);
+    pauseButton.node().GetComponent<UiRect>()->anchoredPosition.x = 0.0f;
+    pauseButton.AddOnClick(pause->handle(), "ShowPause");
+    for (UiButton* b : {&settings, &speed, &pauseButton}) {
+        controls.push_back(b->node().GetComponent<UiRect>());
+    }
     // Between the counters and the buttons: where the panels may float.
     UiRect& room = Element(scene, "PanelRoom", hud);
     room.Stretch();
@@ -271,8 +340,11 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     row->room = &room;
     row->settings = settings.node().GetComponent<UiRect>();
     row->speed = speed.node().GetComponent<UiRect>();
-    row->oneRowFrom = 2.0f * zt::kCornerInset.x + 2.0f * zt::kCornerButtonSize.x +
-                      zt::kSettingsButtonSize.x + zt::kSpeedButtonSize.x + 4.0f * zt::kRowGap;
+    // The pause button stands in the middle, clear of the wider of the two beside the corners.
+    row->oneRowFrom =
+        2.0f * (zt::kCornerInset.x + zt::kCornerButtonSize.x +
+                std::max(zt::kSettingsButtonSize.x, zt::kSpeedButtonSize.x) + 2.0f * zt::kRowGap) +
+        zt::kPauseButtonSize.x;
     row->Fit();
 
     // The kills' floating pay, pinned to the scene, under the panels.
@@ -294,6 +366,8 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
                 "UpgradeTurret");
     PanelButton(scene, "RemoveTurretButton", upgrade, 1, "Sell turret", "", gameController,
                 "RemoveTurret");
+    controls.push_back(ui->turretBuildPanel.get());
+    controls.push_back(ui->turretUpgradePanel.get());
 
     common::FirstHints* first = BuildHints(scene, room);
     BuildLeavePanel(scene, overlay, *records);
@@ -304,7 +378,12 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     for (const Ref<UiRect>& panel : watch->panels) {
         first->card->givesWayTo.push_back(panel->nodeHandle());
     }
-    // Settings over everything, the game's clock stopped while they are open.
+    // Over the play: the pause panel, and no control shows through it.
+    pause->pausePanel = PausePanel(scene, overlay, pause->handle());
+    for (UiRect* control : controls) control->givesWayTo.push_back(pause->pausePanel->nodeHandle());
+
+    // Settings over everything, the pause panel too, the game's clock stopped while they are
+    // open.
     common::SettingsPanelLook look;
     look.backdropColor = glm::vec4(0.0f, 0.0f, 0.0f, 0.55f);
     look.boardColor = zt::kBoardColor;
@@ -321,6 +400,13 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     look.margin = zt::kCornerInset.x;
     common::SettingsPanel* panel = common::BuildSettingsPanel(scene, overlay, look);
     settings.AddOnClick(panel->handle(), "ShowSettings");
+    pause->settings = panel;
+    if (UiButton* fromPause = pause->pausePanel->node()
+                                  .FindChild("PauseBoard")
+                                  ->FindChild("PauseSettingsButton")
+                                  ->GetComponent<UiButton>()) {
+        fromPause->AddOnClick(panel->handle(), "ShowSettings");
+    }
     auto timeScaleBefore = std::make_shared<float>(1.0f);
     Scene* sc = &scene;
     panel->onOpened = [sc, timeScaleBefore] {

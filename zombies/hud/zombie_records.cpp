@@ -11,12 +11,9 @@
 #include "platform/services/preferences.h"
 #include "platform/ui/overlay.h"
 #include "zombies/match/game_controller.h"
-#include "zombies/scene/tuning.h"
 #include "zombies/scene/zombie_tally.h"
 
 namespace hk::zombies {
-
-namespace zt = tuning;
 
 namespace {
 
@@ -112,9 +109,7 @@ void ZombieRecords::ShowLeavePanel() {
     Store();
     if (UiRect* panel = leavePanel.get(); panel && !panel->node().activeSelf()) {
         panel->node().SetActive(true);
-        Clock& clock = scene().clock();
-        timeScaleBefore_ = clock.timeScale;
-        clock.timeScale = zt::kStoppedTimeScale;
+        if (GameController* m = match.get()) m->PauseGame();
     }
     Refresh();
 }
@@ -122,7 +117,7 @@ void ZombieRecords::ShowLeavePanel() {
 void ZombieRecords::HideLeavePanel() {
     if (UiRect* panel = leavePanel.get(); panel && panel->node().activeSelf()) {
         panel->node().SetActive(false);
-        scene().clock().timeScale = timeScaleBefore_;
+        if (GameController* m = match.get()) m->UnpauseGame();
     }
 }
 
@@ -186,7 +181,6 @@ void ZombieRecords::Describe(Fields& f) {
     f("totalsBefore", std::array<int, 3>{totalsBefore_.kills, totalsBefore_.creditsEarned,
                                          totalsBefore_.turretsBuilt});
     f("lastWave", lastWave_);
-    f("timeScaleBefore", timeScaleBefore_);
 }
 
 }  // namespace hk::zombies

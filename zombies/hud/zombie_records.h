@@ -66,9 +66,9 @@ public:
     glm::vec4 tallyColor{0.86f, 0.82f, 0.74f, 1.0f};  // the best wave not beaten
 
     // ---- Operations (bound by name for the buttons) ----
-    /// The leave panel: the clock stops and the records are stored.
+    /// The leave panel: the match pauses and the records are stored.
     void ShowLeavePanel();
-    /// Back to the defence, the clock as it was.
+    /// Back to the defence, the match running again.
     void HideLeavePanel();
     /// Stores the records and goes to the siege.
     void Leave();
@@ -105,7 +105,6 @@ private:
     int bestBefore_ = 0;  // the stored best as this visit began
     ZombieTallyCounts totalsBefore_;
     int lastWave_ = 0;
-    float timeScaleBefore_ = 1.0f;
 };
 
 }  // namespace hk::zombies

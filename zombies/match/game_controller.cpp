@@ -36,7 +36,8 @@ constexpr float kTurretBaseHeight = 10.3f;
 constexpr float kTurretStandOff = 0.25f;  // a turret stands this far out from its placement
 
 // ---- Waves ----
-constexpr int kBurstsBeyondWaveNumber = 9;  // wave w has w + 9 bursts
+constexpr float kPausedTimeScale = 0.0001f;  // a stopped clock, never 0, as the siege's
+constexpr int kBurstsBeyondWaveNumber = 9;   // wave w has w + 9 bursts
 constexpr int kWavePay = 20;
 constexpr float kWavePause = 5.0f;
 constexpr float kSpawnDelayDrop = 0.05f;
@@ -79,6 +80,8 @@ GameController::GameController() {
     Bind("UpgradeTurret", [this] { UpgradeTurret(); });
     Bind("RemoveTurret", [this] { RemoveTurret(); });
     Bind("Quit", [this] { Quit(); });
+    Bind("PauseGame", [this] { PauseGame(); });
+    Bind("UnpauseGame", [this] { UnpauseGame(); });
 }
 
 // ---- Set-up ----
@@ -106,6 +109,7 @@ void GameController::Start() {
     credits = startCredits;
     timeSinceLastZombie = 0.0f;
     zombiesLeftInWave = waveNumber + kBurstsBeyondWaveNumber;
+    UnpauseGame();
 }
 
 void GameController::BuildPlacements() {
@@ -139,7 +143,7 @@ void GameController::BuildPlacements() {
 void GameController::Update() {
     const float dt = DeltaTime();
     if (spawnZombies) SpawnWaves(dt);
-    HandleInput();
+    if (!paused) HandleInput();
     PlaceCamera(dt);
     UpdatePanels();
     if (MatchHud* ui = uiController.get()) {
@@ -261,6 +265,23 @@ void GameController::AddCredits(int creditsToAdd) {
 
 void GameController::Quit() {
     scene().clock().quitRequested = true;
+}
+
+void GameController::PauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = kPausedTimeScale;
+    paused = true;
+    clock.screenSleep = ScreenSleep::FollowSystem;
+    // The finger that was turning the camera lifts behind the pause: its drag ends here.
+    dragging = false;
+    currentDrag = glm::vec2(0.0f);
+}
+
+void GameController::UnpauseGame() {
+    Clock& clock = scene().clock();
+    clock.timeScale = 1.0f;
+    paused = false;
+    clock.screenSleep = ScreenSleep::KeepAwake;
 }
 
 // ---- Touch input and selection ----
@@ -436,6 +457,7 @@ void GameController::Describe(Fields& f) {
     f("credits", credits);
     f("camDistance", camDistance);
     f("zoom", zoom);
+    f("paused", paused);
     f("creditsEarned", creditsEarned);
 }
 

@@ -4,7 +4,9 @@
 // the five purchases of the panels (three builds, an upgrade and a sale). Every frame it also
 // reads the pointer and touches, selects placements and turrets by tapping, orbits and zooms the
 // camera on a spiral that matches the placements', and drives the build and upgrade panels.
-// There is no end of match: waves follow one another for as long as the scene runs.
+// There is no end of match: waves follow one another for as long as the scene runs. The match
+// may be paused: the clock slows to a ten-thousandth, as the siege's does, and touches leave the
+// camera and the selection alone until it runs again.
 
 #include <glm/glm.hpp>
 #include <vector>
@@ -66,7 +68,8 @@ private:
     NodeHandle selectedTurret;           // a placement with a turret on it, or none
     int credits = 0;
     float camDistance = 26.0f;
-    float zoom = 0.0f;      // -2 to 2; each unit puts the camera 3 further out
+    float zoom = 0.0f;  // -2 to 2; each unit puts the camera 3 further out
+    bool paused = false;
     int creditsEarned = 0;  // paid for kills and waves since set-up (sales not counted)
 
 public:
@@ -92,6 +95,13 @@ public:
     void AddCredits(int creditsToAdd);
     /// Asks the platform to close the application.
     void Quit();
+    /// Stops the clock (time scale 0.0001, never 0) and the touch control; a drag under way is
+    /// dropped. The screen may sleep.
+    void PauseGame();
+    /// Runs the clock at full speed, and keeps the screen awake.
+    void UnpauseGame();
+    /// Between PauseGame and UnpauseGame.
+    bool isPaused() const { return paused; }
 
     /// The player's credits now.
     int currentCredits() const { return credits; }

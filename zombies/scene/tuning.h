@@ -186,8 +186,8 @@ inline constexpr glm::vec2 kUpgradePanelSize{kPanelButtonSize.x + 2.0f * kPanelG
 // The panels' pivot lies left of their middle: they float beside the selection, not over it.
 inline constexpr glm::vec2 kPanelPivot{-0.12f, 0.5f};
 
-// The wave and credit counters along the top, Siege and Quit along the bottom, inset from the
-// safe area's corners; the panels float in what is left between those rows.
+// The wave and credit counters along the top, Siege, pause and Quit along the bottom, inset
+// from the safe area's corners; the panels float in what is left between those rows.
 inline constexpr int kCounterFontSize = 36;
 inline constexpr glm::vec2 kCounterSize{440.0f, 56.0f};
 inline constexpr glm::vec2 kCornerInset{30.0f, 24.0f};
@@ -209,6 +209,15 @@ inline constexpr float kBottomRow = 24.0f + 84.0f + kRowGap;       // the button
 // Settings and the game speed beside Siege and Quit (above them on a narrow screen).
 inline constexpr glm::vec2 kSettingsButtonSize{200.0f, 84.0f};
 inline constexpr glm::vec2 kSpeedButtonSize{110.0f, 84.0f};
+// The pause button, square, in the middle of the bottom row.
+inline constexpr glm::vec2 kPauseButtonSize{84.0f, 84.0f};
+
+// The pause panel: the screen dimmed, and a board with the title over three panel buttons.
+inline constexpr glm::vec4 kPauseDimColor{0.0f, 0.0f, 0.0f, 0.55f};
+inline constexpr float kPauseTitleHeight = 64.0f;
+inline constexpr glm::vec2 kPauseBoardSize{
+    kPanelButtonSize.x + 2.0f * kPanelGap,
+    kPauseTitleHeight + 3.0f * kPanelButtonSize.y + 5.0f * kPanelGap};
 
 // The leave panel: over a dimmed picture, a board with this visit's tally, the best wave, every
 // visit's totals and two buttons, inside the safe area of the smallest phone held on its side.

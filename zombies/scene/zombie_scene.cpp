@@ -11,9 +11,11 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/camera.h"
+#include "platform/ui/overlay.h"
 #include "zombies/art/zombie_art.h"
 #include "zombies/bots/zombie_bot.h"
 #include "zombies/horde/zombies_controller.h"
+#include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/hud/zombie_overlay.h"
 #include "zombies/hud/zombie_records.h"
@@ -147,9 +149,18 @@ void BuildZombiesScene(Scene& scene) {
         bot->dragSeconds = zt::kBotDragSeconds;
     }
 
-    scene.Get<SceneRun>().summary = [&scene] { return ZombiesSummary(scene); };
+    SceneRun& run = scene.Get<SceneRun>();
+    run.summary = [&scene] { return ZombiesSummary(scene); };
     // The player's volumes and mute, before anything plays (sounds start at the set-up calls).
     scene.Get<common::Settings>();
+    // Leaving the page or locking the phone pauses as the pause button would; Back pauses, then
+    // goes back to the siege.
+    Ref<MatchPause> pause(ui->node().GetComponent<MatchPause>());
+    run.onBackground = [&scene] { scene.Get<Overlay>().ClickIfReachable("PauseButton"); };
+    run.backSteps = [pause] { return pause ? pause->BackSteps() : 0; };
+    run.onBack = [pause] {
+        if (pause) pause->Back();
+    };
 }
 
 std::string ZombiesSummary(Scene& scene) {

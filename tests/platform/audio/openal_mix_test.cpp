@@ -114,5 +114,24 @@ TEST_F(OpenAlMixTest, SilenceWhenNothingPlaysAndAfterTheBackendHasGone) {
     EXPECT_EQ(*std::max_element(after.begin(), after.end()), 0.0f);
 }
 
+TEST_F(OpenAlMixTest, AKeptScenesSoundsHoldWhereTheyAreAndGoOnFromThere) {
+    AudioSource& s = Source(Tone(0.3f, 440.0f, 2.0f), 1.0f, 0.0f);
+    s.Play();
+    EXPECT_GT(MeasureSound(Run(10), 2, 48000).peak, 0.1f);
+    const float at = s.time();
+    scene.Suspend();
+    std::vector<float> away(4800 * 2, 1.0f);
+    mix->Pull(away.data(), 4800);  // a tenth of a second of the mix, were anyone to pull it
+    // Past the limiter's look-ahead and the pause's short fade, nothing plays.
+    const std::vector<float> quiet(away.begin() + 2400 * 2, away.end());
+    EXPECT_EQ(MeasureSound(quiet, 2, 48000).peak, 0.0f);
+    EXPECT_NEAR(s.time(), at, 1e-3f);
+    scene.Resume();
+    EXPECT_TRUE(s.isPlaying());
+    EXPECT_GT(MeasureSound(Run(5), 2, 48000).peak, 0.1f);
+    EXPECT_GT(s.time(), at);
+    EXPECT_LT(s.time(), at + 0.1f) << "on from where it stood, not from where it would be";
+}
+
 }  // namespace
 }  // namespace hk

@@ -65,6 +65,8 @@ public:
     void BeginFrame() override { log->push_back("input"); }
     void PhysicsPhase(float) override { log->push_back("physics"); }
     void EndOfFrame() override { log->push_back("systems' end of frame"); }
+    void OnSuspend() override { log->push_back("suspend"); }
+    void OnResume() override { log->push_back("resume"); }
 };
 
 // Notes a resumed wait, and whether the node destroyed earlier in the frame is still a child.
@@ -527,6 +529,46 @@ TEST(Scene, QuitCallReachesActiveComponentsOnce) {
     scene.Quit();
     scene.Quit();
     EXPECT_EQ(log, (std::vector<std::string>{"n.quit"}));
+}
+
+TEST(Scene, AKeptSceneStandsStillUntilItIsResumed) {
+    std::vector<std::string> log;  // outlives the scene, which reports destruction to it
+    Scene scene;
+    scene.name = "kept";
+    scene.Get<PhaseRecorder>().log = &log;
+    NodeHandle parent = scene.CreateNode("parent");
+    NodeHandle n = scene.CreateNode("n", parent);
+    Probe* probe = n->AddComponent<Probe>(&log, "p");
+    probe->onStart = [&] {
+        probe->StartRoutine(NoteAfter(&log, parent, 0.05f, false, "routine: time"));
+    };
+    NodeHandle later = scene.CreateNode("later");
+    scene.Destroy(later, 0.15f);
+    scene.Frame(0.1f);
+    log.clear();
+
+    scene.Suspend();
+    scene.Suspend();  // twice is harmless
+    EXPECT_TRUE(scene.suspended());
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) scene.Frame(0.1f);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log, (std::vector<std::string>{"suspend"})) << "no phase, call or routine ran";
+    EXPECT_EQ(scene.clock().frameCount, 1u);
+    EXPECT_FLOAT_EQ(scene.clock().time, 0.1f);
+    EXPECT_NE(later, nullptr) << "a delayed destruction waits with the clock";
+    EXPECT_NE(said.find("\"kept\""), std::string::npos) << said;
+
+    log.clear();
+    scene.Resume();
+    scene.Frame(0.1f);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"resume", "input", "physics", "p.update",
+                                        "routine: time (still a child)", "systems' end of frame"}))
+        << "it goes on where it stood";
+    EXPECT_EQ(scene.clock().frameCount, 2u);
+    EXPECT_FLOAT_EQ(scene.clock().time, 0.2f);
+    EXPECT_EQ(later, nullptr);
 }
 
 TEST(Scene, FrameTimeIsCappedAndScaled) {

@@ -366,9 +366,10 @@ TEST_F(HostTest, AScenesRequestOpensAnotherBetweenFrames) {
         auto host = Host::Open(o, SwitchingScenes(c.target), &error);
         ASSERT_TRUE(host) << error;
         int hooked = 0;
-        host->onSceneSwitched = [&](Scene& s) {
+        host->onSceneSwitched = [&](Scene& s, bool returned) {
             ++hooked;
             EXPECT_EQ(&s, &host->scene());
+            EXPECT_FALSE(returned) << "nothing was kept";
         };
         testing::internal::CaptureStderr();
         while (host->Frame(o.dt)) {
@@ -390,6 +391,187 @@ TEST_F(HostTest, AScenesRequestOpensAnotherBetweenFrames) {
             EXPECT_EQ(log, "");
         }
     }
+}
+
+// ---- Kept scenes ----
+
+// A scene of the kept-scene runs: it notes its frames, what its input shows and its quit, and
+// asks for a switch at one of its own frames.
+struct KeptLog {
+    std::vector<std::string> events;
+};
+KeptLog gKept;
+
+struct SwitchPlan {
+    SceneSwitch::Kind kind = SceneSwitch::Kind::Open;
+    std::string target;  // "" asks for nothing
+    uint64_t at = 0;     // the scene's own frame
+};
+
+class Keeper : public Component {
+public:
+    HK_COMPONENT(Keeper)
+    explicit Keeper(SwitchPlan plan) : plan_(std::move(plan)) {}
+    void Start() override { Note("start"); }
+    void Update() override {
+        const Clock& c = scene().clock();
+        std::string seen = "frame " + std::to_string(c.frameCount);
+        const Input& in = scene().Get<Input>();
+        for (const Touch& t : in.touches()) {
+            seen += " finger " + std::to_string(t.fingerId) + " " +
+                    (t.phase == TouchPhase::Began       ? "began"
+                     : t.phase == TouchPhase::Cancelled ? "cancelled"
+                     : t.phase == TouchPhase::Ended     ? "ended"
+                                                        : "held");
+        }
+        if (in.GetMouseButtonUp(0)) seen += " up";
+        if (in.GetKey(Key::KeypadPlus)) seen += " plus";
+        Note(seen);
+        if (c.frameCount != plan_.at || plan_.target.empty()) return;
+        SceneSwitch& ask = scene().Get<SceneSwitch>();
+        if (plan_.kind == SceneSwitch::Kind::OpenKeeping) ask.OpenKeeping(plan_.target);
+        if (plan_.kind == SceneSwitch::Kind::Return) ask.Return(plan_.target);
+        if (plan_.kind == SceneSwitch::Kind::Open) ask.Open(plan_.target);
+    }
+    void OnQuit() override { Note("quit"); }
+
+private:
+    void Note(const std::string& what) { gKept.events.push_back(scene().name + " " + what); }
+    SwitchPlan plan_;
+};
+
+SceneCatalog KeepingScenes(std::vector<std::pair<std::string, SwitchPlan>> plans) {
+    SceneCatalog catalog;
+    for (auto& [name, plan] : plans) {
+        SceneEntry entry;
+        entry.name = name;
+        entry.build = [plan = plan](Scene& s) {
+            s.CreateNode("Keeper")->AddComponent<Keeper>(plan);
+            s.Get<SceneSwitch>().onReturnedTo = [&s] {
+                gKept.events.push_back(s.name + " returned to at " +
+                                       std::to_string(s.clock().frameCount));
+            };
+        };
+        catalog.push_back(std::move(entry));
+    }
+    return catalog;
+}
+
+TEST_F(HostTest, AKeptSceneWaitsAndResumesWhereItStood) {
+    using K = SceneSwitch::Kind;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, SwitchPlan>> plans;
+        uint64_t frames;
+        std::vector<std::string> events;
+        std::vector<bool> switched;  // onSceneSwitched's `returned`, in order
+        int keptAtEnd;
+    };
+    const Case cases[] = {
+        {"kept, then returned to: it goes on from its own frame 2",
+         {{"first", {K::OpenKeeping, "second", 2}}, {"second", {K::Return, "first", 2}}},
+         5,
+         {"first start", "first frame 1", "first frame 2", "second start", "second frame 1",
+          "second frame 2", "second quit", "first returned to at 2", "first frame 3", "first quit"},
+         {false, true},
+         0},
+        {"a return with nothing kept opens the scene anew",
+         {{"second", {K::Return, "first", 1}}, {"first", {}}},
+         3,
+         {"second start", "second frame 1", "second quit", "first start", "first frame 1",
+          "first frame 2", "first quit"},
+         {false},
+         0},
+        {"the scenes kept on the way from the one returned to go with the one leaving",
+         {{"first", {K::OpenKeeping, "second", 1}},
+          {"second", {K::OpenKeeping, "third", 1}},
+          {"third", {K::Return, "first", 1}}},
+         4,
+         {"first start", "first frame 1", "second start", "second frame 1", "third start",
+          "third frame 1", "third quit", "second quit", "first returned to at 1", "first frame 2",
+          "first quit"},
+         {false, false, true},
+         0},
+        {"still kept when the run ends: the quit calls reach it last",
+         {{"first", {K::OpenKeeping, "second", 1}}, {"second", {}}},
+         3,
+         {"first start", "first frame 1", "second start", "second frame 1", "second frame 2",
+          "second quit", "first quit"},
+         {false},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gKept = KeptLog{};
+        HostOptions o;
+        o.scene = c.plans.front().first;
+        o.frames = c.frames;
+        std::string error;
+        auto host = Host::Open(o, KeepingScenes(c.plans), &error);
+        ASSERT_TRUE(host) << error;
+        std::vector<bool> switched;
+        host->onSceneSwitched = [&](Scene& shown, bool returned) {
+            EXPECT_EQ(&shown, &host->scene());
+            switched.push_back(returned);
+        };
+        while (host->Frame(o.dt)) {
+        }
+        EXPECT_EQ(host->keptScenes(), c.keptAtEnd);
+        host->Finish();
+        EXPECT_EQ(gKept.events, c.events);
+        EXPECT_EQ(switched, c.switched);
+    }
+}
+
+TEST_F(HostTest, AKeptScenesClockAndInputHoldWhileAnotherRuns) {
+    using K = SceneSwitch::Kind;
+    gKept = KeptLog{};
+    HostOptions o;
+    o.scene = "first";
+    o.frames = 8;
+    // A finger down in the first scene as it is kept, lifted in the second; keys and a tap
+    // there; then a tap back in the first.
+    o.scriptPath = WriteScript(R"([
+        {"frame": 2, "tap": {"x": 10, "y": 10, "duration": 0.05}},
+        {"frame": 3, "key": {"name": "KeypadPlus", "duration": 0.02}},
+        {"frame": 4, "tap": {"x": 30, "y": 30}},
+        {"frame": 7, "tap": {"x": 50, "y": 50}}])");
+    std::string error;
+    auto host = Host::Open(o,
+                           KeepingScenes({{"first", {K::OpenKeeping, "second", 2}},
+                                          {"second", {K::Return, "first", 3}}}),
+                           &error);
+    ASSERT_TRUE(host) << error;
+    Scene* first = &host->scene();
+    for (int i = 0; i < 2; ++i) host->Frame(o.dt);
+    const float timeAtKeep = first->clock().time;
+    ASSERT_EQ(host->keptScenes(), 1);
+    EXPECT_TRUE(first->suspended());
+    for (int i = 0; i < 3; ++i) host->Frame(o.dt);
+    EXPECT_EQ(first->clock().frameCount, 2u) << "no frame while kept";
+    EXPECT_FLOAT_EQ(first->clock().time, timeAtKeep);
+    ASSERT_EQ(&host->scene(), first) << "returned to the very scene";
+    EXPECT_FALSE(first->suspended());
+    while (host->Frame(o.dt)) {
+    }
+    host->Finish();
+    const std::vector<std::string> expected = {
+        "first start",
+        "first frame 1",
+        "first frame 2 finger 0 began",
+        "second start",
+        "second frame 1 plus",
+        "second frame 2 finger 0 began plus",
+        "second frame 3 finger 0 ended up",
+        "second quit",
+        "first returned to at 2",
+        // The finger it held is let go; nothing of the second scene's input reaches it.
+        "first frame 3 finger 0 cancelled up",
+        "first frame 4 finger 0 began",
+        "first frame 5 finger 0 ended up",
+        "first quit",
+    };
+    EXPECT_EQ(gKept.events, expected);
 }
 
 TEST_F(HostTest, SnapshotAndHashAtTheEnd) {

@@ -40,6 +40,20 @@ protected:
         return n.get();
     }
     Rect RectOf(const char* name) { return scene.Find(name)->GetComponent<UiRect>()->rect(); }
+    void Tap(glm::vec2 at) {
+        Input& input = scene.Get<Input>();
+        input.PushPointerMoved(at);
+        input.PushMouseButton(true);
+        input.PushMouseButton(false);
+        scene.Frame(kFrame);
+    }
+    /// Gives the adverts a target; the banner picks it up when it next answers.
+    void Target(const std::string& target) {
+        HouseCreative creative = kit().creative();
+        creative.target = target;
+        SetHouseCreative(scene, creative);
+        scene.Frame(kFrame);
+    }
 
     Scene scene;
     std::vector<std::string> events;
@@ -98,38 +112,119 @@ TEST_F(HouseAdsTest, TheBannerSitsCentredOnItsEdgeAtItsStandardSize) {
     }
 }
 
-TEST_F(HouseAdsTest, ATapOnABannerWithATargetAsksForThatScene) {
+TEST_F(HouseAdsTest, ATapOnABannerWithATargetOpensThatSceneKeepingThisOne) {
     auto banner = Banner();
     banner->LoadAd(AdRequest{});
     banner->Show();
     scene.Frame(kFrame);
-    Input& input = scene.Get<Input>();
-    auto tap = [&](glm::vec2 at) {
-        input.PushPointerMoved(at);
-        input.PushMouseButton(true);
-        input.PushMouseButton(false);
-        scene.Frame(kFrame);
-    };
     const glm::vec2 middle = RectOf("AdBanner").center();
-    tap(middle);
+    Tap(middle);
     EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "") << "no target: it opens nothing";
     EXPECT_FALSE(scene.Get<Overlay>().IsPointOverOverlay(middle));
+    EXPECT_FALSE(Drawn("AdGuard")) << "nor does it need a band round it";
+    EXPECT_FALSE(OpenHouseTarget(scene));
 
-    HouseCreative withTarget = kit().creative();
-    withTarget.target = "zombies";
-    SetHouseCreative(scene, withTarget);
-    scene.Frame(kFrame);  // the banner picks the target up when it next answers
+    Target("zombies");
     EXPECT_TRUE(scene.Get<Overlay>().IsPointOverOverlay(middle)) << "it takes the press now";
-    tap(middle + glm::vec2(0.0f, 200.0f));  // above it: not the advert's
+    Tap(middle + glm::vec2(0.0f, 200.0f));  // above it: not the advert's
     EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "");
-    tap(middle);
+    Tap(middle);
     EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "zombies");
+    EXPECT_EQ(scene.Get<SceneSwitch>().kind(), SceneSwitch::Kind::OpenKeeping);
 
     // Hidden, it opens nothing.
     scene.Get<SceneSwitch>().Clear();
     banner->Hide();
-    tap(middle);
+    Tap(middle);
     EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "");
+}
+
+TEST_F(HouseAdsTest, TheGameMayTakeTheTapAndOpenTheTargetItself) {
+    auto banner = Banner();
+    banner->LoadAd(AdRequest{});
+    banner->Show();
+    bool takes = true;
+    int asked = 0;
+    HouseCreative creative = kit().creative();
+    creative.takesTap = [&] {
+        ++asked;
+        return takes;
+    };
+    creative.target = "zombies";
+    SetHouseCreative(scene, creative);
+    scene.Frame(kFrame);
+    const glm::vec2 middle = RectOf("AdBanner").center();
+    Tap(middle);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "") << "the game took it";
+    EXPECT_TRUE(OpenHouseTarget(scene));  // as the game does once the player says so
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "zombies");
+    EXPECT_EQ(scene.Get<SceneSwitch>().kind(), SceneSwitch::Kind::OpenKeeping);
+    scene.Get<SceneSwitch>().Clear();
+    takes = false;
+    Tap(middle);
+    EXPECT_EQ(scene.Get<SceneSwitch>().requested(), "zombies") << "left to the advert";
+}
+
+TEST_F(HouseAdsTest, OnlyATapOnTheBannerItselfOpensItAndABandRoundItTakesNearMisses) {
+    // 96 dpi: the 3 mm band is 11.3 pixels. The banner is 864 x 135 from x 528.
+    const float band = kGuardMillimetres * 96.0f / 25.4f;
+    struct Case {
+        const char* name;
+        std::vector<glm::vec2> path;  // down at the first point, moved through, up at the last
+        bool opens;
+    };
+    const Case cases[] = {
+        {"a tap 2 px inside its top edge", {{960, 133}}, true},
+        {"a tap that wobbles a millimetre", {{960, 60}, {963, 62}}, true},
+        {"a drag along it", {{700, 60}, {800, 60}, {900, 60}}, false},
+        {"a drag onto it from the play area", {{960, 400}, {960, 200}, {960, 60}}, false},
+        {"a touch from beside it into it", {{400, 60}, {600, 60}}, false},
+    };
+    auto banner = Banner();
+    banner->LoadAd(AdRequest{});
+    banner->Show();
+    Target("zombies");
+    Input& input = scene.Get<Input>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene.Get<SceneSwitch>().Clear();
+        input.PushPointerMoved(c.path.front());
+        input.PushMouseButton(true);
+        scene.Frame(kFrame);
+        for (size_t i = 1; i < c.path.size(); ++i) {
+            input.PushPointerMoved(c.path[i]);
+            scene.Frame(kFrame);
+        }
+        input.PushMouseButton(false);
+        scene.Frame(kFrame);
+        EXPECT_EQ(scene.Get<SceneSwitch>().requested(), c.opens ? "zombies" : "");
+    }
+
+    // The band: over its top and past both ends, a press there reaches nothing.
+    Overlay& overlay = scene.Get<Overlay>();
+    const Rect guard = RectOf("AdGuard");
+    EXPECT_NEAR(guard.size.y, 135.0f + band, 1e-3f);
+    EXPECT_NEAR(guard.min.x, 528.0f - band, 1e-3f);
+    EXPECT_NEAR(guard.size.x, 864.0f + 2.0f * band, 1e-3f);
+    for (const glm::vec2 p : {glm::vec2(960, 135.0f + 0.5f * band), glm::vec2(528.0f - 4.0f, 60),
+                              glm::vec2(1392.0f + 4.0f, 60)}) {
+        EXPECT_TRUE(overlay.IsPointOverOverlay(p)) << p.x << ", " << p.y;
+        EXPECT_EQ(overlay.ButtonAt(p), nullptr) << "the band's taps do nothing";
+    }
+    EXPECT_FALSE(overlay.IsPointOverOverlay({960, 135.0f + band + 1.0f})) << "the play area";
+    EXPECT_NEAR(overlay.claimedInsets().bottom, 135.0f + band, 1e-3f) << "the HUD keeps off both";
+
+    // Millimetres on the glass: a phone's 403 dpi makes it 47.6 pixels.
+    input.SetScreen(Screen{1080, 2340, 2.6f, {}});
+    Screen phone = input.screen();
+    phone.dpi = 403.0f;
+    input.SetScreen(phone);
+    scene.Frame(kFrame);
+    EXPECT_NEAR(RectOf("AdGuard").size.y - RectOf("AdBanner").size.y, 3.0f * 403.0f / 25.4f, 1e-2f);
+
+    banner->Hide();
+    EXPECT_FALSE(Drawn("AdGuard"));
 }
 
 TEST_F(HouseAdsTest, ADrawnBannerClaimsItsStripOfTheScreen) {

@@ -310,6 +310,29 @@ TEST(ScreenDensity, MillimetresFromTheDpiOrFromLayoutPoints) {
     }
 }
 
+TEST_F(InputTest, AKeptSceneLetsGoOfWhatIsHeldInItsFirstFrameBack) {
+    input.PushTouch(1, TouchPhase::Began, {40, 40});
+    input.PushKey(Key::Space, true);
+    Frame();
+    input.PushMouseButton(true);
+    Frame();
+    input.PushTouch(1, TouchPhase::Moved, {60, 40});  // pushed, never read by this scene
+    input.PushKey(Key::A, true);
+    scene.Suspend();
+    scene.Resume();
+    Frame();
+    ASSERT_EQ(input.touchCount(), 1);
+    EXPECT_EQ(input.GetTouch(0).phase, TouchPhase::Cancelled);
+    EXPECT_EQ(input.GetTouch(0).position, glm::vec2(40, 40)) << "where it last was";
+    EXPECT_TRUE(input.GetMouseButtonUp(0));
+    EXPECT_TRUE(input.GetKeyUp(Key::Space));
+    EXPECT_FALSE(input.GetKey(Key::A)) << "what waited was the moment that left";
+    Frame();
+    EXPECT_EQ(input.touchCount(), 0);
+    EXPECT_FALSE(input.GetMouseButton(0));
+    EXPECT_EQ(input.pendingEventCount(), 0);
+}
+
 TEST(ScreenDensity, DragsAreMeasuredInDpOfTheReferenceDensity) {
     struct Case {
         const char* name;

@@ -520,6 +520,59 @@ TEST_F(OverlayTest, ClickNeedsReleaseOverTheSameUsableButton) {
     EXPECT_EQ(a, 1);
 }
 
+TEST_F(OverlayTest, AButtonWithATapSlopTakesTapsButNeverDrags) {
+    // 96 dpi here: 2 mm is 7.6 pixels.
+    struct Case {
+        const char* name;
+        float slop;
+        std::vector<glm::vec2> path;  // down at the first point, moved through, up at the last
+        int clicks;
+    };
+    const Case cases[] = {
+        {"a still tap", 2.0f, {{50, 50}}, 1},
+        {"a tap that wobbles a little", 2.0f, {{50, 50}, {55, 52}, {53, 50}}, 1},
+        {"a drag across it", 2.0f, {{20, 50}, {90, 50}, {160, 50}}, 0},
+        {"a press that strays and comes back", 2.0f, {{50, 50}, {80, 50}, {50, 50}}, 0},
+        {"a touch that began outside and ended on it", 2.0f, {{300, 50}, {150, 50}, {50, 50}}, 0},
+        {"without a slop, a drag across it clicks", 0.0f, {{20, 50}, {90, 50}, {160, 50}}, 1},
+        {"without a slop, one from outside does not", 0.0f, {{300, 50}, {50, 50}}, 0},
+    };
+    int clicks = 0;
+    UiButton* button = Button(canvas, "Banner", {0, 0}, {200, 200}, &clicks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        button->tapSlopMillimetres = c.slop;
+        input.PushPointerMoved(c.path.front());
+        input.PushMouseButton(true);
+        Frame();
+        for (size_t i = 1; i < c.path.size(); ++i) {
+            input.PushPointerMoved(c.path[i]);
+            Frame();
+        }
+        input.PushMouseButton(false);
+        Frame();
+        EXPECT_EQ(clicks, c.clicks);
+    }
+}
+
+TEST_F(OverlayTest, APressUnderWayWhenTheSceneIsKeptClicksNothingWhenItIsBack) {
+    int clicks = 0;
+    UiButton* button = Button(canvas, "Go", {0, 0}, {200, 200}, &clicks);
+    input.PushPointerMoved({50, 50});
+    input.PushMouseButton(true);
+    Frame();
+    EXPECT_TRUE(button->pressed());
+    scene.Suspend();
+    EXPECT_FALSE(button->pressed());
+    scene.Resume();
+    Frame();  // the button is let go here
+    input.PushMouseButton(true);
+    input.PushMouseButton(false);
+    Frame();
+    EXPECT_EQ(clicks, 1) << "only the press made after its return clicks";
+}
+
 TEST_F(OverlayTest, HigherSortingOrderCanvasIsOnTop) {
     int low = 0, high = 0;
     NodeHandle second = scene.CreateNode("Popup");

@@ -1,10 +1,10 @@
 // The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
 // instructions, play with and without the panic warning, each first-time hint on its card, the
-// pause, upgrades and settings panels (with and without the vibration switch) and the game over
-// with its tally. Every control and text stays on screen and clear of the advert banner's strip,
-// no caption wraps or touches its button's edges, nothing overlaps, and on a phone every button
-// is at least 9 mm tall.
+// pause panel (plain, and asking about the advert), the upgrades and settings panels (with and
+// without the vibration switch) and the game over with its tally. Every control and text stays on
+// screen and clear of the advert banner's strip and its band, no caption wraps or touches its
+// button's edges, nothing overlaps, and on a phone every button is at least 9 mm tall.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,9 @@
 
 #include "common/hud/first_hints.h"
 #include "layout_check.h"
-#include "siege/hud/siege_hints.h"
 #include "platform/services/haptics.h"
+#include "siege/hud/match_pause.h"
+#include "siege/hud/siege_hints.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -53,6 +54,8 @@ const State kStates[] = {
     {"warning", [](SiegeScene& m) { m.controller->DisplayWarning(); }},
     {"instructions", [](SiegeScene& m) { m.hud->ShowInstructions(); }},
     {"pause", [](SiegeScene& s) { Open(s, "PauseButton"); }},
+    {"pause, asking whether to open the advertised mode",
+     [](SiegeScene& s) { ASSERT_TRUE(s.Get<MatchPause>("Overlay")->TakeAdvertTap()); }},
     {"upgrades, poor", [](SiegeScene& s) { Open(s, "UpgradesButton"); }},
     {"upgrades, rich",
      [](SiegeScene& s) {

@@ -186,6 +186,24 @@ TEST(ZombieLayoutTest, EveryControlFitsOnEveryScreen) {
     }
 }
 
+TEST(ZombieLayoutTest, ThePausePanelAndTheSettingsOverItFitOnEveryScreen) {
+    for (const layout_check::Device& device : layout_check::kDevices) {
+        SCOPED_TRACE(device.name);
+        ZombieLayout z(device);
+        z.Press("PauseButton");
+        ASSERT_TRUE(z.Shown("PausePanel"));
+        EXPECT_EQ(z.Problems(), "") << "the pause panel";
+        z.Press("PauseSettingsButton");
+        ASSERT_TRUE(z.Shown("SettingsPanel"));
+        EXPECT_EQ(z.Problems(), "") << "the settings over it";
+        z.Press("SettingsBackButton");
+        EXPECT_TRUE(z.Shown("PausePanel")) << "back to the pause panel";
+        EXPECT_LT(z.scene.clock().timeScale, 0.001f) << "still paused";
+        z.Press("ResumeButton");
+        EXPECT_EQ(z.scene.clock().timeScale, 1.0f);
+    }
+}
+
 TEST(ZombieLayoutTest, TheSettingsFitOnEveryScreenAndStopTheClock) {
     struct Motor : HapticsDevice {
         void Pulse(int) override {}
