@@ -78,6 +78,16 @@ bool FirstHints::allSeen() const {
            std::all_of(states_.begin(), states_.end(), [](State s) { return s == State::Seen; });
 }
 
+bool FirstHints::Watching(bool* afresh) {
+    if (allSeen()) {
+        resting_ = true;
+        return false;
+    }
+    if (afresh) *afresh = resting_;
+    resting_ = false;
+    return true;
+}
+
 void FirstHints::Due(int index) {
     if (!Valid(index)) return;
     if (states_.size() != hints.size()) Reload();
@@ -190,6 +200,7 @@ void FirstHints::Describe(Fields& f) {
     f("shown", shown_);
     f("shownFor", shownFor_);
     f("gap", gap_);
+    f("resting", resting_);
 }
 
 // ---- The card ----

@@ -94,6 +94,10 @@ public:
     bool Awaited(int index) const { return state(index) == State::New; }
     /// True once every hint has been seen: nothing is left to watch for.
     bool allSeen() const;
+    /// For the mode's watcher, each frame: false while every hint has been seen (it need look at
+    /// nothing); true otherwise, with `*afresh` set on the first such frame after a rest (Show
+    /// hints again), when what the player did meanwhile must not count as a lesson.
+    bool Watching(bool* afresh);
     /// The hint on the card now, or -1.
     int shownHint() const { return shown_; }
     State state(int index) const;
@@ -115,6 +119,7 @@ private:
     int shown_ = -1;
     float shownFor_ = 0.0f;  // seconds of play the shown hint has been up
     float gap_ = 0.0f;       // seconds of play before the next may show
+    bool resting_ = false;   // every hint seen when the watcher last asked
 };
 
 /// Builds the card, put away, under `area` (an element covering the play area), and its hints.

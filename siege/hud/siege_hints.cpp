@@ -123,14 +123,10 @@ void SiegeHints::Watch() {
 }
 
 void SiegeHints::Update() {
-    if (!hints || !controller || !hud) return;
-    if (hints->allSeen()) {
-        watching_ = false;  // nothing to watch for, until Show hints again
-        return;
-    }
-    if (!watching_) {
+    bool afresh = false;
+    if (!hints || !controller || !hud || !hints->Watching(&afresh)) return;
+    if (afresh) {
         // What the player did meanwhile is no lesson of the hints brought back.
-        watching_ = true;
         cameraKnown_ = false;
         marks_ = Marks();
         upgradesOpen_ = Active(hud->upgradesPanel);
@@ -166,7 +162,6 @@ void SiegeHints::Describe(Fields& f) {
     f("upgradesOpen", upgradesOpen_);
     f("oilReady", oilReady_);
     f("turnShown", turnShown_);
-    f("watching", watching_);
 }
 
 }  // namespace hk::siege

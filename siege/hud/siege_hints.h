@@ -67,7 +67,6 @@ private:
     bool upgradesOpen_ = false;
     bool oilReady_ = true;
     bool turnShown_ = false;
-    bool watching_ = true;  // false while every hint has been seen
 };
 
 }  // namespace hk::siege

@@ -27,14 +27,10 @@ int ZombieHints::TurretsStanding() const {
 void ZombieHints::Update() {
     common::FirstHints* h = hints.get();
     const GameController* m = match.get();
-    if (!h || !m) return;
-    if (h->allSeen()) {
-        watching_ = false;  // nothing to watch for, until Show hints again
-        return;
-    }
-    if (!watching_) {
+    bool afresh = false;
+    if (!h || !m || !h->Watching(&afresh)) return;
+    if (afresh) {
         // What the player did meanwhile is no lesson of the hints brought back.
-        watching_ = true;
         cameraKnown_ = false;
         buildOpen_ = static_cast<bool>(m->placementSelected());
         upgradeOpen_ = static_cast<bool>(m->turretSelected());
@@ -88,7 +84,6 @@ void ZombieHints::Describe(Fields& f) {
     f("rampShown", rampShown_);
     f("cameraKnown", cameraKnown_);
     f("cameraFrom", cameraFrom_);
-    f("watching", watching_);
 }
 
 }  // namespace hk::zombies

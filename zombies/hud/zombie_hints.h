@@ -49,7 +49,6 @@ private:
     bool rampShown_ = false;
     bool cameraKnown_ = false;
     float cameraFrom_ = 0.0f;  // the camera's height where the lesson began
-    bool watching_ = true;     // false while every hint has been seen
 };
 
 }  // namespace hk::zombies
