@@ -202,8 +202,14 @@ void SettingsPanel::Layout() {
     if (shownRows.empty()) return;
     const SettingsPanelLook& l = look;
     const Rect room = space->layoutRect();
-    // Two columns where the screen is wider than tall.
-    const int columns = room.size.x > room.size.y ? 2 : 1;
+    // Two columns where the screen is wider than tall, or where one would run off it (a short
+    // window: a phone's split screen).
+    const auto tall = [&l](size_t perColumn) {
+        const float n = static_cast<float>(perColumn);
+        return l.titleHeight + n * l.rowHeight + (n - 1.0f) * l.rowGap + 2.0f * l.padding;
+    };
+    const bool wide = room.size.x > room.size.y;
+    const int columns = wide || tall(shownRows.size()) > room.size.y - 2.0f * l.margin ? 2 : 1;
     const int perColumn = static_cast<int>((shownRows.size() + columns - 1) / columns);
     const float fc = static_cast<float>(columns), fr = static_cast<float>(perColumn);
     const float across = room.size.x - 2.0f * (l.margin + l.padding) - (fc - 1.0f) * l.columnGap;

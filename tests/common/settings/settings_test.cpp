@@ -358,7 +358,9 @@ TEST_F(SettingsPanelTest, ItStandsInOneColumnUprightAndTwoOnAWideScreen) {
         int width, height;
         bool twoColumns;
     };
-    for (const Case c : {Case{1920, 1080, true}, Case{1080, 2340, false}, Case{1024, 768, true}}) {
+    // An upright window too short for one column (a phone's split screen) takes two as well.
+    for (const Case c : {Case{1920, 1080, true}, Case{1080, 2340, false}, Case{1024, 768, true},
+                         Case{600, 800, true}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         scene->Get<Input>().SetScreen(Screen(c.width, c.height));
         panel->Show();
@@ -367,6 +369,7 @@ TEST_F(SettingsPanelTest, ItStandsInOneColumnUprightAndTwoOnAWideScreen) {
         const Rect back = scene->Find("SettingsBackButton")->GetComponent<UiRect>()->rect();
         const Rect board = scene->Find("Board")->GetComponent<UiRect>()->rect();
         EXPECT_EQ(back.min.x > music.max().x, c.twoColumns);
+        EXPECT_GE(back.min.y, 0.0f) << "on the screen";
         for (const Rect& r : {music, back}) {
             EXPECT_GE(r.min.x, board.min.x);
             EXPECT_LE(r.max().x, board.max().x + 0.5f);
