@@ -202,21 +202,20 @@ void SettingsPanel::Layout() {
     if (shownRows.empty()) return;
     const SettingsPanelLook& l = look;
     const Rect room = space->layoutRect();
-    // Two columns where the screen is wider than tall, or where one would run off it (a short
-    // window: a phone's split screen).
-    const auto tall = [&l](size_t perColumn) {
-        const float n = static_cast<float>(perColumn);
-        return l.titleHeight + n * l.rowHeight + (n - 1.0f) * l.rowGap + 2.0f * l.padding;
-    };
-    const bool wide = room.size.x > room.size.y;
-    const int columns = wide || tall(shownRows.size()) > room.size.y - 2.0f * l.margin ? 2 : 1;
+    // Two columns where the screen is wider than tall.
+    const int columns = room.size.x > room.size.y ? 2 : 1;
     const int perColumn = static_cast<int>((shownRows.size() + columns - 1) / columns);
     const float fc = static_cast<float>(columns), fr = static_cast<float>(perColumn);
     const float across = room.size.x - 2.0f * (l.margin + l.padding) - (fc - 1.0f) * l.columnGap;
     const float width = std::max(0.0f, std::min(l.rowWidth, across / fc));
+    // Rows a little lower where they would run off a short window (a phone's split screen), down
+    // to half their height: every one stays on the screen.
+    const float fits =
+        (room.size.y - 2.0f * l.padding - l.titleHeight - (fr - 1.0f) * l.rowGap) / fr;
+    const float rowHeight = std::clamp(fits, 0.5f * l.rowHeight, l.rowHeight);
     const glm::vec2 size(
         fc * width + (fc - 1.0f) * l.columnGap + 2.0f * l.padding,
-        l.titleHeight + fr * l.rowHeight + (fr - 1.0f) * l.rowGap + 2.0f * l.padding);
+        l.titleHeight + fr * rowHeight + (fr - 1.0f) * l.rowGap + 2.0f * l.padding);
     b->anchorMin = b->anchorMax = b->pivot = glm::vec2(0.5f);
     b->anchoredPosition = glm::vec2(0.0f);
     b->sizeDelta = size;
@@ -233,8 +232,8 @@ void SettingsPanel::Layout() {
         UiRect* row = shownRows[i];
         row->anchoredPosition =
             glm::vec2(l.padding + column * (width + l.columnGap),
-                      -(l.padding + l.titleHeight + line * (l.rowHeight + l.rowGap)));
-        row->sizeDelta = glm::vec2(width, l.rowHeight);
+                      -(l.padding + l.titleHeight + line * (rowHeight + l.rowGap)));
+        row->sizeDelta = glm::vec2(width, rowHeight);
     }
 }
 

@@ -358,9 +358,9 @@ TEST_F(SettingsPanelTest, ItStandsInOneColumnUprightAndTwoOnAWideScreen) {
         int width, height;
         bool twoColumns;
     };
-    // An upright window too short for one column (a phone's split screen) takes two as well.
+    // In an upright window too short for its rows (a phone's split screen) they stand lower.
     for (const Case c : {Case{1920, 1080, true}, Case{1080, 2340, false}, Case{1024, 768, true},
-                         Case{600, 800, true}}) {
+                         Case{600, 800, false}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         scene->Get<Input>().SetScreen(Screen(c.width, c.height));
         panel->Show();
