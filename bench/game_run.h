@@ -101,9 +101,9 @@ inline void KeepDataApart() {
     setenv("HEXKEEP_DATA_DIR", data.c_str(), 1);
 }
 
-/// Wall seconds for one headless `--autoplay play` run of the scene until its game clock has
-/// counted ten minutes. Exits with a message when the scene cannot be opened or its clock stalls.
-inline double PlayTenMinutes(const std::string& sceneName, uint64_t seed) {
+/// A headless `--autoplay play` run of the scene at 1/60 s a frame. Exits with a message when the
+/// scene cannot be opened.
+inline std::unique_ptr<Host> OpenBotRun(const std::string& sceneName, uint64_t seed) {
     HostOptions options;
     options.scene = sceneName;
     options.autoplay = "play";
@@ -116,6 +116,13 @@ inline double PlayTenMinutes(const std::string& sceneName, uint64_t seed) {
         std::fprintf(stderr, "bench: %s\n", error.c_str());
         std::exit(2);
     }
+    return host;
+}
+
+/// Wall seconds for one headless `--autoplay play` run of the scene until its game clock has
+/// counted ten minutes. Exits with a message when the scene cannot be opened or its clock stalls.
+inline double PlayTenMinutes(const std::string& sceneName, uint64_t seed) {
+    std::unique_ptr<Host> host = OpenBotRun(sceneName, seed);
     // Game time stands nearly still behind the menus; a run that never gets going is a failure,
     // not a fast run.
     const uint64_t frameCap = static_cast<uint64_t>(4.0 * kGameSeconds / kDt);

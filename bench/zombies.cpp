@@ -3,16 +3,22 @@
 //     the scene with all 90 turret placements built (machine guns, cannons and railguns in turn),
 //     upgraded to the top level and firing, and n zombies walking the ramp, for n = 200, 1,000
 //     and 2,000 (too tough to die while measured, so that n stay alive)
+//   idle_zombies=<n> frame_ms=<median> bullet_ms=<median> ours_ms=<frame-bullet>
+//       ours_to_bullet=<ours/bullet>
+//     a match nobody plays, once its waves have brought 1,500 zombies onto the ramp (about
+//     eight minutes of game time, played first and not measured): what of its frame is the
+//     physics library's own steps and what is ours (the rules, the walk, the world's upkeep)
 //   game_s=600 wall_s=<median> speedup=<game/wall>   ten minutes of game time, --autoplay play
 // Goals, pinned to one core: per_zombie_us at 2,000 within 1.5 times that at 200 (the frame grows
-// linearly with the zombies); the 1,000-zombie frame under 6 ms; speedup at least 200. A
-// breakdown of each zombie frame goes to stderr.
+// linearly with the zombies); the 1,000-zombie frame under 6 ms; ours_to_bullet at most 0.6 in
+// the idle crowd; speedup at least 200. A breakdown of each zombie frame goes to stderr.
 //
 // Usage: bench_zombies [--runs N] [--frames N]
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "bench/game_run.h"
@@ -107,9 +113,9 @@ void PlaceZombies(Scene& scene, GameController& match, ZombiesController& walker
     }
 }
 
-/// The median frame of the zombie scene with every turret up and `count` zombies on the ramp.
-ZombieFrame Zombies(int count, int frames) {
-    Scene scene(3);
+/// The zombie scene in `scene`, whose physics the bench's marks bracket, and its match and zombies
+/// controllers. Exits with a message when the scene or either controller is missing.
+std::pair<GameController*, ZombiesController*> BuildZombieScene(Scene& scene) {
     bench::BracketPhysics<PhysicsWorld>(scene);
     if (!BuildSceneByName("zombies", scene)) {
         std::fprintf(stderr, "bench_zombies: no zombies scene\n");
@@ -121,6 +127,13 @@ ZombieFrame Zombies(int count, int frames) {
         std::fprintf(stderr, "bench_zombies: the scene has no match or no zombies controller\n");
         std::exit(2);
     }
+    return {match, walkers};
+}
+
+/// The median frame of the zombie scene with every turret up and `count` zombies on the ramp.
+ZombieFrame Zombies(int count, int frames) {
+    Scene scene(3);
+    const auto [match, walkers] = BuildZombieScene(scene);
     match->spawnZombies = false;           // the bench places its own
     scene.Frame(static_cast<float>(kDt));  // set-up calls: the placements are built
     BuildEveryTurret(scene, *match);
@@ -144,6 +157,26 @@ ZombieFrame Zombies(int count, int frames) {
             levels};
 }
 
+/// The frame of a match nobody plays, once its waves have brought `count` zombies onto the ramp
+/// (the minutes that takes are played, not measured).
+ZombieFrame IdleCrowd(int count, int frames) {
+    Scene scene(1);
+    ZombiesController* walkers = BuildZombieScene(scene).second;
+    const auto start = bench::BenchClock::now();
+    constexpr int kFrameCap = 60 * 60 * 30;  // half an hour of game time
+    for (int i = 0; i < kFrameCap && static_cast<int>(walkers->GetZombies().size()) < count; ++i) {
+        scene.Frame(static_cast<float>(kDt));
+    }
+    std::fprintf(stderr, "bench_zombies: idle crowd of %zu after %.0f s of game time (%.1f s)\n",
+                 walkers->GetZombies().size(), static_cast<double>(scene.clock().time),
+                 bench::Seconds(start, bench::BenchClock::now()));
+    PhysicsWorld& physics = scene.Get<PhysicsWorld>();
+    std::vector<double> bullet;
+    const bench::FrameMedians medians = bench::TimeFrames(
+        scene, frames, [&] { bullet.push_back(1e3 * physics.stats().simulationSeconds); });
+    return {medians, bench::Median(bullet), static_cast<int>(walkers->GetZombies().size()), 0, 0};
+}
+
 }  // namespace
 }  // namespace hk
 
@@ -160,6 +193,20 @@ int main(int argc, char** argv) {
                      "of the physics phase, %d alive at the end, %d turrets with %d upgrade "
                      "levels\n",
                      count, f.medians.updatesMs, f.bulletMs, f.alive, f.turrets, f.levels);
+    }
+    {
+        // What is ours in the idle crowd's frame against what the physics library's steps take.
+        const hk::ZombieFrame f = hk::IdleCrowd(1500, frames);
+        const double ours = f.medians.frameMs - f.bulletMs;
+        std::printf(
+            "idle_zombies=%d frame_ms=%.3f bullet_ms=%.3f ours_ms=%.3f ours_to_bullet=%.2f\n",
+            f.alive, f.medians.frameMs, f.bulletMs, ours,
+            f.bulletMs > 0.0 ? ours / f.bulletMs : 0.0);
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "bench_zombies: idle crowd: physics phase %.3f ms (Bullet's steps %.3f), "
+                     "per-frame calls %.3f ms\n",
+                     f.medians.physicsMs, f.bulletMs, f.medians.updatesMs);
     }
     hk::bench::PrintTenMinuteLine("zombies", runs);
     return 0;

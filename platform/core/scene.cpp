@@ -132,6 +132,12 @@ std::vector<Component*> Scene::Components() const {
     return out;
 }
 
+size_t Scene::typeIndexEntries() const {
+    size_t n = 0;
+    for (const auto& [type, list] : byType_) n += list.ids.size();
+    return n;
+}
+
 // ---- Pose changes ----
 
 void Scene::ClearPoseChanges() {
@@ -160,7 +166,7 @@ Component* Scene::Attach(Node& node, std::unique_ptr<Component> component) {
     updateOrder_.push_back(c->id_);
     c->order_ = nextOrder_++;
     updaters_.push_back({c->id_, c->order_});
-    byType_[c->TypeKey()].push_back(c->id_);
+    byType_[c->TypeKey()].ids.push_back(c->id_);
     pendingSetUp_.push_back(c->id_);
     return c;
 }
@@ -352,11 +358,19 @@ void Scene::DestroyComponentNow(SlotId id) {
     c->StopAllRoutines();
     c->OnDestroy();
     if (Node* n = ResolveNode(c->node_)) std::erase(n->components_, id);
+    const void* type = c->TypeKey();
     ComponentSlot& slot = components_[id.index];
     slot.component.reset();
     ++slot.generation;
     freeComponents_.push_back(id.index);
     updateOrderDirty_ = true;
+    if (auto it = byType_.find(type); it != byType_.end()) {
+        TypeList& list = it->second;
+        if (++list.dead * 2 > list.ids.size()) {
+            std::erase_if(list.ids, [this](SlotId s) { return !ResolveComponent(s); });
+            list.dead = 0;
+        }
+    }
 }
 
 void Scene::DestroyNow(Node& node) {

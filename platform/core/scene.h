@@ -90,6 +90,9 @@ public:
     int nodeCount() const { return liveNodes_; }
     /// Delayed destructions waiting for their time.
     int delayedDestroyCount() const { return static_cast<int>(delayedDestroy_.size()); }
+    /// Entries of the index of components by type, destroyed ones not yet dropped included: never
+    /// more than about twice the live components, however many have come and gone.
+    size_t typeIndexEntries() const;
 
     // ---- Frame ----
     /// Runs one frame after `realSeconds` of real time (capped at Clock::kMaxFrameTime).
@@ -203,9 +206,14 @@ private:
     std::vector<DelayedDestroy> delayedDestroy_;
     std::vector<std::pair<std::type_index, std::unique_ptr<SceneSystem>>> systems_;
     int liveNodes_ = 0;
-    // Components by their type key, so systems find the few of one type without a full scan;
-    // dead entries are dropped when read.
-    mutable std::unordered_map<const void*, std::vector<SlotId>> byType_;
+    // Components by their type key, so systems find the few of one type without a full scan.
+    // Dead entries are dropped when read, and once they outnumber the live ones: a type made and
+    // destroyed all game long (an arrow) but never looked up keeps only what is alive.
+    struct TypeList {
+        std::vector<SlotId> ids;
+        size_t dead = 0;
+    };
+    mutable std::unordered_map<const void*, TypeList> byType_;
     uint64_t activityVersion_ = 0;  // bumped by SetActive and SetParent
     std::vector<Node*> poseWalk_;   // Node::PoseWritten's stack, kept to save allocations
     uint64_t hierarchyVersion_ = 0;
@@ -249,8 +257,9 @@ std::vector<T*> Scene::ComponentsOfType() const {
     std::vector<T*> out;
     auto it = byType_.find(T::StaticTypeKey());
     if (it == byType_.end()) return out;
-    std::erase_if(it->second, [this](SlotId id) { return !ResolveComponent(id); });
-    for (SlotId id : it->second) out.push_back(static_cast<T*>(ResolveComponent(id)));
+    std::erase_if(it->second.ids, [this](SlotId id) { return !ResolveComponent(id); });
+    it->second.dead = 0;
+    for (SlotId id : it->second.ids) out.push_back(static_cast<T*>(ResolveComponent(id)));
     return out;
 }
 

@@ -241,6 +241,7 @@ void Input::ApplyFinger(const Event& e) {
         if (!othersDown && !hasPrimaryFinger_) {
             hasPrimaryFinger_ = true;
             primaryFinger_ = e.fingerId;
+            fingers_.back().touch.primary = true;
             pointer_ = e.position;
             ApplyButton(true);
         }

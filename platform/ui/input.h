@@ -83,6 +83,7 @@ struct Touch {
     TouchPhase phase = TouchPhase::Began;
     glm::vec2 position{0.0f};       // pixels from the bottom-left
     glm::vec2 deltaPosition{0.0f};  // movement since the previous frame
+    bool primary = false;           // this finger drives the primary button and the pointer
 };
 
 // X-macro of the keys the game and the script format know, by name. Its parameter is not

@@ -607,68 +607,138 @@ void Overlay::BeginFrame() {
     Dispatch();
 }
 
-void Overlay::Dispatch() {
-    const Input& input = scene().Get<Input>();
-    const glm::vec2 pointer = input.mousePosition();
-    auto usable = [](Component* c) {
-        if (!c || !IsShown(c->node())) return false;
-        if (auto* b = dynamic_cast<UiButton*>(c)) return b->enabled && b->interactable;
-        if (auto* s = dynamic_cast<UiSlider*>(c)) return s->enabled && s->interactable;
-        return false;
-    };
+void Overlay::Unpress(size_t index) {
+    const ComponentHandle control = presses_[index].control;
+    presses_.erase(presses_.begin() + static_cast<std::ptrdiff_t>(index));
+    auto* b = dynamic_cast<UiButton*>(control.get());
+    if (!b) return;
+    const bool stillHeld = std::any_of(presses_.begin(), presses_.end(),
+                                       [&](const Press& p) { return p.control == control; });
+    if (!stillHeld) b->pressed_ = false;
+}
 
-    if (input.GetMouseButtonDown(0)) {
-        if (auto* old = dynamic_cast<UiButton*>(pressedButton_.get())) old->pressed_ = false;
-        pressedButton_ = {};
-        draggedSlider_ = {};
-        Component* control = ControlOf(TargetAt(pointer).get());
-        if (usable(control)) {
-            if (auto* b = dynamic_cast<UiButton*>(control)) {
-                b->pressed_ = true;
-                pressedButton_ = b->handle();
-                pressedAt_ = pointer;
-                strayed_ = false;
-            } else {
-                draggedSlider_ = control->handle();
-            }
+namespace {
+
+bool Usable(Component* c) {
+    if (!c || !IsShown(c->node())) return false;
+    if (auto* b = dynamic_cast<UiButton*>(c)) return b->enabled && b->interactable;
+    if (auto* s = dynamic_cast<UiSlider*>(c)) return s->enabled && s->interactable;
+    return false;
+}
+
+}  // namespace
+
+void Overlay::DispatchSource(int source, const SourceState& state) {
+    auto mine = [&] {
+        for (size_t i = 0; i < presses_.size(); ++i) {
+            if (presses_[i].source == source) return static_cast<std::ptrdiff_t>(i);
+        }
+        return std::ptrdiff_t{-1};
+    };
+    if (state.down) {
+        if (const std::ptrdiff_t i = mine(); i >= 0) Unpress(static_cast<size_t>(i));
+        Component* control = ControlOf(TargetAt(state.at).get());
+        if (Usable(control)) {
+            if (auto* b = dynamic_cast<UiButton*>(control)) b->pressed_ = true;
+            presses_.push_back({source, control->handle(), state.at, false});
         }
     }
-
-    if (auto* s = dynamic_cast<UiSlider*>(draggedSlider_.get());
-        s && usable(s) && (input.GetMouseButton(0) || input.GetMouseButtonDown(0))) {
+    const std::ptrdiff_t i = mine();
+    if (i < 0) return;
+    Component* control = presses_[static_cast<size_t>(i)].control.get();
+    if (auto* s = dynamic_cast<UiSlider*>(control);
+        s && Usable(s) && (state.held || state.down) && !state.cancelled) {
         const Rect r = NodeRect(s->node());
         const float v =
-            r.size.x > 0.0f ? std::clamp((pointer.x - r.min.x) / r.size.x, 0.0f, 1.0f) : 0.0f;
+            r.size.x > 0.0f ? std::clamp((state.at.x - r.min.x) / r.size.x, 0.0f, 1.0f) : 0.0f;
         if (v != s->value) {
             s->value = v;
             if (s->onValueChanged) s->onValueChanged(v);
         }
     }
-
     // A button that only takes taps lets a press go once it has strayed as far as a drag.
-    if (auto* b = dynamic_cast<UiButton*>(pressedButton_.get());
-        b && b->tapSlopMillimetres > 0.0f) {
-        const float slop = b->tapSlopMillimetres * PixelsPerMillimetre(input.screen());
-        strayed_ = strayed_ || glm::distance(pointer, pressedAt_) > slop;
+    Press& press = presses_[static_cast<size_t>(i)];
+    if (auto* b = dynamic_cast<UiButton*>(control); b && b->tapSlopMillimetres > 0.0f) {
+        const float slop = b->tapSlopMillimetres * PixelsPerMillimetre(ScreenOf(scene()));
+        press.strayed = press.strayed || glm::distance(state.at, press.at) > slop;
     }
-
-    if (input.GetMouseButtonUp(0)) {
-        draggedSlider_ = {};
-        auto* b = dynamic_cast<UiButton*>(pressedButton_.get());
-        pressedButton_ = {};
-        if (b) {
-            b->pressed_ = false;
-            const bool tap = b->tapSlopMillimetres <= 0.0f || !strayed_;
-            if (tap && usable(b) && ControlOf(TargetAt(pointer).get()) == b) b->Click();
+    if (state.up || state.cancelled) {
+        const bool tap = !press.strayed;
+        Unpress(static_cast<size_t>(i));
+        auto* b = dynamic_cast<UiButton*>(control);
+        if (b && state.up && tap && Usable(b) && ControlOf(TargetAt(state.at).get()) == b) {
+            b->Click();
         }
     }
 }
 
+void Overlay::Dispatch() {
+    const Input& input = scene().Get<Input>();
+    SourceState pointer;
+    pointer.down = input.GetMouseButtonDown(0);
+    pointer.held = input.GetMouseButton(0);
+    pointer.up = input.GetMouseButtonUp(0);
+    pointer.at = input.mousePosition();
+    DispatchSource(kPointer, pointer);
+
+    // The fingers that do not drive the pointer press on their own; a click's call may change
+    // the input's touches, so they are read first.
+    const std::vector<Touch> touches = input.touches();
+    std::erase_if(heldFingers_, [&](int finger) {
+        return std::none_of(touches.begin(), touches.end(),
+                            [&](const Touch& t) { return t.fingerId == finger; });
+    });
+    for (const Touch& t : touches) {
+        if (t.phase == TouchPhase::Began && TargetAt(t.position))
+            heldFingers_.push_back(t.fingerId);
+        if (t.primary) continue;
+        SourceState finger;
+        finger.down = t.phase == TouchPhase::Began;
+        finger.held = t.phase == TouchPhase::Moved || t.phase == TouchPhase::Stationary;
+        finger.up = t.phase == TouchPhase::Ended;
+        finger.cancelled = t.phase == TouchPhase::Cancelled;
+        finger.at = t.position;
+        DispatchSource(t.fingerId, finger);
+    }
+    // A finger gone from the touches without lifting (the input was reset) lets go too.
+    for (size_t i = presses_.size(); i-- > 0;) {
+        const int source = presses_[i].source;
+        if (source == kPointer) continue;
+        const bool present = std::any_of(touches.begin(), touches.end(), [&](const Touch& t) {
+            return t.fingerId == source && !t.primary;
+        });
+        if (!present) Unpress(i);
+    }
+}
+
 void Overlay::OnSuspend() {
-    // The press under way belongs to the moment that is leaving: no click when the scene is back.
-    if (auto* b = dynamic_cast<UiButton*>(pressedButton_.get())) b->pressed_ = false;
-    pressedButton_ = {};
-    draggedSlider_ = {};
+    // The presses under way belong to the moment that is leaving: no click when the scene is back.
+    while (!presses_.empty()) Unpress(presses_.size() - 1);
+    heldFingers_.clear();
+}
+
+bool Overlay::IsDraggingSlider() const {
+    return std::any_of(presses_.begin(), presses_.end(), [](const Press& p) {
+        return dynamic_cast<UiSlider*>(p.control.get()) != nullptr;
+    });
+}
+
+bool Overlay::IsPointerDraggingSlider() const {
+    return std::any_of(presses_.begin(), presses_.end(), [](const Press& p) {
+        return p.source == kPointer && dynamic_cast<UiSlider*>(p.control.get()) != nullptr;
+    });
+}
+
+bool Overlay::HoldsFinger(int fingerId) const {
+    return std::find(heldFingers_.begin(), heldFingers_.end(), fingerId) != heldFingers_.end();
+}
+
+std::vector<Touch> Overlay::TouchesOffOverlay() const {
+    std::vector<Touch> out;
+    for (const Touch& t : scene().Get<Input>().touches()) {
+        if (!HoldsFinger(t.fingerId)) out.push_back(t);
+    }
+    return out;
 }
 
 void Overlay::EndOfFrame() {

@@ -44,6 +44,10 @@
 // farther than that from where it went down (a drag across it is no tap). A slider follows the
 // pointer while held. Presses are delivered in the overlay's
 // BeginFrame, right after the frame's input is read and before the set-up calls.
+// Every finger presses on its own: the pointer (the mouse, or the primary finger) is one source
+// and each other finger another, so a thumb can hold a drag while another finger taps a button.
+// A finger whose touch-down lands on a pointer target belongs to the overlay until it lifts (the
+// frame it lifts in included): TouchesOffOverlay leaves it out, for the scene's own gestures.
 //
 // The node pose of an element mirrors its layout: at the end of every frame the overlay moves
 // each element's node to (pivot point, positionZ), so snapshots show where elements are.
@@ -275,9 +279,11 @@ public:
     /// The button that a press at the point would reach, or nullptr (disabled and
     /// non-interactable buttons included; dispatch checks those).
     UiButton* ButtonAt(glm::vec2 screenPoint) const;
-    /// A slider follows the pointer now (the press began on it): the press is the slider's, and
-    /// nothing under it should take it for a drag of its own.
-    bool IsDraggingSlider() const { return draggedSlider_.get() != nullptr; }
+    /// A slider follows a press now, the pointer's or another finger's (the press began on it).
+    bool IsDraggingSlider() const;
+    /// A slider follows the pointer now: the press is the slider's, and nothing under it should
+    /// take it for a drag of its own (a slider under another finger leaves the pointer alone).
+    bool IsPointerDraggingSlider() const;
 
     /// Presses the active button of that name as a player would: the pointer moves to its centre
     /// and goes down in the next frame and up in the one after, through Input. False (with one
@@ -294,6 +300,12 @@ public:
     /// Calls fn for every active overlay node in drawing order, with its rectangle.
     void ForEachElement(const std::function<void(Node&, const Rect&)>& fn) const;
 
+    /// The finger's touch-down landed on a pointer target and it has not lifted before this frame.
+    bool HoldsFinger(int fingerId) const;
+    /// This frame's touches less the fingers the overlay holds, in touch-down order: the fingers
+    /// a scene's drags and pinches are made of.
+    std::vector<Touch> TouchesOffOverlay() const;
+
     /// Claims a strip `pixels` deep along an edge for something drawn over the game's overlay
     /// (an advert's banner), under the owner's name; 0 gives it back. Elements that fill or keep
     /// to the safe area stay clear of every claimed strip.
@@ -307,7 +319,21 @@ public:
     void OnSuspend() override;
 
 private:
+    // One source of presses: the pointer (kPointer) or a finger that does not drive it.
+    static constexpr int kPointer = -1;
+    struct Press {
+        int source = kPointer;
+        ComponentHandle control;  // the button or slider it went down on
+        glm::vec2 at{0.0f};       // where it went down
+        bool strayed = false;     // and it has since strayed beyond its button's tap slop
+    };
+    struct SourceState {
+        bool down = false, held = false, up = false, cancelled = false;
+        glm::vec2 at{0.0f};
+    };
     void Dispatch();
+    void DispatchSource(int source, const SourceState& state);
+    void Unpress(size_t index);
     void CollectCanvases(std::vector<Node*>& out) const;
     /// Where a press would reach the button; false (with its centre) when nothing of it can be.
     bool ReachablePoint(UiButton& button, glm::vec2* at) const;
@@ -319,10 +345,8 @@ private:
         ScreenEdge edge = ScreenEdge::Bottom;
         float pixels = 0.0f;
     };
-    ComponentHandle pressedButton_;
-    glm::vec2 pressedAt_{0.0f};  // where the pressed button's press went down
-    bool strayed_ = false;       // and it has since strayed beyond its tap slop
-    ComponentHandle draggedSlider_;
+    std::vector<Press> presses_;
+    std::vector<int> heldFingers_;  // this frame's fingers that belong to the overlay
     std::vector<Claim> claims_;
 };
 

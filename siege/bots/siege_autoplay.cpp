@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ constexpr float kWantedHeight = 41.0f;    // low enough to see well down the fac
 constexpr float kTurnWorthIt = 20.0f;     // degrees: smaller turns are not worth a drag
 constexpr float kPressSettles = 0.1f;     // real seconds for a press to go down and up
 constexpr float kShopEvery = 8.0f;        // real seconds between visits to the upgrades panel
+constexpr float kMenuSettles = 1.0f;      // real seconds for the gates to close
 constexpr int kPlatformRoom = 3;          // bowmen a platform holds
 // Oil is worth it when it will wash over two climbers, or one about to reach the top.
 constexpr float kFaceFoot = -50.0f;  // a spider above this is climbing the face
@@ -99,6 +101,31 @@ void SiegeAutoplay::Start() {
     });
 }
 
+// ---- Presses ----
+
+bool SiegeAutoplay::InReach(std::string_view name) {
+    const std::optional<glm::vec2> at = scene().Get<Overlay>().PressPoint(name);
+    if (!at) return false;
+    const Screen& screen = ScreenOf(scene());
+    return at->x >= 0.0f && at->y >= 0.0f && at->x <= static_cast<float>(screen.width) &&
+           at->y <= static_cast<float>(screen.height);
+}
+
+bool SiegeAutoplay::Press(std::string_view name) {
+    if (!InReach(name)) {
+        // Said once until it is pressed again; a press would only land on what covers it.
+        if (std::find(outOfReach_.begin(), outOfReach_.end(), name) == outOfReach_.end()) {
+            outOfReach_.emplace_back(name);
+            LogError(
+                "siege bot: \"" + std::string(name) +
+                "\" is hidden, off the screen or covered; the bot waits instead of pressing it");
+        }
+        return false;
+    }
+    std::erase(outOfReach_, name);
+    return scene().Get<Overlay>().PressButtonByName(name);
+}
+
 void SiegeAutoplay::Update() {
     Scene& s = scene();
     const float now = s.clock().unscaledTime;
@@ -107,16 +134,17 @@ void SiegeAutoplay::Update() {
         return;
     }
     if (now < waitUntil_) return;
-    Overlay& overlay = s.Get<Overlay>();
     switch (step_) {
         case Step::PressStart:
-            if (IsShown(startButton_) && overlay.PressButtonByName("StartButton")) {
+            if (IsShown(startButton_) && Press("StartButton")) {
                 step_ = Step::DismissInstructions;
                 waitUntil_ = now + 1.2f;  // the gates open meanwhile
             }
             break;
         case Step::DismissInstructions:
-            if (IsShown(instructions_) && overlay.PressButtonByName("InstructionsPanel")) {
+            if (InReach("StartButton")) {
+                step_ = Step::PressStart;  // the press did not take: the menu is still there
+            } else if (IsShown(instructions_) && Press("InstructionsPanel")) {
                 step_ = mode_ == Mode::Play ? Step::Play : Step::Idle;
                 waitUntil_ = now + 0.5f;
             }
@@ -130,11 +158,18 @@ void SiegeAutoplay::Update() {
 }
 
 void SiegeAutoplay::PlayStep(float now) {
-    Scene& s = scene();
+    if (InReach("StartButton")) {
+        // Back at the menu, however it came about: a new game from there, once the gates have
+        // settled (a button still moving is missed).
+        step_ = Step::PressStart;
+        gameOverSince_ = -1.0f;
+        waitUntil_ = now + kMenuSettles;
+        return;
+    }
     if (IsShown(gameOver_)) {
         // A moment to take in the result, then another round.
         if (gameOverSince_ < 0.0f) gameOverSince_ = now;
-        if (now - gameOverSince_ >= 2.0f && s.Get<Overlay>().PressButtonByName("RestartButton")) {
+        if (now - gameOverSince_ >= 2.0f && Press("RestartButton")) {
             gameOverSince_ = -1.0f;
             ++restarts_;
             waitUntil_ = now + 0.5f;
@@ -180,7 +215,7 @@ bool SiegeAutoplay::PourOil() {
     }
     // A charge kept back is wasted: any climber of the face in view is worth it.
     if (!climbing) return false;
-    if (!scene().Get<Overlay>().PressButtonByName("BoilingOilButton")) return false;
+    if (!Press("BoilingOilButton")) return false;
     ++pours_;
     return true;
 }
@@ -221,13 +256,12 @@ bool SiegeAutoplay::OpenShop(float now) {
     // Bowmen first while a platform has room: worth saving for.
     const int wanted = PlatformHasRoom() ? kBowmanPrice : NextUpgradePrice();
     if (gold < wanted) return false;
-    if (!scene().Get<Overlay>().PressButtonByName("UpgradesButton")) return false;
+    if (!Press("UpgradesButton")) return false;
     goldBeforePress_ = -1;
     return true;
 }
 
 void SiegeAutoplay::Shop(float now) {
-    Overlay& overlay = scene().Get<Overlay>();
     const int gold = ReadGold();
     // A press that changed nothing was refused: time to go.
     const bool refused = goldBeforePress_ >= 0 && gold == goldBeforePress_;
@@ -239,12 +273,12 @@ void SiegeAutoplay::Shop(float now) {
             buy = damageNext_ ? "BuyDamageButton" : "BuyFireRateButton";
         }
     }
-    if (buy && overlay.PressButtonByName(buy)) {
+    if (buy && Press(buy)) {
         if (std::string_view(buy) != "BuyBowmanButton") damageNext_ = !damageNext_;
         goldBeforePress_ = gold;
         ++purchases_;
     } else {
-        overlay.PressButtonByName("CloseUpgradesButton");
+        Press("CloseUpgradesButton");
         goldBeforePress_ = -1;
         nextShop_ = now + kShopEvery;
     }

@@ -1,17 +1,20 @@
 #pragma once
 // The siege's bots. They play only through the input path, as a person would: presses on the
 // overlay's buttons, fingers on the screen. They read the scene the way a player's eyes do (where
-// the spiders are on screen) and never call the game's operations.
+// the spiders are on screen) and never call the game's operations. They press only buttons a
+// player could reach (shown, on the screen, not covered), and say once when one is not.
 //
 //   idle  presses Start, dismisses the instructions, then leaves the match alone.
 //   play  the same, then turns the camera towards the spiders with one-finger drags, taps live
 //         spiders to mark them, pours the oil when it is charged and a spider climbs the face
 //         in view, spends the gold it reads on the counter in the upgrades panel
-//         (bowmen while a platform has room, then fire rate and damage by turns), and after a
-//         game over presses "Play again".
+//         (bowmen while a platform has room, then fire rate and damage by turns), after a
+//         game over presses "Play again", and at the menu, however it got there, Start.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -52,6 +55,10 @@ private:
     enum class Step { PressStart, DismissInstructions, Play, Idle };
 
     Camera* MainCamera();
+    /// A player could press the named button now: shown, on the screen and not covered.
+    bool InReach(std::string_view name);
+    /// Presses it if it is in reach; otherwise presses nothing and says so once.
+    bool Press(std::string_view name);
     void PlayStep(float now);
     bool PourOil();
     bool OpenShop(float now);
@@ -86,6 +93,7 @@ private:
     int restarts_ = 0;
     int pours_ = 0;
     int purchases_ = 0;
+    std::vector<std::string> outOfReach_;  // buttons it found out of reach, said once each
 };
 
 /// Adds the bot of that mode ("idle" or "play") on a node "Autoplay"; false for another mode.

@@ -1,6 +1,7 @@
 #include "siege/hud/game_over_summary.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "common/settings/settings.h"
 #include "platform/core/fields.h"
@@ -23,10 +24,23 @@ namespace {
 constexpr char kBestTimeKey[] = "BestTime";
 }  // namespace
 
+void GameOverSummary::SetButtonsInteractable(bool interactable) {
+    const UiRect* panel = gameOverPanel.get();
+    if (!panel) return;
+    const std::function<void(Node&)> each = [&](Node& n) {
+        for (UiButton* button : n.GetComponents<UiButton>()) button->interactable = interactable;
+        for (int i = 0; i < n.childCount(); ++i) {
+            if (Node* c = n.child(i).get()) each(*c);
+        }
+    };
+    each(panel->node());
+}
+
 void GameOverSummary::Update() {
     const UiRect* panel = gameOverPanel.get();
     const bool shown = panel && panel->node().activeSelf();
     const Preferences* prefs = scene().preferences();
+    const float now = static_cast<float>(scene().clock().unscaledTime);
     const PrincessGameController* match = controller.get();
     // Another game on the device stored a best time of its own: the HUD shows what is stored.
     if (prefs && prefs->changesFromElsewhere() != changesSeen_) {
@@ -37,14 +51,27 @@ void GameOverSummary::Update() {
     }
     if (!shown) {
         shown_ = false;
+        if (buttonsWaitUntil_ >= 0.0f) {
+            buttonsWaitUntil_ = -1.0f;
+            SetButtonsInteractable(true);
+        }
         hadBest_ = prefs && prefs->HasKey(kBestTimeKey) && prefs->GetFloat(kBestTimeKey) > 0.0f;
         bestBefore_ = hadBest_ ? prefs->GetFloat(kBestTimeKey) : 0.0f;
         return;
     }
     // A spider killed behind the panel, at the stopped clock's pace, still counts.
     ShowTally();
-    if (shown_) return;
+    if (shown_) {
+        if (buttonsWaitUntil_ >= 0.0f && now >= buttonsWaitUntil_) {
+            buttonsWaitUntil_ = -1.0f;
+            SetButtonsInteractable(true);
+        }
+        return;
+    }
     shown_ = true;
+    // A press that landed as the panel came up is refused at its release.
+    buttonsWaitUntil_ = now + st::kGameOverButtonsWait;
+    SetButtonsInteractable(false);
     scene().Get<common::Settings>().Pulse(st::kGameOverPulse);
     const float time = match ? match->survivalTime() : 0.0f;
     // The store's best after the match stored its time: higher when another game beat it.

@@ -5,7 +5,9 @@
 // the panel comes up. Beside it, the match's tally: the spiders killed (and of which kinds), the
 // gold earned and spent, the oil poured, the defenders lost and the side the princess fell on.
 // It also keeps the HUD's best time up to date when another game on the device (another window
-// or browser tab) stores a better one.
+// or browser tab) stores a better one. The panel's buttons take no tap for its first half second
+// (real time): a player still tapping at spiders as the princess falls lands on them otherwise,
+// and "Menu" would close the gates before the result was seen.
 
 #include <array>
 #include <cstdint>
@@ -45,8 +47,10 @@ public:
 
 private:
     void ShowTally();
+    void SetButtonsInteractable(bool interactable);
 
     bool shown_ = false;
+    float buttonsWaitUntil_ = -1.0f;  // unscaled time; below 0 while the buttons take taps
     bool hadBest_ = false;
     float bestBefore_ = 0.0f;
     bool newBest_ = false;

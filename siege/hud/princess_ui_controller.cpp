@@ -97,6 +97,13 @@ void PrincessUIController::HideUpgrades() {
 }
 
 void PrincessUIController::ShowGameMenu() {
+    // The gates close over the match, never over a panel of it: left under them, a panel's
+    // buttons would take taps while the gates close ("Play again" would start a match behind the
+    // closed menu) and a bot would go on reading it as up. Start resets the match anyway.
+    for (const Ref<UiRect>* panel :
+         {&instructionsPanel, &gameOverPanel, &pausePanel, &upgradesPanel}) {
+        SetActiveOf(*panel, false);
+    }
     FireMenuTrigger("CloseGates");
     gameController->PauseGame();
 }

@@ -66,7 +66,7 @@ public:
     void HidePause();
     void ShowUpgrades();
     void HideUpgrades();
-    /// Closes the menu's gates and stops the clock.
+    /// Takes the match's panels down, closes the menu's gates over the match and stops the clock.
     void ShowGameMenu() override;
     /// Opens the menu's gates and runs the clock.
     void HideGameMenu() override;

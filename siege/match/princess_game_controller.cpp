@@ -477,7 +477,10 @@ void PrincessGameController::CreateSpider(const TemplateRef& kind, float walking
 
 void PrincessGameController::HandleInput(float dt) {
     Input& input = scene().Get<Input>();
-    const int touchCount = input.touchCount();
+    // A finger pressing a button is the button's: a thumb turning the camera keeps turning it
+    // while another finger taps Pause.
+    const std::vector<Touch> touches = scene().Get<Overlay>().TouchesOffOverlay();
+    const int touchCount = static_cast<int>(touches.size());
 
     // Positions stay in pixels; their differences count in dp, so a drag of one length turns
     // the camera alike on every screen (times the player's turn speed).
@@ -489,7 +492,7 @@ void PrincessGameController::HandleInput(float dt) {
             if (!overlay.IsPointerOverOverlay()) MarkSpiderAt(startDragPosition);
         } else if (input.GetMouseButton(0)) {
             endDragPosition = input.mousePosition();
-            if (overlay.IsDraggingSlider()) {
+            if (overlay.IsPointerDraggingSlider()) {
                 // A setting's slider follows the finger; the camera stays where it is.
             } else if (dragging) {
                 const float turnSpeed = scene().Get<common::Settings>().values().cameraTurnSpeed;
@@ -506,8 +509,8 @@ void PrincessGameController::HandleInput(float dt) {
             endDragPosition = glm::vec2(0.0f);
         }
     } else if (touchCount == 2) {
-        const Touch a = input.GetTouch(0);
-        const Touch b = input.GetTouch(1);
+        const Touch a = touches[0];
+        const Touch b = touches[1];
         if (a.phase == TouchPhase::Began || b.phase == TouchPhase::Began) {
             startTouchesDistance = glm::distance(a.position, b.position);
             usedTouchesDistance = 0.0f;

@@ -267,6 +267,9 @@ inline constexpr float kHintHalfwayUp = -15.0f;
 // The menu's gates slide apart in real time, so they move behind a stopped clock.
 inline constexpr float kGatesOpenSeconds = 1.1f;
 inline constexpr float kGatesCloseSeconds = 0.8f;
+// Real seconds the game-over panel's buttons wait before they take a tap: a tap meant for the
+// match as the panel comes up must not throw the result away.
+inline constexpr float kGameOverButtonsWait = 0.5f;
 inline constexpr float kGateTravel = 3000.0f;  // pixels: off any screen
 
 }  // namespace hk::siege::tuning

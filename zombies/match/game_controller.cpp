@@ -288,7 +288,9 @@ void GameController::UnpauseGame() {
 
 void GameController::HandleInput() {
     Input& input = scene().Get<Input>();
-    const int touches = input.touchCount();
+    // Fingers pressing buttons are the buttons': a drag goes on while another finger taps one.
+    const std::vector<Touch> free = scene().Get<Overlay>().TouchesOffOverlay();
+    const int touches = static_cast<int>(free.size());
     if (touches <= 1) {
         const glm::vec2 pointer = input.mousePosition();
         if (input.GetMouseButtonDown(0)) {
@@ -298,7 +300,7 @@ void GameController::HandleInput() {
         if (input.GetMouseButton(0)) {
             // A setting's slider follows the finger; the camera stays where it is.
             const float dp = DpPerPixel(input.screen());
-            if (!dragging && !scene().Get<Overlay>().IsDraggingSlider() &&
+            if (!dragging && !scene().Get<Overlay>().IsPointerDraggingSlider() &&
                 (std::abs(startDrag.x - pointer.x) * dp > kDragThreshold ||
                  std::abs(startDrag.y - pointer.y) * dp > kDragThreshold)) {
                 dragging = true;
@@ -316,7 +318,7 @@ void GameController::HandleInput() {
         }
         if (dragging) Orbit();
     } else if (touches == 2) {
-        Pinch();
+        Pinch(free[0], free[1]);
     }
     // A mouse has no pinch: its wheel zooms instead.
     if (const float notches = input.mouseScrollDelta().y; notches != 0.0f) {
@@ -364,10 +366,7 @@ void GameController::Orbit() {
     currentDrag = glm::vec2(h, v);
 }
 
-void GameController::Pinch() {
-    Input& input = scene().Get<Input>();
-    const Touch a = input.GetTouch(0);
-    const Touch b = input.GetTouch(1);
+void GameController::Pinch(const Touch& a, const Touch& b) {
     if (a.phase == TouchPhase::Began || b.phase == TouchPhase::Began) {
         startTouchesDistance = glm::distance(a.position, b.position);
         usedTouchesDistance = 0.0f;
@@ -375,7 +374,7 @@ void GameController::Pinch() {
     if (a.phase == TouchPhase::Moved || b.phase == TouchPhase::Moved) {
         touchesDistance = glm::distance(a.position, b.position);
         const float d = startTouchesDistance - touchesDistance;
-        zoom += (d - usedTouchesDistance) * DpPerPixel(input.screen()) / kPinchPixelsPerZoom;
+        zoom += (d - usedTouchesDistance) * DpPerPixel(ScreenOf(scene())) / kPinchPixelsPerZoom;
         usedTouchesDistance = d;
         zoom = Clamp(zoom, -kMaxZoom, kMaxZoom);
     }

@@ -19,6 +19,7 @@
 
 namespace hk {
 class Camera;
+struct Touch;
 }  // namespace hk
 
 namespace hk::zombies {
@@ -123,7 +124,7 @@ private:
     void HandleInput();
     void Tap(glm::vec2 pointer);
     void Orbit();
-    void Pinch();
+    void Pinch(const Touch& a, const Touch& b);
     void PlaceCamera(float dt);
     void UpdatePanels();
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <string>
@@ -466,6 +467,36 @@ TEST(Scene, GetComponentOfAFinalTypeFindsExactlyThatType) {
     EXPECT_EQ(n->GetComponent<Leaf>(), leaf);
     EXPECT_EQ(n->GetComponent<Base>(), base);
     EXPECT_EQ(n->GetComponent<Component>(), base);
+}
+
+TEST(Scene, ComponentsThatComeAndGoLeaveNothingBehind) {
+    // A projectile every frame, each living a few frames, for a long game: what the scene keeps
+    // for them follows the live ones, whether their type is ever looked up or not.
+    struct Shot final : Component {
+        HK_COMPONENT(Shot)
+    };
+    struct Mark final : Component {
+        HK_COMPONENT(Mark)
+    };
+    Scene scene;
+    scene.CreateNode("keeper")->AddComponent<Mark>();
+    const size_t atStart = scene.typeIndexEntries();
+    size_t most = 0;
+    for (int frame = 0; frame < 20000; ++frame) {
+        NodeHandle shot = scene.CreateNode("Shot");
+        shot->AddComponent<Shot>();
+        shot->AddComponent<Mark>();
+        scene.Destroy(shot, 0.05f);
+        scene.Frame(0.01f);
+        most = std::max(most, scene.typeIndexEntries());
+        if (frame % 997 == 0) {
+            // Lookups still find exactly the live ones (the keeper's mark and the shots' own).
+            const size_t live = static_cast<size_t>(scene.nodeCount());
+            EXPECT_EQ(scene.ComponentsOfType<Shot>().size(), live - 1);
+            EXPECT_EQ(scene.ComponentsOfType<Mark>().size(), live);
+        }
+    }
+    EXPECT_LE(most, atStart + 30u);
 }
 
 TEST(Scene, FindIsDepthFirstAndSkipsInactive) {

@@ -733,6 +733,117 @@ TEST_F(OverlayTest, SliderFollowsThePointerWhileHeld) {
     EXPECT_FLOAT_EQ(slider->clampedValue(), 1.0f);
 }
 
+// ---- Several fingers ----
+
+TEST_F(OverlayTest, AButtonTakesATapFromAnyFingerWhileAnotherDrags) {
+    int clicks = 0;
+    UiButton* pause = Button(canvas, "Pause", {800, 400}, {100, 60}, &clicks);
+    // Finger 0 (the primary) drags across the open screen; finger 1 taps the button meanwhile.
+    input.PushTouch(0, TouchPhase::Began, {100, 100});
+    Frame();
+    input.PushTouch(0, TouchPhase::Moved, {140, 100});
+    input.PushTouch(1, TouchPhase::Began, {850, 430});
+    Frame();
+    EXPECT_TRUE(pause->pressed());
+    EXPECT_TRUE(overlay.HoldsFinger(1));
+    EXPECT_FALSE(overlay.HoldsFinger(0));
+    ASSERT_EQ(overlay.TouchesOffOverlay().size(), 1u);
+    EXPECT_EQ(overlay.TouchesOffOverlay()[0].fingerId, 0);
+    EXPECT_TRUE(input.GetMouseButton(0));  // the drag is still the pointer's
+    EXPECT_EQ(input.mousePosition(), glm::vec2(140, 100));
+
+    input.PushTouch(0, TouchPhase::Moved, {180, 100});
+    input.PushTouch(1, TouchPhase::Ended, {852, 431});
+    Frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(pause->pressed());
+    // The frame it lifts in, the finger is still the button's: no gesture sees it end.
+    EXPECT_TRUE(overlay.HoldsFinger(1));
+    EXPECT_EQ(overlay.TouchesOffOverlay().size(), 1u);
+    EXPECT_EQ(input.mousePosition(), glm::vec2(180, 100));
+    EXPECT_TRUE(input.GetMouseButton(0));
+    Frame();
+    EXPECT_FALSE(overlay.HoldsFinger(1));
+    input.PushTouch(0, TouchPhase::Ended, {180, 100});
+    Frame();
+    EXPECT_EQ(clicks, 1);  // the drag's end presses nothing
+}
+
+TEST_F(OverlayTest, ASecondFingersPressFollowsTheRulesOfAClick) {
+    struct Case {
+        const char* name;
+        glm::vec2 down, up;
+        TouchPhase lift;
+        bool interactableAtLift;
+        int clicks;
+    };
+    const Case cases[] = {
+        {"down and up on the button", {50, 50}, {60, 40}, TouchPhase::Ended, true, 1},
+        {"slid off before lifting", {50, 50}, {250, 50}, TouchPhase::Ended, true, 0},
+        {"slid onto it from outside", {250, 50}, {50, 50}, TouchPhase::Ended, true, 0},
+        {"cancelled by the system", {50, 50}, {50, 50}, TouchPhase::Cancelled, true, 0},
+        {"no longer interactable at the lift", {50, 50}, {50, 50}, TouchPhase::Ended, false, 0},
+    };
+    int clicks = 0;
+    UiButton* a = Button(canvas, "A", {0, 0}, {100, 100}, &clicks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        a->interactable = true;
+        input.PushTouch(0, TouchPhase::Began, {500, 300});  // the primary, holding elsewhere
+        Frame();
+        input.PushTouch(1, TouchPhase::Began, c.down);
+        Frame();
+        input.PushTouch(1, TouchPhase::Moved, c.up);
+        Frame();
+        a->interactable = c.interactableAtLift;
+        input.PushTouch(1, c.lift, c.up);
+        Frame();
+        EXPECT_EQ(clicks, c.clicks);
+        EXPECT_FALSE(a->pressed());
+        input.PushTouch(0, TouchPhase::Ended, {500, 300});
+        Frame();
+    }
+}
+
+TEST_F(OverlayTest, TwoFingersOnOneButtonClickItEachAndItStaysDownUntilBothLift) {
+    int clicks = 0;
+    UiButton* a = Button(canvas, "A", {0, 0}, {200, 100}, &clicks);
+    input.PushTouch(0, TouchPhase::Began, {50, 50});
+    Frame();
+    input.PushTouch(1, TouchPhase::Began, {150, 50});
+    Frame();
+    EXPECT_EQ(overlay.TouchesOffOverlay().size(), 0u);  // both are the button's
+    input.PushTouch(0, TouchPhase::Ended, {50, 50});
+    Frame();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(a->pressed());
+    input.PushTouch(1, TouchPhase::Ended, {150, 50});
+    Frame();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_FALSE(a->pressed());
+}
+
+TEST_F(OverlayTest, ASecondFingerDragsASliderWhileTheFirstIsHeldElsewhere) {
+    NodeHandle n = Element(canvas, "Volume", {{0, 0}, {0, 0}, {0, 0}, {100, 0}, {200, 20}});
+    UiSlider* slider = n->AddComponent<UiSlider>();
+    input.PushTouch(0, TouchPhase::Began, {700, 300});
+    Frame();
+    input.PushTouch(4, TouchPhase::Began, {150, 10});
+    Frame();
+    EXPECT_FLOAT_EQ(slider->value, 0.25f);
+    EXPECT_TRUE(overlay.IsDraggingSlider());
+    EXPECT_FALSE(overlay.IsPointerDraggingSlider()) << "the first finger's drag is its own";
+    input.PushTouch(4, TouchPhase::Moved, {250, 10});
+    Frame();
+    EXPECT_FLOAT_EQ(slider->value, 0.75f);
+    input.PushTouch(4, TouchPhase::Ended, {250, 10});
+    input.PushTouch(0, TouchPhase::Moved, {120, 10});  // the first moves nothing it did not press
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(slider->value, 0.75f);
+}
+
 TEST_F(OverlayTest, DrawingOrderIsDepthFirst) {
     NodeHandle a = Element(canvas, "A", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}});
     Element(a, "A1", {{0, 0}, {1, 1}, {0, 0}, {0, 0}, {0, 0}});

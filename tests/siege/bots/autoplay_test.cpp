@@ -1,5 +1,6 @@
 // The play bot spends its gold and pours oil the way a player does: through the overlay's
-// buttons, reading the gold off the counter.
+// buttons, reading the gold off the counter; it presses only what a player could reach, and
+// starts again from the menu wherever it finds it.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,57 @@ TEST(SiegeAutoplay, ThePlayBotBuysAndPoursThroughTheOverlay) {
         s.Frames(1);
     }
     EXPECT_FALSE(s.Find("UpgradesPanel")->activeSelf());
+    EXPECT_FLOAT_EQ(s.scene.clock().timeScale, 1.0f);
+}
+
+class PlayBotTest : public ::testing::Test {
+protected:
+    PlayBotTest() {
+        EXPECT_TRUE(InstallSiegeAutoplay(s.scene, "play", *s.controller));
+        bot = s.Get<SiegeAutoplay>("Autoplay");
+        s.Frames(60 * 3);  // Start, the gates, the instructions: playing
+    }
+    int Count(const std::string& text, const std::string& what) {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+
+    SiegeScene s{7, "play-bot.json"};
+    SiegeAutoplay* bot = nullptr;
+};
+
+TEST_F(PlayBotTest, ItNeverPressesAButtonOutOfReachAndSaysSoOnce) {
+    // Something over the game-over panel: its "Play again" is shown but out of reach.
+    s.controller->GameOver(0);
+    NodeHandle cover = s.scene.CreateNode("Cover", s.Find("Overlay")->handle());
+    cover->AddComponent<UiRect>()->Stretch();
+    cover->AddComponent<UiImage>();
+    testing::internal::CaptureStderr();
+    s.Frames(60 * 20);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Count(said, "\"RestartButton\" is hidden, off the screen or covered"), 1) << said;
+    EXPECT_EQ(Count(said, "covered by another element"), 0) << said;
+    EXPECT_EQ(bot->restarts(), 0);
+    EXPECT_TRUE(s.Find("GameOverPanel")->activeSelf());
+
+    // In reach again: pressed at once, a new match.
+    s.scene.Destroy(cover);
+    s.Frames(30);
+    EXPECT_EQ(bot->restarts(), 1);
+    EXPECT_FALSE(s.Find("GameOverPanel")->activeSelf());
+}
+
+TEST_F(PlayBotTest, ItStartsANewGameWhereverItFindsTheMenu) {
+    s.hud->ShowPause();
+    s.controller->BackToMenu();
+    s.Frames(60);
+    ASSERT_TRUE(s.Get<Animator>("GameMenu")->IsInState("Closed"));
+    s.Frames(60 * 3);
+    EXPECT_TRUE(s.Get<Animator>("GameMenu")->IsInState("Open"));
+    EXPECT_FALSE(s.Find("InstructionsPanel")->activeSelf());  // dismissed: playing again
     EXPECT_FLOAT_EQ(s.scene.clock().timeScale, 1.0f);
 }
 

@@ -82,7 +82,8 @@ TEST_F(GameOverTallyTest, ThePanelCountsWhatTheMatchDid) {
     EXPECT_EQ(t.oilPoured, 2);
     EXPECT_EQ(t.fellOnSide, 3);
 
-    // Play again: a new tally.
+    // Play again (its button takes taps after half a second): a new tally.
+    s.Frames(40);
     ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("RestartButton"));
     s.Frames(3);
     const MatchTally& fresh = s.controller->matchTally();

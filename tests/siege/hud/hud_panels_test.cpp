@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/core/text_format.h"
@@ -201,6 +202,66 @@ TEST_F(HudPanelsTest, UpgradeCardsFollowANewPriceAndPulseOnceForAPurchase) {
     EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "Level 2 on every side");
     s.Frames(60);
     EXPECT_FALSE(pulse->pulsing()) << "pulsed again with nothing bought";
+}
+
+TEST_F(HudPanelsTest, ATapAsTheGameOverPanelComesUpPressesNothingAndTheMenuClosesOverTheMatch) {
+    // Seed 1's play bot, 11th game over: a tap it aimed at a spider was read the frame the
+    // panel came up, on "Menu"; the gates closed over the result, the panel stayed up under
+    // them and the bot pressed its covered "Play again" from then on.
+    Overlay& overlay = s.scene.Get<Overlay>();
+    Input& input = s.scene.Get<Input>();
+    Animator* gates = s.Get<Animator>("GameMenu");
+    UiButton* again = s.Get<UiButton>("RestartButton");
+    auto tap = [&](glm::vec2 at) {
+        input.PushTouch(0, TouchPhase::Began, at);
+        s.Frames(1);
+        input.PushTouch(0, TouchPhase::Ended, at);
+        s.Frames(1);
+    };
+    s.Run(2.0f);
+    s.controller->GameOver(0);
+    const std::optional<glm::vec2> menu = overlay.PressPoint("GameOverMenuButton");
+    ASSERT_TRUE(menu);
+    tap(*menu);
+    EXPECT_TRUE(s.Find("GameOverPanel")->activeSelf());
+    EXPECT_TRUE(gates->IsInState("Open"));
+    EXPECT_FALSE(gates->GetTrigger("CloseGates"));
+    EXPECT_FALSE(again->interactable) << "its buttons show they are not ready yet";
+    EXPECT_EQ(again->tint(), again->colors.disabled);
+
+    s.Frames(30);  // half a second: the result has been seen
+    EXPECT_TRUE(again->interactable);
+    tap(*menu);
+    // The gates close over the match: no panel is left under them.
+    EXPECT_FALSE(s.Find("GameOverPanel")->activeSelf());
+    EXPECT_FLOAT_EQ(s.scene.clock().timeScale, 0.0001f);
+    s.Frames(60);
+    EXPECT_TRUE(gates->IsInState("Closed"));
+    EXPECT_FALSE(overlay.PressPoint("RestartButton"));
+    EXPECT_TRUE(overlay.PressPoint("StartButton"));
+
+    // From the pause panel too.
+    s.BeginMatch();
+    s.hud->ShowPause();
+    s.controller->BackToMenu();
+    EXPECT_FALSE(s.Find("PausePanel")->activeSelf());
+    EXPECT_FLOAT_EQ(s.scene.clock().timeScale, 0.0001f);
+}
+
+TEST_F(HudPanelsTest, TheGameOverButtonsTakeTapsAgainWhenThePanelGoesBeforeTheyWereReady) {
+    UiButton* again = s.Get<UiButton>("RestartButton");
+    UiButton* menu = s.Get<UiButton>("GameOverMenuButton");
+    s.controller->GameOver(0);
+    s.Frames(1);
+    EXPECT_FALSE(again->interactable);
+    EXPECT_FALSE(menu->interactable);
+    s.controller->Restart();  // before the half second is out
+    s.Frames(1);
+    EXPECT_TRUE(again->interactable);
+    EXPECT_TRUE(menu->interactable);
+    s.controller->GameOver(0);  // and the next game over waits again
+    s.Frames(1);
+    EXPECT_FALSE(again->interactable);
 }
 
 TEST(GameOverResult, ShowsTheTimeAndTheBestOrANewBest) {

@@ -129,6 +129,7 @@ TEST_F(SiegeHintsTest, AGameOverTakesAShownHintDownUnremembered) {
     s.Frames(2);
     EXPECT_EQ(Card(), "");
     EXPECT_EQ(Stored("Hint.Siege.Turn"), -1.0f);
+    s.Frames(40);  // the panel's buttons take taps after half a second
     ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("RestartButton"));
     s.Frames(4);
     EXPECT_EQ(Card(), "Drag to turn round the tower. Pinch to zoom.") << "it comes again";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/settings/settings.h"
@@ -170,6 +171,30 @@ TEST_F(CameraControlTest, AFingerTouchingDownWhileTheOtherMovesRestartsThePinchW
     Finger(TouchPhase::Moved, a + glm::vec2(200, 0), 1);
     s.Frames(1);
     EXPECT_NEAR(s.Float("zoom"), -2.0f, 1e-4f);  // measured from the 150 of the touch-down
+}
+
+TEST_F(CameraControlTest, AThumbTurningTheCameraKeepsTurningWhileAnotherFingerTapsAButton) {
+    Overlay& overlay = s.scene.Get<Overlay>();
+    const std::optional<glm::vec2> pause = overlay.PressPoint("PauseButton");
+    ASSERT_TRUE(pause);
+    const float bearing = Bearing();
+    Press(centre);
+    MoveTo(centre + glm::vec2(10, 0));
+    MoveTo(centre + glm::vec2(40, 0));  // 20 degrees so far, from the press point
+    // The other finger touches Pause while the thumb goes on; neither pinches.
+    Finger(TouchPhase::Moved, centre + glm::vec2(80, 0));
+    Finger(TouchPhase::Began, *pause, 1);
+    s.Frames(1);
+    Finger(TouchPhase::Moved, centre + glm::vec2(120, 0));
+    Finger(TouchPhase::Ended, *pause, 1);
+    s.Frames(1);
+    EXPECT_TRUE(s.Find("PausePanel")->activeSelf());
+    EXPECT_FLOAT_EQ(s.Float("zoom"), 0.0f);
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 60.0f, 1e-2f);
+    MoveTo(centre + glm::vec2(160, 0));  // behind the panel the thumb still turns it
+    EXPECT_NEAR(DeltaAngle(bearing, Bearing()), 80.0f, 1e-2f);
+    Release(centre + glm::vec2(160, 0));
+    EXPECT_TRUE(s.Find("PausePanel")->activeSelf());
 }
 
 TEST_F(CameraControlTest, GesturesOfOneLengthActAlikeAtEveryDensityTimesTheTurnSpeed) {

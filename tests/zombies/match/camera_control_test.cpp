@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "common/settings/settings.h"
 #include "zombies/zombie_fixtures.h"
@@ -116,6 +117,30 @@ TEST_F(CameraControlTest, TheAngleStaysWithinTenTurnsAndWhatTheClampEatsIsGone) 
     EXPECT_FLOAT_EQ(camAngle(), 3600.0f);
     Drag(kCentre, kCentre - glm::vec2(80.0f, 0.0f));
     EXPECT_FLOAT_EQ(camAngle(), 3600.0f);
+}
+
+TEST_F(CameraControlTest, ADragGoesOnWhileAnotherFingerTapsAButton) {
+    const std::optional<glm::vec2> quit = m.scene.Get<Overlay>().PressPoint("QuitButton");
+    ASSERT_TRUE(quit);
+    Input& input = m.input();
+    input.PushTouch(0, TouchPhase::Began, kCentre);
+    m.Frame();
+    input.PushTouch(0, TouchPhase::Moved, kCentre - glm::vec2(40.0f, 0.0f));
+    m.Frame();
+    EXPECT_FLOAT_EQ(camAngle(), 5.0f);
+    // The second finger on the button is the button's: no pinch, and the drag goes on.
+    input.PushTouch(1, TouchPhase::Began, *quit);
+    input.PushTouch(0, TouchPhase::Moved, kCentre - glm::vec2(80.0f, 0.0f));
+    m.Frame();
+    input.PushTouch(1, TouchPhase::Ended, *quit);
+    input.PushTouch(0, TouchPhase::Moved, kCentre - glm::vec2(120.0f, 0.0f));
+    m.Frame();
+    EXPECT_TRUE(m.scene.clock().quitRequested);
+    EXPECT_FLOAT_EQ(camAngle(), 15.0f);
+    EXPECT_FLOAT_EQ(zoom(), 0.0f);
+    input.PushTouch(0, TouchPhase::Ended, kCentre - glm::vec2(120.0f, 0.0f));
+    m.Frame();
+    EXPECT_FLOAT_EQ(camAngle(), 15.0f);
 }
 
 TEST_F(CameraControlTest, ThreeFingersNeitherOrbitNorPinch) {
