@@ -76,8 +76,11 @@ void SiegeHints::Watch() {
     const PrincessUIController& ui = *hud;
     const PrincessGameController& match = *controller;
 
-    // What the player has just done, in panels too (not the camera's climb at the end).
-    const Camera* camera = over_ ? nullptr : Camera::main(scene());
+    // What the player has just done, in panels too (not the camera's climb at the end); the
+    // camera only while its lesson is still to learn.
+    const bool turnToLearn = h.state(kTurnHint) != common::FirstHints::State::Seen;
+    const Camera* camera = over_ || !turnToLearn ? nullptr : Camera::main(scene());
+    if (!camera) cameraKnown_ = false;  // measured afresh once it counts again
     if (camera) {
         const glm::vec3 at = camera->node().position();
         const bool turnShowing = h.shownHint() == kTurnHint;

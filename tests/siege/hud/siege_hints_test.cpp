@@ -160,35 +160,40 @@ TEST(SiegeHints, WhatIsSeenStaysSeenUntilShowHintsAgain) {
     EXPECT_EQ(next.Get<UiText>("HintText")->text, "Drag to turn round the tower. Pinch to zoom.");
 }
 
-TEST(SiegeHints, WhatThePlayerDidWhileEveryHintWasSeenIsNoLessonOfHintsBroughtBack) {
-    {
-        Preferences store(ScratchDir() / "siege-hints-again.json");
-        for (const char* key :
-             {"Hint.Siege.Mark", "Hint.Siege.Gold", "Hint.Siege.Oil", "Hint.Siege.Fear"}) {
-            store.SetFloat(key, 1.0f);
+TEST(SiegeHints, WhatThePlayerDidWhileAHintWasSeenIsNoLessonOnceItIsBroughtBack) {
+    // With every hint seen (nothing watched), and with one still to come (the rest watched).
+    for (const bool fearSeen : {true, false}) {
+        SCOPED_TRACE(fearSeen ? "every hint seen" : "the fear hint still to come");
+        const std::string file = fearSeen ? "siege-hints-again.json" : "siege-hints-again-2.json";
+        {
+            Preferences store(ScratchDir() / file);
+            for (const char* key : {"Hint.Siege.Mark", "Hint.Siege.Gold", "Hint.Siege.Oil"}) {
+                store.SetFloat(key, 1.0f);
+            }
+            if (fearSeen) store.SetFloat("Hint.Siege.Fear", 1.0f);
         }
-    }
-    SiegeScene s(7, "siege-hints-again.json");
-    s.BeginMatch();
-    s.Frames(2);
-    ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("HintCloseButton"));
-    s.Frames(3);  // every hint seen now
-    Input& input = s.scene.Get<Input>();
-    input.PushTouch(0, TouchPhase::Began, {960, 400});
-    s.Frames(1);
-    for (int i = 1; i <= 10; ++i) {
-        input.PushTouch(0, TouchPhase::Moved, {960.0f + 15.0f * static_cast<float>(i), 400.0f});
+        SiegeScene s(7, file);
+        s.BeginMatch();
+        s.Frames(2);
+        ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName("HintCloseButton"));
+        s.Frames(3);
+        Input& input = s.scene.Get<Input>();
+        input.PushTouch(0, TouchPhase::Began, {960, 400});
         s.Frames(1);
-    }
-    input.PushTouch(0, TouchPhase::Ended, {1110, 400});
-    s.Frames(2);  // 75 degrees round
+        for (int i = 1; i <= 10; ++i) {
+            input.PushTouch(0, TouchPhase::Moved, {960.0f + 15.0f * static_cast<float>(i), 400.0f});
+            s.Frames(1);
+        }
+        input.PushTouch(0, TouchPhase::Ended, {1110, 400});
+        s.Frames(2);  // 75 degrees round
 
-    common::ShowHintsAgain(s.scene);
-    s.Run(1.5f);
-    Node* card = s.Find("HintCard");
-    EXPECT_TRUE(IsShown(*card));
-    EXPECT_EQ(s.Get<UiText>("HintText")->text, "Drag to turn round the tower. Pinch to zoom.");
-    EXPECT_EQ(s.prefs.GetFloat("Hint.Siege.Turn"), 0.0f);
+        common::ShowHintsAgain(s.scene);
+        s.Run(1.5f);
+        Node* card = s.Find("HintCard");
+        EXPECT_TRUE(IsShown(*card));
+        EXPECT_EQ(s.Get<UiText>("HintText")->text, "Drag to turn round the tower. Pinch to zoom.");
+        EXPECT_EQ(s.prefs.GetFloat("Hint.Siege.Turn"), 0.0f);
+    }
 }
 
 }  // namespace
