@@ -8,7 +8,11 @@
 //     mid-phrase: captions break only where their author put a '\n') or that comes closer to its
 //     button's edges than `captionPadding` of its font size;
 //   - two controls or texts that overlap, unless one stands inside the other (a caption on its
-//     button). Full-screen controls (a panel tapped anywhere) are backdrops, not checked.
+//     button). Full-screen controls (a panel tapped anywhere) are backdrops, not checked. A
+//     caption that wraps into the line under it shows both as a wrap and as an overlap;
+//   - a text on a plate of its own (a tag, a pill: an opaque plain, "pill" or "rounded" image on
+//     the text's node or its parent) whose colour stands out from the plate's by less than
+//     `minContrast` (the contrast ratio of their luminances, as the web's guidelines measure it).
 // A button whose own node has no size (it follows a point while its parts are placed in a slot)
 // is measured by the parts that take the pointer.
 // Texts are measured as the renderer lays them out: the block of lines the font wraps them into.
@@ -17,6 +21,7 @@
 //   EXPECT_EQ(layout_check::Report(layout_check::Check(*overlayRoot, rules)), "");
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -39,7 +44,8 @@ struct Device {
 };
 
 /// The screens every overlay is checked on: a desktop, tablets both ways up, a phone both ways
-/// up, and a small 4:3 tablet.
+/// up, the browser test's phone both ways up (412 x 915 CSS pixels at 2.6, which the page lays
+/// out at 160 CSS pixels an inch), and a small 4:3 tablet.
 inline constexpr Device kDevices[] = {
     {"desktop 1920x1080", 1920, 1080, 96.0f, false},
     {"desktop 1280x720", 1280, 720, 96.0f, false},
@@ -48,11 +54,22 @@ inline constexpr Device kDevices[] = {
     {"tablet 4:3 1024x768", 1024, 768, 132.0f, false},
     {"phone upright 1080x2340", 1080, 2340, 403.0f, true},
     {"phone on its side 2340x1080", 2340, 1080, 403.0f, true},
+    {"phone in a browser 1071x2379", 1071, 2379, 416.0f, true},
+    {"phone in a browser on its side 2379x1071", 2379, 1071, 416.0f, true},
 };
 
 /// A device by its name, in test listings and failures.
 inline void PrintTo(const Device& d, std::ostream* os) {
     *os << d.name;
+}
+
+/// A device's name as a test's name may have it: its letters and digits.
+inline std::string TestName(const Device& d) {
+    std::string name;
+    for (const char* c = d.name; *c; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    }
+    return name;
 }
 
 /// The screen of a device, for Input::SetScreen.
@@ -71,6 +88,7 @@ struct Rules {
     float pixelsPerMm = 0.0f;     // above 0 (a phone): controls must be minControlMm tall
     float minControlMm = 9.0f;
     float captionPadding = 0.12f;   // of the font size, between a caption and its button's edges
+    float minContrast = 3.0f;       // between a text and the plate it sits on
     std::vector<std::string> skip;  // names of subtrees left out
 };
 
@@ -173,6 +191,33 @@ inline Rect FaceOf(Node& control) {
     return face;
 }
 
+/// Relative luminance of a colour, as the web's contrast guidelines define it.
+inline float Luminance(glm::vec4 c) {
+    auto channel = [](float v) {
+        return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * channel(c.r) + 0.7152f * channel(c.g) + 0.0722f * channel(c.b);
+}
+
+/// The contrast ratio of two colours, 1 (the same) to 21 (black on white).
+inline float Contrast(glm::vec4 a, glm::vec4 b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+/// The plate a text sits on: an opaque plain, "pill" or "rounded" image on its node or its
+/// parent, or nullptr.
+inline const UiImage* PlateOf(const Node& text) {
+    for (const Node* n = &text; n; n = n == &text ? n->parent().get() : nullptr) {
+        const UiImage* image = n->GetComponent<UiImage>();
+        if (!image || !image->enabled || image->color.a < 0.9f) continue;
+        if (image->sprite.empty() || image->sprite == "pill" || image->sprite == "rounded") {
+            return image;
+        }
+    }
+    return nullptr;
+}
+
 // ---- The check ----
 
 /// Every fault of the overlay tree under `root` on the rules' screen.
@@ -227,6 +272,14 @@ inline std::vector<Problem> Check(Node& root, const Rules& rules) {
                 if (!Inside(block, r)) {
                     report(n, "text \"" + text->text + "\" " + Text(block) + " overflows its box " +
                                   Text(r));
+                }
+                if (const UiImage* plate = PlateOf(n)) {
+                    const float contrast = Contrast(text->color, plate->color);
+                    if (contrast < rules.minContrast) {
+                        report(n, "text \"" + text->text + "\" stands out from its plate by " +
+                                      std::to_string(contrast).substr(0, 4) + ":1, under " +
+                                      std::to_string(rules.minContrast).substr(0, 4) + ":1");
+                    }
                 }
                 // The caption of a button: unwrapped, and clear of the button's edges.
                 for (Node* p = &n; p; p = p->parent().get()) {

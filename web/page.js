@@ -60,7 +60,16 @@
   for (const type of ['contextmenu', 'gesturestart', 'gesturechange', 'dragstart', 'selectstart']) {
     document.addEventListener(type, (e) => e.preventDefault(), {passive: false});
   }
-  document.addEventListener('touchmove', (e) => e.preventDefault(), {passive: false});
+  // The touches are the game's: no scrolling, zooming or mouse events made up from them. An event
+  // the browser has already made uncancellable (a scroll under way) is left alone: cancelling it
+  // would do nothing and only have Chromium complain on the console.
+  const cancel = (e) => {
+    if (e.cancelable) e.preventDefault();
+  };
+  for (const type of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) {
+    canvas.addEventListener(type, cancel, {passive: false});
+  }
+  document.addEventListener('touchmove', cancel, {passive: false});
 
   // The build's addresses of the site's files, each carrying its content hash (tools/web-site.mjs).
   const addresses = JSON.parse((document.getElementById('hexkeep-files') || {}).textContent || '{}');
@@ -136,6 +145,8 @@
       };
       Module.worldToScreen = (p) => JSON.parse(Module.ccall(
           'hk_web_world_to_screen', 'string', ['number', 'number', 'number'], p));
+      Module.overlayAt = (p) => JSON.parse(Module.ccall(
+          'hk_web_overlay_at', 'string', ['number', 'number'], p));
       Module.elementRect = (name) => {
         return JSON.parse(Module.ccall('hk_web_element_rect', 'string', ['string'], [name]));
       };

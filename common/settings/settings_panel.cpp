@@ -22,6 +22,8 @@ constexpr float kLabelShare = 0.42f;
 constexpr float kValueShare = 0.18f;
 constexpr float kSwitchShare = 0.34f;  // a switch's button, at the right end
 constexpr float kKnobRoom = 0.7f;      // of the row's height, kept clear round a slider's ends
+constexpr float kHintsShare = 0.6f;    // the last row: "Show hints again", then Back
+constexpr float kButtonGapShare = 0.04f;
 
 UiRect* Part(Scene& scene, NodeHandle parent, const char* name) {
     return scene.CreateNode(name, parent)->AddComponent<UiRect>();
@@ -74,20 +76,16 @@ void SliderRow(Scene& scene, NodeHandle board, const char* name, const char* lab
     panel.rows.emplace_back(row);
 }
 
-/// A row with a switch: a button at the right end saying "On" or "Off" (or, from `from` of the
-/// row's width, what it does).
+/// A row with a switch: a button at the right end saying "On" or "Off".
 UiRect* SwitchRow(Scene& scene, NodeHandle board, const char* name, const char* label,
                   const char* buttonName, SettingsPanel& panel, const char* operation,
-                  Ref<UiText>& value, float from = 1.0f - kSwitchShare,
-                  Ref<UiButton>* button = nullptr) {
+                  Ref<UiText>& value) {
     UiRect* row = Row(scene, board, name, label, panel.look);
-    UiRect* face = Span(scene, row->nodeHandle(), buttonName, from, 1.0f);
+    UiRect* face = Span(scene, row->nodeHandle(), buttonName, 1.0f - kSwitchShare, 1.0f);
     UiImage* image = face->node().AddComponent<UiImage>();
     image->color = panel.look.buttonColor;
     image->sprite = "button";
-    UiButton* b = face->node().AddComponent<UiButton>();
-    b->AddOnClick(panel.handle(), operation);
-    if (button) *button = Ref<UiButton>(b);
+    face->node().AddComponent<UiButton>()->AddOnClick(panel.handle(), operation);
     UiRect* caption = Part(scene, face->nodeHandle(), "Caption");
     caption->Stretch();
     value = Ref<UiText>(Text(caption, "", panel.look.labelFontSize, panel.look.textColor,
@@ -182,7 +180,7 @@ void SettingsPanel::Refresh() {
             seen = seen || (key.starts_with(kHintKeyPrefix) && value != 0.0f);
         }
     }
-    set(hintsValue, seen ? "Show again" : "All to come");
+    set(hintsValue, seen ? "Show hints again" : "Hints to come");
     if (UiButton* b = hintsButton.get()) b->interactable = seen;
     // The sliders show the settings unless the finger holds one.
     if (scene().Get<Overlay>().IsDraggingSlider()) return;
@@ -275,20 +273,29 @@ void SettingsPanel::Build() {
                              "ToggleVibration", vibrationValue);
     SliderRow(sc, at, "TurnRow", "Camera turn", "TurnSlider", *this, turnSlider, turnValue,
               [](Settings& s, float v) { s.SetCameraTurnSpeed(TurnSpeedAt(v), false); });
-    // The first-time hints: its button as wide as a slider, for its longer caption.
-    SwitchRow(sc, at, "HintsRow", "Hints", "ShowHintsButton", *this, "ShowHintsAgain", hintsValue,
-              kLabelShare, &hintsButton);
 
-    UiRect* back = Part(sc, at, "SettingsBackButton");
-    back->anchorMin = back->anchorMax = back->pivot = glm::vec2(0.0f, 1.0f);
-    UiImage* face = back->node().AddComponent<UiImage>();
-    face->color = look.buttonColor;
-    face->sprite = "button";
-    back->node().AddComponent<UiButton>()->AddOnClick(handle(), "HideSettings");
-    UiRect* caption = Part(sc, back->nodeHandle(), "Caption");
-    caption->Stretch();
-    Text(caption, "Back", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter);
-    rows.emplace_back(back);
+    // The last row: the first-time hints brought back, and Back.
+    UiRect* last = Part(sc, at, "BackRow");
+    last->anchorMin = last->anchorMax = last->pivot = glm::vec2(0.0f, 1.0f);
+    auto button = [&](const char* name, float from, float to, const char* operation) {
+        UiRect* face = Span(sc, last->nodeHandle(), name, from, to);
+        UiImage* image = face->node().AddComponent<UiImage>();
+        image->color = look.buttonColor;
+        image->sprite = "button";
+        UiButton* b = face->node().AddComponent<UiButton>();
+        b->AddOnClick(handle(), operation);
+        UiRect* caption = Part(sc, face->nodeHandle(), "Caption");
+        caption->Stretch();
+        return std::pair{
+            b, Text(caption, "", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter)};
+    };
+    const auto [hints, hintsCaption] =
+        button("ShowHintsButton", 0.0f, kHintsShare, "ShowHintsAgain");
+    hintsButton = Ref<UiButton>(hints);
+    hintsValue = Ref<UiText>(hintsCaption);
+    button("SettingsBackButton", kHintsShare + kButtonGapShare, 1.0f, "HideSettings").second->text =
+        "Back";
+    rows.emplace_back(last);
 }
 
 SettingsPanel* BuildSettingsPanel(

@@ -68,7 +68,7 @@ public:
     Ref<UiText> turnValue;
     Ref<UiText> muteValue;
     Ref<UiText> vibrationValue;
-    Ref<UiButton> hintsButton;  // "Show again" while some first-time hint has been seen
+    Ref<UiButton> hintsButton;  // beside Back: pressable while some first-time hint is seen
     Ref<UiText> hintsValue;
     /// The mode's: called as the panel opens and after it has closed.
     std::function<void()> onOpened;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 namespace hk {
 
@@ -49,14 +50,17 @@ bool Font::Load() {
     descent_ = static_cast<float>(descent) * scale;
     lineGap_ = static_cast<float>(gap) * scale;
 
-    atlas_.assign(static_cast<std::size_t>(kAtlasSize * kAtlasSize), 0);
-    glyphs_.assign(kLast - kFirst + 1, Glyph{});
+    atlas_.assign(static_cast<std::size_t>(kAtlasWidth * kAtlasHeight), 0);
+    const std::size_t latin = kLast - kFirst + 1;
+    glyphs_.assign(latin + std::size(kExtra), Glyph{});
     int penX = 1, penY = 1, rowHeight = 0;
-    for (int cp = kFirst; cp <= kLast; ++cp) {
+    for (std::size_t slot = 0; slot < glyphs_.size(); ++slot) {
+        const int cp =
+            slot < latin ? kFirst + static_cast<int>(slot) : static_cast<int>(kExtra[slot - latin]);
         if (cp >= 127 && cp < 160) continue;  // control characters
         const int index = stbtt_FindGlyphIndex(&info, cp);
         if (index == 0 && cp != ' ') continue;
-        Glyph& g = glyphs_[static_cast<std::size_t>(cp - kFirst)];
+        Glyph& g = glyphs_[slot];
         int advance = 0, lsb = 0;
         stbtt_GetGlyphHMetrics(&info, index, &advance, &lsb);
         g.present = true;
@@ -65,25 +69,24 @@ bool Font::Load() {
         unsigned char* sdf = stbtt_GetGlyphSDF(&info, scale, index, kPadding, 128, kDistanceScale,
                                                &w, &h, &xoff, &yoff);
         if (!sdf) continue;  // a space: advance only
-        if (penX + w + 1 > kAtlasSize) {
+        if (penX + w + 1 > kAtlasWidth) {
             penX = 1;
             penY += rowHeight + 1;
             rowHeight = 0;
         }
-        if (penY + h + 1 > kAtlasSize) {
+        if (penY + h + 1 > kAtlasHeight) {
             stbtt_FreeSDF(sdf, nullptr);
             break;  // the atlas is full: the rest shows as '?'
         }
         for (int y = 0; y < h; ++y) {
-            std::copy_n(sdf + y * w, w, atlas_.begin() + (penY + y) * kAtlasSize + penX);
+            std::copy_n(sdf + y * w, w, atlas_.begin() + (penY + y) * kAtlasWidth + penX);
         }
         stbtt_FreeSDF(sdf, nullptr);
         g.offset = glm::vec2(static_cast<float>(xoff), -static_cast<float>(yoff + h));
         g.size = glm::vec2(static_cast<float>(w), static_cast<float>(h));
-        g.uvMin = glm::vec2(static_cast<float>(penX), static_cast<float>(penY + h)) /
-                  static_cast<float>(kAtlasSize);
-        g.uvMax = glm::vec2(static_cast<float>(penX + w), static_cast<float>(penY)) /
-                  static_cast<float>(kAtlasSize);
+        const glm::vec2 atlas(static_cast<float>(kAtlasWidth), static_cast<float>(kAtlasHeight));
+        g.uvMin = glm::vec2(static_cast<float>(penX), static_cast<float>(penY + h)) / atlas;
+        g.uvMax = glm::vec2(static_cast<float>(penX + w), static_cast<float>(penY)) / atlas;
         penX += w + 1;
         rowHeight = std::max(rowHeight, h);
     }
@@ -99,6 +102,12 @@ bool Font::Load() {
 
 const Font::Glyph& Font::GlyphFor(uint32_t cp) const {
     if (cp >= kFirst && cp <= kLast && glyphs_[cp - kFirst].present) return glyphs_[cp - kFirst];
+    if (cp > kLast) {
+        for (std::size_t i = 0; i < std::size(kExtra); ++i) {
+            const Glyph& g = glyphs_[kLast - kFirst + 1 + i];
+            if (kExtra[i] == cp && g.present) return g;
+        }
+    }
     return glyphs_['?' - kFirst];
 }
 

@@ -32,8 +32,8 @@ public:
     bool Load();
     bool loaded() const { return !atlas_.empty(); }
 
-    int atlasWidth() const { return kAtlasSize; }
-    int atlasHeight() const { return kAtlasSize; }
+    int atlasWidth() const { return kAtlasWidth; }
+    int atlasHeight() const { return kAtlasHeight; }
     /// One byte per texel: 128 on the outline, more inside, less outside.
     const std::vector<unsigned char>& atlas() const { return atlas_; }
     /// Atlas texels per pixel of distance at the bake size, for the shader's edge width.
@@ -52,11 +52,17 @@ public:
     void Layout(std::string_view text, const TextBox& box, std::vector<GlyphQuad>& out) const;
 
 private:
-    static constexpr int kAtlasSize = 512;
+    // Room for all of Latin-1 and the signs below at the bake size.
+    static constexpr int kAtlasWidth = 512;
+    static constexpr int kAtlasHeight = 1024;
     static constexpr float kBakeSize = 40.0f;
     static constexpr int kPadding = 5;
     static constexpr float kDistanceScale = 24.0f;  // onedge 128, 24 per pixel
     static constexpr int kFirst = 32, kLast = 255;
+    // Beyond Latin-1, the few signs the game's texts use: dashes, quotes, the bullet, the
+    // ellipsis, arrows and the minus.
+    static constexpr uint32_t kExtra[] = {0x2013, 0x2014, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                          0x2026, 0x2190, 0x2191, 0x2192, 0x2193, 0x2212};
 
     struct Glyph {
         bool present = false;
@@ -68,7 +74,7 @@ private:
     float Kern(uint32_t a, uint32_t b) const;
 
     std::vector<unsigned char> atlas_;
-    std::vector<Glyph> glyphs_;
+    std::vector<Glyph> glyphs_;   // Latin-1 by code point from kFirst, then kExtra in order
     std::vector<float> kerning_;  // pairs of ASCII letters, at the bake size
     float ascent_ = 0.0f, descent_ = 0.0f, lineGap_ = 0.0f;  // bake size, pixels
 };

@@ -376,6 +376,7 @@ void main() {
                 if (rv < m * 0.025) col = vec3(0.55);
             }
         }
+        // The ring: GateRingOf gives where it is drawn.
         float edgeX = kind == 13 ? 1.0 - u.x : u.x;
         float ring = abs(length(vec2(edgeX * 2.0 * h.x - m * 0.16, (u.y - 0.5) * 2.0 * h.y)) - m * 0.06) - m * 0.012;
         if (ring < 0.0) col = vec3(0.3, 0.3, 0.33);
@@ -450,6 +451,17 @@ const std::vector<std::string_view>& SpriteNames() {
 
 bool IsKnownSprite(std::string_view name) {
     return FindSprite(name) != nullptr;
+}
+
+Rect GateRingOf(const Rect& gate, bool left) {
+    // As the gate's shader draws it: centred 0.16 m in from the meeting edge, halfway up, its
+    // outline 0.06 m round with a stroke of 0.012 m either side (m, the smaller half-size).
+    const glm::vec2 half = gate.size * 0.5f;
+    const float m = std::min(half.x, half.y);
+    const float edge = left ? gate.max().x : gate.min.x;
+    const glm::vec2 centre(left ? edge - 0.16f * m : edge + 0.16f * m, gate.center().y);
+    const float reach = 0.072f * m;
+    return Rect{centre - reach, glm::vec2(2.0f * reach)};
 }
 
 void OverlayGeometry::Build(Scene& scene, std::vector<UiVertex>& out) {

@@ -33,10 +33,16 @@
 
 #include "platform/render/font.h"
 #include "platform/render/gl.h"
+#include "platform/ui/overlay.h"
 
 namespace hk {
 
 class Scene;
+
+/// Where a "gate_left" (`left`) or "gate_right" image of that rectangle draws its iron ring: on
+/// the meeting edge's side, halfway up, sized by the gate's smaller half-size. Layouts keep their
+/// buttons clear of it.
+Rect GateRingOf(const Rect& gate, bool left);
 
 /// Every sprite name listed above, for checks and tests.
 const std::vector<std::string_view>& SpriteNames();

@@ -89,16 +89,21 @@ glm::mat4 Camera::ViewMatrix() const {
 }
 
 glm::mat4 Camera::ProjectionMatrix() const {
-    return glm::perspectiveLH_NO(glm::radians(verticalFieldOfView()), aspect(), nearClipPlane,
-                                 farClipPlane);
+    glm::mat4 p = glm::perspectiveLH_NO(glm::radians(verticalFieldOfView()), aspect(),
+                                        nearClipPlane, farClipPlane);
+    // Clip w is the view depth, so adding shift x depth to clip x and y moves every point by the
+    // shift once divided.
+    p[2][0] += lensShift.x;
+    p[2][1] += lensShift.y;
+    return p;
 }
 
 glm::vec3 Camera::WorldToViewportPoint(glm::vec3 world) const {
     const glm::vec3 view = glm::vec3(ViewMatrix() * glm::vec4(world, 1.0f));
     const float z = SafeDepth(view.z);
     const float tanHalf = TanHalfVertical();
-    const float ndcX = view.x / (z * tanHalf * aspect());
-    const float ndcY = view.y / (z * tanHalf);
+    const float ndcX = view.x / (z * tanHalf * aspect()) + lensShift.x;
+    const float ndcY = view.y / (z * tanHalf) + lensShift.y;
     return {ndcX * 0.5f + 0.5f, ndcY * 0.5f + 0.5f, view.z};
 }
 
@@ -110,8 +115,9 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
 
 glm::vec3 Camera::ViewportToWorldPoint(glm::vec3 viewport) const {
     const float tanHalf = TanHalfVertical();
-    const glm::vec3 view((viewport.x * 2.0f - 1.0f) * tanHalf * aspect() * viewport.z,
-                         (viewport.y * 2.0f - 1.0f) * tanHalf * viewport.z, viewport.z);
+    const glm::vec3 view((viewport.x * 2.0f - 1.0f - lensShift.x) * tanHalf * aspect() * viewport.z,
+                         (viewport.y * 2.0f - 1.0f - lensShift.y) * tanHalf * viewport.z,
+                         viewport.z);
     return node().position() + node().rotation() * view;
 }
 
@@ -139,6 +145,7 @@ void Camera::Describe(Fields& f) {
     f("minHorizontalFieldOfView", minHorizontalFieldOfView);
     f("nearClipPlane", nearClipPlane);
     f("farClipPlane", farClipPlane);
+    f("lensShift", lensShift);
     f("backgroundColor", backgroundColor);
 }
 

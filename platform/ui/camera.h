@@ -28,6 +28,10 @@ public:
     float minHorizontalFieldOfView = 0.0f;
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
+    // Slides the picture across the screen without turning the camera, as a shift lens does:
+    // what lies straight ahead shows at viewport (0.5 + x / 2, 0.5 + y / 2) instead of the middle.
+    // A scene frames its subject this way around controls without changing the view's angle.
+    glm::vec2 lensShift{0.0f};
     glm::vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};  // for the renderer's clear
 
     /// The main camera: the first camera, in creation order, whose node is active in the scene

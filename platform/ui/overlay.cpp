@@ -488,7 +488,11 @@ void Overlay::ForEachElement(const std::function<void(Node&, const Rect&)>& fn) 
 NodeHandle Overlay::TargetAt(glm::vec2 screenPoint) const {
     NodeHandle top;
     ForEachElement([&](Node& n, const Rect& r) {
-        if (r.Contains(screenPoint) && IsTarget(n)) top = n.handle();
+        // A rectangle without area (a button's node that only follows a point while its parts
+        // are placed elsewhere) takes no press: only its parts do.
+        if (r.size.x > 0.0f && r.size.y > 0.0f && r.Contains(screenPoint) && IsTarget(n)) {
+            top = n.handle();
+        }
     });
     return top;
 }

@@ -35,15 +35,16 @@
 // a node before its children, children in order. What is drawn later is on top.
 //
 // Pointer input. Pointer targets are active elements with an enabled UiButton or UiSlider, or an
-// enabled UiImage / UiText marked raycastTarget. A press goes to the topmost target under the
-// pointer, and from there up to the nearest UiButton or UiSlider among it and its ancestors;
-// a target with none above it (a plain panel) swallows the press. A button clicks the way
-// touch-screen buttons do: pressed when the pointer goes down on it, clicked (onClick called)
-// when the pointer goes up while still over the same button, if it is still active, enabled and
-// interactable; a button given a tap slop also lets the press go once the pointer has strayed
-// farther than that from where it went down (a drag across it is no tap). A slider follows the
-// pointer while held. Presses are delivered in the overlay's
-// BeginFrame, right after the frame's input is read and before the set-up calls.
+// enabled UiImage / UiText marked raycastTarget, whose rectangle has an area (a node of no size
+// that follows a point while its parts are placed elsewhere is pressed through those parts). A
+// press goes to the topmost target under the pointer, and from there up to the nearest UiButton or
+// UiSlider among it and its ancestors; a target with none above it (a plain panel) swallows the
+// press. A button clicks the way touch-screen buttons do: pressed when the pointer goes down on it,
+// clicked (onClick called) when the pointer goes up while still over the same button, if it is
+// still active, enabled and interactable; a button given a tap slop also lets the press go once
+// the pointer has strayed farther than that from where it went down (a drag across it is no tap).
+// A slider follows the pointer while held. Presses are delivered in the overlay's BeginFrame,
+// right after the frame's input is read and before the set-up calls.
 // Every finger presses on its own: the pointer (the mouse, or the primary finger) is one source
 // and each other finger another, so a thumb can hold a drag while another finger taps a button.
 // A finger whose touch-down lands on a pointer target belongs to the overlay until it lifts (the

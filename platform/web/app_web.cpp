@@ -117,6 +117,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_press_point(const char* name)
     return Keep(nlohmann::json::array({at->x, at->y}).dump());
 }
 
+/// The name of the overlay element a press at a screen point (pixels from the bottom-left) would
+/// land on, as a JSON string, or "null" where the press reaches the game itself.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_overlay_at(float x, float y) {
+    if (!hk::gApp) return "null";
+    const hk::NodeHandle target = hk::gApp->host().scene().Get<hk::Overlay>().TargetAt({x, y});
+    const hk::Node* n = target.get();
+    return n ? Keep(nlohmann::json(n->name).dump()) : "null";
+}
+
 /// The screen rectangle of the active overlay element of that name, "[x, y, width, height]" in
 /// pixels from the bottom-left, or "null" (a slider's track, for a test to drag along).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* hk_web_element_rect(const char* name) {

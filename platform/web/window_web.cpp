@@ -156,8 +156,10 @@ struct Window::Impl {
             }
             w.events.push_back(ev);
         }
-        // Taken by the game: no scrolling, zooming, or mouse events made up from the touches.
-        return EM_TRUE;
+        // Not cancelled here, where the event's cancelable flag cannot be seen: the page keeps
+        // the browser's scrolling, zooming and made-up mouse events off the canvas itself,
+        // cancelling only what can be cancelled (page.js).
+        return EM_FALSE;
     }
 
     static EM_BOOL OnMouse(int type, const EmscriptenMouseEvent* e, void* self) {

@@ -298,9 +298,13 @@ bool SiegeAutoplay::TapASpider() {
         if (glm::dot(SideDirection(seen.spider->side), look) > -0.3f) continue;
         const glm::vec3 v = camera->WorldToViewportPoint(SpiderAimPoint(seen.spider->node()));
         if (v.z <= 0.0f || v.x < 0.05f || v.x > 0.95f || v.y < 0.08f || v.y > 0.85f) continue;
-        // A person's tap lands a little off the exact point.
-        const glm::vec2 at(v.x * static_cast<float>(screen.width) + random_.Range(-6.0f, 6.0f),
-                           v.y * static_cast<float>(screen.height) + random_.Range(-6.0f, 6.0f));
+        // A person's tap lands a little off the exact point. The two draws in turn, across then
+        // up: as arguments of one call compilers may make them in either order, and the browser's
+        // build and the desktop's would then tap in different places.
+        const float across = random_.Range(-6.0f, 6.0f);
+        const float up = random_.Range(-6.0f, 6.0f);
+        const glm::vec2 at(v.x * static_cast<float>(screen.width) + across,
+                           v.y * static_cast<float>(screen.height) + up);
         if (overlay.IsPointOverOverlay(at)) continue;
         Input& input = s.Get<Input>();
         const int finger = input.ClaimFinger();

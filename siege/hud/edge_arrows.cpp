@@ -21,6 +21,7 @@ struct Wanted {
     glm::vec2 at{0.0f};     // screen pixels
     float rotation = 0.0f;  // degrees anticlockwise from pointing up
     bool marked = false;
+    int side = -1;
 };
 
 float MaxAbs(glm::vec3 v) {
@@ -57,6 +58,7 @@ void EdgeArrows::Update() {
         struct Candidate {
             glm::vec3 aim;
             bool marked;
+            int side;
         };
         std::vector<Candidate> candidates;
         for (int side = 0; side < container->childCount() && side < 6; ++side) {
@@ -78,7 +80,7 @@ void EdgeArrows::Update() {
                     if (y + reach + slack < nearTopHeight) continue;
                 }
                 const glm::vec3 aim = SpiderAimPoint(*n);
-                if (marked || aim.y >= nearTopHeight) candidates.push_back({aim, marked});
+                if (marked || aim.y >= nearTopHeight) candidates.push_back({aim, marked, side});
             }
         }
         std::stable_sort(candidates.begin(), candidates.end(),
@@ -109,6 +111,7 @@ void EdgeArrows::Update() {
             if (inFront && !hidden && sight.Contains(glm::vec2(s))) continue;
             Wanted w;
             w.marked = c.marked;
+            w.side = c.side;
             if (inFront && !hidden) {
                 // Off the area's edge: point out across it, the way it lies.
                 w.at = OnEdge(edge, glm::vec2(s));
@@ -129,6 +132,7 @@ void EdgeArrows::Update() {
     const float pulse =
         0.8f + 0.2f * std::sin(6.0f * static_cast<float>(scene().clock().unscaledTime));
     shown_ = 0;
+    sides_.assign(arrows.size(), -1);
     for (size_t i = 0; i < arrows.size(); ++i) {
         UiRect* arrow = arrows[i].get();
         if (!arrow) continue;
@@ -136,13 +140,34 @@ void EdgeArrows::Update() {
         if (arrow->node().activeSelf() != use) arrow->node().SetActive(use);
         if (!use) continue;
         ++shown_;
+        sides_[i] = wanted[i].side;
         arrow->SetWorldPosition(glm::vec3(wanted[i].at, 0.0f));
-        if (UiImage* image = arrow->node().GetComponent<UiImage>()) {
+        if (UiImage* image = ImageOf(*arrow)) {
             image->rotation = wanted[i].rotation;
             image->color = wanted[i].marked ? markedColor : nearTopColor;
             image->color.a *= pulse;
         }
     }
+}
+
+void EdgeArrows::Start() {
+    sides_.assign(arrows.size(), -1);
+    for (size_t i = 0; i < arrows.size(); ++i) {
+        UiRect* arrow = arrows[i].get();
+        UiButton* button = arrow ? arrow->node().GetComponent<UiButton>() : nullptr;
+        if (!button) continue;
+        button->AddOnClick([this, i] {
+            if (PrincessGameController* match = controller.get()) {
+                match->SelectUpgradeZoneSide(sideOf(i));
+            }
+        });
+    }
+}
+
+UiImage* EdgeArrows::ImageOf(const UiRect& arrow) {
+    const Node& n = arrow.node();
+    Node* glyph = n.childCount() > 0 ? n.child(0).get() : nullptr;
+    return glyph ? glyph->GetComponent<UiImage>() : nullptr;
 }
 
 void EdgeArrows::Describe(Fields& f) {
@@ -152,6 +177,7 @@ void EdgeArrows::Describe(Fields& f) {
     f("nearTopHeight", nearTopHeight);
     f("inset", inset);
     f("shown", shown_);
+    f("sides", sides_);
 }
 
 }  // namespace hk::siege

@@ -13,6 +13,7 @@
 #include "platform/core/handle.h"
 
 namespace hk {
+class UiImage;
 class UiRect;
 }  // namespace hk
 
@@ -26,20 +27,28 @@ public:
 
     Ref<PrincessGameController> controller;  // its spiders and their marks
     Ref<UiRect> area;                        // where spiders count as in sight
-    std::vector<Ref<UiRect>> arrows;         // each an image pointing up when not turned
-    float nearTopHeight = 12.0f;             // a spider above this is near the top
-    float inset = 55.0f;                     // canvas units from the area's edges
+    // Each a button, its first child the image, pointing up when not turned.
+    std::vector<Ref<UiRect>> arrows;
+    float nearTopHeight = 12.0f;  // a spider above this is near the top
+    float inset = 55.0f;          // canvas units from the area's edges
     glm::vec4 markedColor{1.0f, 0.15f, 0.1f, 1.0f};
     glm::vec4 nearTopColor{1.0f, 0.72f, 0.2f, 1.0f};
 
+    /// Makes each arrow's tap select the side of the spider it points at.
+    void Start() override;
     void Update() override;
     void Describe(Fields& f) override;
 
     /// Arrows shown in the last update.
     int shown() const { return shown_; }
+    /// The side of the spider arrow `i` points at in the last update, or -1.
+    int sideOf(size_t i) const { return i < sides_.size() ? sides_[i] : -1; }
+    /// The image an arrow shows.
+    static UiImage* ImageOf(const UiRect& arrow);
 
 private:
     int shown_ = 0;
+    std::vector<int> sides_;
 };
 
 }  // namespace hk::siege

@@ -1,6 +1,7 @@
 #include "siege/hud/siege_overlay.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,6 +261,13 @@ void BuildCounters(Scene& scene, NodeHandle root, PrincessUIController& hud, Nar
     hud.bestTimeText =
         Label(Element(scene, group, "BestTimeText", top, {8, -100}, {150, 40}, {0, 1}), "0:00",
               st::kCaptionFontSize, st::kDimTextColor, TextAlignment::MiddleLeft);
+    // Upright, the clock and its best stand a little right of the middle, clear of a long gold.
+    for (UiText* label : {hud.timeText.get(), hud.bestTimeNameText.get(), hud.bestTimeText.get()}) {
+        UiRect& rect = *label->node().GetComponent<UiRect>();
+        Placement right = PlacementOf(rect);
+        right.anchoredPosition.x += st::kNarrowClockShift;
+        narrow.Add(rect, right);
+    }
 }
 
 /// The oil button: its node, which the match moves beside the face in view every frame, shows
@@ -286,8 +294,43 @@ void BuildOilButton(Scene& scene, NodeHandle play, PrincessGameController& contr
     Label(part("Caption"), "Oil", st::kButtonFontSize);
 }
 
+/// A button of the group beside a selected side: what it buys and its price on top, what the
+/// next one does under them. A row of three on a wide screen, a column upright.
+UpgradeCard BuildQuickBuy(Scene& scene, UiRect* group, const Offer& offer, int index,
+                          PrincessGameController& controller, NarrowLayout& narrow) {
+    UpgradeCard quick;
+    const float i = static_cast<float>(index), gap = st::kQuickBuyGap;
+    const glm::vec2 size = st::kQuickBuySize;
+    UiRect* rect = Element(scene, group->nodeHandle(), offer.zoneButton, {0.0f, 0.5f},
+                           {gap + i * (size.x + gap), 0}, size, {0.0f, 0.5f});
+    Placement column;
+    column.anchorMin = column.anchorMax = column.pivot = glm::vec2(0.5f, 1.0f);
+    column.anchoredPosition = glm::vec2(0.0f, -gap - i * (size.y + gap));
+    column.sizeDelta = size;
+    narrow.Add(*rect, column);
+    Image(rect, st::kButtonColor, "button");
+    quick.button = rect->node().AddComponent<UiButton>();
+    quick.button->AddOnClick(controller.handle(), offer.operation);
+    quick.pulse = rect->node().AddComponent<UiPulse>();
+    const float edge = st::kQuickBuyEdge;
+    quick.name =
+        Label(Element(scene, rect->nodeHandle(), "Name", {0, 1}, {edge, -10},
+                      {size.x - 2.0f * edge - st::kQuickBuyPriceWidth, 50}, {0, 1}),
+              offer.shortCaption, st::kQuickBuyFontSize, st::kTextColor, TextAlignment::MiddleLeft);
+    quick.price = Label(Element(scene, rect->nodeHandle(), "Price", {1, 1}, {-edge, -10},
+                                {st::kQuickBuyPriceWidth, 50}, {1, 1}),
+                        std::to_string(offer.price) + " gold", st::kQuickBuyFontSize,
+                        st::kGoldColor, TextAlignment::MiddleRight);
+    quick.detail = Label(AcrossWidth(Element(scene, rect->nodeHandle(), "Detail", {0.5f, 0},
+                                             {0, 10}, {0, 40}, {0.5f, 0}),
+                                     edge),
+                         "", st::kQuickBuyDetailFontSize, st::kDimTextColor);
+    return quick;
+}
+
 void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                      PrincessUIController& hud, UiRect*& playControls) {
+                      PrincessUIController& hud, UpgradeCards& cards, NarrowLayout& narrow,
+                      UiRect*& playControls) {
     UiRect* controls = SafeGroup(scene, root, "PlayControls");
     playControls = controls;
     NodeHandle play = controls->nodeHandle();
@@ -310,14 +353,27 @@ void BuildPlayButtons(Scene& scene, NodeHandle root, PrincessGameController& con
            {in + 0.5f * st::kButtonSize.x, in + 0.5f * st::kButtonSize.y}, hud, "ShowUpgrades");
     BuildOilButton(scene, play, controller, hud);
 
-    // Beside the selected side's platform; no input of this mode selects a side yet.
-    UiRect* group = Element(scene, play, "UpgradeButtons", {0, 0}, {0, 0}, {460, 380});
+    // Beside the selected side's platform, on whichever side of it there is room in the play
+    // area: the purchases again, without the panel's pause.
+    UiRect* room = Stretched(scene, play, "UpgradeButtonsRoom");
+    room->anchoredPosition.y = 0.5f * (st::kBottomRow - st::kTopBand);
+    room->sizeDelta.y = -(st::kTopBand + st::kBottomRow);
+    const float count = static_cast<float>(std::size(kOffers)), gap = st::kQuickBuyGap;
+    const glm::vec2 button = st::kQuickBuySize;
+    UiRect* group = Element(scene, play, "UpgradeButtons", {0, 0}, {0, 0},
+                            {count * button.x + (count + 1.0f) * gap, button.y + 2.0f * gap},
+                            st::kQuickBuyPivot);
+    Placement column = PlacementOf(*group);
+    column.sizeDelta = glm::vec2(button.x + 2.0f * gap, count * button.y + (count + 1.0f) * gap);
+    narrow.Add(*group, column);
+    group->keepInSafeArea = true;
+    group->flipToFit = true;
+    group->keepInside = room;
+    Image(group, st::kQuickBuyBoardColor, "panel");  // between the buttons, a press is its own
     hud.upgradeButtonsTransform = group;
-    const Offer* offer = kOffers;
-    for (int i = 0; i < 3; ++i, ++offer) {
-        Button(scene, group->nodeHandle(), offer->zoneButton,
-               std::string(offer->shortCaption) + "  " + std::to_string(offer->price), {0.5f, 1.0f},
-               {0, -60.0f - 125.0f * static_cast<float>(i)}, controller, offer->operation);
+    for (size_t i = 0; i < std::size(kOffers); ++i) {
+        cards.quick[i] =
+            BuildQuickBuy(scene, group, kOffers[i], static_cast<int>(i), controller, narrow);
     }
     group->node().SetActive(false);
 }
@@ -344,8 +400,8 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
     upright.sizeDelta = glm::vec2(0.0f, st::kNarrowCardHeight);
     narrow.Add(*rect, upright);
 
-    // Wide: name, level and price one under the other; upright: name and level on the left,
-    // the price on the right.
+    // Wide: name, what the next one does and price one under the other; upright: the name across
+    // the card, and under it what the next one does on the left and the price on the right.
     auto line = [&](const char* name, float anchorY, float pivotY, float y, float height,
                     const Placement& uprightLine) {
         UiRect* r = Element(scene, rect->nodeHandle(), name, {0.5f, anchorY}, {0, y},
@@ -355,24 +411,28 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
         narrow.Add(*r, uprightLine);
         return r;
     };
-    auto leftLine = [](float y, float height) {
+    auto corner = [](glm::vec2 at, glm::vec2 offset, glm::vec2 size, bool across) {
         Placement p;
-        p.anchorMin = glm::vec2(0.0f, 0.5f);
-        p.anchorMax = glm::vec2(1.0f, 0.5f);
-        p.pivot = glm::vec2(0.0f, 0.5f);
-        p.anchoredPosition = glm::vec2(30.0f, y);
-        p.sizeDelta = glm::vec2(-290.0f, height);
+        p.anchorMin = p.anchorMax = p.pivot = at;
+        if (across) {
+            p.anchorMin.x = 0.0f;
+            p.anchorMax.x = 1.0f;
+        }
+        p.anchoredPosition = offset;
+        p.sizeDelta = size;
         return p;
     };
-    Placement priceRight;
-    priceRight.anchorMin = priceRight.anchorMax = priceRight.pivot = glm::vec2(1.0f, 0.5f);
-    priceRight.anchoredPosition = glm::vec2(-30.0f, 0.0f);
-    priceRight.sizeDelta = glm::vec2(230.0f, 60.0f);
+    const float edge = st::kNarrowCardEdge;
+    const Placement nameAcross = corner({0, 1}, {edge, -18}, {-2.0f * edge, 60}, true);
+    const Placement detailLeft =
+        corner({0, 0}, {edge, 22}, {-(2.0f * edge + st::kNarrowCardPriceWidth), 44}, true);
+    const Placement priceRight =
+        corner({1, 0}, {-edge, 18}, {st::kNarrowCardPriceWidth, 56}, false);
 
-    card.name = Label(line("Name", 1.0f, 1.0f, -22, 60, leftLine(24, 60)), offer.name,
-                      st::kCardNameFontSize);
-    card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, leftLine(-34, 44)), "",
-                        st::kCardDetailFontSize, st::kDimTextColor);
+    card.name =
+        Label(line("Name", 1.0f, 1.0f, -22, 60, nameAcross), offer.name, st::kCardNameFontSize);
+    card.detail = Label(line("Level", 0.5f, 0.5f, -6, 44, detailLeft), "", st::kCardDetailFontSize,
+                        st::kDimTextColor);
     card.price =
         Label(line("Price", 0.0f, 0.0f, 22, 56, priceRight), std::to_string(offer.price) + " gold",
               st::kCardPriceFontSize, st::kGoldColor);
@@ -414,8 +474,8 @@ void BuildTally(Scene& scene, UiRect* column, GameOverSummary& summary, NarrowLa
 }
 
 void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
-                 PrincessUIController& hud, NarrowLayout& narrow, PanelCover& cover,
-                 UiRect* playControls) {
+                 PrincessUIController& hud, UpgradeCards& cards, NarrowLayout& narrow,
+                 PanelCover& cover, UiRect* playControls) {
     const glm::vec2 bottom(0.5f, 0.0f), middle(0.5f, 0.5f);
     UiRect* column = nullptr;
 
@@ -424,14 +484,15 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     instructions->node().AddComponent<UiButton>()->AddOnClick(hud.handle(), "HideInstructions");
     PanelTitle(scene, column, "Defend the princess", narrow);
     // 4 under the title and above the tap: on a phone held sideways, under its notch and over
-    // the advert and its band, the five lines need nearly all the height there is.
+    // the advert and its band, the five lines need nearly all the height there is (and, a
+    // little wider than other texts, the second of them stays one line there).
     UiRect* body = Stretched(scene, column->nodeHandle(), "Body");
     body->anchoredPosition = glm::vec2(0.0f, -22.0f);
-    body->sizeDelta = glm::vec2(-2.0f * st::kPanelMargin, -164.0f);
+    body->sizeDelta = glm::vec2(-2.0f * st::kBodyMargin, -164.0f);
     Label(body,
           "Spiders climb the six faces of the tower. Tap one to mark it for the bowmen of "
           "its side.\n"
-          "Drag to turn round the tower and to raise or lower the view; pinch to zoom.\n"
+          "Drag to turn round the tower or raise and lower the view; pinch to zoom.\n"
           "Kills pay gold for more bowmen and better bows.\n"
           "Boiling oil scalds the face in view, and refills in ten seconds.\n"
           "The first spider to reach the princess ends the siege.",
@@ -479,13 +540,9 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 
     UiRect* upgrades = Panel(scene, root, "UpgradesPanel", &column);
     PanelTitle(scene, column, "Upgrades", narrow);
-    UpgradeCards* cards = root->AddComponent<UpgradeCards>();
-    cards->controller = &controller;
-    cards->tower = controller.towerScript;
-    for (size_t i = 0; i < cards->cards.size(); ++i) {
-        cards->cards[i] =
+    for (size_t i = 0; i < cards.cards.size(); ++i) {
+        cards.cards[i] =
             BuildCard(scene, column, kOffers[i], static_cast<int>(i), controller, narrow);
-        cards->prices[i] = kOffers[i].price;
     }
     Button(scene, column->nodeHandle(), "CloseUpgradesButton", "Back", bottom,
            {0, 0.5f * st::kButtonSize.y}, hud, "HideUpgrades");
@@ -549,10 +606,14 @@ UiRect* BuildEdgeArrows(Scene& scene, NodeHandle root, PrincessGameController& c
     edge->nearTopHeight = st::kNearTopHeight;
     edge->markedColor = st::kCrosshairColor;
     edge->nearTopColor = st::kGoldColor;
+    // Each a button a fingertip wide round its image: a tap selects the side it points to.
     for (int i = 0; i < st::kEdgeArrowCount; ++i) {
         UiRect* arrow = Element(scene, sight->nodeHandle(), "EdgeArrow", {0, 0}, {0, 0},
-                                glm::vec2(st::kEdgeArrowSize));
-        Image(arrow, st::kCrosshairColor, "icon_arrow_up", false);
+                                glm::vec2(st::kEdgeArrowTouch));
+        arrow->node().AddComponent<UiButton>();
+        Image(Element(scene, arrow->nodeHandle(), "Glyph", {0.5f, 0.5f}, {0, 0},
+                      glm::vec2(st::kEdgeArrowSize)),
+              st::kCrosshairColor, "icon_arrow_up", false);
         arrow->node().SetActive(false);
         edge->arrows.emplace_back(arrow);
     }
@@ -631,23 +692,26 @@ void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& contro
     Label(AcrossWidth(Element(scene, content->nodeHandle(), "GameTitle", {0.5f, 0.72f}, {0, 0},
                               {1400, 160})),
           "Hexkeep", st::kTitleFontSize, st::kGoldColor);
-    Label(AcrossWidth(
-              Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0}, {1400, 70})),
+    // Room for two lines: a narrow phone breaks it.
+    Label(AcrossWidth(Element(scene, content->nodeHandle(), "Subtitle", {0.5f, 0.6f}, {0, 0},
+                              {1400, 2 * st::kBodyFontSize + 38})),
           "Hold the tower. Save the princess.", st::kBodyFontSize);
-    Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.4f}, {0, 0}, controller,
-           "StartGame");
+    // The buttons start under the gates' rings, which meet halfway up the screen.
+    const float underRings = -st::kGateRingClearance - 0.5f * st::kButtonSize.y;
+    Button(scene, content->nodeHandle(), "StartButton", "Start", {0.5f, 0.5f}, {0, underRings},
+           controller, "StartGame");
     // Settings and Quit side by side under Start on a wide screen, under each other upright. A
     // page cannot close itself: there the game offers no Quit, and Settings stands alone.
     const bool canQuit = scene.Get<SceneRun>().canQuit;
     const float half = canQuit ? 0.5f * (st::kButtonSize.x + st::kCardGap) : 0.0f;
     const float down = st::kButtonSize.y + st::kCardGap;
     UiButton* settings = Button(scene, content->nodeHandle(), "SettingsButton", "Settings",
-                                {0.5f, 0.4f}, {-half, -down}, controller, nullptr);
-    std::vector<std::pair<UiButton*, float>> uprights = {{settings, -down}};
+                                {0.5f, 0.5f}, {-half, underRings - down}, controller, nullptr);
+    std::vector<std::pair<UiButton*, float>> uprights = {{settings, underRings - down}};
     if (canQuit) {
-        UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.4f},
-                                {half, -down}, controller, "Quit");
-        uprights.emplace_back(quit, -2.0f * down);
+        UiButton* quit = Button(scene, content->nodeHandle(), "QuitButton", "Quit", {0.5f, 0.5f},
+                                {half, underRings - down}, controller, "Quit");
+        uprights.emplace_back(quit, underRings - 2.0f * down);
     }
     for (auto [button, y] : uprights) {
         UiRect& rect = *button->node().GetComponent<UiRect>();
@@ -701,17 +765,22 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
     hud->informationPanel = Stretched(scene, root, "InformationPanel");
     UiRect* arrows = BuildEdgeArrows(scene, root, controller);
     BuildWarning(scene, root, *hud, *cover);
+    UpgradeCards* cards = root->AddComponent<UpgradeCards>();
+    cards->controller = &controller;
+    cards->tower = controller.towerScript;
+    for (size_t i = 0; i < cards->prices.size(); ++i) cards->prices[i] = kOffers[i].price;
     UiRect* playControls = nullptr;
-    BuildPlayButtons(scene, root, controller, *hud, playControls);
+    BuildPlayButtons(scene, root, controller, *hud, *cards, *narrow, playControls);
     common::FirstHints* hints = BuildHints(scene, root, controller, *hud, *cover);
-    BuildPanels(scene, root, controller, *hud, *narrow, *cover, playControls);
-    // The hints' card steps aside for the warning's notice and for every panel.
+    BuildPanels(scene, root, controller, *hud, *cards, *narrow, *cover, playControls);
+    // The hints' card steps aside for the warning's notice, every panel and a side's buttons.
     hints->card->givesWayTo = playControls->givesWayTo;
     hints->card->givesWayTo.push_back(cover->warningNotice->nodeHandle());
+    hints->card->givesWayTo.push_back(hud->upgradeButtonsTransform->nodeHandle());
     arrows->givesWayTo = playControls->givesWayTo;
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);
-    root->GetComponent<UpgradeCards>()->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
+    cards->goldPulse = hud->goldText->node().GetComponent<UiPulse>();
     BuildGameMenu(scene, root, controller, *hud, *narrow);
     // Over everything, the menu's gates too: it opens from the menu and from the pause panel.
     BuildSettings(scene, root);

@@ -1,11 +1,14 @@
 #pragma once
-// The upgrades panel's cards say what each purchase has done so far and what the next costs:
-// the bowmen a side has (or that every platform is full), the level of the bows and of the
-// arrows, and the price, greyed and in red when the gold cannot pay it. A purchase that went
-// through makes its card and the gold counter pulse.
+// The upgrades panel's cards say what the next of each purchase does, in the rules' own numbers,
+// and what it costs: the bowmen a side has and will have (or that every platform is full), the
+// bows' shots a second and the arrows' damage now and after one more level, and the price, in
+// red and greyed when the gold cannot pay it. The buttons shown beside a selected side's
+// platform make the same purchases without the panel and say the same. A purchase that went
+// through makes its card, its button and the gold counter pulse.
 
 #include <array>
 #include <optional>
+#include <string>
 
 #include "platform/core/component.h"
 #include "platform/core/handle.h"
@@ -21,6 +24,13 @@ namespace hk::siege {
 class PrincessGameController;
 class PrincessTower;
 
+/// What another bowman does for sides holding `fewest` to `most`: "1 \u2192 2 bowmen a side".
+std::string BowmenChange(int fewest, int most);
+/// What a level of fire rate more does at `level`: "1.5 \u2192 1.6 shots/s".
+std::string FireRateChange(int level);
+/// What a level of damage more does at `level`: "1 \u2192 1.25 arrow damage".
+std::string DamageChange(int level);
+
 /// One card: the button and its three lines.
 struct UpgradeCard {
     Ref<UiButton> button;
@@ -35,7 +45,8 @@ public:
     HK_COMPONENT(UpgradeCards)
 
     enum Card { kBowman, kFireRate, kDamage };
-    std::array<UpgradeCard, 3> cards;
+    std::array<UpgradeCard, 3> cards;  // in the upgrades panel
+    std::array<UpgradeCard, 3> quick;  // beside the selected side (no name line)
     std::array<int, 3> prices{};
     Ref<PrincessGameController> controller;
     Ref<PrincessTower> tower;
@@ -53,8 +64,7 @@ private:
     struct Shown {
         int gold, fewest, most, total, fireRate, damage;
         std::array<int, 3> prices;
-        std::array<const UiText*, 3> details, priceTexts;
-        std::array<const UiButton*, 3> buttons;
+        std::array<const void*, 18> parts;  // the texts and buttons written, card by card
         bool operator==(const Shown&) const = default;
     };
     std::optional<Shown> shown_;

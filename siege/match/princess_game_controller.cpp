@@ -24,6 +24,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 #include "siege/defenders/upgrade_zone.h"
+#include "siege/match/platform_taps.h"
 #include "siege/match/princess_tower.h"
 #include "siege/spiders/spider.h"
 #include "siege/spiders/spiders_manager.h"
@@ -68,12 +69,12 @@ constexpr float kSpawnDistance = 40.0f;
 constexpr float kGroundHeight = -60.0f;
 
 // Camera: it orbits the axis 18 to 25 out, 33 to 47 up.
-constexpr float kFarDistance = 25.0f;
-constexpr float kMinZoom = -7.0f;
+constexpr float kFarDistance = kCameraFarthest;
+constexpr float kMinZoom = kCameraNearest - kCameraFarthest;
 constexpr float kBaseHeight = 40.0f;
-constexpr float kMinHeight = 33.0f;
-constexpr float kMaxHeight = 47.0f;
-constexpr float kMaxHeightOffset = 7.0f;
+constexpr float kMinHeight = kCameraLowest;
+constexpr float kMaxHeight = kCameraHighest;
+constexpr float kMaxHeightOffset = kMaxHeight - kBaseHeight;
 constexpr float kTopHeight = 45.0f;
 // Gestures are measured in dp (DpPerPixel): a pixel at 160 dpi, the same length on every glass.
 constexpr float kDragThreshold = 5.0f;    // dp on either axis before a press is a drag
@@ -489,7 +490,11 @@ void PrincessGameController::HandleInput(float dt) {
     if (touchCount < 2) {
         if (input.GetMouseButtonDown(0)) {
             startDragPosition = input.mousePosition();
-            if (!overlay.IsPointerOverOverlay()) MarkSpiderAt(startDragPosition);
+            if (PlatformTaps* taps = node().GetComponent<PlatformTaps>()) {
+                taps->pending = PlatformTaps::kNoTap;
+            }
+            if (!overlay.IsPointerOverOverlay()) PressOnThePlayArea(startDragPosition);
+            if (input.GetMouseButtonUp(0)) EndTap();  // down and up in one frame: a quick tap
         } else if (input.GetMouseButton(0)) {
             endDragPosition = input.mousePosition();
             if (overlay.IsPointerDraggingSlider()) {
@@ -502,11 +507,17 @@ void PrincessGameController::HandleInput(float dt) {
                        std::abs(endDragPosition.y - startDragPosition.y) * dp >= kDragThreshold) {
                 // The first step, next frame, is measured from where the press began.
                 dragging = true;
+                // A drag selects nothing.
+                if (PlatformTaps* taps = node().GetComponent<PlatformTaps>()) {
+                    taps->pending = PlatformTaps::kNoTap;
+                }
             }
         } else if (input.GetMouseButtonUp(0) && dragging) {
             dragging = false;
             startDragPosition = glm::vec2(0.0f);
             endDragPosition = glm::vec2(0.0f);
+        } else if (input.GetMouseButtonUp(0)) {
+            EndTap();
         }
     } else if (touchCount == 2) {
         const Touch a = touches[0];
@@ -543,7 +554,28 @@ void PrincessGameController::HandleInput(float dt) {
     }
 }
 
-void PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
+void PrincessGameController::PressOnThePlayArea(glm::vec2 screenPoint) {
+    // Spiders first: a tap that marks a spider on a platform does not select its side.
+    if (MarkSpiderAt(screenPoint)) return;
+    if (PlatformTaps* taps = node().GetComponent<PlatformTaps>()) {
+        taps->pending = taps->SideAt(*cam, screenPoint);
+    }
+}
+
+void PrincessGameController::EndTap() {
+    PlatformTaps* taps = node().GetComponent<PlatformTaps>();
+    if (!taps || taps->pending == PlatformTaps::kNoTap) return;
+    const int side = taps->pending;
+    taps->pending = PlatformTaps::kNoTap;
+    // A second tap on the selected side's platform closes its buttons, as one elsewhere does.
+    SelectUpgradeZoneSide(side == selectedUpgradeZoneSide ? -1 : side);
+}
+
+void PrincessGameController::SelectUpgradeZoneSide(int side) {
+    selectedUpgradeZoneSide = side >= 0 && side < 6 ? side : -1;
+}
+
+bool PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
     // Tower shapes only stop the ray: a spider behind the tower cannot be tapped.
     const Ray ray = cam->ScreenPointToRay(screenPoint);
     RaycastHit hit;
@@ -551,21 +583,27 @@ void PrincessGameController::MarkSpiderAt(glm::vec2 screenPoint) {
                                             LayerMask({"Spiders", "Tower"}), true, &hit)) {
         Node* shapeNode = hit.node.get();
         if (shapeNode && shapeNode->name.find("Spider") != std::string::npos) {
-            MarkSpider(hit.bodyNode);
-            return;
+            if (MarkSpider(hit.bodyNode)) return true;
+            // A dead one takes the tap as the rules have it; one marked already was not what the
+            // finger meant in a crowd: the tap goes on to the nearest one not yet marked.
+            const Node* body = hit.bodyNode.get();
+            const Spider* spider = body ? body->GetComponent<Spider>() : nullptr;
+            if (!spider || !spider->isAlive) return false;
         }
     }
     // A fingertip covers more than a spider does on a phone: a tap that hits none marks the one
-    // nearest to it on screen, as if the ray had hit it.
-    MarkSpider(SpiderNearOnScreen(screenPoint));
+    // nearest to it on screen that is not marked yet, as if the ray had hit it.
+    return MarkSpider(SpiderNearOnScreen(screenPoint));
 }
 
-void PrincessGameController::MarkSpider(NodeHandle node) {
+bool PrincessGameController::MarkSpider(NodeHandle node) {
     Node* bodyNode = node.get();
     Spider* spider = bodyNode ? bodyNode->GetComponent<Spider>() : nullptr;
-    if (!spider || !spider->isAlive || spider->side < 0 || spider->side >= 6) return;
+    if (!spider || !spider->isAlive || spider->side < 0 || spider->side >= 6) return false;
     std::vector<NodeHandle>& list = targets[spider->side];
-    if (std::find(list.begin(), list.end(), node) == list.end()) list.push_back(node);
+    if (std::find(list.begin(), list.end(), node) != list.end()) return false;
+    list.push_back(node);
+    return true;
 }
 
 NodeHandle PrincessGameController::SpiderNearOnScreen(glm::vec2 screenPoint) const {
@@ -576,12 +614,14 @@ NodeHandle PrincessGameController::SpiderNearOnScreen(glm::vec2 screenPoint) con
     const glm::vec3 eye = camera->node().position();
     PhysicsWorld& physics = scene().Get<PhysicsWorld>();
     NodeHandle nearest;
-    for (int side = 0; side < container->childCount(); ++side) {
+    for (int side = 0; side < container->childCount() && side < 6; ++side) {
         Node* sideNode = container->child(side).get();
         for (int i = 0; sideNode && i < sideNode->childCount(); ++i) {
             Node* n = sideNode->child(i).get();
             const Spider* spider = n ? n->GetComponent<Spider>() : nullptr;
             if (!spider || !spider->isAlive || n->destroyPending()) continue;
+            const std::vector<NodeHandle>& marked = targets[static_cast<size_t>(side)];
+            if (std::find(marked.begin(), marked.end(), n->handle()) != marked.end()) continue;
             const glm::vec3 aim = SpiderAimPoint(*n);
             const glm::vec3 s = camera->WorldToScreenPoint(aim);
             const float distance = glm::distance(glm::vec2(s), screenPoint);
@@ -613,7 +653,6 @@ void PrincessGameController::TurnCamera(glm::vec2 dragStep) {
 }
 
 void PrincessGameController::UpdateUpgradeButtons() {
-    // No input of this mode selects a side, so the buttons stay hidden.
     if (selectedUpgradeZoneSide >= 0) {
         if (Node* zone = towerScript->GetUpgradeZone(selectedUpgradeZoneSide).get()) {
             const glm::vec3 v = cam->WorldToViewportPoint(zone->position());

@@ -41,6 +41,13 @@ inline constexpr int kBowmanPrice = 20;
 inline constexpr int kFireRateUpgradePrice = 10;
 inline constexpr int kDamageUpgradePrice = 10;
 
+/// The camera's orbit as the controls keep it: its height, and its distance from the tower's
+/// axis, between these.
+inline constexpr float kCameraLowest = 33.0f;
+inline constexpr float kCameraHighest = 47.0f;
+inline constexpr float kCameraNearest = 18.0f;
+inline constexpr float kCameraFarthest = 25.0f;
+
 /// The side whose face a camera with this yaw looks at (degrees, 0 along +z, 90 along +x): the
 /// face turned most towards the camera.
 int SideFacingYaw(float yawDegrees);
@@ -139,6 +146,11 @@ public:
     void UpgradeBowmenDamage();
     /// Pours boiling oil down the face in view; the charge starts again from 0.
     void SpawnBoilingOil();
+    /// Selects a side: its upgrade buttons show beside its platform (-1: none). A tap on a
+    /// platform selects its side, a second one or a tap elsewhere on the play area closes them.
+    void SelectUpgradeZoneSide(int side);
+    /// The selected side, -1 for none.
+    int selectedSide() const { return selectedUpgradeZoneSide; }
 
     // ---- End sequence ----
     /// The camera climbs over the tower, then after `delay` scaled seconds the match ends.
@@ -167,10 +179,16 @@ private:
     void SpawnSpiders(float dt);
     void CreateSpider(const TemplateRef& kind, float walkingSpeed, int side, float offset);
     void HandleInput(float dt);
-    void MarkSpiderAt(glm::vec2 screenPoint);
-    /// Marks the spider of that node for its side, once, if it is alive.
-    void MarkSpider(NodeHandle spider);
-    /// The live spider nearest the screen point within a fingertip, in plain sight of the camera.
+    /// A press on the play area: marks the spider there, else notes the platform it is on.
+    void PressOnThePlayArea(glm::vec2 screenPoint);
+    /// A press ended without becoming a drag: the side it was on is selected (or none).
+    void EndTap();
+    /// True when the tap marked a spider that was not marked yet.
+    bool MarkSpiderAt(glm::vec2 screenPoint);
+    /// Marks the spider of that node for its side, once, if it is alive; true when it did.
+    bool MarkSpider(NodeHandle spider);
+    /// The live spider not yet marked nearest the screen point within a fingertip, in plain sight
+    /// of the camera.
     NodeHandle SpiderNearOnScreen(glm::vec2 screenPoint) const;
     void TurnCamera(glm::vec2 dragStep);
     void UpdateUpgradeButtons();

@@ -27,11 +27,13 @@
 #include "siege/hud/match_pause.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
+#include "siege/match/platform_taps.h"
 #include "siege/match/princess_game_controller.h"
 #include "siege/match/princess_movement.h"
 #include "siege/match/princess_tower.h"
 #include "siege/scene/defender_templates.h"
 #include "siege/scene/oil_template.h"
+#include "siege/scene/siege_framing.h"
 #include "siege/scene/siege_summary.h"
 #include "siege/scene/spider_templates.h"
 #include "siege/scene/tuning.h"
@@ -167,6 +169,28 @@ void BuildCamera(Scene& scene) {
     node->AddComponent<CameraShake>();
 }
 
+/// The lens follows the HUD: the play area under the counters, the bottom corners' controls.
+void FrameTheFace(Scene& scene) {
+    auto rect = [&scene](const char* name) {
+        NodeHandle n = scene.Find(name);
+        return Ref<UiRect>(n ? n->GetComponent<UiRect>() : nullptr);
+    };
+    NodeHandle camera = scene.Find("Main Camera");
+    auto* framing = camera->AddComponent<SiegeFraming>();
+    framing->camera = camera->GetComponent<Camera>();
+    framing->view = rect("InSight");
+    framing->bottomControls = {rect("UpgradesButton"), rect("OilSlot")};
+    framing->fieldOfView = st::kCameraFieldOfView;
+    framing->margin = st::kFramingMargin;
+    framing->foot = glm::vec2(st::kShaftApothem, st::kFaceFoot);
+    framing->parapet = glm::vec2(st::kCrownApothem, st::kParapetTop);
+    framing->faceHalfWidth = st::kLedgeApothem * 0.57735f;  // half a face: apothem x tan 30
+    framing->heights = glm::vec2(kCameraLowest, kCameraHighest);
+    framing->distances = glm::vec2(kCameraNearest, kCameraFarthest);
+    framing->start = glm::vec2(glm::length(glm::vec2(st::kCameraStart.x, st::kCameraStart.z)),
+                               st::kCameraStart.y);
+}
+
 Ref<AudioSource> Sound(Scene& scene, NodeHandle parent, const char* name, AudioClipRef clip,
                        bool loop, float volume, AudioBus bus = AudioBus::Music) {
     NodeHandle node = scene.CreateNode(name, parent);
@@ -228,10 +252,15 @@ void BuildSiegeScene(Scene& scene) {
     controller->spidersContainer = spiders;
     controller->boilingOilTemplate = MakeBoilingOilTemplate();
     controller->towerScript = tower;
+    auto* platforms = controllerNode->AddComponent<PlatformTaps>();
+    platforms->tower = tower;
+    platforms->centre = st::kPlatformTapCentre;
+    platforms->size = st::kPlatformTapSize;
     tower->gameController = controller;
 
     PrincessUIController* hud = BuildSiegeOverlay(scene, *controller);
     controller->uiController = hud;
+    FrameTheFace(scene);
     tally->WatchNewMatches();
     scene.ForEachNode([tally](Node& n) {
         if (GameOverSummary* summary = n.GetComponent<GameOverSummary>()) summary->tally = tally;

@@ -22,6 +22,7 @@ inline constexpr float kCrownApothem = 6.0f;
 inline constexpr float kTopFloorHeight = 27.5f;
 inline constexpr float kParapetInnerApothem = 5.45f;
 inline constexpr float kParapetTop = 29.15f;  // the merlons' tops
+inline constexpr float kFaceFoot = -50.0f;    // where the spiders start up the face
 
 inline constexpr float kGameOverVolume = 0.8f;
 
@@ -129,6 +130,11 @@ inline constexpr float kBoltHeadRadius = 0.09f;
 inline constexpr float kBoltHeadForward = 0.4f;
 inline constexpr float kBoltTrailSeconds = 0.3f;
 
+// A tap on a defenders' platform selects its side: the platform as its model is drawn (5.1 along
+// the face, 3.1 deep, pennants 2.6 up) with its bowmen and spearmen, in the zone's own frame.
+inline constexpr glm::vec3 kPlatformTapCentre{0.0f, 1.3f, -0.4f};
+inline constexpr glm::vec3 kPlatformTapSize{5.3f, 2.8f, 3.3f};
+
 // ---- Purchases and oil ----
 
 // The boiling oil: a sheet of hot drops tipped over the parapet from just below the platforms.
@@ -177,10 +183,13 @@ inline constexpr float kGameOverPulse = 0.3f;
 inline constexpr glm::vec3 kCameraStart{0.0f, 47.0f, -25.0f};
 // Looking 58 degrees down with a 62-degree field, the face in view shows from its parapet to its
 // foot, where the spiders start climbing: from 47 up and 25 out the parapet's top is 43 degrees
-// down and the foot 80, inside the picture less the counters' band and the advert's strip on every
-// screen the HUD is laid out for, and from 33 up and 18 out the platform to the foot still is.
+// down and the foot 80, from 47 up and 18 out the foot 84. The framing (SiegeFraming) slides the
+// picture so that the foot stays this many HUD units above the advert's strip and the bottom
+// controls across from it, and the parapet under the counters, widening the field only where the
+// screen leaves too little room between them.
 inline constexpr float kCameraPitch = 58.0f;
 inline constexpr float kCameraFieldOfView = 62.0f;
+inline constexpr float kFramingMargin = 30.0f;
 // Upright, at least this much across: the field grows taller, so the tower top shows too.
 inline constexpr float kCameraMinFieldAcross = 36.0f;
 inline constexpr float kCameraFar = 400.0f;
@@ -221,20 +230,39 @@ inline constexpr glm::vec2 kPauseButtonSize{120.0f, 110.0f};
 
 inline constexpr float kEdgeInset = 30.0f;    // between the safe area's edges and the controls
 inline constexpr float kTopBand = 170.0f;     // the counters' band along the top
+inline constexpr float kBottomRow = 200.0f;   // the bottom corners' buttons and a gap
 inline constexpr float kPanelMargin = 50.0f;  // kept clear each side of wide texts
+inline constexpr float kBodyMargin = 30.0f;   // and of the instructions' lines
 inline constexpr float kPanelTitleHeight = 100.0f;
 inline constexpr float kNarrowPanelTitleHeight = 190.0f;  // two lines
 inline constexpr float kOilButtonSize = 150.0f;
+inline constexpr float kNarrowClockShift = 60.0f;  // upright, the clock's step right
 inline constexpr float kCrosshairSize = 64.0f;
 // Edge arrows towards marked spiders and those above this height, out of sight.
 inline constexpr float kEdgeArrowSize = 72.0f;
+inline constexpr float kEdgeArrowTouch = 110.0f;  // what a tap on one reaches
 inline constexpr int kEdgeArrowCount = 6;
 inline constexpr float kNearTopHeight = 12.0f;
 inline constexpr float kTouchMarkSize = 90.0f;
 // The upgrade cards: a row of three on a wide screen, a column on an upright one.
-inline constexpr float kWideCardHeight = 230.0f;
+inline constexpr float kWideCardHeight = 220.0f;
 inline constexpr float kNarrowCardHeight = 170.0f;
 inline constexpr float kCardGap = 30.0f;
+// Upright, a card's name runs across it; under the name, what the next one does on the left and
+// the price in a box of this width on the right, both this far in from the card's ends.
+inline constexpr float kNarrowCardEdge = 30.0f;
+inline constexpr float kNarrowCardPriceWidth = 230.0f;
+// The buttons beside a selected side's platform: on a board standing right of the platform (or
+// left, or above or below, where there is room in the play area between the counters and the
+// bottom corners' buttons), what each buys and its price on top, what the next does under them.
+inline constexpr glm::vec2 kQuickBuySize{460.0f, 110.0f};
+inline constexpr float kQuickBuyGap = 16.0f;
+inline constexpr float kQuickBuyEdge = 22.0f;  // the texts' inset from the buttons' ends
+inline constexpr float kQuickBuyPriceWidth = 170.0f;
+inline constexpr int kQuickBuyFontSize = 36;
+inline constexpr int kQuickBuyDetailFontSize = 26;
+inline constexpr glm::vec2 kQuickBuyPivot{-0.12f, 0.5f};
+inline constexpr glm::vec4 kQuickBuyBoardColor{0.10f, 0.08f, 0.09f, 0.88f};
 // The warning's notice under the counters: how long it stays up (real seconds) and fades.
 inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
 inline constexpr float kWarningNoticeSeconds = 6.0f;
@@ -243,9 +271,9 @@ inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
 // upright (where the result moves up to make room).
 inline constexpr float kTallyWidth = 640.0f;
 // Seven rows fit between the title and the buttons of a phone held on its side.
-inline constexpr float kTallyRowHeight = 34.0f;
-inline constexpr int kTallyFontSize = 28;
-inline constexpr int kTallyKindsFontSize = 24;
+inline constexpr float kTallyRowHeight = 32.0f;
+inline constexpr int kTallyFontSize = 27;
+inline constexpr int kTallyKindsFontSize = 23;
 inline constexpr float kNarrowResultY = 200.0f;
 inline constexpr float kNarrowTallyY = -170.0f;
 // The first-time hints' card, under the counters: two lines of text beside its close control,
@@ -271,5 +299,8 @@ inline constexpr float kGatesCloseSeconds = 0.8f;
 // match as the panel comes up must not throw the result away.
 inline constexpr float kGameOverButtonsWait = 0.5f;
 inline constexpr float kGateTravel = 3000.0f;  // pixels: off any screen
+// The gates' iron rings meet halfway up the screen and reach at most 40 units either side of it
+// on the screens the HUD is laid out for; the menu's buttons keep this far below that middle.
+inline constexpr float kGateRingClearance = 60.0f;
 
 }  // namespace hk::siege::tuning

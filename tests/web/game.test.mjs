@@ -440,6 +440,240 @@ for (const name of ['phone', 'tablet']) {
   });
 }
 
+// ---- Targets a thumb reaches ----
+
+/// In the page: the siege's spiders as a player sees them: each live one's aim point in the world
+/// and on the screen (buffer pixels from the bottom-left, depth), its side, its path and whether
+/// its face is turned to the camera; how many spiders of each path a side has marked; the
+/// crosshairs' screen points; the game time.
+function siegeTargets() {
+  const snap = Module.snapshot();
+  const camera = snap.nodes.find((n) => n.name === 'Main Camera').position;
+  const out = Math.hypot(camera[0], camera[2]);
+  const spiders = [];
+  let spider = null;
+  for (const n of snap.nodes) {
+    if (/^Spiders\/Side\d\/[^/]+$/.test(n.path)) {
+      const c = n.components.find((k) => k.type === 'Spider');
+      spider = c && n.activeInHierarchy ? {fields: c.fields, path: n.path} : null;
+    } else if (spider && n.name === 'Aim' && n.path.startsWith('Spiders/')) {
+      const {side, isAlive} = spider.fields;
+      const a = (60 * side + 30) * Math.PI / 180;
+      const facing = (Math.cos(a) * camera[0] + Math.sin(a) * camera[2]) / out;
+      if (isAlive) {
+        spiders.push({aim: n.position, screen: Module.worldToScreen(n.position), side, path: spider.path, facing});
+      }
+      spider = null;
+    }
+  }
+  const controller = snap.nodes.find((n) => n.name === 'GameController').components
+      .find((k) => k.type === 'PrincessGameController').fields;
+  const crosshairs = snap.nodes.filter((n) => n.name === 'Crosshair' && n.activeInHierarchy).map((n) => n.position);
+  return {time: snap.clock.time, running: snap.clock.timeScale === 1, spiders, crosshairs, targets: controller.targets};
+}
+
+/// In the page: the zombie defence's turret placements as a player sees them (the middle of each
+/// one's tap shape on the screen), the zombies' aim points on the screen, where the selection
+/// ring stands and whether a panel is up.
+function zombieTargets() {
+  const snap = Module.snapshot();
+  const placements = [];
+  const zombies = [];
+  for (const n of snap.nodes) {
+    if (n.name === 'TurretPlacement' && n.activeInHierarchy && n.path.split('/').length === 3) {
+      const [x, y, z] = n.position;
+      const r = Math.hypot(x, z);
+      // The tap shape stands 0.45 out from the wall's pad.
+      placements.push({position: n.position, screen: Module.worldToScreen([x + 0.45 * x / r, y, z + 0.45 * z / r])});
+    } else if (/^Zombie/.test(n.name) && n.path.split('/').length === 2 && n.path.startsWith('Zombies/')) {
+      zombies.push(Module.worldToScreen([n.position[0], n.position[1] + 0.9, n.position[2]]));
+    }
+  }
+  const shown = (name) => snap.nodes.find((n) => n.name === name).activeInHierarchy;
+  const ring = snap.nodes.find((n) => n.name === 'SelectionMarker').position;
+  return {time: snap.clock.time, placements, zombies, ring,
+          panel: shown('TurretBuildPanel') || shown('TurretUpgradePanel')};
+}
+
+describe(`targets a thumb reaches: phone (${devices.phone.viewport.width}x${devices.phone.viewport.height} at ${devices.phone.deviceScaleFactor}x, touch)`, () => {
+  const device = devices.phone;
+  // A CSS pixel on a phone is a 160th of an inch.
+  const mm = 160 / 25.4;
+
+  /// A CSS point near `p` where a press reaches the game, not a control, with a fingertip's
+  /// margin (1.5 mm) to the nearest control: `p` itself, else the nearest of a ring of points up
+  /// to 4 mm round it; null when there is none.
+  async function onThePlayArea(game, p) {
+    const c = await game.canvas();
+    const margin = 1.5 * mm;
+    const onScreen = (q) => q.x >= margin && q.y >= margin && q.x <= c.cssWidth - margin && q.y <= c.cssHeight - margin;
+    const free = (q) => onScreen(q) && game.eval(({points}) => points.every((s) => Module.overlayAt(s) === null), {
+      points: [[0, 0], [margin, 0], [-margin, 0], [0, margin], [0, -margin]].map(
+          ([dx, dy]) => [(q.x + dx) * c.width / c.cssWidth, c.height - (q.y + dy) * c.height / c.cssHeight]),
+    });
+    if (await free(p)) return p;
+    for (const radius of [2 * mm, 3 * mm, 4 * mm]) {
+      for (let k = 0; k < 12; ++k) {
+        const a = Math.PI / 2 + k * Math.PI / 6;  // from straight up, away from the bottom's controls
+        const q = {x: p.x + radius * Math.cos(a), y: p.y - radius * Math.sin(a)};
+        if (await free(q)) return q;
+      }
+    }
+    return null;
+  }
+
+  test('siege: a minute of taps aimed at the spiders in view marks them; the page cancels only what can be cancelled', async () => {
+    // A fifth of a second a frame: a minute of the match in three hundred frames.
+    const game = await Game.open(env, device, '?dt=0.2');
+    // Every touch the page cancels, and any it tries to cancel that cannot be.
+    await game.eval(() => {
+      window.hkCancels = {done: 0, refused: 0};
+      const original = Event.prototype.preventDefault;
+      Event.prototype.preventDefault = function(...args) {
+        if (this.type.startsWith('touch')) ++hkCancels[this.cancelable ? 'done' : 'refused'];
+        return original.apply(this, args);
+      };
+      // As a browser sends them while it scrolls: not cancelable.
+      const canvas = document.getElementById('canvas');
+      const touch = new Touch({identifier: 77, target: canvas, clientX: 4, clientY: 4});
+      for (const type of ['touchstart', 'touchmove', 'touchend']) {
+        const list = type === 'touchend' ? [] : [touch];
+        canvas.dispatchEvent(new TouchEvent(type, {bubbles: true, cancelable: false, touches: list,
+                                                   targetTouches: list, changedTouches: [touch]}));
+      }
+    });
+    await game.frames(2);
+    await startMatch(game);
+    const c = await game.canvas();
+    const toCss = (s) => ({x: s[0] * c.cssWidth / c.width, y: (c.height - s[1]) * c.cssHeight / c.height});
+    const near = (a, b, d) => Math.hypot(a[0] - b[0], a[1] - b[1]) <= d;
+
+    let state = await game.eval(siegeTargets);
+    const start = state.time;
+    const until = Date.now() + 120000;  // however slowly a busy machine draws
+    const markedOf = (t, spider) => t.targets[spider.side].filter((p) => p === spider.path).length;
+    let aimed = 0, marked = 0, beside = 0, underControls = 0;
+    while (state.time < start + 60 && aimed < 60 && Date.now() < until) {
+      // A live spider on a face turned to the camera, on the screen, no crosshair on it yet: the
+      // highest first, as a player would.
+      const wanted = state.spiders
+          .filter((s) => s.facing > 0.4 && s.screen[2] > 0 && s.screen[0] > 0 && s.screen[0] < c.width &&
+                         s.screen[1] > 0 && s.screen[1] < c.height &&
+                         !state.crosshairs.some((x) => near(x, s.screen, 3 * mm * c.width / c.cssWidth)))
+          .sort((a, b) => b.aim[1] - a.aim[1]);
+      if (wanted.length === 0 || !state.running) {
+        await game.frames(5);
+        state = await game.eval(siegeTargets);
+        continue;
+      }
+      const spider = wanted[0];
+      const on = toCss(spider.screen);
+      const at = await onThePlayArea(game, on);
+      if (!at) {
+        ++underControls;  // nowhere beside it to tap
+        await game.frames(3);
+        state = await game.eval(siegeTargets);
+        continue;
+      }
+      if (at.x !== on.x || at.y !== on.y) ++beside;
+      const before = markedOf(state, spider);
+      await game.tap(at);
+      ++aimed;
+      state = await game.eval(siegeTargets);
+      // Marked: one more of its kind is marked on its side (a kill in between may have taken one
+      // off; the crosshair on it tells then).
+      const now = state.spiders.filter((s) => s.path === spider.path)
+          .sort((a, b) => Math.hypot(...a.aim.map((v, i) => v - spider.aim[i])) -
+                          Math.hypot(...b.aim.map((v, i) => v - spider.aim[i])))[0];
+      if (markedOf(state, spider) > before ||
+          (now && state.crosshairs.some((x) => near(x, now.screen, 3 * mm * c.width / c.cssWidth)))) {
+        ++marked;
+      }
+    }
+    const share = aimed ? 100 * marked / aimed : 0;
+    console.log(`figures: phone, siege: ${aimed} taps aimed at live spiders in view over ${(state.time - start).toFixed(0)} s of ` +
+                `a match marked ${marked} of them (${share.toFixed(1)} %, goal 90 %); ${beside} of the taps beside a spider ` +
+                `under a control, ${underControls} spiders with no play area within 4 mm`);
+    assert.ok(aimed >= 10, `enough taps to tell: ${aimed}`);
+    assert.ok(share >= 90, `${share.toFixed(1)} % of the taps marked their spider`);
+
+    // The oil's circle is where a press reaches its button, and a finger there pours.
+    if (!active(await game.snapshot(), 'GameOverPanel')) {
+      await game.until('the oil charged', (t) => component(t, 'BoilingOilButton', 'UiButton').interactable);
+      await game.tapButton('BoilingOilButton');
+      await game.until('the oil poured', (t) => controller(t).timeSinceBoilingOil < 5, {timeout: 20000});
+    }
+
+    const cancels = await game.eval(() => hkCancels);
+    assert.equal(cancels.refused, 0, 'no attempt to cancel an uncancellable touch');
+    assert.ok(cancels.done > 0, `the game's touches are cancelled: ${JSON.stringify(cancels)}`);
+    assert.ok(!game.lines.some((l) => /Ignored attempt to cancel/.test(l)), 'nothing said about it');
+    await game.close();
+  });
+
+  test('zombie defence: taps on placements on a crowded ramp select them', async () => {
+    // A small phone's window: fewer pixels to draw behind a crowd of hundreds.
+    const context = await env.browser.newContext({...device, viewport: smallWindow(device)});
+    const game = await Game.open(env, device, '?scene=zombies&dt=0.2', context);
+    const c = await game.canvas();
+    const toCss = (s) => ({x: s[0] * c.cssWidth / c.width, y: (c.height - s[1]) * c.cssHeight / c.height});
+    const inView = (s) => s[2] > 0 && s[0] > 0 && s[0] < c.width && s[1] > 0 && s[1] < c.height;
+    const free = (s) => game.eval((q) => Module.overlayAt(q) === null, [s[0], s[1]]);
+    const selects = async (placement) => {
+      await game.tap(toCss(placement.screen));
+      const after = await game.eval(zombieTargets);
+      return after.panel && Math.hypot(...after.ring.map((v, i) => v - placement.position[i])) < 0.05;
+    };
+
+    // On the quiet ramp: the placements in view whose taps select them (the ramp's upper turns
+    // hide the others' tap shapes from this low camera).
+    let state = await game.eval(zombieTargets);
+    const tappable = [];
+    for (const placement of state.placements) {
+      const s = placement.screen;
+      if (!inView(s) || s[1] < 0.2 * c.height || s[1] > 0.8 * c.height) continue;
+      if (await free(s) && await selects(placement)) tappable.push(placement);
+    }
+    assert.ok(tappable.length >= 2, `placements to tap: ${tappable.length}`);
+    // Cannons on two of them: their blasts throw the crowd about in front of the placements.
+    for (const placement of tappable.slice(0, 2)) {
+      if (await selects(placement) && await game.eval(() => Module.pressPoint('BuildCannonButton') !== null)) {
+        await game.tapButton('BuildCannonButton');
+        await game.frames(2);
+      }
+    }
+
+    // The waves come up the ramp past them: taps on each, again and again, through the crowd.
+    const crowd = (t) => t.zombies.filter(inView).length;
+    const end = Date.now() + 45000;
+    let aimed = 0, selected = 0, throughZombies = 0, most = 0;
+    while (aimed < 24 && Date.now() < end) {
+      await game.frames(4);
+      state = await game.eval(zombieTargets);
+      most = Math.max(most, crowd(state));
+      if (crowd(state) < 6) continue;
+      for (const placement of tappable) {
+        const s = state.placements.find((p) => Math.hypot(...p.position.map((v, i) => v - placement.position[i])) < 0.01).screen;
+        if (!(await free(s))) continue;  // under the open panel: a player taps the panel there
+        // A zombie's body between the finger and the placement: its aim point close on the
+        // screen (within a fingertip) and nearer the camera.
+        if (state.zombies.some((z) => z[2] > 0 && z[2] < s[2] && Math.hypot(z[0] - s[0], z[1] - s[1]) < 7 * mm * c.width / c.cssWidth)) {
+          ++throughZombies;
+        }
+        ++aimed;
+        if (await selects({...placement, screen: s})) ++selected;
+      }
+    }
+    const share = aimed ? 100 * selected / aimed : 0;
+    console.log(`figures: phone, zombie defence: ${aimed} taps on ${tappable.length} placements with up to ${most} zombies ` +
+                `in view (${throughZombies} of them with a zombie within a fingertip in front) selected ${selected} ` +
+                `(${share.toFixed(1)} %, goal 95 %)`);
+    assert.ok(aimed >= 10, `enough taps to tell: ${aimed}`);
+    assert.ok(share >= 95, `${share.toFixed(1)} % of the placement taps selected their placement`);
+    await game.close();
+  });
+});
+
 // ---- Touches that never cost a match ----
 
 /// The siege's survival clock.

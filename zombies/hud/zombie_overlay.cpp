@@ -10,6 +10,7 @@
 #include "common/hud/speed_button.h"
 #include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
+#include "platform/core/text_format.h"
 #include "platform/host/scene_run.h"
 #include "platform/ui/overlay.h"
 #include "zombies/hud/bottom_row.h"
@@ -19,6 +20,7 @@
 #include "zombies/hud/zombie_records.h"
 #include "zombies/match/game_controller.h"
 #include "zombies/scene/tuning.h"
+#include "zombies/turrets/turrets_controller.h"
 
 namespace hk::zombies {
 
@@ -42,6 +44,14 @@ UiRect& AtCorner(Scene& scene, std::string name, NodeHandle parent, glm::vec2 co
     return rect;
 }
 
+/// A number with at most two places, no trailing zeros ("2", "0.8").
+std::string Trimmed(float value) {
+    std::string text = FixedText(value, 2);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
 UiText& Text(UiRect& rect, std::string text, int fontSize, TextAlignment alignment,
              glm::vec4 color = zt::kTextColor) {
     auto* label = rect.node().AddComponent<UiText>();
@@ -61,36 +71,63 @@ UiButton& WoodenButton(UiRect& rect) {
 }
 
 /// A button in row `row` of a panel: its caption (child 0) on the left, and its price (child 1)
-/// on a light tag at the right end, where the panel colours it.
+/// on a light tag at the right end, where the panel colours it. With a detail (child 2), the
+/// button is taller and the detail runs along its foot under the two.
 void PanelButton(Scene& scene, std::string name, NodeHandle panel, int row, std::string caption,
-                 std::string price, ComponentHandle controller, std::string operation) {
+                 std::string price, ComponentHandle controller, std::string operation,
+                 std::string detail = "") {
+    const bool detailed = !detail.empty();
+    const glm::vec2 size(zt::kPanelButtonSize.x,
+                         detailed ? zt::kDetailedButtonHeight : zt::kPanelButtonSize.y);
     UiRect& rect = Element(scene, std::move(name), panel);
     rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
-    rect.sizeDelta = zt::kPanelButtonSize;
-    rect.anchoredPosition = glm::vec2(
-        0.0f, -zt::kPanelGap - static_cast<float>(row) * (zt::kPanelButtonSize.y + zt::kPanelGap));
+    rect.sizeDelta = size;
+    rect.anchoredPosition =
+        glm::vec2(0.0f, -zt::kPanelGap - static_cast<float>(row) * (size.y + zt::kPanelGap));
     WoodenButton(rect).AddOnClick(controller, std::move(operation));
     const NodeHandle button = rect.nodeHandle();
-
+    // The caption and the price: across the whole button, or in a row along its top.
+    const float margin = zt::kButtonTextMargin, tagWidth = zt::kPriceTagWidth;
+    const float inset = detailed ? zt::kDetailedInset : zt::kPriceTagInset;
     UiRect& captionBox = Element(scene, "Caption", button);
-    captionBox.anchorMin = glm::vec2(0.0f, 0.0f);
+    captionBox.anchorMin = glm::vec2(0.0f, detailed ? 1.0f : 0.0f);
     captionBox.anchorMax = glm::vec2(1.0f, 1.0f);
-    captionBox.pivot = glm::vec2(0.0f, 0.5f);
-    captionBox.anchoredPosition = glm::vec2(zt::kButtonTextMargin, 0.0f);
-    captionBox.sizeDelta = glm::vec2(-(3.0f * zt::kButtonTextMargin + zt::kPriceTagWidth), 0.0f);
+    captionBox.pivot = glm::vec2(0.0f, detailed ? 1.0f : 0.5f);
+    captionBox.anchoredPosition = glm::vec2(margin, detailed ? -inset : 0.0f);
+    captionBox.sizeDelta =
+        glm::vec2(-(3.0f * margin + tagWidth), detailed ? zt::kDetailedTopRow : 0.0f);
     Text(captionBox, std::move(caption), zt::kCaptionFontSize, TextAlignment::MiddleLeft);
 
     UiRect& tag = Element(scene, "Amount", button);
-    tag.anchorMin = glm::vec2(1.0f, 0.0f);
+    tag.anchorMin = glm::vec2(1.0f, detailed ? 1.0f : 0.0f);
     tag.anchorMax = glm::vec2(1.0f, 1.0f);
-    tag.pivot = glm::vec2(1.0f, 0.5f);
-    tag.anchoredPosition = glm::vec2(-zt::kButtonTextMargin, 0.0f);
-    tag.sizeDelta = glm::vec2(zt::kPriceTagWidth, -2.0f * zt::kPriceTagInset);
+    tag.pivot = glm::vec2(1.0f, detailed ? 1.0f : 0.5f);
+    tag.anchoredPosition = glm::vec2(-margin, detailed ? -inset : 0.0f);
+    tag.sizeDelta = glm::vec2(tagWidth, detailed ? zt::kDetailedTopRow : -2.0f * inset);
     UiImage* plate = tag.node().AddComponent<UiImage>();
     plate->color = zt::kPriceTagColor;
     plate->sprite = "pill";
     plate->raycastTarget = false;
-    Text(tag, std::move(price), zt::kCaptionFontSize, TextAlignment::MiddleCenter);
+    // Dark on the light tag: the panel turns it red where the credits fall short.
+    Text(tag, std::move(price), zt::kCaptionFontSize, TextAlignment::MiddleCenter,
+         zt::kTagTextColor);
+
+    if (!detailed) return;
+    UiRect& line = Element(scene, "Detail", button);
+    line.anchorMin = glm::vec2(0.0f, 0.0f);
+    line.anchorMax = glm::vec2(1.0f, 0.0f);
+    line.pivot = glm::vec2(0.5f, 0.0f);
+    line.anchoredPosition = glm::vec2(0.0f, inset);
+    line.sizeDelta = glm::vec2(-2.0f * margin, zt::kDetailedFootRow);
+    Text(line, std::move(detail), zt::kDetailFontSize, TextAlignment::MiddleLeft,
+         zt::kDetailTextColor);
+}
+
+/// What a kind does, in the rules' and its template's numbers: "2 damage · 4/s · reach 10".
+std::string KindDetail(const zt::TurretKindTuning& kind) {
+    const char* what = kind.explosion ? " blast" : kind.punchThrough ? " through two" : " damage";
+    return Trimmed(kind.damage) + what + " \u00b7 " + Trimmed(kind.fireRate) + "/s \u00b7 reach " +
+           Trimmed(kTurretRange);
 }
 
 /// A board that floats beside the selection, on whichever side has room, inside `room`.
@@ -353,11 +390,11 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();
     PanelButton(scene, "BuildMachineGunButton", build, 0, "Machine gun", "50", gameController,
-                "SpawnMachineGun");
-    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", "75", gameController,
-                "SpawnCannon");
+                "SpawnMachineGun", KindDetail(zt::kMachineGun));
+    PanelButton(scene, "BuildCannonButton", build, 1, "Cannon", "75", gameController, "SpawnCannon",
+                KindDetail(zt::kCannon));
     PanelButton(scene, "BuildRailgunButton", build, 2, "Railgun", "100", gameController,
-                "SpawnRailgun");
+                "SpawnRailgun", KindDetail(zt::kRailgun));
 
     ui->turretUpgradePanel =
         Panel(scene, "TurretUpgradePanel", overlay, zt::kUpgradePanelSize, room);
@@ -369,7 +406,16 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     controls.push_back(ui->turretBuildPanel.get());
     controls.push_back(ui->turretUpgradePanel.get());
 
-    common::FirstHints* first = BuildHints(scene, room);
+    // The records step aside for a panel floating over them; the hints' card stands below them.
+    for (const Ref<UiText>& line : {records->bestWaveText, records->tallyText}) {
+        UiRect* r = line->node().GetComponent<UiRect>();
+        r->givesWayTo = {ui->turretBuildPanel->nodeHandle(), ui->turretUpgradePanel->nodeHandle()};
+    }
+    UiRect& hintRoom = Element(scene, "HintRoom", room.nodeHandle());
+    hintRoom.Stretch();
+    hintRoom.anchoredPosition.y = -0.5f * zt::kRecordLineSize.y;
+    hintRoom.sizeDelta.y = -zt::kRecordLineSize.y;
+    common::FirstHints* first = BuildHints(scene, hintRoom);
     BuildLeavePanel(scene, overlay, *records);
     safe.givesWayTo.push_back(records->leavePanel->nodeHandle());  // it says the same, and more
     auto* watch = overlay->AddComponent<ZombieHints>();

@@ -33,7 +33,6 @@ constexpr float kPlacementRadius = 15.0f;
 constexpr float kRisePerStep = 0.4f;  // height gained per 20 degrees
 constexpr float kTrapBaseHeight = 7.2f;
 constexpr float kTurretBaseHeight = 10.3f;
-constexpr float kTurretStandOff = 0.25f;  // a turret stands this far out from its placement
 
 // ---- Waves ----
 constexpr float kPausedTimeScale = 0.0001f;  // a stopped clock, never 0, as the siege's
@@ -59,6 +58,8 @@ constexpr float kCamRisePerTurn = 7.2f;
 constexpr float kCamBaseHeight = 8.0f;
 constexpr float kCamSpeed = 50.0f;  // units per second towards the goal
 constexpr float kTapRayLength = 100.0f;
+constexpr int kMostZombiesPassed = 32;  // a tap goes on through at most this many
+constexpr float kPastAZombie = 0.01f;   // where it goes on from, beyond the shape it met
 
 bool NameHas(const Node& n, std::string_view part) {
     return std::string_view(n.name).find(part) != std::string_view::npos;
@@ -331,10 +332,24 @@ void GameController::Tap(glm::vec2 pointer) {
     Camera* camera = cam.get();
     if (!camera) return;
     const Ray ray = camera->ScreenPointToRay(pointer);
-    RaycastHit hit;
-    if (!scene().Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, kTapRayLength))
-        return;
-    Select(hit.node);
+    // A zombie walking past does not take the tap: it goes on through to what stands behind, so
+    // the placements of a crowded ramp are as easy to pick as a quiet one's.
+    PhysicsWorld& physics = scene().Get<PhysicsWorld>();
+    glm::vec3 from = ray.origin;
+    float left = kTapRayLength;
+    for (int passed = 0; passed <= kMostZombiesPassed; ++passed) {
+        RaycastHit hit;
+        if (!physics.Raycast(from, ray.direction, &hit, left)) return;
+        const Node* n = hit.node.get();
+        if (!n || !NameHas(*n, "Zombie")) {
+            Select(hit.node);
+            return;
+        }
+        const float step = hit.distance + kPastAZombie;
+        from += ray.direction * step;
+        left -= step;
+        if (left <= 0.0f) return;
+    }
 }
 
 void GameController::Select(NodeHandle placement) {

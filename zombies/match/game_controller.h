@@ -24,6 +24,9 @@ struct Touch;
 
 namespace hk::zombies {
 
+/// A turret stands this far out from its placement (along the placement's backward direction).
+inline constexpr float kTurretStandOff = 0.25f;
+
 class TurretsController;
 class ZombiesController;
 

@@ -168,8 +168,10 @@ inline constexpr float kMinUnitMillimetres = 0.115f;
 inline constexpr glm::vec4 kTextColor = common::kTextColor;
 inline constexpr glm::vec4 kButtonColor = common::kButtonColor;
 inline constexpr glm::vec4 kBoardColor{0.10f, 0.08f, 0.09f, 0.92f};
-// Prices sit on a light tag, where the panel's own red and dark grey read.
+// Prices sit on a light tag, where the panel's own red and dark grey read; dark grey too where
+// the panel sets no colour (the sale's refund).
 inline constexpr glm::vec4 kPriceTagColor{0.96f, 0.92f, 0.82f, 1.0f};
+inline constexpr glm::vec4 kTagTextColor{0.196f, 0.196f, 0.196f, 1.0f};
 
 // A panel button: its caption on the left, the price on a tag at the right end. The width holds
 // the longest caption, "Max upgrade Reached", at the caption size.
@@ -179,8 +181,15 @@ inline constexpr float kButtonTextMargin = 16.0f;  // the caption's and the tag'
 inline constexpr float kPriceTagWidth = 96.0f;
 inline constexpr float kPriceTagInset = 14.0f;  // above and below the tag, inside the button
 inline constexpr float kPanelGap = 14.0f;       // round and between the buttons
+// The build panel's buttons are taller: under the caption and the price, what the kind does.
+inline constexpr float kDetailedButtonHeight = 98.0f;
+inline constexpr float kDetailedInset = 8.0f;     // from the top and the foot
+inline constexpr float kDetailedTopRow = 40.0f;   // the caption's and the price's
+inline constexpr float kDetailedFootRow = 34.0f;  // what the kind does
+inline constexpr int kDetailFontSize = 22;
+inline constexpr glm::vec4 kDetailTextColor{0.86f, 0.82f, 0.74f, 1.0f};
 inline constexpr glm::vec2 kBuildPanelSize{kPanelButtonSize.x + 2.0f * kPanelGap,
-                                           3.0f * kPanelButtonSize.y + 4.0f * kPanelGap};
+                                           3.0f * kDetailedButtonHeight + 4.0f * kPanelGap};
 inline constexpr glm::vec2 kUpgradePanelSize{kPanelButtonSize.x + 2.0f * kPanelGap,
                                              2.0f * kPanelButtonSize.y + 3.0f * kPanelGap};
 // The panels' pivot lies left of their middle: they float beside the selection, not over it.
@@ -199,13 +208,14 @@ inline constexpr float kPurchasePulse = 0.02f;
 // panels: never 0.
 inline constexpr float kStoppedTimeScale = 0.0001f;
 inline constexpr float kRowGap = 12.0f;
-// Under each counter a line of the records: the best wave, this visit's tally.
+// Under each counter a line of the records: the best wave, this visit's tally. The panels may
+// float over them (they step aside), the hints' card stands below them.
 inline constexpr int kRecordFontSize = 22;
 inline constexpr glm::vec2 kRecordLineSize{700.0f, 34.0f};
 inline constexpr glm::vec4 kRecordColor{0.86f, 0.82f, 0.74f, 1.0f};
 inline constexpr glm::vec4 kBestColor{1.0f, 0.82f, 0.3f, 1.0f};
-inline constexpr float kTopRow = 24.0f + 56.0f + 34.0f + kRowGap;  // counters, records and a gap
-inline constexpr float kBottomRow = 24.0f + 84.0f + kRowGap;       // the buttons and a gap
+inline constexpr float kTopRow = 24.0f + 56.0f + kRowGap;     // the counters and a gap
+inline constexpr float kBottomRow = 24.0f + 84.0f + kRowGap;  // the buttons and a gap
 // Settings and the game speed beside Siege and Quit (above them on a narrow screen).
 inline constexpr glm::vec2 kSettingsButtonSize{200.0f, 84.0f};
 inline constexpr glm::vec2 kSpeedButtonSize{110.0f, 84.0f};

@@ -133,6 +133,8 @@ void BuildZombiesScene(Scene& scene) {
     ring->castShadow = false;
     ring->visible = false;
     marker->AddComponent<SelectionMarker>()->match = match;
+    // A turret's reach, on the ramp below the selection.
+    scene.CreateNode("RangeMarker")->AddComponent<RangeMarker>()->match = match;
 
     walkers->bloodExplosionTemplate = MakeZombieBloodBurstTemplate();
     turrets->explosionTemplate = MakeBlastTemplate();

@@ -18,8 +18,8 @@ namespace hk::zombies {
 
 namespace {
 
-constexpr float kRangeSquared = 100.0f;  // 10 units from the turret's root to the aim point
-constexpr float kAimLift = 0.9f;         // a zombie is aimed at this far above its feet
+constexpr float kRangeSquared = kTurretRange * kTurretRange;  // to the aim point, squared
+constexpr float kAimLift = kZombieAimLift;
 constexpr float kTurnDegreesPerSecond = 30.0f;
 constexpr float kFiringCone = 5.0f;  // degrees off the aim point within which the barrel fires
 constexpr float kBeamSeconds = 0.05f;

@@ -20,6 +20,10 @@ namespace hk::zombies {
 
 /// What a turret's kill pays the match.
 inline constexpr int kCreditsPerKill = 5;
+/// How far a turret reaches: from its root to a zombie's aim point, in world units.
+inline constexpr float kTurretRange = 10.0f;
+/// A zombie is aimed at this far above its feet.
+inline constexpr float kZombieAimLift = 0.9f;
 
 class GameController;
 class Turret;

@@ -342,12 +342,12 @@ TEST_F(SettingsPanelTest, ShowHintsAgainBringsBackTheHintsSeen) {
     auto caption = [&] {
         return scene->Find("ShowHintsButton")->FindChild("Caption")->GetComponent<UiText>()->text;
     };
-    EXPECT_EQ(caption(), "Show again");
+    EXPECT_EQ(caption(), "Show hints again");
     Press("ShowHintsButton");
     EXPECT_EQ(prefs->GetFloat("Hint.Siege.Mark"), 0.0f);
     EXPECT_EQ(prefs->GetFloat("Hint.Zombies.Build"), 0.0f);
     EXPECT_EQ(prefs->GetFloat("BestTime"), 12.0f);
-    EXPECT_EQ(caption(), "All to come");
+    EXPECT_EQ(caption(), "Hints to come");
     EXPECT_FALSE(scene->Find("ShowHintsButton")->GetComponent<UiButton>()->interactable)
         << "nothing seen, nothing to bring back";
     EXPECT_TRUE(Shown("SettingsPanel")) << "the panel stays open";

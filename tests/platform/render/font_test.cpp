@@ -107,6 +107,23 @@ TEST_F(FontTest, MissingCharactersShowAsAQuestionMark) {
     EXPECT_EQ(unknown[0].uvMin, question[0].uvMin);
 }
 
+TEST_F(FontTest, AllOfLatin1AndTheSignsTheTextsUseAreDrawn) {
+    // The arrow of "1.5 → 1.6 shots/s", the dashes, the ellipsis, the minus; and the last of
+    // Latin-1, all of which fits in the atlas with them.
+    TextBox box;
+    box.size = {400, 100};
+    std::vector<GlyphQuad> question;
+    font().Layout("?", box, question);
+    for (const char* sign : {"\xe2\x86\x92", "\xe2\x80\x93", "\xe2\x80\x94", "\xe2\x80\xa6",
+                             "\xe2\x88\x92", "\xe2\x86\x91", "\xc3\xbf", "\xc3\x99"}) {
+        std::vector<GlyphQuad> quads;
+        font().Layout(sign, box, quads);
+        ASSERT_EQ(quads.size(), 1u) << sign;
+        EXPECT_NE(quads[0].uvMin, question[0].uvMin) << sign;
+        EXPECT_GT(font().LineWidth(sign, 32.0f), 0.0f) << sign;
+    }
+}
+
 TEST(Utf8Test, DecodesAndReplacesBadBytes) {
     const std::string s = "a\xc3\xa9\xe2\x82\xac\xff";
     std::size_t i = 0;

@@ -115,6 +115,35 @@ TEST_F(CameraTest, CentreRayIsTheForward) {
     ExpectNear(ray.origin, cam.node().position() + cam.node().forward() * cam.nearClipPlane);
 }
 
+TEST_F(CameraTest, ALensShiftSlidesThePictureWithoutTurningTheView) {
+    scene.Get<Input>().SetScreen(Screen{1080, 2340, 2.0f});
+    Camera& cam = MakeCamera({0, 40, -25}, LookRotation(glm::vec3(0, -0.6f, 1)), 60.0f);
+    const std::vector<glm::vec3> points = {{0, 24, 0}, {5, 30, 4}, {-12, 10, 20}, {30, 45, -10}};
+    std::vector<glm::vec3> unshifted;
+    for (glm::vec3 p : points) unshifted.push_back(cam.WorldToViewportPoint(p));
+    cam.lensShift = glm::vec2(-0.1f, 0.3f);
+    const glm::mat4 pv = cam.ProjectionMatrix() * cam.ViewMatrix();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const glm::vec3 p = points[i];
+        // Every point moves by half the shift in viewport fractions, its depth kept ...
+        const glm::vec3 v = cam.WorldToViewportPoint(p);
+        ExpectNear(v, unshifted[i] + glm::vec3(-0.05f, 0.15f, 0.0f));
+        // ... as the matrix the renderer draws with has it ...
+        const glm::vec4 clip = pv * glm::vec4(p, 1.0f);
+        EXPECT_NEAR(v.x, clip.x / clip.w * 0.5f + 0.5f, kEps);
+        EXPECT_NEAR(v.y, clip.y / clip.w * 0.5f + 0.5f, kEps);
+        // ... and a tap where it shows still finds it.
+        const glm::vec3 s = cam.WorldToScreenPoint(p);
+        const Ray ray = cam.ScreenPointToRay({s.x, s.y});
+        const glm::vec3 closest = ray.GetPoint(glm::dot(p - ray.origin, ray.direction));
+        EXPECT_LT(glm::length(closest - p), 2e-3f);
+        ExpectNear(cam.ScreenToWorldPoint(s), p, 2e-3f);
+    }
+    // Straight ahead now shows off the middle, where the shift put it.
+    const Ray ahead = cam.ViewportPointToRay({0.45f, 0.65f});
+    ExpectNear(ahead.direction, cam.node().forward(), 1e-5f);
+}
+
 TEST_F(CameraTest, MainIsTheFirstActiveTaggedCamera) {
     EXPECT_EQ(Camera::main(scene), nullptr);
     NodeHandle untagged = scene.CreateNode("Other");

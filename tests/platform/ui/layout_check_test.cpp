@@ -97,6 +97,29 @@ TEST(LayoutCheck, FindsEachFault) {
         {"a text too long for its box",
          [](SmallOverlay& t) { t.counterText->text = "Unbreakablecountertext"; },
          "Overlay/Counter:", "overflows its box"},
+        {"a text pale on its plate",
+         [](SmallOverlay& t) {
+             UiImage* plate = t.counter->node().AddComponent<UiImage>();
+             plate->sprite = "pill";
+             plate->color = glm::vec4(0.25f, 0.25f, 0.25f, 1.0f);  // the text is dark grey too
+         },
+         "Overlay/Counter:", "stands out from its plate"},
+        {"a caption running into its detail line",
+         [](SmallOverlay& t) {
+             // The caption along the button's top, a detail line under it: the caption grows
+             // too long for one line and its second line lands on the detail.
+             UiRect* top = t.caption->node().GetComponent<UiRect>();
+             top->anchorMin = glm::vec2(0.0f, 0.5f);
+             top->sizeDelta = glm::vec2(-20.0f, 0.0f);
+             UiText* detail = t.Label(t.ok->nodeHandle(), "Detail", "Level 2", 24);
+             UiRect* under = detail->node().GetComponent<UiRect>();
+             under->anchorMin = glm::vec2(0.0f, 0.0f);
+             under->anchorMax = glm::vec2(1.0f, 0.5f);
+             under->sizeDelta = glm::vec2(-20.0f, 0.0f);
+             t.caption->fontSize = 30;
+             t.caption->text = "Another bowman for you";
+         },
+         "Overlay/OkButton/Caption:", "overlaps Overlay/OkButton/Detail"},
         {"two elements on top of each other",
          [](SmallOverlay& t) { t.counter->anchoredPosition = glm::vec2(450, 250); },
          "Overlay/OkButton:", "overlaps Overlay/Counter"},

@@ -315,6 +315,15 @@ TEST_F(OverlayTest, AnElementPlacedInAnotherStandsThereAndStillPressesItsParent)
     Frame();
     Frame();
     EXPECT_EQ(clicks, 2) << "a scripted press lands on the face";
+    // The node itself has no size: a press on its point is no press on the button, and where a
+    // press reaches it is the face.
+    const glm::vec2 point(button->node().GetComponent<UiRect>()->worldPosition());
+    EXPECT_FALSE(overlay.IsPointOverOverlay(point));
+    Tap(point);
+    EXPECT_EQ(clicks, 2);
+    const std::optional<glm::vec2> at = overlay.PressPoint("Follower");
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(*at, glm::vec2(930, 70));
 }
 
 TEST_F(OverlayTest, AnElementThatGivesWayIsNeitherDrawnNorPressedWhileTheOtherShows) {

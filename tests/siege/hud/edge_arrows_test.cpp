@@ -41,7 +41,7 @@ protected:
         }
         return out;
     }
-    float Rotation(UiRect* arrow) { return arrow->node().GetComponent<UiImage>()->rotation; }
+    float Rotation(UiRect* arrow) { return EdgeArrows::ImageOf(*arrow)->rotation; }
     Rect Area() { return arrows->area->rect(); }
 
     SiegeScene s{7, "arrows.json"};
@@ -64,7 +64,7 @@ TEST_F(EdgeArrowsTest, ASpiderNearTheTopBehindTheTowerGetsAnArrowTheShortWayRoun
     const glm::vec3 at = shown[0]->worldPosition();
     EXPECT_GT(at.x, Area().center().x) << "on the right";
     EXPECT_FLOAT_EQ(Rotation(shown[0]), -90.0f) << "pointing right";
-    EXPECT_EQ(shown[0]->node().GetComponent<UiImage>()->color.r, arrows->nearTopColor.r);
+    EXPECT_EQ(EdgeArrows::ImageOf(*shown[0])->color.r, arrows->nearTopColor.r);
 }
 
 TEST_F(EdgeArrowsTest, AMarkedSpiderOffTheAreaGetsAnArrowOnTheEdgeTheWayItLies) {
@@ -80,7 +80,7 @@ TEST_F(EdgeArrowsTest, AMarkedSpiderOffTheAreaGetsAnArrowOnTheEdgeTheWayItLies) 
     const glm::vec2 way = glm::normalize(glm::vec2(v) - Area().center());
     const float a = glm::radians(Rotation(shown[0]) + 90.0f);
     EXPECT_GT(glm::dot(way, glm::vec2(std::cos(a), std::sin(a))), 0.99f);
-    EXPECT_EQ(shown[0]->node().GetComponent<UiImage>()->color.g, arrows->markedColor.g);
+    EXPECT_EQ(EdgeArrows::ImageOf(*shown[0])->color.g, arrows->markedColor.g);
 }
 
 TEST_F(EdgeArrowsTest, TheMarkedComeFirstAndNoneShowUnderAPanel) {
@@ -89,7 +89,7 @@ TEST_F(EdgeArrowsTest, TheMarkedComeFirstAndNoneShowUnderAPanel) {
     NodeHandle marked = Put(1, -30.0f, 8.2f, true);
     std::vector<UiRect*> shown = Shown();
     ASSERT_EQ(static_cast<int>(shown.size()), pool) << "no more than the pool holds";
-    EXPECT_EQ(shown[0]->node().GetComponent<UiImage>()->color.g, arrows->markedColor.g)
+    EXPECT_EQ(EdgeArrows::ImageOf(*shown[0])->color.g, arrows->markedColor.g)
         << "the marked spider's arrow is among them, first";
     (void)marked;
     s.hud->ShowPause();
@@ -98,10 +98,12 @@ TEST_F(EdgeArrowsTest, TheMarkedComeFirstAndNoneShowUnderAPanel) {
 
 TEST_F(EdgeArrowsTest, WhenThereAreMoreThanThePoolHoldsTheHighestGetThem) {
     // Round behind the tower on the far face, still in front of the camera: each arrow sits on
-    // the side edge at its spider's height on screen.
+    // the side edge at its spider's height on screen (all of them within the edge's length).
     const int pool = static_cast<int>(arrows->arrows.size());
     std::vector<NodeHandle> spiders;
-    for (int i = 0; i < pool + 2; ++i) spiders.push_back(Put(1, 13.0f + static_cast<float>(i)));
+    for (int i = 0; i < pool + 2; ++i) {
+        spiders.push_back(Put(1, 12.5f + 0.4f * static_cast<float>(i)));
+    }
     std::vector<UiRect*> shown = Shown();
     ASSERT_EQ(static_cast<int>(shown.size()), pool);
     const Camera* camera = Camera::main(s.scene);

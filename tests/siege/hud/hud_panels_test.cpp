@@ -126,7 +126,7 @@ TEST_F(HudPanelsTest, TheWarningNoticeSaysWhatHappenedThenFadesAndLeavesTheGameO
     EXPECT_TRUE(s.Get<UiImage>("WarningBorder")->enabled);
 }
 
-TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
+TEST_F(HudPanelsTest, UpgradeCardsShowWhatTheNextDoesItsPriceAndWhatTheGoldCannotPay) {
     s.hud->ShowUpgrades();
     struct Case {
         int gold;
@@ -143,8 +143,11 @@ TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
                   c.bowman ? st::kGoldColor : st::kShortColor);
         EXPECT_EQ(Text("BuyFireRateButton", "Price")->text, "10 gold");
     }
-    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "1 of 3 on every side");
-    EXPECT_EQ(Text("BuyFireRateButton", "Level")->text, "Level 1 on every side");
+    // What the next of each does, in the rules' numbers: a bowman shoots 1.5 times a second at
+    // most at level 0 and 1.6 at level 1; an arrow hurts 1 at level 0, 1.25 at level 1.
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "1 → 2 bowmen a side");
+    EXPECT_EQ(Text("BuyFireRateButton", "Level")->text, "1.5 → 1.6 shots/s");
+    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "1 → 1.25 arrow damage");
 
     SetGold(100);
     s.controller->UpgradeBowmenFireRate();
@@ -152,9 +155,9 @@ TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
     s.controller->UpgradeBowmenDamage();
     s.controller->AddBowman();
     s.Frames(1);
-    EXPECT_EQ(Text("BuyFireRateButton", "Level")->text, "Level 3 on every side");
-    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "Level 2 on every side");
-    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "2 of 3 on every side");
+    EXPECT_EQ(Text("BuyFireRateButton", "Level")->text, "1.7 → 1.8 shots/s");
+    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "1.25 → 1.5 arrow damage");
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "2 → 3 bowmen a side");
 
     // A side that lost a bowman has fewer than the others.
     // (Its spearmen take up the bows first.)
@@ -163,7 +166,7 @@ TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
         side2->KillBowman(0);
         s.Frames(1);
     }
-    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "1 to 2 of 3 a side");
+    EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "1–2 → 2–3 bowmen a side");
 
     SetGold(100);
     s.controller->AddBowman();
@@ -172,6 +175,24 @@ TEST_F(HudPanelsTest, UpgradeCardsShowLevelsPricesAndWhatTheGoldCannotPay) {
     EXPECT_EQ(Text("BuyBowmanButton", "Level")->text, "Every platform is full");
     EXPECT_EQ(Text("BuyBowmanButton", "Price")->text, "Full");
     EXPECT_FALSE(Card("BuyBowmanButton")->interactable) << "nothing left to buy";
+}
+
+TEST(UpgradeCardTexts, SayWhatTheNextLevelDoesInTheRulesNumbers) {
+    struct Case {
+        std::string text, expected;
+    };
+    const Case cases[] = {
+        {FireRateChange(0), "1.5 → 1.6 shots/s"},
+        {FireRateChange(4), "1.9 → 2.0 shots/s"},
+        {FireRateChange(10), "2.5 → 2.6 shots/s"},
+        {DamageChange(0), "1 → 1.25 arrow damage"},
+        {DamageChange(3), "1.75 → 2 arrow damage"},
+        {DamageChange(10), "3.5 → 3.75 arrow damage"},
+        {BowmenChange(1, 1), "1 → 2 bowmen a side"},
+        {BowmenChange(0, 2), "0–2 → 1–3 bowmen a side"},
+        {BowmenChange(2, 3), "2–3 → 3 bowmen a side"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.text, c.expected);
 }
 
 // The cards are written again only when what they show has changed: a new price still reaches
@@ -199,7 +220,7 @@ TEST_F(HudPanelsTest, UpgradeCardsFollowANewPriceAndPulseOnceForAPurchase) {
     s.controller->UpgradeBowmenDamage();
     s.Frames(1);
     EXPECT_TRUE(pulse->pulsing());
-    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "Level 2 on every side");
+    EXPECT_EQ(Text("BuyDamageButton", "Level")->text, "1.25 → 1.5 arrow damage");
     s.Frames(60);
     EXPECT_FALSE(pulse->pulsing()) << "pulsed again with nothing bought";
 }

@@ -2,9 +2,10 @@
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
 // instructions, play with and without the panic warning, each first-time hint on its card, the
 // pause panel (plain, and asking about the advert), the upgrades and settings panels (with and
-// without the vibration switch) and the game over with its tally. Every control and text stays on
-// screen and clear of the advert banner's strip and its band, no caption wraps or touches its
-// button's edges, nothing overlaps, and on a phone every button is at least 9 mm tall.
+// without the vibration switch), the buttons beside a selected side, and the game over with its
+// tally. Every control and text stays on screen and clear of the advert banner's strip and its
+// band, no caption wraps or touches its button's edges, nothing overlaps, and on a phone every
+// button is at least 9 mm tall.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "common/hud/first_hints.h"
 #include "layout_check.h"
+#include "platform/render/overlay_renderer.h"
 #include "platform/services/haptics.h"
 #include "siege/hud/match_pause.h"
 #include "siege/hud/siege_hints.h"
@@ -61,6 +63,12 @@ const State kStates[] = {
      [](SiegeScene& s) {
          s.controller->SpiderDied(123456);
          Open(s, "UpgradesButton");
+     }},
+    {"a side's buttons, poor", [](SiegeScene& s) { s.controller->SelectUpgradeZoneSide(4); }},
+    {"a side's buttons beside the platform to the left, rich",
+     [](SiegeScene& s) {
+         s.controller->SpiderDied(123456);
+         s.controller->SelectUpgradeZoneSide(5);
      }},
     {"settings from the pause panel",
      [](SiegeScene& s) {
@@ -150,19 +158,28 @@ TEST_P(SiegeLayoutTest, TheMenuFitsTheScreen) {
         const layout_check::Rules rules = layout_check::RulesFor(s.scene, device);
         EXPECT_TRUE(rules.keepClear.empty()) << "no banner behind the menu's gates";
         EXPECT_EQ(layout_check::Report(layout_check::Check(*s.Find("Overlay"), rules)), "");
+        if (settings) continue;
+        // The closed gates' iron rings stand clear of the menu's buttons.
+        const Rect rings[] = {
+            GateRingOf(s.Find("LeftGate")->GetComponent<UiRect>()->rect(), true),
+            GateRingOf(s.Find("RightGate")->GetComponent<UiRect>()->rect(), false)};
+        s.scene.ForEachNode([&](Node& n) {
+            if (!n.GetComponent<UiButton>() || !n.activeInHierarchy() ||
+                n.path().find("MenuContent") == std::string::npos) {
+                return;
+            }
+            const Rect button = layout_check::FaceOf(n);
+            for (const Rect& ring : rings) {
+                EXPECT_FALSE(layout_check::Overlaps(button, ring, 0.0f))
+                    << n.path() << " " << layout_check::Text(button) << " meets a gate's ring "
+                    << layout_check::Text(ring);
+            }
+        });
     }
-}
-
-std::string DeviceName(const ::testing::TestParamInfo<layout_check::Device>& info) {
-    std::string name;
-    for (const char* c = info.param.name; *c; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-    }
-    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SiegeLayoutTest, ::testing::ValuesIn(layout_check::kDevices),
-                         DeviceName);
+                         [](const auto& device) { return layout_check::TestName(device.param); });
 
 }  // namespace
 }  // namespace hk::siege

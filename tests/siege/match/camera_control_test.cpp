@@ -534,7 +534,7 @@ TEST_F(MarkingTest, TheNearestOfTwoInReachIsMarkedAndAHiddenOneNever) {
     Release(at);
     ASSERT_EQ(Marked(4).size(), 1u);
     EXPECT_EQ(Marked(4)[0], high->nodeHandle());
-    // A second tap there marks nothing more: the nearest is marked already.
+    // A second tap there marks nothing more: the other is beyond a fingertip.
     Press(at);
     Release(at);
     EXPECT_EQ(Marked(4).size(), 1u);
@@ -560,6 +560,77 @@ TEST_F(MarkingTest, TheNearestOfTwoInReachIsMarkedAndAHiddenOneNever) {
     Press(glm::vec2(d));
     Release(glm::vec2(d));
     EXPECT_EQ(std::count(Marked(4).begin(), Marked(4).end(), near->nodeHandle()), 0);
+}
+
+TEST_F(MarkingTest, ASpiderPartlyUnderAControlIsMarkedByATapBesideItOnThePlayArea) {
+    // Upright, the upgrades button covers the left half of the bottom; a spider coming in over
+    // the ground towards the face's foot passes under it.
+    Screen phone(1080, 2340);
+    phone.dpi = 403.0f;
+    input.SetScreen(phone);
+    s.Frames(2);
+    Camera* camera = Camera::main(s.scene);
+    const Rect button = s.Find("UpgradesButton")->GetComponent<UiRect>()->rect();
+    const float mm = PixelsPerMillimetre(phone);
+    Spider* spider = nullptr;
+    glm::vec3 aim(0.0f);
+    for (float out = 8.6f; out < 30.0f && !spider; out += 0.25f) {
+        for (float across = 0.0f; across > -6.0f && !spider; across -= 0.5f) {
+            const glm::vec3 at = SideDirection(4) * out + SideLateral(4) * across;
+            const glm::vec3 v = camera->WorldToScreenPoint(at + glm::vec3(0.0f, -59.6f, 0.0f));
+            if (!button.Contains(glm::vec2(v)) || v.y < button.max().y - 3.0f * mm) continue;
+            Spider* placed = s.StandingSpider(SpiderKind::Normal, 4, -60.0f, out);
+            placed->node().SetPosition(at + glm::vec3(0.0f, -60.0f, 0.0f));
+            s.Frames(1);
+            aim = camera->WorldToScreenPoint(SpiderAimPoint(placed->node()));
+            if (button.Contains(glm::vec2(aim)) && aim.y > button.max().y - 3.0f * mm) {
+                spider = placed;
+            } else {
+                s.scene.Destroy(placed->nodeHandle());
+                s.Frames(1);
+            }
+        }
+    }
+    ASSERT_NE(spider, nullptr) << "a spider whose back shows under the button's top edge";
+    // A press on the button is the button's: the panel opens, nothing is marked.
+    Press(glm::vec2(aim));
+    Release(glm::vec2(aim));
+    EXPECT_TRUE(Marked(4).empty());
+    EXPECT_TRUE(s.Find("UpgradesPanel")->activeSelf());
+    s.hud->HideUpgrades();
+    // Just above the button, on the play area, within a fingertip of it: marked.
+    const glm::vec2 beside(aim.x, button.max().y + 2.0f * mm);
+    ASSERT_FALSE(s.scene.Get<Overlay>().IsPointOverOverlay(beside));
+    Press(beside);
+    Release(beside);
+    ASSERT_EQ(Marked(4).size(), 1u);
+    EXPECT_EQ(Marked(4)[0], spider->nodeHandle());
+}
+
+TEST_F(MarkingTest, InACrowdATapOnAMarkedSpiderMarksTheUnmarkedOneBesideIt) {
+    // Two spiders side by side on the face in view, less than a fingertip apart on screen.
+    Spider* first = s.StandingSpider(SpiderKind::Normal, 4, 2.0f, 8.6f);
+    Spider* second = s.StandingSpider(SpiderKind::Normal, 4, 2.9f, 8.6f);
+    Camera* camera = Camera::main(s.scene);
+    const glm::vec2 a(camera->WorldToScreenPoint(SpiderAimPoint(first->node())));
+    const glm::vec2 b(camera->WorldToScreenPoint(SpiderAimPoint(second->node())));
+    ASSERT_LT(glm::distance(a, b), 7.0f * PixelsPerMillimetre(ScreenOf(s.scene)));
+    Press(a);
+    Release(a);
+    ASSERT_EQ(Marked(4).size(), 1u);  // the one the ray met
+    // The same tap again, on the marked one: the one beside it is what the finger meant now.
+    Press(a);
+    Release(a);
+    ASSERT_EQ(Marked(4).size(), 2u);
+    EXPECT_NE(Marked(4)[0], Marked(4)[1]);
+    for (const Spider* spider : {first, second}) {
+        EXPECT_NE(std::find(Marked(4).begin(), Marked(4).end(), spider->nodeHandle()),
+                  Marked(4).end());
+    }
+    // With both marked, a third marks nothing.
+    Press(a);
+    Release(a);
+    EXPECT_EQ(Marked(4).size(), 2u);
 }
 
 TEST_F(MarkingTest, APressOnTheOverlayCastsNoRay) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -205,6 +206,23 @@ TEST_F(PurchasesTest, AnUnchargedOilButtonCannotBePressed) {
     EXPECT_EQ(Oils().size(), 1u);
 }
 
+TEST_F(PurchasesTest, WhereAPressReachesTheOilButtonIsItsCircleAndAFingerTherePours) {
+    // Its node follows the face in view; its circle stays in the corner, where it is pressed.
+    const std::optional<glm::vec2> at = s.scene.Get<Overlay>().PressPoint("BoilingOilButton");
+    ASSERT_TRUE(at.has_value());
+    const Rect circle = s.Find("OilSlot")->GetComponent<UiRect>()->rect();
+    EXPECT_TRUE(circle.Contains(*at));
+    Input& input = s.scene.Get<Input>();
+    input.PushTouch(0, TouchPhase::Began, *at + glm::vec2(0.4f, -0.3f));  // a finger, not a float
+    s.Frames(1);
+    input.PushTouch(0, TouchPhase::Ended, *at + glm::vec2(0.4f, -0.3f));
+    s.Frames(2);
+    EXPECT_EQ(Oils().size(), 1u);
+    // Where its node stands, mid-screen, a finger pours nothing.
+    const glm::vec2 node(s.hud->boilingOilButton->node().GetComponent<UiRect>()->worldPosition());
+    EXPECT_FALSE(circle.Contains(node));
+    EXPECT_FALSE(s.scene.Get<Overlay>().IsPointOverOverlay(node));
+}
 // ---- The face in view ----
 
 TEST(SideFacingYaw, EachSixtyDegreesTurnedBringsTheNextLowerSide) {

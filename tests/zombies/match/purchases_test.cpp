@@ -109,6 +109,43 @@ TEST_F(PurchasesTest, TheSkyAndThePanelsKeepTheSelectionAWallClearsIt) {
     EXPECT_FALSE(buildPanelShown());
 }
 
+TEST_F(PurchasesTest, ATapThroughZombiesReachesThePlacementBehindThem) {
+    // Two zombies in a row on the line from the camera to the placement's tap shape.
+    const glm::vec2 at = m->ScreenPointOf(*first);
+    const Ray ray = m->camera->ScreenPointToRay(at);
+    std::vector<NodeHandle> crowd;
+    for (float along : {4.0f, 6.0f}) {
+        NodeHandle z = m->scene.CreateNode("Zombie(Clone)");
+        z->SetPosition(ray.GetPoint(along) - glm::vec3(0.0f, 0.9f, 0.0f));
+        z->AddComponent<CapsuleCollider>(0.45f, 1.8f, 1, glm::vec3(0.0f, 0.9f, 0.0f));
+        crowd.push_back(z);
+    }
+    m->Frame();
+    RaycastHit hit;
+    ASSERT_TRUE(m->scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, 100.0f));
+    ASSERT_EQ(hit.node, crowd[0]) << "the tap's ray meets a zombie first";
+    m->TapAt(at);
+    EXPECT_EQ(selectedPlacement(), first);
+    EXPECT_TRUE(buildPanelShown());
+
+    // Through a zombie to the sky: nothing there, the selection stays; through one to a wall:
+    // the wall's, which closes the panel.
+    const glm::vec2 sky(20.0f, 1060.0f);
+    const Ray up = m->camera->ScreenPointToRay(sky);
+    NodeHandle floating = m->scene.CreateNode("Zombie(Clone)");
+    floating->SetPosition(up.GetPoint(5.0f));
+    floating->AddComponent<CapsuleCollider>(0.45f, 1.8f, 1);
+    m->Frame();
+    m->TapAt(sky);
+    EXPECT_EQ(selectedPlacement(), first);
+    NodeHandle wall = m->scene.CreateNode("Wall");
+    wall->SetLocalPosition(up.GetPoint(12.0f));
+    wall->AddComponent<BoxCollider>(glm::vec3(4.0f, 4.0f, 1.0f));
+    m->Frame();
+    m->TapAt(sky);
+    EXPECT_FALSE(selectedPlacement());
+}
+
 TEST_F(PurchasesTest, ADragEndingOnAPlacementDoesNotSelectIt) {
     const glm::vec2 at = m->ScreenPointOf(*first);
     m->input().PushTouch(0, TouchPhase::Began, at + glm::vec2(0, 30));

@@ -3,13 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "platform/audio/audio.h"
 #include "platform/physics/particle_emitter.h"
 #include "platform/render/hit_flash.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/floating_label.h"
+#include "zombies/match/game_controller.h"
+#include "zombies/scene/tuning.h"
+#include "zombies/scene/zombie_feedback.h"
 #include "zombies/scene/zombie_scene.h"
 #include "zombies/turrets/turret.h"
+#include "zombies/turrets/turrets_controller.h"
 #include "zombies/zombie_fixtures.h"
 
 namespace hk::zombies {
@@ -126,6 +134,82 @@ TEST(ZombieSelectionTest, TheSelectedPlacementIsRingedInTheColourOfWhatItOffers)
     scene.Frame(kDt);
     EXPECT_TRUE(ring.visible);
     EXPECT_NE(ring.material.color, build);
+}
+
+}  // namespace
+}  // namespace hk::zombies
+
+namespace hk::zombies {
+namespace {
+
+/// The lowest turret placements of a real scene, in the order they climb.
+std::vector<NodeHandle> TurretPlacements(GameController& match) {
+    Node& placements = *match.tower->FindChild("Placements");
+    std::vector<NodeHandle> out;
+    for (int i = 0; i < placements.childCount(); ++i) {
+        if (placements.child(i)->name == "TurretPlacement") out.push_back(placements.child(i));
+    }
+    return out;
+}
+
+TEST(ZombieRangeTest, TheOutlineBoundsTheStretchOfRampBelowWithinTheTurretsReach) {
+    Scene scene;
+    BuildZombiesScene(scene);
+    scene.Frame(kDt);
+    GameController& match = *scene.Find("ZombieDefence")->GetComponent<GameController>();
+    const std::vector<NodeHandle> pads = TurretPlacements(match);
+    ASSERT_EQ(pads.size(), 90u);
+    // Every placement's: the spirals climb together, so each sees the same stretch below it.
+    for (size_t p = 0; p < pads.size(); p += 11) {
+        SCOPED_TRACE(pads[p]->position().y);
+        const glm::vec3 root = pads[p]->position() - kTurretStandOff * pads[p]->forward();
+        const std::vector<glm::vec3> loop = RangeMarker::Outline(root);
+        ASSERT_GE(loop.size(), 40u);
+        float nearest = 1e9f, farthest = 0.0f;
+        for (const glm::vec3& q : loop) {
+            // On the ramp, between its wall and its rim, below the turret.
+            const float radius = glm::length(glm::vec2(q.x, q.z));
+            EXPECT_GE(radius, tuning::kTowerRadius - 1e-3f);
+            EXPECT_LE(radius, tuning::kRampOuterRadius + 1e-3f);
+            const float below = root.y - q.y;
+            EXPECT_GT(below, 0.0f);
+            EXPECT_LT(below, 7.2f) << "the turn just below, not one further down";
+            // Each point's zombie is at the edge of the reach, or inside it along the rim and
+            // the wall.
+            const float reach =
+                glm::distance(q + glm::vec3(0.0f, kZombieAimLift - 0.06f, 0.0f), root);
+            EXPECT_LE(reach, kTurretRange + 1e-2f);
+            nearest = std::min(nearest, reach);
+            farthest = std::max(farthest, reach);
+        }
+        EXPECT_NEAR(farthest, kTurretRange, 0.02f) << "its ends are where the reach ends";
+        EXPECT_LT(nearest, kTurretRange - 1.0f);
+    }
+    // Out of any ramp's reach (high above the top end): nothing to outline.
+    EXPECT_TRUE(RangeMarker::Outline(glm::vec3(0.0f, 80.0f, -15.0f)).empty());
+}
+
+TEST(ZombieRangeTest, ItShowsForTheSelectionAndGoesWithIt) {
+    Scene scene;
+    BuildZombiesScene(scene);
+    scene.Frame(kDt);
+    GameController& match = *scene.Find("ZombieDefence")->GetComponent<GameController>();
+    const RangeMarker& marker = *scene.Find("RangeMarker")->GetComponent<RangeMarker>();
+    EXPECT_EQ(marker.shown(), 0) << "nothing selected";
+    const NodeHandle pad = TurretPlacements(match)[0];
+    match.Select(pad);
+    scene.Frame(kDt);
+    EXPECT_GT(marker.shown(), 0);
+    match.SpawnMachineGun();
+    scene.Frame(kDt);
+    EXPECT_EQ(marker.shown(), 0) << "the build clears the selection";
+    match.Select(pad);  // its turret, for an upgrade
+    scene.Frame(kDt);
+    const glm::vec3 root = pad->child(1)->position();
+    EXPECT_EQ(marker.shown(), static_cast<int>(RangeMarker::Outline(root).size()));
+    match.Select({});
+    scene.Frame(kDt);
+    EXPECT_EQ(marker.shown(), 0);
 }
 
 }  // namespace
