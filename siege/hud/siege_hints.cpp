@@ -34,7 +34,8 @@ bool SiegeHints::Playing() const {
          {&ui->instructionsPanel, &ui->pausePanel, &ui->upgradesPanel, &ui->gameOverPanel}) {
         if (Active(*panel)) return false;
     }
-    return !Active(warningNotice);
+    // A side's buttons stand where the card would: it waits while they are up.
+    return !Active(warningNotice) && !Active(ui->upgradeButtonsTransform);
 }
 
 bool SiegeHints::SpiderClimbsFaceInView(float above) const {

@@ -7,8 +7,8 @@
 //   fear    a defender has fallen (the fear bar rises).
 // What counts as learnt: the camera turned, zoomed or rose (turn), a spider marked (mark), the
 // Upgrades panel opened (gold), oil poured (oil). The card shows while the match runs, clear of
-// the panels and of the warning's notice; a game over or a new match takes a shown hint down
-// unremembered. It reads the match as the player sees it and never calls the rules.
+// the panels, a side's buttons and the warning's notice; a game over or a new match takes a shown
+// hint down unremembered. It reads the match as the player sees it and never calls the rules.
 
 #include <glm/glm.hpp>
 
