@@ -5,9 +5,11 @@
 #include <string>
 #include <utility>
 
+#include "common/hud/first_hints.h"
 #include "common/settings/settings.h"
 #include "platform/core/fields.h"
 #include "platform/core/scene.h"
+#include "platform/services/preferences.h"
 #include "platform/ui/input.h"
 #include "platform/ui/overlay.h"
 
@@ -20,6 +22,8 @@ constexpr float kLabelShare = 0.42f;
 constexpr float kValueShare = 0.18f;
 constexpr float kSwitchShare = 0.34f;  // a switch's button, at the right end
 constexpr float kKnobRoom = 0.7f;      // of the row's height, kept clear round a slider's ends
+constexpr float kHintsShare = 0.6f;    // the last row: "Show hints again", then Back
+constexpr float kButtonGapShare = 0.04f;
 
 UiRect* Part(Scene& scene, NodeHandle parent, const char* name) {
     return scene.CreateNode(name, parent)->AddComponent<UiRect>();
@@ -97,6 +101,7 @@ SettingsPanel::SettingsPanel() {
     Bind("HideSettings", [this] { Hide(); });
     Bind("ToggleMute", [this] { ToggleMute(); });
     Bind("ToggleVibration", [this] { ToggleVibration(); });
+    Bind("ShowHintsAgain", [this] { ShowHintsAgain(); });
 }
 
 bool SettingsPanel::shown() const {
@@ -139,6 +144,11 @@ void SettingsPanel::ToggleVibration() {
     Refresh();
 }
 
+void SettingsPanel::ShowHintsAgain() {
+    common::ShowHintsAgain(scene());
+    Refresh();
+}
+
 void SettingsPanel::Start() {
     Refresh();
 }
@@ -163,6 +173,15 @@ void SettingsPanel::Refresh() {
     set(turnValue, TurnSpeedText(v.cameraTurnSpeed));
     set(muteValue, v.muted ? "On" : "Off");
     set(vibrationValue, v.vibration ? "On" : "Off");
+    // Bringing the hints back is worth a press while some have been seen.
+    bool seen = false;
+    if (const Preferences* prefs = scene().preferences()) {
+        for (const auto& [key, value] : prefs->values()) {
+            seen = seen || (key.starts_with(kHintKeyPrefix) && value != 0.0f);
+        }
+    }
+    set(hintsValue, seen ? "Show hints again" : "Hints to come");
+    if (UiButton* b = hintsButton.get()) b->interactable = seen;
     // The sliders show the settings unless the finger holds one.
     if (scene().Get<Overlay>().IsDraggingSlider()) return;
     if (UiSlider* s = musicSlider.get()) s->value = v.musicVolume;
@@ -187,9 +206,14 @@ void SettingsPanel::Layout() {
     const float fc = static_cast<float>(columns), fr = static_cast<float>(perColumn);
     const float across = room.size.x - 2.0f * (l.margin + l.padding) - (fc - 1.0f) * l.columnGap;
     const float width = std::max(0.0f, std::min(l.rowWidth, across / fc));
+    // Rows a little lower where they would run off a short window (a phone's split screen), down
+    // to half their height: every one stays on the screen.
+    const float fits =
+        (room.size.y - 2.0f * l.padding - l.titleHeight - (fr - 1.0f) * l.rowGap) / fr;
+    const float rowHeight = std::clamp(fits, 0.5f * l.rowHeight, l.rowHeight);
     const glm::vec2 size(
         fc * width + (fc - 1.0f) * l.columnGap + 2.0f * l.padding,
-        l.titleHeight + fr * l.rowHeight + (fr - 1.0f) * l.rowGap + 2.0f * l.padding);
+        l.titleHeight + fr * rowHeight + (fr - 1.0f) * l.rowGap + 2.0f * l.padding);
     b->anchorMin = b->anchorMax = b->pivot = glm::vec2(0.5f);
     b->anchoredPosition = glm::vec2(0.0f);
     b->sizeDelta = size;
@@ -206,8 +230,8 @@ void SettingsPanel::Layout() {
         UiRect* row = shownRows[i];
         row->anchoredPosition =
             glm::vec2(l.padding + column * (width + l.columnGap),
-                      -(l.padding + l.titleHeight + line * (l.rowHeight + l.rowGap)));
-        row->sizeDelta = glm::vec2(width, l.rowHeight);
+                      -(l.padding + l.titleHeight + line * (rowHeight + l.rowGap)));
+        row->sizeDelta = glm::vec2(width, rowHeight);
     }
 }
 
@@ -250,16 +274,28 @@ void SettingsPanel::Build() {
     SliderRow(sc, at, "TurnRow", "Camera turn", "TurnSlider", *this, turnSlider, turnValue,
               [](Settings& s, float v) { s.SetCameraTurnSpeed(TurnSpeedAt(v), false); });
 
-    UiRect* back = Part(sc, at, "SettingsBackButton");
-    back->anchorMin = back->anchorMax = back->pivot = glm::vec2(0.0f, 1.0f);
-    UiImage* face = back->node().AddComponent<UiImage>();
-    face->color = look.buttonColor;
-    face->sprite = "button";
-    back->node().AddComponent<UiButton>()->AddOnClick(handle(), "HideSettings");
-    UiRect* caption = Part(sc, back->nodeHandle(), "Caption");
-    caption->Stretch();
-    Text(caption, "Back", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter);
-    rows.emplace_back(back);
+    // The last row: the first-time hints brought back, and Back.
+    UiRect* last = Part(sc, at, "BackRow");
+    last->anchorMin = last->anchorMax = last->pivot = glm::vec2(0.0f, 1.0f);
+    auto button = [&](const char* name, float from, float to, const char* operation) {
+        UiRect* face = Span(sc, last->nodeHandle(), name, from, to);
+        UiImage* image = face->node().AddComponent<UiImage>();
+        image->color = look.buttonColor;
+        image->sprite = "button";
+        UiButton* b = face->node().AddComponent<UiButton>();
+        b->AddOnClick(handle(), operation);
+        UiRect* caption = Part(sc, face->nodeHandle(), "Caption");
+        caption->Stretch();
+        return std::pair{
+            b, Text(caption, "", look.labelFontSize, look.textColor, TextAlignment::MiddleCenter)};
+    };
+    const auto [hints, hintsCaption] =
+        button("ShowHintsButton", 0.0f, kHintsShare, "ShowHintsAgain");
+    hintsButton = Ref<UiButton>(hints);
+    hintsValue = Ref<UiText>(hintsCaption);
+    button("SettingsBackButton", kHintsShare + kButtonGapShare, 1.0f, "HideSettings").second->text =
+        "Back";
+    rows.emplace_back(last);
 }
 
 SettingsPanel* BuildSettingsPanel(

@@ -21,6 +21,7 @@
 
 namespace hk {
 class Fields;
+class UiButton;
 class UiRect;
 class UiSlider;
 class UiText;
@@ -67,6 +68,8 @@ public:
     Ref<UiText> turnValue;
     Ref<UiText> muteValue;
     Ref<UiText> vibrationValue;
+    Ref<UiButton> hintsButton;  // beside Back: pressable while some first-time hint is seen
+    Ref<UiText> hintsValue;
     /// The mode's: called as the panel opens and after it has closed.
     std::function<void()> onOpened;
     std::function<void()> onClosed;
@@ -78,6 +81,8 @@ public:
     bool shown() const;
     void ToggleMute();
     void ToggleVibration();
+    /// Brings back every mode's first-time hints (common/hud/first_hints.h).
+    void ShowHintsAgain();
 
     /// Lays the rows out for the screen now (the panel does so whenever it is open).
     void Layout();

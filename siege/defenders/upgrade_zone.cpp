@@ -171,6 +171,7 @@ void UpgradeZone::KillBowman(int bowmanIndex) {
     } else {
         scene().Destroy(bowmenTransform[index]);
     }
+    defendersLost_ += 1;
     if (PrincessGameController* controller = gameController.get())
         controller->AddFear(kFearPerDeath);
 
@@ -208,6 +209,7 @@ void UpgradeZone::UpgradeBowmenDamage() {
 
 void UpgradeZone::Reset() {
     fireRateUpgradeLevel = 0;
+    defendersLost_ = 0;
     damageUpgradeLevel = 0;
     for (const NodeHandle& bowman : bowmenTransform) scene().Destroy(bowman);
     for (const NodeHandle& spearman : spearmenTransform) scene().Destroy(spearman);
@@ -370,6 +372,7 @@ void UpgradeZone::Describe(Fields& f) {
     f("indicatorIsVisible", indicatorIsVisible);
     f("arrowIndicatorTransform", arrowIndicatorTransform);
     f("indicatorCR", indicatorCR.id);
+    f("defendersLost", defendersLost_);
 }
 
 }  // namespace hk::siege

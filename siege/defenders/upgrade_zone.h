@@ -40,6 +40,7 @@ public:
     Ref<PrincessGameController> gameController;  // set by the tower
 
 private:
+    int defendersLost_ = 0;
     std::vector<NodeHandle> bowmenTransform;  // index i of both lists is the same bowman
     std::vector<Ref<Bowman>> bowmenScripts;
     std::vector<NodeHandle> spearmenTransform;
@@ -63,6 +64,8 @@ public:
     /// Kills bowman `bowmanIndex` (an index not below the count is ignored): fear, the indicator,
     /// a spearman takes up the bow, and the princess panics when one defender is left.
     void KillBowman(int bowmanIndex);
+    /// Defenders this zone has lost since its last Reset (for the game-over panel).
+    int defendersLost() const { return defendersLost_; }
     /// Fire-rate level + 1, for the zone and every bowman on it.
     void UpgradeBowmenFireRate();
     /// Damage level + 1, for the zone and every bowman on it.

@@ -9,8 +9,11 @@
 #include "platform/core/text_format.h"
 #include "platform/services/preferences.h"
 #include "platform/ui/overlay.h"
+#include "siege/defenders/upgrade_zone.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_tower.h"
+#include "siege/scene/siege_summary.h"
 #include "siege/scene/tuning.h"
 
 namespace hk::siege {
@@ -56,6 +59,8 @@ void GameOverSummary::Update() {
         bestBefore_ = hadBest_ ? prefs->GetFloat(kBestTimeKey) : 0.0f;
         return;
     }
+    // A spider killed behind the panel, at the stopped clock's pace, still counts.
+    ShowTally();
     if (shown_) {
         if (buttonsWaitUntil_ >= 0.0f && now >= buttonsWaitUntil_) {
             buttonsWaitUntil_ = -1.0f;
@@ -87,9 +92,45 @@ void GameOverSummary::ShowResult() {
     }
 }
 
+void GameOverSummary::ShowTally() {
+    const PrincessGameController* match = controller.get();
+    if (!match) return;
+    const MatchTally& t = match->matchTally();
+    int lost = 0;
+    if (const PrincessTower* tower = match->towerScript.get()) {
+        for (int side = 0; side < 6; ++side) {
+            const Node* zone = tower->GetUpgradeZone(side).get();
+            const UpgradeZone* z = zone ? zone->GetComponent<UpgradeZone>() : nullptr;
+            if (z) lost += z->defendersLost();
+        }
+    }
+    const SiegeTally* spiders = tally.get();
+    const std::array<std::string, kRows> values = {
+        spiders ? FormatInt(spiders->killed()) : "0",
+        FormatInt(t.goldEarned),
+        FormatInt(t.goldSpent),
+        FormatInt(t.oilPoured),
+        FormatInt(lost),
+        // Sides are counted from 1 for players.
+        t.fellOnSide >= 0 ? FormatInt(t.fellOnSide + 1) : "-",
+    };
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (UiText* label = tallyValues[i].get()) label->text = values[i];
+    }
+    if (UiText* label = killedByKind.get(); label && spiders) {
+        label->text = FormatInt(spiders->killed(SiegeTally::kNormal)) + " normal · " +
+                      FormatInt(spiders->killed(SiegeTally::kFast)) + " fast · " +
+                      FormatInt(spiders->killed(SiegeTally::kBig)) + " big · " +
+                      FormatInt(spiders->killed(SiegeTally::kBoss)) + " boss";
+    }
+}
+
 void GameOverSummary::Describe(Fields& f) {
     f("gameOverPanel", gameOverPanel);
     f("controller", controller);
+    f("tally", tally);
+    f("tallyValues", tallyValues);
+    f("killedByKind", killedByKind);
     f("survivalText", survivalText);
     f("bestText", bestText);
     f("newBest", newBest_);

@@ -2,11 +2,14 @@
 // The game-over panel's result: how long the princess held out, and the best time, or "New
 // best!" when this match beat the one stored (or is the first one stored). The best time from
 // before the match is remembered while the panel is down, since the match stores the new one as
-// the panel comes up. It also keeps the HUD's best time up to date when another game on the
-// device (another window or browser tab) stores a better one. The panel's buttons take no tap for
-// its first half second (real time): a player still tapping at spiders as the princess falls
-// lands on them otherwise, and "Menu" would close the gates before the result was seen.
+// the panel comes up. Beside it, the match's tally: the spiders killed (and of which kinds), the
+// gold earned and spent, the oil poured, the defenders lost and the side the princess fell on.
+// It also keeps the HUD's best time up to date when another game on the device (another window
+// or browser tab) stores a better one. The panel's buttons take no tap for its first half second
+// (real time): a player still tapping at spiders as the princess falls lands on them otherwise,
+// and "Menu" would close the gates before the result was seen.
 
+#include <array>
 #include <cstdint>
 
 #include "platform/core/component.h"
@@ -20,15 +23,22 @@ class UiText;
 namespace hk::siege {
 
 class PrincessGameController;
+class SiegeTally;
 
 class GameOverSummary : public Component {
 public:
     HK_COMPONENT(GameOverSummary)
 
+    /// The tally's rows, in the order the panel lists them.
+    enum Row { kKilled, kGoldEarned, kGoldSpent, kOilPoured, kDefendersLost, kFellOnSide, kRows };
+
     Ref<UiRect> gameOverPanel;
     Ref<PrincessGameController> controller;
+    Ref<SiegeTally> tally;  // the spiders killed by kind
     Ref<UiText> survivalText;
     Ref<UiText> bestText;
+    std::array<Ref<UiText>, kRows> tallyValues;
+    Ref<UiText> killedByKind;
 
     void Update() override;
     /// Fills in the result at once, so the panel's first drawn frame shows it; call it after the
@@ -39,6 +49,7 @@ public:
     bool newBest() const { return newBest_; }
 
 private:
+    void ShowTally();
     void SetButtonsInteractable(bool interactable);
 
     bool shown_ = false;

@@ -1,10 +1,12 @@
 #include "siege/hud/siege_overlay.h"
 
+#include <algorithm>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/hud/first_hints.h"
 #include "common/hud/speed_button.h"
 #include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
@@ -19,8 +21,10 @@
 #include "siege/hud/narrow_layout.h"
 #include "siege/hud/panel_cover.h"
 #include "siege/hud/princess_ui_controller.h"
+#include "siege/hud/siege_hints.h"
 #include "siege/hud/upgrade_cards.h"
 #include "siege/match/princess_game_controller.h"
+#include "siege/match/princess_movement.h"
 #include "siege/scene/tuning.h"
 
 namespace hk::siege {
@@ -435,6 +439,40 @@ UpgradeCard BuildCard(Scene& scene, UiRect* column, const Offer& offer, int inde
     return card;
 }
 
+/// The game-over panel's tally: a caption and a number a row, the kinds of the spiders killed
+/// under their count.
+void BuildTally(Scene& scene, UiRect* column, GameOverSummary& summary, NarrowLayout& narrow) {
+    const float height = st::kTallyRowHeight * (GameOverSummary::kRows + 1);
+    UiRect* box = Element(scene, column->nodeHandle(), "Tally", {0.75f, 0.5f}, {0, 5},
+                          {st::kTallyWidth, height});
+    Placement upright = PlacementOf(*box);
+    upright.anchorMin = upright.anchorMax = glm::vec2(0.5f);
+    upright.anchoredPosition.y = st::kNarrowTallyY;
+    narrow.Add(*box, upright);
+    const char* captions[GameOverSummary::kRows] = {"Spiders killed", "Gold earned",
+                                                    "Gold spent",     "Boiling oil poured",
+                                                    "Defenders lost", "She fell on side"};
+    float y = 0.0f;
+    auto line = [&](const char* name) {
+        UiRect* r = Element(scene, box->nodeHandle(), name, {0.5f, 1.0f}, {0, -y},
+                            {0, st::kTallyRowHeight}, {0.5f, 1.0f});
+        AcrossWidth(r, 0.0f);
+        y += st::kTallyRowHeight;
+        return r;
+    };
+    for (int i = 0; i < GameOverSummary::kRows; ++i) {
+        UiRect* r = line(captions[i]);
+        Label(r, captions[i], st::kTallyFontSize, st::kDimTextColor, TextAlignment::MiddleLeft);
+        UiRect* value = Stretched(scene, r->nodeHandle(), "Value");
+        summary.tallyValues[static_cast<size_t>(i)] =
+            Label(value, "0", st::kTallyFontSize, st::kGoldColor, TextAlignment::MiddleRight);
+        if (i == GameOverSummary::kKilled) {
+            summary.killedByKind = Label(line("KilledByKind"), "", st::kTallyKindsFontSize,
+                                         st::kDimTextColor, TextAlignment::MiddleRight);
+        }
+    }
+}
+
 void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controller,
                  PrincessUIController& hud, UpgradeCards& cards, NarrowLayout& narrow,
                  PanelCover& cover, UiRect* playControls) {
@@ -512,11 +550,14 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
 
     UiRect* gameOver = Panel(scene, root, "GameOverPanel", &column);
     PanelTitle(scene, column, "The princess has fallen", narrow);
-    // The result between the title and the buttons.
+    // The result between the title and the buttons, and the match's tally beside it on a wide
+    // screen, under it upright.
     UiRect* result =
         AcrossWidth(Element(scene, column->nodeHandle(), "Result", middle, {0, 5}, {0, 230}), 0.0f);
     Placement uprightResult = PlacementOf(*result);
-    uprightResult.anchoredPosition.y = 30.0f;
+    uprightResult.anchoredPosition.y = st::kNarrowResultY;
+    result->anchorMax.x = 0.5f;
+    result->sizeDelta.x = -st::kCardGap;
     narrow.Add(*result, uprightResult);
     auto row = [&](const char* name, float anchorY, float height) {
         return AcrossWidth(Element(scene, result->nodeHandle(), name, {0.5f, anchorY}, {0, 0},
@@ -530,6 +571,7 @@ void BuildPanels(Scene& scene, NodeHandle root, PrincessGameController& controll
     summary->survivalText =
         Label(row("SurvivalTime", 0.5f, 100), "0:00", st::kTitleFontSize * 3 / 4);
     summary->bestText = Label(row("BestLine", 0.0f, 56), "", st::kCardPriceFontSize);
+    BuildTally(scene, column, *summary, narrow);
     // Side by side on a wide screen, one above the other upright.
     const float half = 0.5f * st::kButtonSize.x + 0.5f * st::kCardGap;
     const float low = 0.5f * st::kButtonSize.y;
@@ -600,6 +642,39 @@ void BuildWarning(Scene& scene, NodeHandle root, PrincessUIController& hud, Pane
           "A side is down to its last defender", st::kCaptionFontSize, st::kGoldColor);
     hud.warningBorder = border;
     border->node().SetActive(false);
+}
+
+/// The first-time hints' card, at the top of the play area under the counters.
+common::FirstHints* BuildHints(Scene& scene, NodeHandle root, PrincessGameController& controller,
+                               PrincessUIController& hud, PanelCover& cover) {
+    UiRect* area = Stretched(scene, SafeGroup(scene, root, "Hints")->nodeHandle(), "HintArea");
+    area->anchoredPosition.y = -0.5f * st::kTopBand;
+    area->sizeDelta.y = -st::kTopBand;
+    common::FirstHints* first = common::BuildFirstHints(
+        scene, *area, st::kHintCard,
+        {
+            {"Hint.Siege.Turn", "Drag to turn round the tower. Pinch to zoom."},
+            {"Hint.Siege.Mark", "Tap a spider to mark it for your bowmen."},
+            {"Hint.Siege.Gold", "Kills pay gold: tap Upgrades for bowmen and better bows."},
+            {"Hint.Siege.Oil", "Tap Oil to pour boiling oil down the face in view."},
+            {"Hint.Siege.Fear", "A defender fell, so the princess's fear rises."},
+        });
+    first->showSeconds = st::kHintSeconds;
+    first->gapSeconds = st::kHintGapSeconds;
+    SiegeHints* watch = root->AddComponent<SiegeHints>();
+    watch->hints = first;
+    watch->controller = &controller;
+    watch->hud = &hud;
+    watch->warningNotice = cover.warningNotice;
+    scene.ForEachNode([watch](Node& n) {
+        if (n.name == "Princess" && !watch->princess)
+            watch->princess = n.GetComponent<PrincessMovement>();
+    });
+    watch->halfwayUp = st::kHintHalfwayUp;
+    const PurchasePrices& prices = controller.prices;
+    watch->cheapestUpgrade =
+        std::min({prices.bowman, prices.fireRateUpgrade, prices.damageUpgrade});
+    return first;
 }
 
 void BuildGameMenu(Scene& scene, NodeHandle root, PrincessGameController& controller,
@@ -699,7 +774,12 @@ PrincessUIController* BuildSiegeOverlay(Scene& scene, PrincessGameController& co
         cards->prices[i] = controller.prices.*kOffers[i].price;
     UiRect* playControls = nullptr;
     BuildPlayButtons(scene, root, controller, *hud, *cards, *narrow, playControls);
+    common::FirstHints* hints = BuildHints(scene, root, controller, *hud, *cover);
     BuildPanels(scene, root, controller, *hud, *cards, *narrow, *cover, playControls);
+    // The hints' card steps aside for the warning's notice, every panel and a side's buttons.
+    hints->card->givesWayTo = playControls->givesWayTo;
+    hints->card->givesWayTo.push_back(cover->warningNotice->nodeHandle());
+    hints->card->givesWayTo.push_back(hud->upgradeButtonsTransform->nodeHandle());
     arrows->givesWayTo = playControls->givesWayTo;
     // Over the panels: the game-over panel shows the time.
     BuildCounters(scene, root, *hud, *narrow);

@@ -93,6 +93,11 @@ Ref<AudioSource> MusicLayer(const Node& controllerNode, std::string_view childNa
     return child ? Ref<AudioSource>(child->GetComponent<AudioSource>()) : Ref<AudioSource>();
 }
 
+/// a + b, stopping at an int's ends instead of wrapping round.
+int SaturatingSum(int a, int b) {
+    return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
 }  // namespace
 
 // ---- Match flow ----
@@ -217,6 +222,7 @@ void PrincessGameController::Restart() {
 
     selectedUpgradeZoneSide = -1;
     gold = 0;
+    tally = MatchTally{};
     fear = 0.0f;
     timeBetweenSpiders = spawning.firstInterval;
     timeSinceLastSpider = spawning.firstInterval;
@@ -271,9 +277,8 @@ void PrincessGameController::UnpauseGame() {
 
 void PrincessGameController::SpiderDied(int earnedGold) {
     // Unlimited as far as an int goes: the sum stops at its ends instead of wrapping round.
-    gold = static_cast<int>(std::clamp<int64_t>(int64_t{gold} + earnedGold,
-                                                std::numeric_limits<int>::min(),
-                                                std::numeric_limits<int>::max()));
+    gold = SaturatingSum(gold, earnedGold);
+    tally.goldEarned = SaturatingSum(tally.goldEarned, earnedGold);
     uiController->UpdateGoldAmount(gold);
 }
 
@@ -313,6 +318,7 @@ void PrincessGameController::Purchase(int price, void (*upgrade)(UpgradeZone&)) 
     }
     // Paid once, however many sides took it.
     gold -= price;
+    tally.goldSpent = SaturatingSum(tally.goldSpent, price);
     uiController->UpdateGoldAmount(gold);
 }
 
@@ -350,6 +356,7 @@ void PrincessGameController::SpawnBoilingOil() {
                                 LookRotation(d, kWorldUp), nodeHandle());
     }
     timeSinceBoilingOil = 0.0f;
+    tally.oilPoured += 1;
     uiController->UpdateBoilingOilButton(0.0f);
 }
 
@@ -368,7 +375,8 @@ Routine PrincessGameController::DelayedGameOver(int side, float delay) {
     GameOver(side);
 }
 
-void PrincessGameController::GameOver(int /*side*/) {
+void PrincessGameController::GameOver(int side) {
+    tally.fellOnSide = side;  // the game-over panel says where she fell
     PlayLayer(gameOverAudioSource);
     towerScript->HidePrincess();
     // The stored best is never lowered, and an equal time leaves it as it is; the store compares
@@ -710,6 +718,7 @@ void PrincessGameController::Describe(Fields& f) {
     f("tenseToFrantic", tenseToFrantic);
     f("boilingOil", boilingOil);
     f("adController", adController);
+    // The tally is for displays, which show it; the listing keeps to the game's own fields.
 }
 
 }  // namespace hk::siege

@@ -20,6 +20,7 @@
 #include "siege/match/game_state.h"
 #include "siege/match/match_hud.h"
 #include "siege/match/match_tuning.h"
+#include "siege/match/match_tally.h"
 
 namespace hk {
 class AudioSource;
@@ -102,6 +103,7 @@ private:
     float tenseToFrantic = 0.0f;  // cross-fade from tense (0) to frantic (1)
     NodeHandle boilingOil;
     Ref<ads::AdController> adController;
+    MatchTally tally;  // this match's, for the game-over panel
 
 public:
     // ---- Match flow ----
@@ -159,6 +161,8 @@ public:
     int goldAmount() const { return gold; }
     /// Game seconds survived in this match, for displays.
     float survivalTime() const { return time; }
+    /// What this match has done so far, for displays.
+    const MatchTally& matchTally() const { return tally; }
     /// The clock is stopped (PauseGame): behind the menu or a panel.
     bool clockStopped() const { return paused; }
 

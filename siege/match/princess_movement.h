@@ -35,6 +35,8 @@ public:
     void Reset();
     /// Blocks blood for 0.25 s of game time.
     Routine SpawnBloodDelay();
+    /// A spider has reached her (until Reset).
+    bool dead() const { return isDead; }
 
     void Describe(Fields& f) override;
 };

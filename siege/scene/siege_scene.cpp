@@ -24,6 +24,7 @@
 #include "siege/art/siege_art.h"
 #include "siege/art/siege_motions.h"
 #include "siege/bots/siege_autoplay.h"
+#include "siege/hud/game_over_summary.h"
 #include "siege/hud/match_pause.h"
 #include "siege/hud/princess_ui_controller.h"
 #include "siege/hud/siege_overlay.h"
@@ -266,6 +267,9 @@ void BuildSiegeScene(Scene& scene) {
     controller->uiController = hud;
     FrameTheFace(scene);
     tally->WatchNewMatches();
+    scene.ForEachNode([tally](Node& n) {
+        if (GameOverSummary* summary = n.GetComponent<GameOverSummary>()) summary->tally = tally;
+    });
     SceneRun& run = scene.Get<SceneRun>();
     // Leaving mid-match (page hidden, phone locked) pauses as the pause button would, so the
     // player comes back to the pause panel; behind the menus the clock is stopped already.

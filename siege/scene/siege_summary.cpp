@@ -43,7 +43,8 @@ TemplateRef SiegeTally::Counting(TemplateRef spiderTemplate) {
         if (spiderTemplate->build) spiderTemplate->build(root);
         if (SiegeTally* tally = self.get()) {
             ++tally->spawned_[kind];
-            if (Spider* spider = root.GetComponent<Spider>()) tally->living_.push_back(spider);
+            if (Spider* spider = root.GetComponent<Spider>())
+                tally->living_.push_back({Ref<Spider>(spider), kind});
         }
     });
 }
@@ -64,17 +65,19 @@ void SiegeTally::WatchNewMatches() {
 void SiegeTally::NewMatch() {
     spawned_ = {};
     killed_ = 0;
+    killedByKind_ = {};
     living_.clear();
     ++matches_;
 }
 
 void SiegeTally::Update() {
     // A spider is alive from its set-up call until its death; the restart clears the rest.
-    std::erase_if(living_, [this](const Ref<Spider>& entry) {
-        Spider* spider = entry.get();
+    std::erase_if(living_, [this](const Living& entry) {
+        Spider* spider = entry.spider.get();
         if (!spider) return true;
         if (spider->started() && !spider->isAlive) {
             ++killed_;
+            ++killedByKind_[entry.kind];
             return true;
         }
         return false;
@@ -117,7 +120,10 @@ void SiegeTally::Describe(Fields& f) {
     f("spawned", spawned_);
     f("killed", killed_);
     f("matches", matches_);
-    f("living", living_);
+    std::vector<Ref<Spider>> living;
+    for (const Living& entry : living_) living.push_back(entry.spider);
+    f("living", living);
+    f("killedByKind", killedByKind_);
 }
 
 SiegeTally* InstallSiegeTally(Scene& scene, PrincessGameController& controller) {

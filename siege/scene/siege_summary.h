@@ -19,8 +19,9 @@ namespace hk::siege {
 class PrincessGameController;
 class Spider;
 
-/// Counts the spiders of the current match by kind, and those killed. It learns of each spider
-/// from the template it was copied from, and of each new match from the buttons that start one.
+/// Counts the spiders of the current match by kind, and those killed (by kind too). It learns of
+/// each spider from the template it was copied from, and of each new match from the buttons that
+/// start one.
 class SiegeTally : public Component {
 public:
     HK_COMPONENT(SiegeTally)
@@ -44,15 +45,21 @@ public:
 
     int spawned(Kind kind) const { return spawned_[kind]; }
     int killed() const { return killed_; }
+    int killed(Kind kind) const { return killedByKind_[kind]; }
     int matches() const { return matches_; }
 
     void Describe(Fields& f) override;
 
 private:
+    struct Living {
+        Ref<Spider> spider;
+        Kind kind = kNormal;
+    };
     std::array<int, kKindCount> spawned_{};
     int killed_ = 0;
+    std::array<int, kKindCount> killedByKind_{};
     int matches_ = 0;
-    std::vector<Ref<Spider>> living_;  // spawned this match, not yet seen dead
+    std::vector<Living> living_;  // spawned this match, not yet seen dead
 };
 
 /// Adds the tally on a node "SiegeRun" and makes its summary the run's.

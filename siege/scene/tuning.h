@@ -4,6 +4,7 @@
 
 #include <glm/glm.hpp>
 
+#include "common/hud/hint_card_look.h"
 #include "common/palette.h"
 #include "siege/match/match_tuning.h"
 
@@ -292,6 +293,31 @@ inline constexpr glm::vec4 kQuickBuyBoardColor{0.10f, 0.08f, 0.09f, 0.88f};
 inline constexpr glm::vec2 kWarningNoticeSize{760.0f, 124.0f};
 inline constexpr float kWarningNoticeSeconds = 6.0f;
 inline constexpr float kWarningNoticeFadeSeconds = 1.0f;
+// The game-over panel's tally: a row a figure, beside the result on a wide screen and under it
+// upright (where the result moves up to make room).
+inline constexpr float kTallyWidth = 640.0f;
+// Seven rows fit between the title and the buttons of a phone held on its side.
+inline constexpr float kTallyRowHeight = 32.0f;
+inline constexpr int kTallyFontSize = 27;
+inline constexpr int kTallyKindsFontSize = 23;
+inline constexpr float kNarrowResultY = 200.0f;
+inline constexpr float kNarrowTallyY = -170.0f;
+// The first-time hints' card, under the counters: two lines of text beside its close control,
+// as tall as the buttons.
+inline constexpr common::HintCardLook kHintCard{.cardColor = {0.06f, 0.05f, 0.08f, 0.86f},
+                                                .textColor = kTextColor,
+                                                .closeColor = kButtonColor,
+                                                .fontSize = 34,
+                                                .height = 120.0f,
+                                                .closeSize = kButtonSize.y,
+                                                .maxWidth = 1000.0f,
+                                                .margin = 20.0f,
+                                                .padding = 16.0f};
+// A hint stays up this many game seconds of play, with a second between two; the oil's comes
+// once a spider is this high up the face in view.
+inline constexpr float kHintSeconds = 12.0f;
+inline constexpr float kHintGapSeconds = 1.0f;
+inline constexpr float kHintHalfwayUp = -15.0f;
 // The menu's gates slide apart in real time, so they move behind a stopped clock.
 inline constexpr float kGatesOpenSeconds = 1.1f;
 inline constexpr float kGatesCloseSeconds = 0.8f;

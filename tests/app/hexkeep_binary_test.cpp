@@ -25,8 +25,10 @@ struct Outcome {
 };
 
 // Runs the binary; its stderr is caught, and its stdout too unless `stdoutTo` names a file.
-Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "") {
-    const std::string command = std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
+// `env` goes before the command ("NAME=value ").
+Outcome RunHexkeep(const std::string& args, const std::string& stdoutTo = "",
+                   const std::string& env = "") {
+    const std::string command = env + std::string(HEXKEEP_BINARY) + " " + args + " 2>&1" +
                                 (stdoutTo.empty() ? "" : " >" + stdoutTo);
     Outcome o;
     FILE* pipe = popen(command.c_str(), "r");
@@ -135,18 +137,24 @@ TEST(HexkeepBinary, ARecordedWindowRunReplaysHeadlessToTheSameHash) {
         const std::string rec = (dir / (std::string(c.scene) + ".rec.json")).string();
         const std::string common =
             std::string("--scene ") + c.scene + " " + c.extra + " --seed 4 --frames 240 --hash ";
-        // A window run, offscreen: the picture makes it one without a display. Neither run is
-        // long enough to store anything, so both start from the same preferences.
+        // A window run, offscreen: the picture makes it one without a display. Each run starts
+        // from an empty store of its own (a run this long already remembers the hints it showed).
+        const auto store = [&](const char* run) {
+            const auto folder = dir / (std::string(c.scene) + "-" + run);
+            std::filesystem::create_directories(folder);
+            return "HEXKEEP_DATA_DIR=" + folder.string() + " ";
+        };
         const Outcome window = RunHexkeep(common + "--width 800 --height 600 --screenshot " +
-                                          (dir / "shot.png").string() + " --script " +
-                                          (dir / "in.json").string() + " --record " + rec);
+                                              (dir / "shot.png").string() + " --script " +
+                                              (dir / "in.json").string() + " --record " + rec,
+                                          "", store("window"));
         ASSERT_EQ(window.exitCode, 0) << window.output;
         EXPECT_NE(window.output.find("it replays with: hexkeep --headless --scene " +
                                      std::string(c.scene) + " --seed 4 --frames 240"),
                   std::string::npos)
             << window.output;
-        const Outcome replay =
-            RunHexkeep("--headless " + common + "--screen 800x600 --script " + rec);
+        const Outcome replay = RunHexkeep(
+            "--headless " + common + "--screen 800x600 --script " + rec, "", store("replay"));
         ASSERT_EQ(replay.exitCode, 0) << replay.output;
         EXPECT_FALSE(HashOf(window).empty());
         EXPECT_EQ(HashOf(replay), HashOf(window));
@@ -308,7 +316,8 @@ TEST(HexkeepBinary, ABannerTapMidMatchAsksFirstAndTheSiegeButtonReturnsToTheSame
         {"frame": 60, "press": "InstructionsPanel"},
         {"frame": 90, "press": "AdBanner"},
         {"frame": 100, "press": "OpenAdvertButton"},
-        {"frame": 150, "press": "SiegeButton"}])";
+        {"frame": 150, "press": "SiegeButton"},
+        {"frame": 160, "press": "LeaveButton"}])";
     const std::string run = "--headless --script " + (dir / "modes.json").string() + " --frames ";
     const Outcome asked = RunHexkeep(run + "95 --dump -");
     ASSERT_EQ(asked.exitCode, 0) << asked.output;
@@ -319,24 +328,38 @@ TEST(HexkeepBinary, ABannerTapMidMatchAsksFirstAndTheSiegeButtonReturnsToTheSame
     ASSERT_EQ(there.exitCode, 0) << there.output;
     EXPECT_EQ(there.output.rfind("zombies: wave 1, ", 0), 0u) << there.output;
     const std::string recording = (dir / "modes.rec.json").string();
-    const Outcome back = RunHexkeep(run + "200 --hash --record " + recording);
+    // Each run from an empty store of its own: the first remembers the hint it showed and the
+    // zombie defence's records.
+    const auto store = [&](const char* name) {
+        const auto folder = dir / name;
+        std::filesystem::create_directories(folder);
+        return "HEXKEEP_DATA_DIR=" + folder.string() + " ";
+    };
+    const Outcome back = RunHexkeep(run + "210 --hash --record " + recording, "", store("back"));
     ASSERT_EQ(back.exitCode, 0) << back.output;
     // Half a second held before the tap: the same match, not a new one at 0.
     EXPECT_NE(back.output.find("\nsiege: survived 0.50 s (0:00), state Playing"), std::string::npos)
         << back.output;
     EXPECT_NE(back.output.find("matches 1"), std::string::npos) << back.output;
     // Its recording, frames counted across the switch and the return, replays to the same end.
-    const Outcome replay = RunHexkeep("--headless --frames 200 --hash --script " + recording);
+    const Outcome replay =
+        RunHexkeep("--headless --frames 210 --hash --script " + recording, "", store("replay"));
     ASSERT_EQ(replay.exitCode, 0) << replay.output;
     EXPECT_FALSE(HashOf(back).empty());
     EXPECT_EQ(HashOf(replay), HashOf(back));
 }
 
-TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiege) {
+TEST(HexkeepBinary, TheZombieDefencesSiegeButtonOpensTheSiegeThroughTheLeavePanel) {
     const auto dir = hk::ScratchDir();
-    std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"}])";
-    const Outcome o = RunHexkeep("--headless --scene zombies --frames 60 --script " +
-                                 (dir / "back.json").string());
+    // The Siege button shows the tally; "Keep defending" stays, "To the siege" goes.
+    std::ofstream(dir / "back.json") << R"([{"frame": 30, "press": "SiegeButton"},
+        {"frame": 40, "press": "StayButton"}, {"frame": 50, "press": "SiegeButton"},
+        {"frame": 60, "press": "LeaveButton"}])";
+    const std::string run = "--headless --scene zombies --script " + (dir / "back.json").string();
+    const Outcome stayed = RunHexkeep(run + " --frames 55");
+    ASSERT_EQ(stayed.exitCode, 0) << stayed.output;
+    EXPECT_EQ(stayed.output.rfind("zombies: ", 0), 0u) << stayed.output;
+    const Outcome o = RunHexkeep(run + " --frames 90");
     ASSERT_EQ(o.exitCode, 0) << o.output;
     EXPECT_EQ(o.output.rfind("siege: ", 0), 0u) << o.output;
 }

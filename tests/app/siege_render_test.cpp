@@ -79,10 +79,13 @@ protected:
 };
 
 TEST_F(SiegeRenderTest, TheTowerStandsOutFromWhatIsBehindIt) {
-    // The advert banner covers the bottom of the face in view; only the scene counts here.
-    NodeHandle ads = scene.Find("AdOverlay");
-    ASSERT_TRUE(ads);
-    ads->SetActive(false);
+    // The advert banner covers the bottom of the face in view and the first hint's card the
+    // tower top; only the scene counts here.
+    for (const char* overlay : {"AdOverlay", "Hints"}) {
+        NodeHandle n = scene.Find(overlay);
+        ASSERT_TRUE(n) << overlay;
+        n->SetActive(false);
+    }
     const std::vector<unsigned char> withTower = Draw();
     NodeHandle stone = scene.Find("StoneTower");
     ASSERT_TRUE(stone);

@@ -424,8 +424,12 @@ for (const name of ['phone', 'tablet']) {
       assert.ok(built, 'a placement opened the build panel and the turret was bought');
       assert.ok(turrets() > before, 'a turret stands on it');
 
-      // Back to the siege: its sound runs in a context of its own, and the zombies' is closed.
+      // Back to the siege, through the leave panel's tally: the siege's sound runs in a context
+      // of its own, and the zombies' is closed.
       await game.tapButton('SiegeButton');
+      snap = await game.until('the leave panel', (s) => active(s, 'LeavePanel'));
+      assert.equal(component(snap, 'LeaveTurrets', 'UiText').text, '1', 'the turret built is counted');
+      await game.tapButton('LeaveButton');
       await game.until('the siege', (s) => s.scene === 'siege');
       await game.waitFor(() => Module.audioState().state === 'running', null, 10000, 'the siege\'s sound to run');
       await game.waitFor(() => hkAudioContexts.length >= 2 &&
@@ -779,8 +783,11 @@ for (const name of ['phone', 'tablet']) {
       await game.tapButton('ResumeButton');
       await game.until('the zombies to run again', (s) => s.clock.timeScale === 1);
 
-      // Its Siege button: the same match, where it was, behind the plain pause panel.
+      // Its Siege button, through the leave panel's tally: the same match, where it was, behind
+      // the plain pause panel.
       await game.tapButton('SiegeButton');
+      await game.until('the leave panel', (s) => active(s, 'LeavePanel'));
+      await game.tapButton('LeaveButton');
       snap = await game.until('the siege', (s) => s.scene === 'siege');
       assert.ok(Math.abs(survived(snap) - held) < 0.01, `the same match: ${held} then ${survived(snap)}`);
       await game.waitFor(() => Module.audioState().sources.filter((s) => s.looping).length > 0, null,

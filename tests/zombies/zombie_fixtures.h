@@ -6,11 +6,13 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/fields.h"
 #include "platform/core/math.h"
 #include "platform/core/scene.h"
+#include "platform/physics/physics.h"
 #include "platform/ui/animator.h"
 #include "platform/ui/camera.h"
 #include "platform/ui/input.h"
@@ -51,6 +53,31 @@ inline TemplateRef StillZombieTemplate() {
         root.AddComponent<Animator>(WalkStyleGraph());
     });
     return t;
+}
+
+/// The turret placements a tap reaches now, with where it lands, in the order they climb: in the
+/// safe area, off the overlay, and the tap's ray meeting the placement first.
+inline std::vector<std::pair<NodeHandle, glm::vec2>> ReachablePlacements(
+    Scene& scene, const GameController& match) {
+    std::vector<std::pair<NodeHandle, glm::vec2>> out;
+    Camera& cam = *Camera::main(scene);
+    Node& placements = *match.tower->FindChild("Placements");
+    for (int i = 0; i < placements.childCount(); ++i) {
+        Node& p = *placements.child(i);
+        if (p.name != "TurretPlacement") continue;
+        const glm::vec3 s = cam.WorldToScreenPoint(
+            p.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
+        const glm::vec2 at(s.x, s.y);
+        if (s.z <= 0.0f || !SafeAreaOf(scene).Contains(at)) continue;
+        if (scene.Get<Overlay>().IsPointOverOverlay(at)) continue;
+        const Ray ray = cam.ScreenPointToRay(at);
+        RaycastHit hit;
+        if (scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, 100.0f) &&
+            hit.node == p.handle()) {
+            out.emplace_back(p.handle(), at);
+        }
+    }
+    return out;
 }
 
 struct MatchSetup {
@@ -105,6 +132,7 @@ public:
         match->zombieTemplate = setup.zombieTemplate;
         match->zombiesController = walkers;
         match->uiController = ui;
+        ConnectZombieOverlay(*ui, *match);
         match->turretsController = turrets;
         match->spawnZombies = setup.spawnZombies;
         match->zombies = zombiesNode;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/hud/first_hints.h"
 #include "common/hud/speed_button.h"
 #include "common/settings/settings_panel.h"
 #include "platform/core/scene.h"
@@ -15,6 +16,9 @@
 #include "zombies/hud/bottom_row.h"
 #include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
+#include "zombies/hud/zombie_hints.h"
+#include "zombies/hud/zombie_records.h"
+#include "zombies/match/game_controller.h"
 #include "zombies/scene/tuning.h"
 #include "zombies/turrets/turrets_controller.h"
 
@@ -149,15 +153,115 @@ Ref<UiText> Counter(Scene& scene, std::string name, NodeHandle parent, glm::vec2
 }
 
 /// The element made a wooden button with its caption in the middle.
-UiButton& CaptionedButton(Scene& scene, UiRect& rect, std::string caption) {
+UiButton& CaptionedButton(Scene& scene, UiRect& rect, std::string caption,
+                          int fontSize = zt::kCornerButtonFontSize) {
     UiButton& button = WoodenButton(rect);
     UiRect& label = Element(scene, "Caption", rect.nodeHandle());
     label.Stretch();
-    Text(label, std::move(caption), zt::kCornerButtonFontSize, TextAlignment::MiddleCenter);
+    Text(label, std::move(caption), fontSize, TextAlignment::MiddleCenter);
     return button;
 }
 
-/// A wooden button of a panel's size, its caption in the middle, at `y` under the top of `board`.
+/// A line of smaller text right under a counter in a top corner.
+Ref<UiText> RecordLine(Scene& scene, std::string name, NodeHandle parent, glm::vec2 corner,
+                       TextAlignment alignment) {
+    UiRect& rect = AtCorner(scene, std::move(name), parent, corner, zt::kRecordLineSize);
+    rect.anchoredPosition.y -= zt::kCounterSize.y;
+    return Ref<UiText>(&Text(rect, "", zt::kRecordFontSize, alignment, zt::kRecordColor));
+}
+
+/// An element of `size` at `y` below the top of its parent (pivot at its top middle).
+UiRect& FromTop(Scene& scene, std::string name, NodeHandle parent, float y, glm::vec2 size) {
+    UiRect& rect = Element(scene, std::move(name), parent);
+    rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(0.5f, 1.0f);
+    rect.anchoredPosition = glm::vec2(0.0f, -y);
+    rect.sizeDelta = size;
+    return rect;
+}
+
+/// The panel the Siege button opens: this visit's tally, the best wave and every visit's totals,
+/// with a button back to the defence and one on to the siege.
+void BuildLeavePanel(Scene& scene, NodeHandle overlay, ZombieRecords& records) {
+    UiRect& panel = Element(scene, "LeavePanel", overlay);
+    panel.Stretch();
+    UiImage* dim = panel.node().AddComponent<UiImage>();
+    dim->color = zt::kLeaveBackdropColor;  // and it takes every touch off the game
+    records.leavePanel = Ref<UiRect>(&panel);
+
+    UiRect& area = Element(scene, "LeaveArea", panel.nodeHandle());
+    area.fillSafeArea = true;
+    UiRect& board = Element(scene, "LeaveBoard", area.nodeHandle());
+    board.sizeDelta = zt::kLeaveBoardSize;
+    UiImage* wood = board.node().AddComponent<UiImage>();
+    wood->color = zt::kBoardColor;
+    wood->sprite = "panel";
+    const NodeHandle b = board.nodeHandle();
+    const float inner = zt::kLeaveBoardSize.x - 2.0f * zt::kPanelGap;
+
+    float y = zt::kPanelGap;
+    records.leaveTitle =
+        Ref<UiText>(&Text(FromTop(scene, "LeaveTitle", b, y, {inner, 56.0f}), "Leaving the defence",
+                          zt::kCounterFontSize, TextAlignment::MiddleCenter));
+    y += 56.0f + zt::kLeaveRowGap;
+    struct Row {
+        const char* caption;
+        const char* value;  // the value's node
+    };
+    const Row rows[] = {{"Wave reached", "LeaveWave"},
+                        {"Zombies killed", "LeaveKills"},
+                        {"Credits earned", "LeaveCredits"},
+                        {"Turrets built", "LeaveTurrets"}};
+    for (size_t i = 0; i < records.leaveValues.size(); ++i) {
+        UiRect& row = FromTop(scene, std::string("LeaveRow") + std::to_string(i), b, y,
+                              {inner, zt::kLeaveRowHeight});
+        UiRect& label = Element(scene, "Label", row.nodeHandle());
+        label.Stretch();
+        Text(label, rows[i].caption, zt::kCaptionFontSize, TextAlignment::MiddleLeft);
+        UiRect& value = Element(scene, rows[i].value, row.nodeHandle());
+        value.Stretch();
+        records.leaveValues[i] = Ref<UiText>(
+            &Text(value, "0", zt::kCaptionFontSize, TextAlignment::MiddleRight, zt::kRecordColor));
+        y += zt::kLeaveRowHeight;
+    }
+    y += zt::kLeaveRowGap;
+    records.leaveBest =
+        Ref<UiText>(&Text(FromTop(scene, "LeaveBest", b, y, {inner, 44.0f}), "",
+                          zt::kLeaveBestFontSize, TextAlignment::MiddleCenter, zt::kBestColor));
+    y += 44.0f + zt::kLeaveRowGap;
+    records.leaveTotals =
+        Ref<UiText>(&Text(FromTop(scene, "LeaveTotals", b, y, {inner, 64.0f}), "",
+                          zt::kRecordFontSize, TextAlignment::MiddleCenter, zt::kRecordColor));
+
+    // Side by side along the bottom.
+    const float half = 0.5f * (inner - zt::kPanelGap);
+    for (int i = 0; i < 2; ++i) {
+        UiRect& rect = Element(scene, i == 0 ? "StayButton" : "LeaveButton", b);
+        rect.anchorMin = rect.anchorMax = rect.pivot = glm::vec2(i == 0 ? 0.0f : 1.0f, 0.0f);
+        rect.anchoredPosition = glm::vec2(i == 0 ? zt::kPanelGap : -zt::kPanelGap, zt::kPanelGap);
+        rect.sizeDelta = glm::vec2(half, zt::kCornerButtonSize.y);
+        CaptionedButton(scene, rect, i == 0 ? "Keep defending" : "To the siege",
+                        zt::kCaptionFontSize)
+            .AddOnClick(records.handle(), i == 0 ? "HideLeavePanel" : "LeaveForTheSiege");
+    }
+    panel.node().SetActive(false);
+}
+
+/// The first-time hints' card at the top of the room between the counters and the buttons.
+common::FirstHints* BuildHints(Scene& scene, UiRect& room) {
+    common::FirstHints* first = common::BuildFirstHints(
+        scene, room, zt::kHintCard,
+        {
+            {"Hint.Zombies.Build", "Tap a ring on the wall to build a turret."},
+            {"Hint.Zombies.Turret", "Tap a turret to upgrade it or sell it."},
+            {"Hint.Zombies.Ramp", "Drag up or down to move along the ramp."},
+        });
+    first->showSeconds = zt::kHintSeconds;
+    first->gapSeconds = zt::kHintGapSeconds;
+    return first;
+}
+
+/// A wooden button of a panel's size, its caption in the middle, at `y` under the top of
+/// `board`.
 UiButton& BoardButton(Scene& scene, std::string name, NodeHandle board, float y,
                       std::string caption, ComponentHandle target, std::string operation) {
     UiRect& rect = Element(scene, std::move(name), board);
@@ -230,9 +334,20 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     MatchPause* pause = overlay->AddComponent<MatchPause>();
     pause->gameController = gameController;
     std::vector<UiRect*> controls;
-    // Back to the siege: to the match kept there when the advert brought the player here.
+    auto* records = overlay->AddComponent<ZombieRecords>();
+    records->bestWaveText =
+        RecordLine(scene, "BestWaveText", hud, glm::vec2(0.0f, 1.0f), TextAlignment::MiddleLeft);
+    records->tallyText =
+        RecordLine(scene, "TallyText", hud, glm::vec2(1.0f, 1.0f), TextAlignment::MiddleRight);
+    records->bestColor = zt::kBestColor;
+    records->tallyColor = zt::kRecordColor;
+    // Back to the siege through the leave panel's tally: to the match kept there when the advert
+    // brought the player here.
+    records->leave = [pause = Ref<MatchPause>(pause)] {
+        if (MatchPause* p = pause.get()) p->BackToSiege();
+    };
     UiButton& siege = CornerButton(scene, "SiegeButton", hud, glm::vec2(0.0f, 0.0f), "Siege");
-    siege.AddOnClick(pause->handle(), "BackToSiege");
+    siege.AddOnClick(records->handle(), "ShowLeavePanel");
     controls.push_back(siege.node().GetComponent<UiRect>());
     // A page cannot close itself: there the game offers no Quit.
     if (scene.Get<SceneRun>().canQuit) {
@@ -270,6 +385,9 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
         zt::kPauseButtonSize.x;
     row->Fit();
 
+    // The kills' floating pay, pinned to the scene, under the panels.
+    Element(scene, "KillPays", overlay).Stretch();
+
     ui->turretBuildPanel = Panel(scene, "TurretBuildPanel", overlay, zt::kBuildPanelSize, room);
     const NodeHandle build = ui->turretBuildPanel->nodeHandle();
     const TurretPrices& prices = ui->turretPrices;
@@ -291,6 +409,24 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     controls.push_back(ui->turretBuildPanel.get());
     controls.push_back(ui->turretUpgradePanel.get());
 
+    // The records step aside for a panel floating over them; the hints' card stands below them.
+    for (const Ref<UiText>& line : {records->bestWaveText, records->tallyText}) {
+        UiRect* r = line->node().GetComponent<UiRect>();
+        r->givesWayTo = {ui->turretBuildPanel->nodeHandle(), ui->turretUpgradePanel->nodeHandle()};
+    }
+    UiRect& hintRoom = Element(scene, "HintRoom", room.nodeHandle());
+    hintRoom.Stretch();
+    hintRoom.anchoredPosition.y = -0.5f * zt::kRecordLineSize.y;
+    hintRoom.sizeDelta.y = -zt::kRecordLineSize.y;
+    common::FirstHints* first = BuildHints(scene, hintRoom);
+    BuildLeavePanel(scene, overlay, *records);
+    safe.givesWayTo.push_back(records->leavePanel->nodeHandle());  // it says the same, and more
+    auto* watch = overlay->AddComponent<ZombieHints>();
+    watch->hints = first;
+    watch->panels = {ui->turretBuildPanel, ui->turretUpgradePanel, records->leavePanel};
+    for (const Ref<UiRect>& panel : watch->panels) {
+        first->card->givesWayTo.push_back(panel->nodeHandle());
+    }
     // Over the play: the pause panel, and no control shows through it.
     pause->pausePanel = PausePanel(scene, overlay, pause->handle());
     for (UiRect* control : controls) control->givesWayTo.push_back(pause->pausePanel->nodeHandle());
@@ -329,6 +465,11 @@ UIController* BuildZombieOverlay(Scene& scene, ComponentHandle gameController) {
     };
     panel->onClosed = [sc, timeScaleBefore] { sc->clock().timeScale = *timeScaleBefore; };
     return ui;
+}
+
+void ConnectZombieOverlay(UIController& ui, GameController& match) {
+    if (auto* records = ui.node().GetComponent<ZombieRecords>()) records->match = &match;
+    if (auto* hints = ui.node().GetComponent<ZombieHints>()) hints->match = &match;
 }
 
 }  // namespace hk::zombies

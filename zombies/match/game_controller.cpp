@@ -164,6 +164,7 @@ void GameController::SpawnWaves(float dt) {
     if (zombiesLeftInWave == 0) {
         // The wave is over as soon as its last burst is out, whatever its zombies are doing.
         credits += waves.wavePay;
+        creditsEarned += waves.wavePay;
         ++waveNumber;
         zombiesLeftInWave = waveNumber + waves.extraBursts;
         zombieSpawnDelay = Clamp(zombieSpawnDelay - waves.spawnDelayDrop, waves.minSpawnDelay,
@@ -255,6 +256,7 @@ void GameController::RemoveTurret() {
 
 void GameController::AddCredits(int creditsToAdd) {
     credits += creditsToAdd;
+    if (creditsToAdd > 0) creditsEarned += creditsToAdd;
 }
 
 void GameController::Quit() {
@@ -467,6 +469,7 @@ void GameController::Describe(Fields& f) {
     f("camDistance", camDistance);
     f("zoom", zoom);
     f("paused", paused);
+    f("creditsEarned", creditsEarned);
 }
 
 }  // namespace hk::zombies

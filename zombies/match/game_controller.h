@@ -78,6 +78,7 @@ private:
     float camDistance = 26.0f;
     float zoom = 0.0f;  // -2 to 2; each unit puts the camera 3 further out
     bool paused = false;
+    int creditsEarned = 0;  // paid for kills and waves since set-up (sales not counted)
 
 public:
     // ---- Operations ----
@@ -112,6 +113,8 @@ public:
 
     /// The player's credits now.
     int currentCredits() const { return credits; }
+    /// Credits paid for kills and waves since set-up; what sales give back is not earned.
+    int earnedCredits() const { return creditsEarned; }
     /// The empty placement selected for a build, or none.
     NodeHandle placementSelected() const { return selectedTurretPlacement; }
     /// The placement whose turret is selected for an upgrade or a sale, or none.

@@ -8,6 +8,7 @@
 #include <array>
 #include <glm/glm.hpp>
 
+#include "common/hud/hint_card_look.h"
 #include "common/palette.h"
 #include "zombies/match/wave_tuning.h"
 #include "zombies/turrets/turret_kind.h"
@@ -234,9 +235,16 @@ inline constexpr glm::vec2 kCornerButtonSize{200.0f, 84.0f};
 inline constexpr int kCornerButtonFontSize = 32;
 // A purchase (a turret built or upgraded) is felt as a tick, where vibration is on (seconds).
 inline constexpr float kPurchasePulse = 0.02f;
-// Behind the settings the clock crawls, as the siege's does behind its panels: never 0.
+// Behind the settings and the leave panel the clock crawls, as the siege's does behind its
+// panels: never 0.
 inline constexpr float kStoppedTimeScale = 0.0001f;
 inline constexpr float kRowGap = 12.0f;
+// Under each counter a line of the records: the best wave, this visit's tally. The panels may
+// float over them (they step aside), the hints' card stands below them.
+inline constexpr int kRecordFontSize = 22;
+inline constexpr glm::vec2 kRecordLineSize{700.0f, 34.0f};
+inline constexpr glm::vec4 kRecordColor{0.86f, 0.82f, 0.74f, 1.0f};
+inline constexpr glm::vec4 kBestColor{1.0f, 0.82f, 0.3f, 1.0f};
 inline constexpr float kTopRow = 24.0f + 56.0f + kRowGap;     // the counters and a gap
 inline constexpr float kBottomRow = 24.0f + 84.0f + kRowGap;  // the buttons and a gap
 // Settings and the game speed beside Siege and Quit (above them on a narrow screen).
@@ -251,6 +259,29 @@ inline constexpr float kPauseTitleHeight = 64.0f;
 inline constexpr glm::vec2 kPauseBoardSize{
     kPanelButtonSize.x + 2.0f * kPanelGap,
     kPauseTitleHeight + 3.0f * kPanelButtonSize.y + 5.0f * kPanelGap};
+
+// The leave panel: over a dimmed picture, a board with this visit's tally, the best wave, every
+// visit's totals and two buttons, inside the safe area of the smallest phone held on its side.
+inline constexpr glm::vec4 kLeaveBackdropColor{0.04f, 0.03f, 0.05f, 0.7f};
+inline constexpr glm::vec2 kLeaveBoardSize{540.0f, 484.0f};
+inline constexpr float kLeaveRowHeight = 40.0f;
+inline constexpr float kLeaveRowGap = 8.0f;
+inline constexpr int kLeaveBestFontSize = 28;
+
+// The first-time hints' card at the top of the room between the rows: two lines beside its close
+// control, which is as tall as the corner buttons. A hint stays up this many game seconds, with a
+// second between two.
+inline constexpr common::HintCardLook kHintCard{.cardColor = kBoardColor,
+                                                .textColor = kTextColor,
+                                                .closeColor = kButtonColor,
+                                                .fontSize = kCaptionFontSize,
+                                                .height = 100.0f,
+                                                .closeSize = kCornerButtonSize.y,
+                                                .maxWidth = 900.0f,
+                                                .margin = 16.0f,
+                                                .padding = 8.0f};
+inline constexpr float kHintSeconds = 12.0f;
+inline constexpr float kHintGapSeconds = 1.0f;
 
 // ---- Autoplay ----
 

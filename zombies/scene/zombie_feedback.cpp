@@ -200,7 +200,9 @@ void TurretVoice::Describe(Fields& f) {
 }
 
 void KillPayLabel::Start() {
-    NodeHandle overlay = scene().Find("Overlay");
+    // Under the overlay's panels (the kill pays' own layer), else on top of it.
+    NodeHandle overlay = scene().Find("KillPays");
+    if (!overlay) overlay = scene().Find("Overlay");
     if (!overlay) return;
     FloatingLabelStyle style;
     style.fontSize = zt::kKillPayFontSize;

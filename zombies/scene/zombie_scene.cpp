@@ -18,6 +18,7 @@
 #include "zombies/hud/match_pause.h"
 #include "zombies/hud/ui_controller.h"
 #include "zombies/hud/zombie_overlay.h"
+#include "zombies/hud/zombie_records.h"
 #include "zombies/match/game_controller.h"
 #include "zombies/scene/tuning.h"
 #include "zombies/scene/zombie_feedback.h"
@@ -109,6 +110,12 @@ void BuildZombiesScene(Scene& scene) {
     match->zombieTemplate = MakeZombieTemplate();
     match->zombiesController = walkers;
     match->uiController = ui;
+    ConnectZombieOverlay(*ui, *match);
+    auto* records = ui->node().GetComponent<ZombieRecords>();
+    // A page put away may never come back: what this visit earned is kept first.
+    scene.Get<SceneRun>().onBackground = [records = Ref<ZombieRecords>(records)] {
+        if (ZombieRecords* r = records.get()) r->Store();
+    };
     match->turretsController = turrets;
     match->spawnZombies = zt::kSpawnZombies;
     match->zombies = zombies;

@@ -333,12 +333,34 @@ TEST_F(SettingsPanelTest, SwitchesStoreAtOnceAndBackClosesThePanel) {
     EXPECT_EQ(scene->Get<Haptics>().requested().size(), 1u) << "switched on: a pulse";
 }
 
+TEST_F(SettingsPanelTest, ShowHintsAgainBringsBackTheHintsSeen) {
+    prefs->SetFloat("Hint.Siege.Mark", 1.0f);
+    prefs->SetFloat("Hint.Zombies.Build", 1.0f);
+    prefs->SetFloat("BestTime", 12.0f);
+    panel->Show();
+    Frames(1);
+    auto caption = [&] {
+        return scene->Find("ShowHintsButton")->FindChild("Caption")->GetComponent<UiText>()->text;
+    };
+    EXPECT_EQ(caption(), "Show hints again");
+    Press("ShowHintsButton");
+    EXPECT_EQ(prefs->GetFloat("Hint.Siege.Mark"), 0.0f);
+    EXPECT_EQ(prefs->GetFloat("Hint.Zombies.Build"), 0.0f);
+    EXPECT_EQ(prefs->GetFloat("BestTime"), 12.0f);
+    EXPECT_EQ(caption(), "Hints to come");
+    EXPECT_FALSE(scene->Find("ShowHintsButton")->GetComponent<UiButton>()->interactable)
+        << "nothing seen, nothing to bring back";
+    EXPECT_TRUE(Shown("SettingsPanel")) << "the panel stays open";
+}
+
 TEST_F(SettingsPanelTest, ItStandsInOneColumnUprightAndTwoOnAWideScreen) {
     struct Case {
         int width, height;
         bool twoColumns;
     };
-    for (const Case c : {Case{1920, 1080, true}, Case{1080, 2340, false}, Case{1024, 768, true}}) {
+    // In an upright window too short for its rows (a phone's split screen) they stand lower.
+    for (const Case c : {Case{1920, 1080, true}, Case{1080, 2340, false}, Case{1024, 768, true},
+                         Case{600, 800, false}}) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         scene->Get<Input>().SetScreen(Screen(c.width, c.height));
         panel->Show();
@@ -347,6 +369,7 @@ TEST_F(SettingsPanelTest, ItStandsInOneColumnUprightAndTwoOnAWideScreen) {
         const Rect back = scene->Find("SettingsBackButton")->GetComponent<UiRect>()->rect();
         const Rect board = scene->Find("Board")->GetComponent<UiRect>()->rect();
         EXPECT_EQ(back.min.x > music.max().x, c.twoColumns);
+        EXPECT_GE(back.min.y, 0.0f) << "on the screen";
         for (const Rect& r : {music, back}) {
             EXPECT_GE(r.min.x, board.min.x);
             EXPECT_LE(r.max().x, board.max().x + 0.5f);

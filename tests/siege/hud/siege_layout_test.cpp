@@ -1,20 +1,23 @@
 // The siege overlay on every screen the game is checked on (desktops, tablets both ways up, a
 // small 4:3 tablet, a phone both ways up), in each state a player meets: the menu, the
-// instructions, play with and without the panic warning, the pause panel (plain, and asking about
-// the advert), the upgrades and settings panels (with and without the vibration switch), the
-// buttons beside a selected side, and the game over. Every control and text stays on screen and
-// clear of the advert banner's strip and its band, no caption wraps or touches its button's edges,
-// nothing overlaps, and on a phone every button is at least 9 mm tall.
+// instructions, play with and without the panic warning, each first-time hint on its card, the
+// pause panel (plain, and asking about the advert), the upgrades and settings panels (with and
+// without the vibration switch), the buttons beside a selected side, and the game over with its
+// tally. Every control and text stays on screen and clear of the advert banner's strip and its
+// band, no caption wraps or touches its button's edges, nothing overlaps, and on a phone every
+// button is at least 9 mm tall.
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "common/hud/first_hints.h"
 #include "layout_check.h"
 #include "platform/render/overlay_renderer.h"
 #include "platform/services/haptics.h"
 #include "siege/hud/match_pause.h"
+#include "siege/hud/siege_hints.h"
 #include "siege/siege_scene_fixture.h"
 
 namespace hk::siege {
@@ -28,6 +31,16 @@ struct State {
 void Open(SiegeScene& s, const char* panel) {
     ASSERT_TRUE(s.scene.Get<Overlay>().PressButtonByName(panel)) << panel;
     s.Frames(3);
+}
+
+/// The hint of that index on the card, in place of whatever showed.
+void ShowHint(SiegeScene& s, int index) {
+    common::ShowHintsAgain(s.scene);  // an earlier state's scene may have seen it
+    common::FirstHints& hints = *s.Get<common::FirstHints>("FirstHints");
+    hints.Interrupt();
+    hints.Due(index);
+    s.Frames(2);
+    ASSERT_EQ(hints.shownHint(), index);
 }
 
 /// A device with a vibration motor: the settings panel offers its switch.
@@ -73,6 +86,18 @@ const State kStates[] = {
          s.controller->DisplayWarning();
          s.controller->GameOver(0);
      }},
+    {"game over with a long tally",
+     [](SiegeScene& s) {
+         s.controller->SpiderDied(123466);  // as much as the gold counter holds, after 10
+         s.controller->UpgradeBowmenDamage();
+         s.controller->SpawnBoilingOil();
+         s.controller->GameOver(5);
+     }},
+    // Every first-time hint on its card (play shows the first already).
+    {"hint: mark", [](SiegeScene& s) { ShowHint(s, SiegeHints::kMarkHint); }},
+    {"hint: gold", [](SiegeScene& s) { ShowHint(s, SiegeHints::kGoldHint); }},
+    {"hint: oil", [](SiegeScene& s) { ShowHint(s, SiegeHints::kOilHint); }},
+    {"hint: fear", [](SiegeScene& s) { ShowHint(s, SiegeHints::kFearHint); }},
 };
 
 class SiegeLayoutTest : public ::testing::TestWithParam<layout_check::Device> {};

@@ -146,6 +146,12 @@ TEST(ZombiePause, AHiddenPageAndBackPauseAndBackGoesToTheSiege) {
         ask.Clear();
         if (std::string(button) == "PauseSiegeButton") PressOn(scene, "PauseButton");
         PressOn(scene, button);
+        // The HUD's Siege button shows the visit's tally first, and goes from there.
+        if (std::string(button) == "SiegeButton") {
+            EXPECT_EQ(ask.requested(), "");
+            ASSERT_TRUE(PanelUp(scene, "LeavePanel"));
+            PressOn(scene, "LeaveButton");
+        }
         EXPECT_EQ(ask.requested(), "siege");
         EXPECT_EQ(ask.kind(), SceneSwitch::Kind::Return) << "to the match kept there, if any";
         if (PanelUp(scene, "PausePanel")) PressOn(scene, "ResumeButton");

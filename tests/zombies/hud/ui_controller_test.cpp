@@ -72,10 +72,13 @@ TEST_F(UIControllerTest, PanelsPutTheirPivotOnTheViewportPoint) {
         EXPECT_NEAR(pivot.x, at.x * 1920.0f, 1e-3f);
         const Rect drawn = panel->rect();
         const Rect room = panel->keepInside->rect();
-        if (at.y * 1080.0f - panel->pivot.y * drawn.size.y >= room.min.y) {
-            EXPECT_NEAR(pivot.y, at.y * 1080.0f, 1e-3f);
-        } else {
+        const float bottom = at.y * 1080.0f - panel->pivot.y * drawn.size.y;
+        if (bottom < room.min.y) {
             EXPECT_NEAR(drawn.min.y, room.min.y, 1e-3f);
+        } else if (bottom + drawn.size.y > room.max().y) {
+            EXPECT_NEAR(drawn.max().y, room.max().y, 1e-3f);
+        } else {
+            EXPECT_NEAR(pivot.y, at.y * 1080.0f, 1e-3f);
         }
     }
 }

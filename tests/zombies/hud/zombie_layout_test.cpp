@@ -1,7 +1,8 @@
 // The zombie defence's overlay on every screen the game is checked on: the wave and credit
-// counters, Siege, Settings, the game speed and Quit, the build and upgrade panels opened beside
-// placements all over the picture, and the settings panel with and without its vibration switch,
-// each inside the safe area, clear of each other, with unwrapped captions and, on a phone,
+// counters with the records under them, Siege, Settings, the game speed and Quit, each first-time
+// hint on its card, the leave panel, the build and upgrade panels opened beside placements all
+// over the picture, and the settings panel with and without its vibration switch, each inside
+// the safe area, clear of each other, with unwrapped captions and, on a phone,
 // fingertip-high buttons.
 
 #include <gtest/gtest.h>
@@ -12,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "common/hud/first_hints.h"
 #include "platform/physics/physics.h"
 #include "platform/services/haptics.h"
 #include "zombies/scene/zombie_scene.h"
+#include "zombies/scene/zombie_tally.h"
 #include "zombies/turrets/turret.h"
 #include "zombies/zombie_fixtures.h"
 
@@ -54,25 +57,7 @@ public:
 
     /// The turret placements a tap reaches now, with where it lands.
     std::vector<std::pair<NodeHandle, glm::vec2>> TappablePlacements() {
-        std::vector<std::pair<NodeHandle, glm::vec2>> out;
-        Camera& cam = *Camera::main(scene);
-        Node& placements = *match->tower->FindChild("Placements");
-        for (int i = 0; i < placements.childCount(); ++i) {
-            Node& p = *placements.child(i);
-            if (p.name != "TurretPlacement") continue;
-            const glm::vec3 s = cam.WorldToScreenPoint(
-                p.TransformPoint(glm::vec3(0.0f, 0.0f, -tuning::kPlacementBoxOut)));
-            const glm::vec2 at(s.x, s.y);
-            if (s.z <= 0.0f || !SafeAreaOf(scene).Contains(at)) continue;
-            if (scene.Get<Overlay>().IsPointOverOverlay(at)) continue;
-            const Ray ray = cam.ScreenPointToRay(at);
-            RaycastHit hit;
-            if (scene.Get<PhysicsWorld>().Raycast(ray.origin, ray.direction, &hit, 100.0f) &&
-                hit.node == p.handle()) {
-                out.emplace_back(p.handle(), at);
-            }
-        }
-        return out;
+        return ReachablePlacements(scene, *match);
     }
 
     /// The tappable placements nearest each edge of the screen (each once).
@@ -138,7 +123,34 @@ TEST(ZombieLayoutTest, EveryControlFitsOnEveryScreen) {
     for (const layout_check::Device& device : layout_check::kDevices) {
         SCOPED_TRACE(device.name);
         ZombieLayout z(device);
-        EXPECT_EQ(z.Problems(), "") << "nothing selected";
+        EXPECT_EQ(z.Problems(), "") << "nothing selected, the first hint up";
+
+        // Each first-time hint on its card, the records under the counters at their longest,
+        // and the leave panel with them.
+        common::FirstHints& hints = *z.scene.Find("FirstHints")->GetComponent<common::FirstHints>();
+        for (int i = 0; i < hints.count(); ++i) {
+            SCOPED_TRACE(testing::Message() << "hint " << i);
+            hints.Interrupt();
+            hints.Due(i);
+            z.Frames(2);
+            ASSERT_EQ(hints.shownHint(), i);
+            EXPECT_EQ(z.Problems(), "");
+        }
+        ZombieTally& tally = z.scene.Get<ZombieTally>();
+        tally.zombiesKilled = 99999;
+        tally.turretsBuilt = 9999;
+        z.match->AddCredits(99999);  // earned, and spent again: the counter stays short
+        z.match->AddCredits(-99999);
+        z.match->waveNumber = 99;
+        z.Frames(2);
+        EXPECT_EQ(z.Problems(), "") << "long records";
+        z.Press("SiegeButton");
+        ASSERT_TRUE(z.Shown("LeavePanel"));
+        EXPECT_EQ(z.Problems(), "") << "the leave panel";
+        z.Press("StayButton");
+        tally = ZombieTally{};
+        z.match->waveNumber = 1;
+        z.Frames(2);
 
         // Beside a point anywhere on the screen, corners and edges too, the panels stay on it.
         MatchHud& ui = *z.match->uiController;

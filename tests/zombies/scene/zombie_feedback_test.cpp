@@ -73,7 +73,7 @@ TEST_F(ZombieFeedbackTest, AKillLeavesAPuffAndItsPayFloatingUp) {
 
     NodeHandle label = m.scene.Find("FloatingLabel");
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->parent(), m.scene.Find("Overlay"));
+    EXPECT_EQ(label->parent(), m.scene.Find("KillPays")) << "under the overlay's panels";
     EXPECT_EQ(label->GetComponent<UiText>()->text, "+5");
     EXPECT_GT(label->GetComponent<FloatingLabel>()->worldPoint.y, at.y + 1.8f) << "over its head";
     m.Frames(90);

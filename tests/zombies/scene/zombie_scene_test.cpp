@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/host/host.h"
@@ -12,6 +13,8 @@
 #include "platform/physics/physics.h"
 #include "platform/render/renderable.h"
 #include "platform/ui/animator.h"
+#include "scoped_env.h"
+#include "scratch_dir.h"
 #include "zombies/bots/zombie_bot.h"
 #include "zombies/scene/tuning.h"
 #include "zombies/scene/zombie_scene.h"
@@ -217,7 +220,14 @@ TEST(ZombieSceneTest, AZombieOffTheRampFallsAndIsGoneWithoutPay) {
 
 // ---- Runs through the host ----
 
+/// A headless run of the scene from an empty store of its own (a run remembers the hints it
+/// showed and the wave it reached).
 HostReport RunZombies(double seconds, const std::string& autoplay, uint64_t seed = 1) {
+    static int runs = 0;
+    const auto store = ScratchDir() / ("store-" + std::to_string(++runs));
+    std::filesystem::create_directories(store);
+    ScopedEnv env;
+    env.Set("HEXKEEP_DATA_DIR", store.string());
     HostOptions o;
     o.scene = "zombies";
     o.seconds = seconds;
