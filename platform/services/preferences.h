@@ -144,6 +144,14 @@ private:
     bool nonFiniteReported_ = false;
     bool lockReported_ = false;
     bool saveQueued_ = false;  // a save waits for the browser's lock
+    // The browser's: this store's last write (its values, and the keys it set itself), and the
+    // changes of other tabs' saves it missed (each with the value this store wrote over it).
+    struct MissedChange {
+        std::optional<float> written, value;
+    };
+    std::map<std::string, float, std::less<>> lastWritten_;
+    std::set<std::string, std::less<>> lastOwn_;
+    std::map<std::string, MissedChange, std::less<>> missed_;
     uint64_t changesFromElsewhere_ = 0;
 };
 

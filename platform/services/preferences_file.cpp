@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -31,16 +32,18 @@ constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
 // at most; after that it writes what it has (another game saving in a tight loop).
 constexpr int kSaveAttempts = 8;
 
-// The store's lock: an advisory lock (flock) on a file beside it, which every save of every game
-// takes. The holder removes the file as it lets go, so none is left behind; a game that was
-// waiting on the removed file finds, once it has the lock, that the name is no longer its file,
-// and tries again on the new one, so two games never both think they hold it.
-class StoreLock {
+// One advisory lock (flock) on a file that its holder removes as it lets go, so none is left
+// behind; a game that was waiting on the removed file finds, once it has the lock, that the name
+// is no longer its file, and tries again on the new one, so two games never both think they
+// hold it. The wait is bounded: a game stopped mid-save must not stop the others.
+class FileLock {
 public:
     enum class State { Held, TimedOut, Unavailable };
 
-    StoreLock(fs::path path, std::chrono::milliseconds wait) : path_(std::move(path)) {
-        const auto deadline = std::chrono::steady_clock::now() + wait;
+    FileLock(fs::path path, std::chrono::steady_clock::time_point deadline)
+        : path_(std::move(path)) {
+        // Looked at often at first (a save takes a few milliseconds), less as the wait goes on.
+        std::chrono::microseconds pause{50};
         while (true) {
             fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
             // No lock file can be made here (a folder that cannot be written, which the save
@@ -58,7 +61,8 @@ public:
                     Drop(State::TimedOut);
                     return;
                 }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::microseconds{2000});
             }
             struct stat mine {
             }, named{};
@@ -70,15 +74,17 @@ public:
             ::close(fd_);  // the last holder removed it: take the one there now
         }
     }
-    ~StoreLock() {
-        if (state_ != State::Held) return;
-        ::unlink(path_.c_str());
-        ::close(fd_);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
+    ~FileLock() { Release(); }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
 
     State state() const { return state_; }
+
+    void Release() {
+        if (state_ != State::Held) return;
+        ::unlink(path_.c_str());
+        Drop(State::Unavailable);
+    }
 
 private:
     void Drop(State state) {
@@ -89,6 +95,30 @@ private:
     fs::path path_;
     int fd_ = -1;
     State state_ = State::Unavailable;
+};
+
+// The store's lock, which every save of every game takes, and a place in line for it: a game
+// waits for the lock holding the line file (".queue" after the lock's name) and gives it up once
+// it has the lock. A flock is no queue, so without the line a game saving again and again (each
+// of its saves a new lock file) would take the lock back each time before a game that had been
+// waiting got to it, until that one's wait ran out; with it, the holder's next save stands behind
+// the waiting game, which has the lock next.
+class StoreLock {
+public:
+    StoreLock(const fs::path& path, std::chrono::milliseconds wait)
+        : deadline_(std::chrono::steady_clock::now() + wait),
+          line_(path.string() + ".queue", deadline_),
+          lock_(path, deadline_) {
+        line_.Release();
+    }
+
+    /// The lock, or why there is none (a wait that ran out in line still tries the lock once).
+    FileLock::State state() const { return lock_.state(); }
+
+private:
+    std::chrono::steady_clock::time_point deadline_;
+    FileLock line_;
+    FileLock lock_;
 };
 
 // Renames without replacing what is at `to`; false with errno EEXIST when something is there.
@@ -212,7 +242,7 @@ void Preferences::SaveNow() {
     {
         const fs::path lockFile = target.string() + ".lock";
         const StoreLock lock(lockFile, lockWait);
-        if (lock.state() == StoreLock::State::TimedOut && !lockReported_) {
+        if (lock.state() == FileLock::State::TimedOut && !lockReported_) {
             LogError("preferences: another game has held " + QuotedPath(lockFile) + " for " +
                      std::to_string(lockWait.count()) + " ms; saving without waiting longer");
             lockReported_ = true;

@@ -478,10 +478,14 @@ mergeInto(LibraryManager.library, {
     return copy;
   },
 
-  hk_page_storage_set__deps: ['$HkText', '$HkWhy'],
+  hk_page_storage_set__deps: ['$HkText', '$HkWhy', '$HkStores'],
   hk_page_storage_set: function(key, value) {
     try {
-      window.localStorage.setItem(UTF8ToString(key), UTF8ToString(value));
+      var name = UTF8ToString(key);
+      var text = UTF8ToString(value);
+      window.localStorage.setItem(name, text);
+      HkStores.written[name] = text;
+      HkStores.unheard[name] = true;
       return 0;
     } catch (e) {
       return HkText(HkWhy(e));
@@ -538,15 +542,29 @@ mergeInto(LibraryManager.library, {
 
   // The live stores, by address: a save or an event for one that is gone is dropped. Saves
   // waiting for the lock are made at once when the page goes away, lest they be lost with it.
-  $HkStores: {live: {}, waiting: {}, watching: false},
+  // `written` is the text this page last stored under each key, and `unheard` is set until a
+  // storage event shows another tab's save over it: the events come in the order the browser
+  // stored the texts, so one that replaced another text meanwhile is a save that this page's
+  // write went over without having read it (a tab's copy of the storage lags behind the lock).
+  $HkStores: {live: {}, waiting: {}, written: {}, unheard: {}, watching: false},
 
-  $HkStoreCall__deps: ['$HkStores', '$HkWhy'],
-  $HkStoreCall: function(store, name) {
+  $HkStoreCall__deps: ['$HkStores', '$HkWhy', '$HkText', 'free'],
+  // `changed` takes a missed save's texts before and after, or null, as `texts`.
+  $HkStoreCall: function(store, name, texts) {
     if (!HkStores.live[store]) return;
+    var pointers = (texts || []).map(function(text) {
+      return typeof text === 'string' ? HkText(text) : 0;
+    });
+    var args = name === 'changed' ? [store, pointers[0] || 0, pointers[1] || 0, texts ? 1 : 0]
+                                  : [store];
     try {
-      Module['_hk_preferences_' + name](store);
+      Module['_hk_preferences_' + name].apply(null, args);
     } catch (e) {
       console.warn('hexkeep: the preferences could not take ' + name + ' (' + HkWhy(e) + ')');
+    } finally {
+      pointers.forEach(function(p) {
+        if (p) _free(p);
+      });
     }
   },
 
@@ -554,13 +572,21 @@ mergeInto(LibraryManager.library, {
   hk_page_storage_watch: function(store, key) {
     var name = UTF8ToString(key);
     var listener = function(event) {
+      var missed = null;
       try {
         if (event.storageArea !== window.localStorage) return;
         if (event.key !== null && event.key !== name) return;
+        if (event.key === name && HkStores.unheard[name]) {
+          if (event.oldValue === HkStores.written[name]) {
+            HkStores.unheard[name] = false;
+          } else {
+            missed = [event.oldValue, event.newValue];
+          }
+        }
       } catch (e) {
         return;  // storage that cannot be reached has nothing to tell
       }
-      HkStoreCall(store, 'changed');
+      HkStoreCall(store, 'changed', missed);
     };
     HkStores.live[store] = {listener: listener};
     window.addEventListener('storage', listener);

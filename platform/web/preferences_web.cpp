@@ -11,6 +11,12 @@
 // browser's lock of that name (Web Locks) where the page has one, else at once, reading what is
 // stored and writing over it in one task; either way it merges as the desktop does. Another
 // tab's save reaches this one as a storage event, and its values come in at once.
+//
+// The lock orders the saves, but a tab's copy of the storage hears of another tab's write a
+// moment later than the lock lets it go, so a save may read the store from before the last
+// one. The events still come in the browser's order: one that arrives after this tab's write
+// and replaced another text than this tab's is a save that this one wrote over without having
+// read it, and its changes are made again over what this one wrote.
 
 #include <emscripten.h>
 
@@ -63,13 +69,52 @@ std::string Quoted(const fs::path& key) {
 
 }  // namespace
 
+using Values = std::map<std::string, float, std::less<>>;
+
+std::optional<float> Find(const Values& values, std::string_view key) {
+    const auto it = values.find(key);
+    return it == values.end() ? std::nullopt : std::optional<float>(it->second);
+}
+
 // The page's side calls these; they reach into the store through its friend.
 struct PreferencesKeeping {
+    // Missed changes of other tabs go over what this store wrote, key by key, where nothing has
+    // changed the key since.
+    static void PutMissedBack(const Preferences& p, const Preferences::Stored& stored,
+                              Values& merged) {
+        for (const auto& [key, change] : p.missed_) {
+            if (p.unsaved_.count(key) || Find(stored.values, key) != change.written) continue;
+            if (change.value) {
+                merged[key] = *change.value;
+            } else {
+                merged.erase(key);
+            }
+        }
+    }
+
     static void Locked(Preferences& p) {
         p.saveQueued_ = false;
         p.SaveNow();
     }
-    static void Changed(Preferences& p) {
+    // `missed`: a save that this store's last write went over without having read it, from
+    // `before` to `after` (null: no text).
+    static void Changed(Preferences& p, bool missed, const char* before, const char* after) {
+        if (missed) {
+            Values was, now;
+            if (ParsePreferencesText(before ? before : "{}", was).empty() &&
+                ParsePreferencesText(after ? after : "{}", now).empty()) {
+                for (const Values* side : {&was, &now}) {
+                    for (const auto& [key, value] : *side) {
+                        const std::optional<float> then = Find(was, key), changed = Find(now, key);
+                        // The larger of two stays whatever the order, and this store's own
+                        // changes came last.
+                        if (then == changed || p.lastOwn_.count(key) || p.larger_.count(key))
+                            continue;
+                        p.missed_[key] = {Find(p.lastWritten_, key), changed};
+                    }
+                }
+            }
+        }
         Preferences::Stored stored = p.ReadStored();
         // A text this tab cannot read is kept aside by its next save; until then its own values
         // stay.
@@ -77,7 +122,9 @@ struct PreferencesKeeping {
             stored.state == Preferences::Stored::State::Refused)
             return;
         std::map<std::string, float, std::less<>> merged = p.Merged(stored);
+        PutMissedBack(p, stored, merged);
         const bool behind = merged != stored.values;
+        if (!behind) p.missed_.clear();
         p.Adopt(std::move(merged));
         // The other tab stored less than this one keeps (a save of its that raced this one's,
         // or its own older value): this one saves its own again.
@@ -216,9 +263,11 @@ void Preferences::SaveNow() {
         }
     }
     std::map<std::string, float, std::less<>> merged = Merged(stored);
+    PreferencesKeeping::PutMissedBack(*this, stored, merged);
     if (whileSaving) whileSaving();
-    if (problem.empty() && !(stored.state == Stored::State::Readable && merged == stored.values))
-        problem = Reason(hk_page_storage_set(file_.c_str(), Serialise(merged).c_str()));
+    const bool writes =
+        problem.empty() && !(stored.state == Stored::State::Readable && merged == stored.values);
+    if (writes) problem = Reason(hk_page_storage_set(file_.c_str(), Serialise(merged).c_str()));
     if (!problem.empty()) {
         if (!saveFailureReported_) {
             LogError("cannot save preferences in the browser's storage: " + problem +
@@ -227,6 +276,11 @@ void Preferences::SaveNow() {
         }
         return;
     }
+    if (writes) {
+        lastWritten_ = merged;
+        lastOwn_ = unsaved_;
+    }
+    missed_.clear();
     Adopt(std::move(merged));
     unsaved_.clear();
     saveFailureReported_ = false;
@@ -241,9 +295,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE void hk_preferences_locked(hk::Preferences* stor
     hk::PreferencesKeeping::Locked(*store);
 }
 
-/// Another tab saved to the store's key.
-extern "C" EMSCRIPTEN_KEEPALIVE void hk_preferences_changed(hk::Preferences* store) {
-    hk::PreferencesKeeping::Changed(*store);
+/// Another tab saved to the store's key; `missed` when this page's last write went over that save
+/// without having read it, from the text `before` to `after` (null: none).
+extern "C" EMSCRIPTEN_KEEPALIVE void hk_preferences_changed(hk::Preferences* store,
+                                                            const char* before, const char* after,
+                                                            int missed) {
+    hk::PreferencesKeeping::Changed(*store, missed != 0, before, after);
 }
 
 /// Sets a value as the game would (tests: Module.setPreference and Module.storeLarger).

@@ -13,6 +13,7 @@ import {cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statS
 import {tmpdir} from 'node:os';
 import path from 'node:path';
 import {after, before, describe, test} from 'node:test';
+import {isDeepStrictEqual} from 'node:util';
 import {gzipSync} from 'node:zlib';
 
 import {serve} from '../../tools/serve-web.mjs';
@@ -1058,6 +1059,24 @@ describe('preferences shared by tabs, and the stored text kept word for word', (
     await game.waitFor(([k, v]) => Module.snapshot().preferences[k] === v, [key, value], 10000, what);
   }
 
+  /// Waits until both tabs' stored texts and both games hold exactly `values`. A tab's copy of the
+  /// storage hears of the other's writes a moment late, and a save made from a copy that had not
+  /// yet heard of the last one is put right by a save after it: the tabs agree once that has landed.
+  async function allAgree(tabs, values, what) {
+    const end = Date.now() + 10000;
+    for (;;) {
+      const seen = [];
+      for (const game of tabs) {
+        seen.push(await stored(game), (await game.snapshot()).preferences);
+      }
+      if (seen.every((v) => isDeepStrictEqual(v, values))) return;
+      if (Date.now() > end) {
+        assert.fail(`timed out after 10 s waiting for ${what}: stored and held in each tab ${JSON.stringify(seen)}`);
+      }
+      await new Promise((resolve) => setTimeout(resolve, 15));
+    }
+  }
+
   for (const locks of [true, false]) {
     test(`two tabs saving in either order keep the better time and every key (${locks ? 'Web Locks' : 'no Web Locks'})`, async () => {
       const {context, a, b} = await twoTabs(locks);
@@ -1070,8 +1089,43 @@ describe('preferences shared by tabs, and the stored text kept word for word', (
       // Plain keys follow the last tab to save each; neither drops the other's.
       await a.eval(() => Module.setPreference('Volume', 0.5));
       await b.eval(() => Module.setPreference('Music', 0.25));
-      await until(a, 'Music', 0.25, 'the other tab\'s key');
-      assert.deepEqual(await stored(b), {BestTime: 291.333, Music: 0.25, Volume: 0.5});
+      await allAgree([a, b], {BestTime: 291.333, Music: 0.25, Volume: 0.5}, 'both tabs\' keys in both');
+      // A save from a copy of the store that has not heard of the other tab's last save yet (the
+      // browser's lock does not wait for that): the second tab reads the store as it was before
+      // the first tab's save and hears of that save only after its own. It puts the other's change
+      // back to what it was, and then makes that change again over its own.
+      const earlier = await b.eval((key) => {
+        window.heldEvents = [];
+        window.addEventListener('storage', (e) => {
+          if (!window.heldEvents) return;
+          e.stopImmediatePropagation();
+          window.heldEvents.push({key: e.key, oldValue: e.oldValue, newValue: e.newValue});
+        }, true);
+        return localStorage.getItem(key);
+      }, kKey);
+      await a.eval(() => Module.setPreference('Volume', 0.75));
+      await b.waitFor(() => window.heldEvents.length > 0, null, 10000, 'the first tab\'s save to reach the other');
+      await b.eval(([key, stale]) => {
+        const get = Storage.prototype.getItem;
+        Storage.prototype.getItem = function(k) {
+          if (k !== key) return get.call(this, k);
+          Storage.prototype.getItem = get;
+          return stale;
+        };
+      }, [kKey, earlier]);
+      await b.eval(() => Module.setPreference('Music', 0.125));
+      await a.waitFor((key) => JSON.parse(localStorage.getItem(key)).Music === 0.125, kKey, 10000,
+                      'the second tab\'s save');
+      await b.eval(() => {
+        const held = window.heldEvents;
+        window.heldEvents = null;
+        for (const e of held) window.dispatchEvent(new StorageEvent('storage', {...e, storageArea: localStorage}));
+      });
+      await allAgree([a, b], {BestTime: 291.333, Music: 0.125, Volume: 0.75}, 'the undone change made again');
+      // A tab that has heard of the other's change and sets the key back (a switch turned off
+      // again) is followed.
+      await b.eval(() => Module.setPreference('Volume', 0.5));
+      await allAgree([a, b], {BestTime: 291.333, Music: 0.125, Volume: 0.5}, 'the key set back');
       // The better time last: it replaces the worse one, and the other tab shows it.
       await b.eval(() => Module.storeLarger('BestTime', 400.5));
       await until(a, 'BestTime', 400.5, 'the new best to reach the first tab');

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -335,6 +336,50 @@ TEST_F(PreferencesTest, TwoGamesSavingAtOnceNeverMeetInATemporaryFile) {
     using Values = std::map<std::string, float, std::less<>>;
     EXPECT_EQ(after.values(), (Values{{"A", float{kSaves}}, {"B", float{kSaves}}}));
     EXPECT_EQ(FileNames(folder_), std::vector<std::string>{Preferences::kFileName});
+}
+
+TEST_F(PreferencesTest, AGameSavingAgainAtOnceStandsBehindOneAlreadyWaiting) {
+    const auto wait = Preferences::lockWait;
+    Preferences::lockWait = std::chrono::seconds(30);  // the order is what is looked at here
+    const std::string line = file_.string() + ".lock.queue";
+    // A game stands in line when the line file is there and held.
+    const auto someoneWaits = [&] {
+        const int fd = ::open(line.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return held;
+    };
+    Preferences first(file_), second(file_);
+    std::mutex saving;
+    std::vector<std::string> saves;  // whose save held the store, in order
+    std::thread other;
+    first.whileSaving = [&] {
+        {
+            const std::lock_guard<std::mutex> hold(saving);
+            saves.push_back("first");
+            if (saves.size() > 1) return;
+        }
+        // The other game asks for the store while this one holds it.
+        other = std::thread([&] { second.SetFloat("B", 1.0f); });
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!someoneWaits() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    second.whileSaving = [&] {
+        const std::lock_guard<std::mutex> hold(saving);
+        saves.push_back("second");
+    };
+    testing::internal::CaptureStderr();
+    first.SetFloat("A", 1.0f);
+    first.SetFloat("A", 2.0f);  // at once, as a game saving in a loop does
+    other.join();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(saves, (std::vector<std::string>{"first", "second", "first"}));
+    using Values = std::map<std::string, float, std::less<>>;
+    EXPECT_EQ(Preferences(file_).values(), (Values{{"A", 2.0f}, {"B", 1.0f}}));
+    EXPECT_EQ(FileNames(folder_), std::vector<std::string>{Preferences::kFileName});
+    Preferences::lockWait = wait;
 }
 
 TEST_F(PreferencesTest, ALinkedFileStaysALinkAndItsTargetGetsTheValues) {
