@@ -67,14 +67,14 @@ std::string Quoted(const fs::path& key) {
     return QuotedText(key.string());
 }
 
-}  // namespace
-
 using Values = std::map<std::string, float, std::less<>>;
 
 std::optional<float> Find(const Values& values, std::string_view key) {
     const auto it = values.find(key);
     return it == values.end() ? std::nullopt : std::optional<float>(it->second);
 }
+
+}  // namespace
 
 // The page's side calls these; they reach into the store through its friend.
 struct PreferencesKeeping {
